@@ -1,0 +1,43 @@
+# Flags shared by every target of the project.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+add_compile_options(-Wall -Wextra -Wpointer-arith
+    "$<$<COMPILE_LANGUAGE:C>:-Wpointer-to-int-cast;-Wint-to-pointer-cast>")
+# In C++ a pointer never fits a smaller integer without an error; these catch the quieter casts.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wint-to-pointer-cast>")
+# Keep assertions alive in optimised builds: they guard programming errors the tests rely on.
+string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+
+# Library code neither throws nor asks for run-time type information.
+set(PROJECT_LIBRARY_FLAGS -fno-exceptions -fno-rtti)
+# Tests may throw (GoogleTest does) but must not need type information for engine classes,
+# which the libraries are built without.
+set(PROJECT_TEST_FLAGS -fno-rtti)
+
+if(SANITIZE)
+    set(PROJECT_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
+    add_compile_options(${PROJECT_SANITIZER_FLAGS})
+    add_link_options(${PROJECT_SANITIZER_FLAGS})
+endif()
+
+if(FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "FUZZ=ON needs clang (CC=clang CXX=clang++)")
+    endif()
+    # Every library is instrumented for coverage; only the fuzz targets link the fuzzer driver.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
