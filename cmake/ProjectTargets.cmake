@@ -35,15 +35,19 @@ function(project_add_library)
     endif()
 endfunction()
 
-# Links static libraries whole, so that nothing the shared library must carry is dropped.
+# Links static libraries whole, so that nothing the shared library must carry is dropped. Their
+# objects go in directly: the libraries also depend on each other, and CMake refuses a library that
+# is both linked whole and reached as a plain dependency. Linking the libraries themselves after the
+# objects brings their outside dependencies (zlib, ...) without pulling any member twice.
 function(project_link_whole target)
     set(existing "")
     foreach(lib IN LISTS ARGN)
         if(TARGET ${lib})
             list(APPEND existing ${lib})
+            target_sources(${target} PRIVATE $<TARGET_OBJECTS:${lib}>)
         endif()
     endforeach()
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${existing}>")
+    target_link_libraries(${target} PRIVATE ${existing})
 endfunction()
 
 # True in OUT when every named target exists.
