@@ -9,8 +9,7 @@
 #include "TempDir.h"
 #include "Tools.h"
 #include "XmlReaderTestSupport.h"
-#include "talvek/ILogger.h"
-#include "talvek/os/Printer.h"
+#include "support/talvek/ScopedEngineLogger.h"
 
 namespace {
 
@@ -148,23 +147,9 @@ TYPED_TEST(XmlReaderBadInput, SignatureOnlyFilesHaveNoNodes)
     }
 }
 
-// A logger that writes every message to the Android log, so that the capture sees it.
-class CPrintingLogger : public talvek::ILogger {
-public:
-    talvek::ELOG_LEVEL getLogLevel() const override { return talvek::ELL_INFORMATION; }
-    void setLogLevel(talvek::ELOG_LEVEL) override {}
-    void log(const char* text, talvek::ELOG_LEVEL) override { talvek::os::Printer::print(text); }
-    void log(const char* text, const char*, talvek::ELOG_LEVEL level) override { log(text, level); }
-    void log(const char16_t*, const char16_t*, talvek::ELOG_LEVEL) override {}
-    void log(const char16_t*, talvek::ELOG_LEVEL) override {}
-};
-
 class XmlReaderSources : public ::testing::Test {
 protected:
-    void SetUp() override { talvek::os::Printer::Logger = &m_logger; }
-    void TearDown() override { talvek::os::Printer::Logger = nullptr; }
-
-    CPrintingLogger m_logger;
+    testsupport::ScopedEngineLogger m_logger;
 };
 
 TEST_F(XmlReaderSources, SourceWithoutTextGivesNoNodesAndOneLine)
