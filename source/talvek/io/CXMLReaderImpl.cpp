@@ -9,16 +9,12 @@
 
 #include "talvek/IReferenceCounted.h"
 #include "talvek/core/fast_atof.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/CXMLFileReadCallBack.h"
 #include "talvek/os/Printer.h"
 
 namespace talvek {
-namespace core {
-// TEMPORARY until the math branch lands (replace by its header).
-stringc stringw2stringc(const char16_t* text);
-}  // namespace core
-
 namespace io {
 
 namespace {
