@@ -127,4 +127,14 @@ TEST_F(XmlReaderFiles, FileTooLargeForTheSourceGivesNoText)
     }
 }
 
+TEST_F(XmlReaderFiles, TextThatFindsNoMemoryGivesAReaderWithoutNodes)
+{
+    xmltest::CStringSource source("<a/>");
+    testsupport::failNextTalvekAllocs(1);
+    xmltest::Reader<char16_t> reader(source);
+    EXPECT_FALSE(reader.read());
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"CXMLReaderImpl::readFile: out of memory for the text"});
+}
+
 }  // namespace
