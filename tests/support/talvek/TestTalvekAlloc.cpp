@@ -29,6 +29,7 @@ std::atomic<long> g_blocks{0};
 std::atomic<long long> g_bytes{0};
 std::atomic<long long> g_allocations{0};
 std::atomic<int> g_failures{0};
+std::atomic<int> g_successesBeforeFailures{0};
 
 void* allocateBlock(std::size_t size, std::uint32_t tag)
 {
@@ -68,6 +69,12 @@ void freeBlock(void* p)
 
 bool takeFailure()
 {
+    int skip = g_successesBeforeFailures.load(std::memory_order_relaxed);
+    while (skip > 0) {
+        if (g_successesBeforeFailures.compare_exchange_weak(skip, skip - 1,
+                                                            std::memory_order_relaxed))
+            return false;
+    }
     int pending = g_failures.load(std::memory_order_relaxed);
     while (pending > 0) {
         if (g_failures.compare_exchange_weak(pending, pending - 1, std::memory_order_relaxed))
@@ -170,9 +177,10 @@ TalvekAllocCounts talvekAllocCounts()
             g_allocations.load(std::memory_order_relaxed)};
 }
 
-void failNextTalvekAllocs(int count)
+void failNextTalvekAllocs(int count, int skip)
 {
     g_failures.store(count < 0 ? 0 : count, std::memory_order_relaxed);
+    g_successesBeforeFailures.store(count > 0 && skip > 0 ? skip : 0, std::memory_order_relaxed);
 }
 
 TalvekAllocScope::TalvekAllocScope() : m_start(talvekAllocCounts()) {}

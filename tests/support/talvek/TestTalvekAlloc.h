@@ -23,8 +23,9 @@ struct TalvekAllocCounts {
 
 TalvekAllocCounts talvekAllocCounts();
 
-// The next `count` TalvekAlloc calls return null (0 switches it off).
-void failNextTalvekAllocs(int count = 1);
+// After `skip` more successful calls, the next `count` TalvekAlloc calls return null (count 0
+// switches it off).
+void failNextTalvekAllocs(int count = 1, int skip = 0);
 
 // Remembers the counts at construction; `leakedBlocks`/`leakedBytes` give what is still live of
 // what was allocated since. Also clears any pending failure at destruction.

@@ -1,0 +1,33 @@
+// Installs a fresh CLogger as the engine's logger (os::Printer::Logger) for a test's scope, so
+// that Printer::log lines reach the Android log (and a LogCapture); restores the previous logger
+// afterwards.
+#pragma once
+
+#include "talvek/CLogger.h"
+#include "talvek/os/Printer.h"
+
+namespace testsupport {
+
+class ScopedEngineLogger {
+public:
+    explicit ScopedEngineLogger(talvek::IEventReceiver* receiver = nullptr)
+        : m_logger(new talvek::CLogger(receiver)), m_previous(talvek::os::Printer::Logger)
+    {
+        talvek::os::Printer::Logger = m_logger;
+    }
+    ~ScopedEngineLogger()
+    {
+        talvek::os::Printer::Logger = m_previous;
+        m_logger->drop();
+    }
+    ScopedEngineLogger(const ScopedEngineLogger&) = delete;
+    ScopedEngineLogger& operator=(const ScopedEngineLogger&) = delete;
+
+    talvek::CLogger* logger() const { return m_logger; }
+
+private:
+    talvek::CLogger* m_logger;
+    talvek::ILogger* m_previous;
+};
+
+}  // namespace testsupport
