@@ -1,0 +1,70 @@
+// The engine's single entry for files: opens files for reading through the archives it was given
+// and then from the disk below the data root, opens files for writing on disk, and makes memory
+// files and file lists. A file system starts with reference count 0 and is always held through
+// boost::intrusive_ptr. Renderer thread only.
+//
+// Failures are results: null files, false. Missing files are not logged here; names the file
+// system refuses to open on disk (outside the data root, too long for the path buffer) are.
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "talvek/IReferenceCounted.h"
+#include "talvek/core/stringc.h"
+
+namespace talvek {
+namespace io {
+
+class IFileList;
+class IReadFile;
+class IWriteFile;
+
+class IFileSystem : public IReferenceCounted {
+public:
+    // The file of that name from the first archive that has it, else from the disk; one reference
+    // to the caller, or null.
+    virtual IReadFile* createAndOpenFile(const char* name) = 0;
+
+    // A memory file over length bytes (see createMemoryReadFile in IReadFile.h); null when memory
+    // is null.
+    virtual IReadFile* createMemoryReadFile(void* memory, int length, const char* name,
+                                            bool deleteMemoryWhenDropped) = 0;
+
+    // A disk file for writing (appending when append is true); one reference, or null.
+    virtual IWriteFile* createAndWriteFile(const char* name, bool append) = 0;
+
+    // Reads a scrambled name map (requested name to stored name) that every later disk access of
+    // every file system applies; false when the file cannot be read or is no valid map.
+    virtual bool addObfuscationFileMap(const char* name, unsigned char key) = 0;
+
+    // Removes the archive added last whose name equals name (see IFileArchive::getArchiveName);
+    // false when there is none.
+    virtual bool removeFileArchive(const char* name) = 0;
+
+    virtual const char* getWorkingDirectory() = 0;
+    virtual bool changeWorkingDirectoryTo(const char* path) = 0;
+
+    virtual core::stringc getAbsolutePath(const core::stringc& path) const = 0;
+    // The text before the last '/' or '\', or "." when there is none.
+    virtual core::stringc getFileDir(const core::stringc& path) const = 0;
+    // The text after the last '/' or '\', without its extension unless keepExtension.
+    virtual core::stringc getFileBasename(const core::stringc& path,
+                                          bool keepExtension) const = 0;
+
+    // One reference to the caller.
+    virtual IFileList* createFileList() const = 0;
+
+    virtual bool existFile(const char* name) const = 0;
+    // Goes through the virtual const char* form, so that an override of it applies.
+    virtual bool existFile(const core::stringc& name) const { return existFile(name.c_str()); }
+
+protected:
+    // Always held through intrusive pointers: the first one takes the count to 1.
+    IFileSystem() : IReferenceCounted(0) {}
+};
+
+// A new engine file system (CFileSystem).
+boost::intrusive_ptr<IFileSystem> createFileSystem();
+
+}  // namespace io
+}  // namespace talvek
