@@ -16,8 +16,7 @@ namespace io {
 
 namespace {
 
-template <typename T, typename... Args>
-T* make(Args&&... args)
+template <typename T, typename... Args> T* make(Args&&... args)
 {
     return new (memory::EMH_DEFAULT) T(std::forward<Args>(args)...);
 }
@@ -236,40 +235,40 @@ core::stringc CAttributes::getGroupName() const
 
 // The six operations of a family. `Create` makes the attribute from `name`, `value` and `flag`;
 // `Get` and `Set` are the attribute's operations; `Default` is the value of a missing attribute.
-#define TALVEK_ATTRIBUTE_FAMILY_IMPL(Family, Value, Create, Get, Set, Default)                 \
-    void CAttributes::add##Family(const char* name, Value value, bool flag)                    \
-    {                                                                                           \
-        append(Create);                                                                         \
-    }                                                                                           \
-    void CAttributes::addStringAs##Family(const char* name, const char16_t* text, bool flag)   \
-    {                                                                                           \
-        const AttributeValue<Value> value{};                                                    \
-        append(Create)->setString(text ? text : u"");                                           \
-    }                                                                                           \
-    void CAttributes::setAttribute(const char* name, Value value)                              \
-    {                                                                                           \
-        if (IAttribute* attribute = find(name)) {                                               \
-            attribute->Set(value);                                                              \
-            return;                                                                             \
-        }                                                                                       \
-        const bool flag = false;                                                                \
-        append(Create);                                                                         \
-    }                                                                                           \
-    AttributeValue<Value> CAttributes::get##Family(const char* name) const                     \
-    {                                                                                           \
-        const IAttribute* attribute = find(name);                                               \
-        return attribute ? attribute->Get() : Default;                                          \
-    }                                                                                           \
-    AttributeValue<Value> CAttributes::get##Family(int index) const                            \
-    {                                                                                           \
-        const IAttribute* attribute = at(index);                                                \
-        return attribute ? attribute->Get() : Default;                                          \
-    }                                                                                           \
-    void CAttributes::setAttribute(int index, Value value)                                     \
-    {                                                                                           \
-        if (IAttribute* attribute = at(index)) {                                                \
-            attribute->Set(value);                                                              \
-        }                                                                                       \
+#define TALVEK_ATTRIBUTE_FAMILY_IMPL(Family, Value, Create, Get, Set, Default)                     \
+    void CAttributes::add##Family(const char* name, Value value, bool flag)                        \
+    {                                                                                              \
+        append(Create);                                                                            \
+    }                                                                                              \
+    void CAttributes::addStringAs##Family(const char* name, const char16_t* text, bool flag)       \
+    {                                                                                              \
+        const AttributeValue<Value> value{};                                                       \
+        append(Create)->setString(text ? text : u"");                                              \
+    }                                                                                              \
+    void CAttributes::setAttribute(const char* name, Value value)                                  \
+    {                                                                                              \
+        if (IAttribute* attribute = find(name)) {                                                  \
+            attribute->Set(value);                                                                 \
+            return;                                                                                \
+        }                                                                                          \
+        const bool flag = false;                                                                   \
+        append(Create);                                                                            \
+    }                                                                                              \
+    AttributeValue<Value> CAttributes::get##Family(const char* name) const                         \
+    {                                                                                              \
+        const IAttribute* attribute = find(name);                                                  \
+        return attribute ? attribute->Get() : Default;                                             \
+    }                                                                                              \
+    AttributeValue<Value> CAttributes::get##Family(int index) const                                \
+    {                                                                                              \
+        const IAttribute* attribute = at(index);                                                   \
+        return attribute ? attribute->Get() : Default;                                             \
+    }                                                                                              \
+    void CAttributes::setAttribute(int index, Value value)                                         \
+    {                                                                                              \
+        if (IAttribute* attribute = at(index)) {                                                   \
+            attribute->Set(value);                                                                 \
+        }                                                                                          \
     }
 
 TALVEK_ATTRIBUTE_FAMILY_IMPL(Int, int, make<CIntAttribute>(name, value, flag), getInt, setInt, 0)
@@ -331,8 +330,8 @@ TALVEK_ATTRIBUTE_FAMILY_IMPL(Texture, const boost::intrusive_ptr<video::ITexture
                              make<CTextureAttribute>(name, value, m_driver, flag), getTexture,
                              setTexture, nullptr)
 TALVEK_ATTRIBUTE_FAMILY_IMPL(Light, const boost::intrusive_ptr<video::CLight>&,
-                             make<CLightAttribute>(name, value, m_driver, flag), getLight,
-                             setLight, nullptr)
+                             make<CLightAttribute>(name, value, m_driver, flag), getLight, setLight,
+                             nullptr)
 TALVEK_ATTRIBUTE_FAMILY_IMPL(UserPointer, void*, make<CUserPointerAttribute>(name, value, flag),
                              getUserPointer, setUserPointer, nullptr)
 

@@ -15,13 +15,12 @@ class IVideoDriver;
 
 namespace io {
 
-#define TALVEK_ATTRIBUTE_FAMILY_OVERRIDES(Family, Value)                                       \
-    void add##Family(const char* name, Value value, bool flag = false) override;                \
-    void addStringAs##Family(const char* name, const char16_t* text, bool flag = false)         \
-        override;                                                                               \
-    void setAttribute(const char* name, Value value) override;                                  \
-    AttributeValue<Value> get##Family(const char* name) const override;                        \
-    AttributeValue<Value> get##Family(int index) const override;                               \
+#define TALVEK_ATTRIBUTE_FAMILY_OVERRIDES(Family, Value)                                           \
+    void add##Family(const char* name, Value value, bool flag = false) override;                   \
+    void addStringAs##Family(const char* name, const char16_t* text, bool flag = false) override;  \
+    void setAttribute(const char* name, Value value) override;                                     \
+    AttributeValue<Value> get##Family(const char* name) const override;                            \
+    AttributeValue<Value> get##Family(int index) const override;                                   \
     void setAttribute(int index, Value value) override;
 
 class CAttributes : public IAttributes {

@@ -18,8 +18,7 @@ struct SComponents {
     int count;
 };
 
-template <typename... T>
-SComponents components(T... values)
+template <typename... T> SComponents components(T... values)
 {
     return SComponents{{static_cast<double>(values)...}, static_cast<int>(sizeof...(T))};
 }
@@ -29,20 +28,17 @@ SComponents componentsOf(const video::SColorf& c)
     return components(c.r, c.g, c.b, c.a);
 }
 
-template <typename T>
-SComponents componentsOf(const core::vector2d<T>& v)
+template <typename T> SComponents componentsOf(const core::vector2d<T>& v)
 {
     return components(v.X, v.Y);
 }
 
-template <typename T>
-SComponents componentsOf(const core::vector3d<T>& v)
+template <typename T> SComponents componentsOf(const core::vector3d<T>& v)
 {
     return components(v.X, v.Y, v.Z);
 }
 
-template <typename T>
-SComponents componentsOf(const core::vector4d<T>& v)
+template <typename T> SComponents componentsOf(const core::vector4d<T>& v)
 {
     return components(v.X, v.Y, v.Z, v.W);
 }
@@ -80,8 +76,7 @@ SComponents componentsOf(const core::quaternion& q)
 
 SComponents componentsOf(const core::aabbox3d<float>& b)
 {
-    return components(b.MinEdge.X, b.MinEdge.Y, b.MinEdge.Z, b.MaxEdge.X, b.MaxEdge.Y,
-                      b.MaxEdge.Z);
+    return components(b.MinEdge.X, b.MinEdge.Y, b.MinEdge.Z, b.MaxEdge.X, b.MaxEdge.Y, b.MaxEdge.Z);
 }
 
 SComponents componentsOf(const core::plane3d<float>& p)
@@ -95,14 +90,12 @@ SComponents componentsOf(const core::triangle3d<float>& t)
                       t.pointC.X, t.pointC.Y, t.pointC.Z);
 }
 
-template <typename T>
-SComponents componentsOf(const core::line2d<T>& l)
+template <typename T> SComponents componentsOf(const core::line2d<T>& l)
 {
     return components(l.start.X, l.start.Y, l.end.X, l.end.Y);
 }
 
-template <typename T>
-SComponents componentsOf(const core::line3d<T>& l)
+template <typename T> SComponents componentsOf(const core::line3d<T>& l)
 {
     return components(l.start.X, l.start.Y, l.start.Z, l.end.X, l.end.Y, l.end.Z);
 }
@@ -115,12 +108,12 @@ bool isNumberStart(char c)
 }  // namespace
 
 // One constructor per value type: the type fixes the element count and the float flag.
-#define TALVEK_NUMBERS_CONSTRUCTOR(Type, IsFloat)                                          \
-    CNumbersAttribute::CNumbersAttribute(const char* name, const Type& value, bool extraFlag) \
-        : IAttribute(name, extraFlag)                                                      \
-    {                                                                                      \
-        const SComponents parts = componentsOf(value);                                    \
-        init(IsFloat, parts.values, parts.count);                                          \
+#define TALVEK_NUMBERS_CONSTRUCTOR(Type, IsFloat)                                                  \
+    CNumbersAttribute::CNumbersAttribute(const char* name, const Type& value, bool extraFlag)      \
+        : IAttribute(name, extraFlag)                                                              \
+    {                                                                                              \
+        const SComponents parts = componentsOf(value);                                             \
+        init(IsFloat, parts.values, parts.count);                                                  \
     }
 
 TALVEK_NUMBERS_CONSTRUCTOR(video::SColorf, true)
@@ -233,7 +226,9 @@ video::SColorf CNumbersAttribute::getColorf() const
 
 video::SColor CNumbersAttribute::getColor() const
 {
-    return getColorf().toSColor();
+    const video::SColorf color = getColorf();
+    return video::SColor(detail::colorChannel(color.r), detail::colorChannel(color.g),
+                         detail::colorChannel(color.b), detail::colorChannel(color.a));
 }
 
 core::vector2d<float> CNumbersAttribute::getVector2d() const
@@ -426,11 +421,11 @@ void CNumbersAttribute::setColor(const video::SColor& color)
 }
 
 // The setters that write a value's components in element order.
-#define TALVEK_NUMBERS_SETTER(Operation, Type)                \
-    void CNumbersAttribute::Operation(const Type& value)       \
-    {                                                          \
-        const SComponents parts = componentsOf(value);        \
-        assign(parts.values, parts.count);                     \
+#define TALVEK_NUMBERS_SETTER(Operation, Type)                                                     \
+    void CNumbersAttribute::Operation(const Type& value)                                           \
+    {                                                                                              \
+        const SComponents parts = componentsOf(value);                                             \
+        assign(parts.values, parts.count);                                                         \
     }
 
 TALVEK_NUMBERS_SETTER(setVector2d, core::vector2d<float>)

@@ -111,10 +111,7 @@ public:
     int getCount() const { return m_count; }
 
     E_ATTRIBUTE_KIND getType() const override { return m_isFloat ? EAK_FLOATLIST : EAK_INTLIST; }
-    const char16_t* getTypeString() const override
-    {
-        return m_isFloat ? u"floatlist" : u"intlist";
-    }
+    const char16_t* getTypeString() const override { return m_isFloat ? u"floatlist" : u"intlist"; }
 
 protected:
     // Element k as a double (exact for both lists), 0 past the end.

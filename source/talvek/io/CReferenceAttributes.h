@@ -82,6 +82,7 @@ public:
     bool getBool() const override;
     // The pointer as "0x" and its hex digits, cut to fit out with its terminator.
     void getString(char* out, std::size_t outSize) const;
+    using IAttribute::getString;
 
     void setUserPointer(void* pointer) override;
     // Reads "0x" and hex digits back; the pointer stays when the text does not match.

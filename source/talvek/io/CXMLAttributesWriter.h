@@ -26,7 +26,8 @@ public:
     // Holds a reference to the writer while it lives. A null element name means "attributes";
     // the text is not copied and must outlive this object. With writeHeader the XML header
     // comes first.
-    CXMLAttributesWriter(IXMLWriter* writer, bool writeHeader, const char16_t* elementName = nullptr);
+    CXMLAttributesWriter(IXMLWriter* writer, bool writeHeader,
+                         const char16_t* elementName = nullptr);
     ~CXMLAttributesWriter() override;
     CXMLAttributesWriter(const CXMLAttributesWriter&) = delete;
     CXMLAttributesWriter& operator=(const CXMLAttributesWriter&) = delete;

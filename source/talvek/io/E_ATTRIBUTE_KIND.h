@@ -36,7 +36,7 @@ enum E_ATTRIBUTE_KIND {
     EAK_LIGHT = 27,         // "light"
     EAK_USERPOINTER = 28,   // "userPointer"
     // 29 is unused.
-    EAK_UNKNOWN = 30        // "unknown": what a set reports for a name or index it lacks
+    EAK_UNKNOWN = 30  // "unknown": what a set reports for a name or index it lacks
 };
 
 }  // namespace io

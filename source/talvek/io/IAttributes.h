@@ -9,13 +9,14 @@
 // count the current group's attributes in order of addition.
 //
 // Per value type ("family") there are six operations:
-//   add<Family>(name, value, flag)          appends a new attribute of the family's kind;
-//   addStringAs<Family>(name, text, flag)   appends one with its zero value, then sets it from text;
-//   setAttribute(name, value)               sets the first attribute of that name through the
-//                                           attribute's setter (it converts to its own kind), or
-//                                           appends a new one when the name is missing;
-//   get<Family>(name), get<Family>(index)   the value, or the family's default when missing;
-//   setAttribute(index, value)              sets by index; out of range does nothing.
+// - add<Family>(name, value, flag) appends a new attribute of the family's kind;
+// - addStringAs<Family>(name, text, flag) appends one with its zero value, then sets it from text;
+// - setAttribute(name, value) sets the first attribute of that name through the attribute's
+//   setter (which converts to the attribute's own kind), or appends a new one when the name is
+//   missing;
+// - get<Family>(name) and get<Family>(index) give the value, or the family's default when the
+//   attribute is missing;
+// - setAttribute(index, value) sets by index; out of range does nothing.
 // A set never logs and never fails: what cannot be found gives defaults or does nothing.
 //
 // Created with one reference (CAttributes). One thread at a time.
@@ -30,18 +31,17 @@ namespace talvek {
 namespace io {
 
 // The six operations of one family (see the file comment).
-#define TALVEK_ATTRIBUTE_FAMILY(Family, Value)                                             \
-    virtual void add##Family(const char* name, Value value, bool flag = false) = 0;         \
-    virtual void addStringAs##Family(const char* name, const char16_t* text,                \
-                                     bool flag = false) = 0;                                \
-    virtual void setAttribute(const char* name, Value value) = 0;                           \
-    virtual AttributeValue<Value> get##Family(const char* name) const = 0;                 \
-    virtual AttributeValue<Value> get##Family(int index) const = 0;                        \
+#define TALVEK_ATTRIBUTE_FAMILY(Family, Value)                                                     \
+    virtual void add##Family(const char* name, Value value, bool flag = false) = 0;                \
+    virtual void addStringAs##Family(const char* name, const char16_t* text,                       \
+                                     bool flag = false) = 0;                                       \
+    virtual void setAttribute(const char* name, Value value) = 0;                                  \
+    virtual AttributeValue<Value> get##Family(const char* name) const = 0;                         \
+    virtual AttributeValue<Value> get##Family(int index) const = 0;                                \
     virtual void setAttribute(int index, Value value) = 0;
 
 // The value type a family's getters return: its parameter type without const and reference.
-template <typename Value>
-using AttributeValue = std::remove_cv_t<std::remove_reference_t<Value>>;
+template <typename Value> using AttributeValue = std::remove_cv_t<std::remove_reference_t<Value>>;
 
 class IAttributes : public IReferenceCounted {
 public:
@@ -124,8 +124,7 @@ public:
     virtual void addEnum(const char* name, int index, const char* const* literals,
                          bool flag = false) = 0;
     // Sets the value and appends the literals to those the attribute has.
-    virtual void setAttribute(const char* name, const char* value,
-                              const char* const* literals) = 0;
+    virtual void setAttribute(const char* name, const char* value, const char* const* literals) = 0;
     // The value text; null when missing or not an enum.
     virtual const char* getEnum(const char* name) const = 0;
     // The index of the value in `literals`, compared exactly (unlike the enum attribute's own

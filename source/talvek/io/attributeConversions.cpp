@@ -42,7 +42,7 @@ int textToInt(const char* text)
         return static_cast<int>(value);
     }
     return value < -std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                                     : static_cast<int>(-value);
+                                                    : static_cast<int>(-value);
 }
 
 bool equalsIgnoringCase(const char* a, const char* b)

@@ -1,18 +1,13 @@
-// Conversions shared by the attribute kinds (module-internal).
+// Conversions shared by the attribute kinds and forms (module-internal). Widening and narrowing
+// of text are the core helpers of stringUtils.h.
 #pragma once
 
 #include <cmath>
 #include <limits>
 
-#include "talvek/core/stringc.h"
+#include "talvek/core/stringUtils.h"
 
 namespace talvek {
-namespace core {
-// TEMPORARY: the math module's widening and narrowing, declared here until its header lands.
-stringc stringw2stringc(const char16_t* text);
-stringw stringc2stringw(const char* text);
-}  // namespace core
-
 namespace io {
 namespace detail {
 
@@ -30,6 +25,18 @@ inline int truncateToInt(double value)
         return std::numeric_limits<int>::min();
     }
     return static_cast<int>(value);
+}
+
+// A colour channel byte from a float component: 255 × component converted to an unsigned integer
+// toward zero, of which the low 8 bits count. Negative components and NaN give 0, and so do
+// products of 2^32 or more, whose low 8 bits are all zero.
+inline unsigned int colorChannel(float component)
+{
+    const float value = 255.0f * component;
+    if (!(value > 0.0f) || value >= 4294967296.0f) {
+        return 0;
+    }
+    return static_cast<unsigned int>(value) & 0xFFu;
 }
 
 // "%d"-style integer read with the C library's atoi grammar in the C locale: leading white

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "AttributeTestSupport.h"
-#include "TestTalvekAlloc.h"
+#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CEnumAttribute.h"
 #include "talvek/io/CNumbersAttribute.h"
 #include "talvek/io/CReferenceAttributes.h"
@@ -51,8 +51,7 @@ std::vector<KindCase> kindCases()
         {"int", [] { return new CIntAttribute("n", 7); }, EAK_INT, "int",
          "i=7 f=7 b=1 | s=7 w=7" + kBaseDefaults + kNoObjects},
         {"float", [] { return new CFloatAttribute("n", 1234567.0f); }, EAK_FLOAT, "float",
-         "i=1234567 f=1.23457e+06 b=1 | s=1.23457e+06 w=1.23457e+06" + kBaseDefaults +
-             kNoObjects},
+         "i=1234567 f=1.23457e+06 b=1 | s=1.23457e+06 w=1.23457e+06" + kBaseDefaults + kNoObjects},
         {"bool", [] { return new CBoolAttribute("n", true); }, EAK_BOOL, "bool",
          "i=1 f=1 b=1 | s=true w=true" + kBaseDefaults + kNoObjects},
         {"8-bit string", [] { return new CStringAttribute("n", "12.5"); }, EAK_STRING, "string",
@@ -66,21 +65,20 @@ std::vector<KindCase> kindCases()
          },
          EAK_BINARY, "binary", "i=0 f=0 b=0 | s=0aff w=0aff" + kBaseDefaults + kNoObjects},
         {"enum by name, other case", [] { return new CEnumAttribute("n", "B", kLetters); },
-         EAK_ENUM, "enum",
-         "i=1 f=1 b=1 | s=B w=B" + kBaseDefaults + " | e=B u=null t=0 l=0 a=0"},
-        {"enum not listed", [] { return new CEnumAttribute("n", "c", kLetters); }, EAK_ENUM,
-         "enum", "i=-1 f=-1 b=1 | s=c w=c" + kBaseDefaults + " | e=c u=null t=0 l=0 a=0"},
+         EAK_ENUM, "enum", "i=1 f=1 b=1 | s=B w=B" + kBaseDefaults + " | e=B u=null t=0 l=0 a=0"},
+        {"enum not listed", [] { return new CEnumAttribute("n", "c", kLetters); }, EAK_ENUM, "enum",
+         "i=-1 f=-1 b=1 | s=c w=c" + kBaseDefaults + " | e=c u=null t=0 l=0 a=0"},
         {"string array",
          [] {
              return new CStringWArrayAttribute("n", StringWArray{u"x", u"y"});
          },
-         EAK_STRINGWARRAY, "stringwarray", "i=0 f=0 b=0 | s= w=" + kBaseDefaults +
-                                                " | e=null u=null t=0 l=0 a=2"},
-        {"texture, none", [] { return new CTextureAttribute("n", nullptr, nullptr); },
-         EAK_TEXTURE, "texture", "i=0 f=0 b=0 | s= w=" + kBaseDefaults + kNoObjects},
-        {"texture, set",
-         [] { return new CTextureAttribute("n", new CTestTexture, nullptr); }, EAK_TEXTURE,
-         "texture", "i=0 f=0 b=1 | s= w=" + kBaseDefaults + " | e=null u=null t=1 l=0 a=0"},
+         EAK_STRINGWARRAY, "stringwarray",
+         "i=0 f=0 b=0 | s= w=" + kBaseDefaults + " | e=null u=null t=0 l=0 a=2"},
+        {"texture, none", [] { return new CTextureAttribute("n", nullptr, nullptr); }, EAK_TEXTURE,
+         "texture", "i=0 f=0 b=0 | s= w=" + kBaseDefaults + kNoObjects},
+        {"texture, set", [] { return new CTextureAttribute("n", new CTestTexture, nullptr); },
+         EAK_TEXTURE, "texture",
+         "i=0 f=0 b=1 | s= w=" + kBaseDefaults + " | e=null u=null t=1 l=0 a=0"},
         {"light, none", [] { return new CLightAttribute("n", nullptr, nullptr); }, EAK_LIGHT,
          "light", "i=0 f=0 b=0 | s=light w=" + kBaseDefaults + kNoObjects},
         {"light, set", [] { return new CLightAttribute("n", new video::CLight, nullptr); },
@@ -91,9 +89,7 @@ std::vector<KindCase> kindCases()
          EAK_USERPOINTER, "userPointer",
          "i=4660 f=0 b=1 | s= w=" + kBaseDefaults + " | e=null u=set t=0 l=0 a=0"},
         {"color, opaque red",
-         [] {
-             return new CColorAttribute("n", video::SColorf(video::SColor(255, 0, 0, 255)));
-         },
+         [] { return new CColorAttribute("n", video::SColorf(video::SColor(255, 0, 0, 255))); },
          EAK_COLOR, "color",
          "i=-65536 f=4.2949e+09 b=1 | s=1, 0, 0, 1 w=ffff0000 | c=ff0000ff cf=1,0,0,1"
          " | v2=1,0 v3=1,0,0 v4=1,0,0,1 v2i=1,0 v3i=1,0,0 v4i=1,0,0,1"
@@ -238,9 +234,9 @@ std::vector<KindCase> kindCases()
              kNoObjects},
         {"triangle",
          [] {
-             return new CTriangleAttribute(
-                 "n", core::triangle3d<float>(vector3d<float>(0, 0, 0), vector3d<float>(1, 0, 0),
-                                              vector3d<float>(0, 1, 0)));
+             return new CTriangleAttribute("n", core::triangle3d<float>(vector3d<float>(0, 0, 0),
+                                                                        vector3d<float>(1, 0, 0),
+                                                                        vector3d<float>(0, 1, 0)));
          },
          EAK_TRIANGLE, "triangle",
          "i=0 f=0 b=1 | s=0, 0, 0, 1, 0, 0, 0, 1, 0 w=0, 0, 0, 1, 0, 0, 0, 1, 0"
@@ -264,8 +260,8 @@ std::vector<KindCase> kindCases()
              kNoObjects},
         {"line3d",
          [] {
-             return new CLine3dAttribute("n", core::line3d<float>(vector3d<float>(1, 2, 3),
-                                                                  vector3d<float>(4, 5, 6)));
+             return new CLine3dAttribute(
+                 "n", core::line3d<float>(vector3d<float>(1, 2, 3), vector3d<float>(4, 5, 6)));
          },
          EAK_LINE3D, "line3d",
          "i=1 f=1 b=1 | s=1, 2, 3, 4, 5, 6 w=1, 2, 3, 4, 5, 6 | c=fcfdfeff cf=1,2,3,4"
@@ -283,8 +279,8 @@ std::vector<KindCase> kindCases()
          " | box=0.5,-1.5,0,0,0,0 plane=0.5,-1.5,0,0 tri=0.5,-1.5,0,0,0,0,0,0,0"
          " | l2=0.5,-1.5,0,0 l2i=0,-1,0,0 l3=0.5,-1.5,0,0,0,0 l3i=0,-1,0,0,0,0" +
              kNoObjects},
-        {"int list", [] { return new CNumbersAttribute("n", vector3d<int>(1, 2, 3)); },
-         EAK_INTLIST, "intlist",
+        {"int list", [] { return new CNumbersAttribute("n", vector3d<int>(1, 2, 3)); }, EAK_INTLIST,
+         "intlist",
          "i=1 f=1 b=1 | s=1, 2, 3 w=1, 2, 3 | c=00030201 cf=0.00392157,0.00784314,0.0117647,0"
          " | v2=1,2 v3=1,2,3 v4=1,2,3,0 v2i=1,2 v3i=1,2,3 v4i=1,2,3,0"
          " | pos=1,2 rect=1,2,3,2 dim=1,2 | q=1,2,3,0 | m=1,2,3,0,0,1,0,0,0,0,1,0,0,0,0,1"
@@ -348,19 +344,19 @@ TEST_F(AttributeKinds, ScalarTextParses)
         const char* text;
         float value;
     };
-    for (const FloatText& c : {FloatText{" 2.5", 0.0f}, FloatText{"2.5e2", 250.0f},
-                               FloatText{"2e2", 2.0f}, FloatText{"-0.25", -0.25f},
-                               FloatText{"", 0.0f}, FloatText{"abc", 0.0f}}) {
+    for (const FloatText& c :
+         {FloatText{" 2.5", 0.0f}, FloatText{"2.5e2", 250.0f}, FloatText{"2e2", 2.0f},
+          FloatText{"-0.25", -0.25f}, FloatText{"", 0.0f}, FloatText{"abc", 0.0f}}) {
         CFloatAttribute number("n", 9.0f);
         number.setString(c.text);
         EXPECT_FLOAT_EQ(number.getFloat(), c.value) << "'" << c.text << "'";
     }
 
     CIntAttribute number("n", 5);
-    for (const auto& c : {std::make_pair(" -17x", -17), std::make_pair("+8", 8),
-                          std::make_pair("99999999999", 2147483647),
-                          std::make_pair("-99999999999", -2147483647 - 1),
-                          std::make_pair("x1", 0)}) {
+    for (const auto& c :
+         {std::make_pair(" -17x", -17), std::make_pair("+8", 8),
+          std::make_pair("99999999999", 2147483647),
+          std::make_pair("-99999999999", -2147483647 - 1), std::make_pair("x1", 0)}) {
         number.setString(c.first);
         EXPECT_EQ(number.getInt(), c.second) << c.first;
     }
@@ -476,16 +472,11 @@ TEST_F(AttributeKinds, NumberListParseTakesNumbersInOrderWithAnySeparator)
         const char* expected;
     };
     const ListCase cases[] = {
-        {"4", "4, 0, 0"},
-        {"1, 2, 3, 4", "1, 2, 3"},
-        {"-1.5 x 2", "-1.5, 2, 0"},
-        {"1 2 3", "1, 2, 3"},
-        {"(1;2;3)", "1, 2, 3"},
-        {".5", "5, 0, 0"},  // the '.' is skipped like any separator
-        {"+7", "7, 0, 0"},
-        {"1e5", "1, 5, 0"},  // no exponent without a fraction
-        {"- 3", "-0, 3, 0"},
-        {"", "0, 0, 0"},
+        {"4", "4, 0, 0"},           {"1, 2, 3, 4", "1, 2, 3"},
+        {"-1.5 x 2", "-1.5, 2, 0"}, {"1 2 3", "1, 2, 3"},
+        {"(1;2;3)", "1, 2, 3"},     {".5", "5, 0, 0"},   // the '.' is skipped like any separator
+        {"+7", "7, 0, 0"},          {"1e5", "1, 5, 0"},  // no exponent without a fraction
+        {"- 3", "-0, 3, 0"},        {"", "0, 0, 0"},
         {"no numbers", "0, 0, 0"},
     };
     for (const ListCase& c : cases) {
@@ -673,8 +664,8 @@ TEST_F(AttributeKinds, FloatTextsMatchTheStreamFormUnderACommaLocale)
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
     }
-    for (float value : {0.5f, -2.75f, 1234567.0f, 0.00001f, 1e-20f, 3.4028235e38f, 100.0f,
-                        0.1f, -0.0f, 123456.0f, 1234565.0f}) {
+    for (float value : {0.5f, -2.75f, 1234567.0f, 0.00001f, 1e-20f, 3.4028235e38f, 100.0f, 0.1f,
+                        -0.0f, 123456.0f, 1234565.0f}) {
         CFloatAttribute a("n", value);
         EXPECT_EQ(a.getString(), attrtest::streamText(value).c_str());
         CStringAttribute text("n", "x");

@@ -85,26 +85,28 @@ inline std::string profile(const talvek::io::IAttribute& a)
     out += " | s=" + std::string(a.getString().c_str()) + " w=" + narrow(a.getStringW());
     out += " | c=" + std::string(color) + " cf=" + list({cf.r, cf.g, cf.b, cf.a});
     out += " | v2=" + list({v2.X, v2.Y}) + " v3=" + list({v3.X, v3.Y, v3.Z}) +
-           " v4=" + list({v4.X, v4.Y, v4.Z, v4.W}) + " v2i=" + list({double(v2i.X), double(v2i.Y)}) +
+           " v4=" + list({v4.X, v4.Y, v4.Z, v4.W}) +
+           " v2i=" + list({double(v2i.X), double(v2i.Y)}) +
            " v3i=" + list({double(v3i.X), double(v3i.Y), double(v3i.Z)}) +
            " v4i=" + list({double(v4i.X), double(v4i.Y), double(v4i.Z), double(v4i.W)});
-    out += " | pos=" + list({double(pos.X), double(pos.Y)}) +
-           " rect=" + list({double(rect.UpperLeftCorner.X), double(rect.UpperLeftCorner.Y),
-                            double(rect.LowerRightCorner.X), double(rect.LowerRightCorner.Y)}) +
+    out += " | pos=" + list({double(pos.X), double(pos.Y)}) + " rect=" +
+           list({double(rect.UpperLeftCorner.X), double(rect.UpperLeftCorner.Y),
+                 double(rect.LowerRightCorner.X), double(rect.LowerRightCorner.Y)}) +
            " dim=" + list({double(dim.Width), double(dim.Height)});
     out += " | q=" + list({q.X, q.Y, q.Z, q.W});
     out += " | m=" + matrixText(a.getMatrix());
-    out += " | box=" + list({box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z, box.MaxEdge.X,
-                             box.MaxEdge.Y, box.MaxEdge.Z}) +
-           " plane=" + list({plane.Normal.X, plane.Normal.Y, plane.Normal.Z, plane.D}) +
-           " tri=" + list({tri.pointA.X, tri.pointA.Y, tri.pointA.Z, tri.pointB.X, tri.pointB.Y,
-                           tri.pointB.Z, tri.pointC.X, tri.pointC.Y, tri.pointC.Z});
-    out += " | l2=" + list({l2.start.X, l2.start.Y, l2.end.X, l2.end.Y}) +
-           " l2i=" + list({double(l2i.start.X), double(l2i.start.Y), double(l2i.end.X),
-                           double(l2i.end.Y)}) +
+    out += " | box=" +
+           list({box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z, box.MaxEdge.X, box.MaxEdge.Y,
+                 box.MaxEdge.Z}) +
+           " plane=" + list({plane.Normal.X, plane.Normal.Y, plane.Normal.Z, plane.D}) + " tri=" +
+           list({tri.pointA.X, tri.pointA.Y, tri.pointA.Z, tri.pointB.X, tri.pointB.Y, tri.pointB.Z,
+                 tri.pointC.X, tri.pointC.Y, tri.pointC.Z});
+    out += " | l2=" + list({l2.start.X, l2.start.Y, l2.end.X, l2.end.Y}) + " l2i=" +
+           list({double(l2i.start.X), double(l2i.start.Y), double(l2i.end.X), double(l2i.end.Y)}) +
            " l3=" + list({l3.start.X, l3.start.Y, l3.start.Z, l3.end.X, l3.end.Y, l3.end.Z}) +
-           " l3i=" + list({double(l3i.start.X), double(l3i.start.Y), double(l3i.start.Z),
-                           double(l3i.end.X), double(l3i.end.Y), double(l3i.end.Z)});
+           " l3i=" +
+           list({double(l3i.start.X), double(l3i.start.Y), double(l3i.start.Z), double(l3i.end.X),
+                 double(l3i.end.Y), double(l3i.end.Z)});
     out += std::string(" | e=") + (a.getEnum() ? a.getEnum() : "null") +
            " u=" + (a.getUserPointer() ? "set" : "null") + " t=" + (a.getTexture() ? "1" : "0") +
            " l=" + (a.getLight() ? "1" : "0") + " a=" + std::to_string(a.getArray().size());
