@@ -9,8 +9,7 @@
 
 namespace talvek {
 
-template <typename T>
-class ISharedObject {
+template <typename T> class ISharedObject {
 public:
     void grab() const { ++m_referenceCount; }
 
@@ -37,14 +36,12 @@ private:
     mutable std::int32_t m_referenceCount = 0;
 };
 
-template <typename T>
-void intrusive_ptr_add_ref(const ISharedObject<T>* object)
+template <typename T> void intrusive_ptr_add_ref(const ISharedObject<T>* object)
 {
     object->grab();
 }
 
-template <typename T>
-void intrusive_ptr_release(const ISharedObject<T>* object)
+template <typename T> void intrusive_ptr_release(const ISharedObject<T>* object)
 {
     object->drop();
 }

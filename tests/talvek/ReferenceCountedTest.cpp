@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <boost/intrusive_ptr.hpp>
 
+#include "talvek/IObject.h"
 #include "talvek/IReferenceCounted.h"
+#include "talvek/ISharedObject.h"
 
 namespace {
 
@@ -77,6 +81,48 @@ TEST(ReferenceCounted, ACopyIsANewObjectWithItsOwnReference)
     EXPECT_FALSE(original->drop());
     EXPECT_TRUE(original->drop());
     EXPECT_EQ(log.destructions, 2);
+}
+
+// A light-like value type: counted without a virtual table, starting at 0.
+class CSharedValue : public talvek::ISharedObject<CSharedValue> {
+public:
+    explicit CSharedValue(int& destructions) : m_destructions(destructions) {}
+    ~CSharedValue() { ++m_destructions; }
+
+private:
+    int& m_destructions;
+};
+
+TEST(SharedObject, StartsAtZeroAndTheLastPointerDestroysIt)
+{
+    static_assert(!std::is_polymorphic<CSharedValue>::value, "no virtual table");
+    int destructions = 0;
+    {
+        boost::intrusive_ptr<CSharedValue> first(new CSharedValue(destructions));
+        EXPECT_EQ(first->getReferenceCount(), 1);
+        boost::intrusive_ptr<const CSharedValue> second(first.get());
+        EXPECT_EQ(first->getReferenceCount(), 2);
+        first.reset();
+        EXPECT_EQ(destructions, 0);
+    }
+    EXPECT_EQ(destructions, 1);
+}
+
+TEST(SharedObject, GrabAndDropByHand)
+{
+    int destructions = 0;
+    CSharedValue* value = new CSharedValue(destructions);
+    value->grab();
+    value->grab();
+    EXPECT_FALSE(value->drop());
+    EXPECT_TRUE(value->drop());
+    EXPECT_EQ(destructions, 1);
+}
+
+TEST(Object, IsAnEmptyBase)
+{
+    static_assert(std::is_empty<talvek::IObject>::value, "no data");
+    static_assert(!std::is_polymorphic<talvek::IObject>::value, "no virtual operations");
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 namespace talvek {
 namespace core {
 
-template <typename T>
-struct SProcessBufferAllocator {
+template <typename T> struct SProcessBufferAllocator {
     static_assert(alignof(T) <= detail::CProcessBufferHeap::kGranuleWords *
                                     detail::CProcessBufferHeap::kWordBytes,
                   "process buffers are aligned for pointers only");
@@ -26,16 +25,12 @@ struct SProcessBufferAllocator {
     using propagate_on_container_move_assignment = std::true_type;
     using is_always_equal = std::true_type;
 
-    template <typename U>
-    struct rebind {
+    template <typename U> struct rebind {
         using other = SProcessBufferAllocator<U>;
     };
 
     SProcessBufferAllocator() noexcept = default;
-    template <typename U>
-    SProcessBufferAllocator(const SProcessBufferAllocator<U>&) noexcept
-    {
-    }
+    template <typename U> SProcessBufferAllocator(const SProcessBufferAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n)
     {

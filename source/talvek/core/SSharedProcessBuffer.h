@@ -70,8 +70,7 @@ private:
     unsigned char* m_data = nullptr;
 };
 
-template <typename T>
-class SSharedProcessArray {
+template <typename T> class SSharedProcessArray {
     static_assert(std::is_trivially_destructible<T>::value &&
                       std::is_trivially_default_constructible<T>::value,
                   "shared process arrays hold plain values");

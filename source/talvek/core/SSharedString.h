@@ -52,8 +52,8 @@ public:
     // The order of maps keyed by shared strings: by text.
     bool operator<(const SSharedString& other) const
     {
-        return std::strcmp(m_data ? m_data->text() : "",
-                           other.m_data ? other.m_data->text() : "") < 0;
+        return std::strcmp(m_data ? m_data->text() : "", other.m_data ? other.m_data->text() : "") <
+               0;
     }
 
 private:

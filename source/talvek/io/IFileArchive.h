@@ -11,12 +11,7 @@ namespace io {
 class IReadFile;
 
 // The file system's three archive lists, searched in this order.
-enum E_FILE_ARCHIVE_TYPE {
-    EFAT_ZIP = 0,
-    EFAT_PAK = 1,
-    EFAT_FOLDER = 2,
-    EFAT_COUNT = 3
-};
+enum E_FILE_ARCHIVE_TYPE { EFAT_ZIP = 0, EFAT_PAK = 1, EFAT_FOLDER = 2, EFAT_COUNT = 3 };
 
 class IFileArchive : public IReferenceCounted {
 public:

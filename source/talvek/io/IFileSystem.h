@@ -48,8 +48,7 @@ public:
     // The text before the last '/' or '\', or "." when there is none.
     virtual core::stringc getFileDir(const core::stringc& path) const = 0;
     // The text after the last '/' or '\', without its extension unless keepExtension.
-    virtual core::stringc getFileBasename(const core::stringc& path,
-                                          bool keepExtension) const = 0;
+    virtual core::stringc getFileBasename(const core::stringc& path, bool keepExtension) const = 0;
 
     // One reference to the caller.
     virtual IFileList* createFileList() const = 0;

@@ -49,9 +49,8 @@ void* CProcessBufferHeap::allocate(int size)
         os::Printer::log(line, ELL_ERROR);
         return nullptr;
     }
-    const std::size_t words =
-        roundUpToGranule((static_cast<std::size_t>(size) + kWordBytes - 1) / kWordBytes +
-                         kOverheadWords);
+    const std::size_t words = roundUpToGranule(
+        (static_cast<std::size_t>(size) + kWordBytes - 1) / kWordBytes + kOverheadWords);
     if (words > static_cast<std::size_t>(m_end - m_top))
         return m_excessEnabled ? allocateExcess(size) : nullptr;
 
@@ -162,10 +161,10 @@ int CProcessBufferHeap::dump(ILogger* logger, ELOG_LEVEL level) const
             ++allocated;
             if (logger) {
                 char line[1024];
-                std::snprintf(line, sizeof(line), "0x%08lx: %8d",
-                              static_cast<unsigned long>(
-                                  reinterpret_cast<std::uintptr_t>(block + 1)),
-                              static_cast<int>((length - kOverheadWords) * kWordBytes));
+                std::snprintf(
+                    line, sizeof(line), "0x%08lx: %8d",
+                    static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(block + 1)),
+                    static_cast<int>((length - kOverheadWords) * kWordBytes));
                 logger->log(line, level);
             }
             block += length;

@@ -39,8 +39,9 @@ public:
     enum E_SET_SIZE_RESULT { ESSR_DONE = 0, ESSR_BLOCKS_ALLOCATED = 1, ESSR_ALLOCATION_FAILED = 2 };
 
     static constexpr std::size_t kWordBytes = sizeof(std::int32_t);
-    static constexpr std::size_t kGranuleWords =
-        alignof(void*) > kWordBytes ? alignof(void*) / kWordBytes : 1;
+    static constexpr std::size_t kGranuleWords = alignof(void*) > kWordBytes
+                                                     ? alignof(void*) / kWordBytes
+                                                     : 1;
 
     constexpr CProcessBufferHeap() = default;
     // Frees the arena and every excess block without a word; the engine's own instance reports

@@ -94,8 +94,8 @@ SSharedStringHeapEntry::SData* SSharedStringHeapEntry::SData::get(const char* te
         return nullptr;
     if (!Heap) {
         if (create)
-            os::Printer::log("SSharedString: no shared string heap (talvek::init not called)",
-                             text, ELL_ERROR);
+            os::Printer::log("SSharedString: no shared string heap (talvek::init not called)", text,
+                             ELL_ERROR);
         return nullptr;
     }
     const Entry key(text);
