@@ -171,11 +171,20 @@ void libxml2Reader(benchmark::State& state, bool wideFile)
                             static_cast<int64_t>(wideFile ? bench.utf16Bytes : bench.utf8Bytes));
 }
 
-BENCHMARK_CAPTURE(talvekReader<char>, Talvek8_from8bit, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(talvekReader<char16_t>, Talvek16_from8bit, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(libxml2Reader, Libxml2_fromUtf8, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(talvekReader<char16_t>, Talvek16_fromUtf16le, true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(libxml2Reader, Libxml2_fromUtf16le, true)->Unit(benchmark::kMillisecond);
+void talvek8Reader(benchmark::State& state, bool wideFile)
+{
+    talvekReader<char>(state, wideFile);
+}
+
+void talvek16Reader(benchmark::State& state, bool wideFile)
+{
+    talvekReader<char16_t>(state, wideFile);
+}
+
+BENCHMARK_CAPTURE(talvek8Reader, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(talvek16Reader, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(libxml2Reader, fromUtf8, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(talvek16Reader, fromUtf16le, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(libxml2Reader, fromUtf16le, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

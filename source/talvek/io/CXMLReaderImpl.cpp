@@ -5,20 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "talvek/IReferenceCounted.h"
 #include "talvek/core/fast_atof.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/CXMLFileReadCallBack.h"
 #include "talvek/os/Printer.h"
 
 namespace talvek {
-namespace core {
-// TEMPORARY until the math branch lands (replace by its header).
-stringc stringw2stringc(const char16_t* text);
-}  // namespace core
-
 namespace io {
 
 namespace {
@@ -33,8 +28,8 @@ bool isLittleEndian(E_XML_TEXT_FORMAT format)
     return format != EXTF_UTF16_BE && format != EXTF_UTF32_BE;
 }
 
-// The source format from the first bytes of the data (count bytes, of which at least two follow
-// as zeros). A UTF-8 signature is not one of them: such a text stays ASCII with its three bytes.
+// The source format from the first of count bytes. A UTF-8 signature is not one of them: such a
+// text stays ASCII with its three bytes.
 E_XML_TEXT_FORMAT detectFormat(const unsigned char* data, int count)
 {
     if (count >= 4) {
@@ -154,9 +149,9 @@ bool CXMLReaderImpl<char_type, super_class>::readFile(IFileReadCallBack& callbac
         os::Printer::log("CXMLReaderImpl::readFile: the source has no size", ELL_ERROR);
         return false;
     }
-    // Four zero bytes after the data end a text of any unit size.
+    // Room after the data for the terminating zero character when the text converts in place.
     const size_t capacity = static_cast<size_t>(size) + 4;
-    std::unique_ptr<unsigned char[]> raw(new (std::nothrow) unsigned char[capacity]);
+    Storage raw(static_cast<unsigned char*>(TalvekAlloc(capacity, memory::EMH_DEFAULT)));
     if (!raw) {
         os::Printer::log("CXMLReaderImpl::readFile: out of memory for the text", ELL_ERROR);
         return false;
@@ -170,7 +165,6 @@ bool CXMLReaderImpl<char_type, super_class>::readFile(IFileReadCallBack& callbac
     // are parsed.
     if (count > size)
         count = size;
-    std::memset(raw.get() + count, 0, capacity - static_cast<size_t>(count));
 
     m_sourceFormat = detectFormat(raw.get(), count);
     const int sourceUnit = unitSize(m_sourceFormat);
@@ -181,9 +175,10 @@ bool CXMLReaderImpl<char_type, super_class>::readFile(IFileReadCallBack& callbac
 
     // Narrowing or equal widths convert in place: each unit is written no later than it is read.
     // Widening 8-bit text needs a buffer of its own.
-    std::unique_ptr<unsigned char[]> converted;
+    Storage converted;
     if (sizeof(char_type) > static_cast<size_t>(sourceUnit)) {
-        converted.reset(new (std::nothrow) unsigned char[(units + 1) * sizeof(char_type)]);
+        converted.reset(static_cast<unsigned char*>(
+            TalvekAlloc((units + 1) * sizeof(char_type), memory::EMH_DEFAULT)));
         if (!converted) {
             os::Printer::log("CXMLReaderImpl::readFile: out of memory for the text", ELL_ERROR);
             return false;

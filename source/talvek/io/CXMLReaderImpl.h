@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "talvek/TalvekAlloc.h"
 #include "talvek/core/SAllocator.h"
 #include "talvek/io/IFileReadCallBack.h"
 #include "talvek/io/IXMLReader.h"
@@ -51,6 +52,13 @@ public:
     E_XML_TEXT_FORMAT getParserFormat() const override { return m_parserFormat; }
 
 private:
+    // Text storage comes straight from the allocation hooks, so that a text too large for the
+    // memory fails with a log line instead of ending the program.
+    struct SHookDeleter {
+        void operator()(unsigned char* p) const { TalvekFree(p); }
+    };
+    using Storage = std::unique_ptr<unsigned char[], SHookDeleter>;
+
     struct SAttribute {
         string_type name;
         string_type value;
@@ -69,7 +77,7 @@ private:
 
     // The converted text: m_textBegin follows the byte-order signature, m_textEnd points at the
     // zero character that ends it. Both point into m_storage.
-    std::unique_ptr<unsigned char[]> m_storage;
+    Storage m_storage;
     const char_type* m_textBegin = nullptr;
     const char_type* m_textEnd = nullptr;
     const char_type* m_cursor = nullptr;

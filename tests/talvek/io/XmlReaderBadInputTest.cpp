@@ -9,7 +9,7 @@
 #include "TempDir.h"
 #include "Tools.h"
 #include "XmlReaderTestSupport.h"
-#include "support/talvek/ScopedEngineLogger.h"
+#include "talvek/ScopedEngineLogger.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "IoTestFixture.h"
 #include "TempDir.h"
 #include "Tools.h"
 #include "XmlReaderTestSupport.h"
@@ -202,16 +203,20 @@ void writeSampleDocument(CXMLWriter& writer)
     writer.writeLineBreak();
 }
 
-class XmlWriterPeers : public XmlWriter {
+// Writes the sample through the engine's disk file below a fresh data root.
+class XmlWriterPeers : public iotest::DataRootTest {
 protected:
     std::string writeSampleFile()
     {
-        CXMLWriter writer(&m_sink);
-        writeSampleDocument(writer);
-        return m_dir.write("sample.xml", m_sink.bytes());
+        talvek::io::IWriteFile* file = talvek::io::createWriteFile("sample.xml", false);
+        EXPECT_NE(file, nullptr);
+        if (file) {
+            CXMLWriter writer(file);
+            file->drop();
+            writeSampleDocument(writer);
+        }
+        return diskPath("sample.xml");
     }
-
-    testsupport::TempDir m_dir;
 };
 
 TEST_F(XmlWriterPeers, XmllintAcceptsTheDocument)
@@ -240,7 +245,7 @@ dump(ET.parse(sys.argv[1]).getroot(), 0)
 TEST_F(XmlWriterPeers, PythonReadsTheStructureThatWasWritten)
 {
     const std::string path = writeSampleFile();
-    const std::string script = m_dir.write("dump.py", kPythonDump);
+    const std::string script = root.write("dump.py", kPythonDump);
     const std::string dump = testsupport::commandOutput(std::string(testsupport::kPython) + " " +
                                                         testsupport::shellQuote(script) + " " +
                                                         testsupport::shellQuote(path));

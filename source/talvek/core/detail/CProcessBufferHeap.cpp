@@ -14,7 +14,6 @@ namespace detail {
 namespace {
 
 using Word = std::int32_t;
-constexpr std::size_t kWordBytes = CProcessBufferHeap::kWordBytes;
 constexpr std::size_t kGranuleWords = CProcessBufferHeap::kGranuleWords;
 // Head and tail.
 constexpr std::size_t kOverheadWords = 2;
