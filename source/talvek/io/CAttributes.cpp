@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "talvek/TalvekAlloc.h"
 #include "talvek/core/numberText.h"
 #include "talvek/io/CEnumAttribute.h"
 #include "talvek/io/CNumbersAttribute.h"
@@ -18,7 +17,7 @@ namespace {
 
 template <typename T, typename... Args> T* make(Args&&... args)
 {
-    return new (memory::EMH_DEFAULT) T(std::forward<Args>(args)...);
+    return new T(std::forward<Args>(args)...);
 }
 
 template <typename Char>
@@ -330,8 +329,7 @@ TALVEK_ATTRIBUTE_FAMILY_IMPL(Texture, const boost::intrusive_ptr<video::ITexture
                              make<CTextureAttribute>(name, value, m_driver, flag), getTexture,
                              setTexture, nullptr)
 TALVEK_ATTRIBUTE_FAMILY_IMPL(Light, const boost::intrusive_ptr<video::CLight>&,
-                             make<CLightAttribute>(name, value, m_driver, flag), getLight, setLight,
-                             nullptr)
+                             make<CLightAttribute>(name, value, flag), getLight, setLight, nullptr)
 TALVEK_ATTRIBUTE_FAMILY_IMPL(UserPointer, void*, make<CUserPointerAttribute>(name, value, flag),
                              getUserPointer, setUserPointer, nullptr)
 

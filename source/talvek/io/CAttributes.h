@@ -1,6 +1,6 @@
 // The attribute set (IAttributes): a tree of groups, each holding its attributes and child
 // groups by one reference each. Made with one reference, which belongs to the creator; it hands
-// its video driver to every texture and light attribute it creates. One thread at a time.
+// its video driver to every texture attribute it creates. One thread at a time.
 #pragma once
 
 #include <vector>

@@ -73,8 +73,8 @@ void CTextureAttribute::setTexture(const boost::intrusive_ptr<video::ITexture>& 
 }
 
 CLightAttribute::CLightAttribute(const char* name, const boost::intrusive_ptr<video::CLight>& light,
-                                 video::IVideoDriver* driver, bool extraFlag)
-    : IAttribute(name, extraFlag), m_light(light), m_driver(driver)
+                                 bool extraFlag)
+    : IAttribute(name, extraFlag), m_light(light)
 {
 }
 

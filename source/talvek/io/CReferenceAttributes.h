@@ -1,5 +1,5 @@
-// The attribute kinds that refer to objects: a texture or a light (each held by a counted
-// reference, together with the video driver that turns textures into text and back) and an
+// The attribute kinds that refer to objects: a texture (held by a counted reference, together with
+// the video driver that turns textures into text and back), a light (a counted reference) and an
 // untyped user pointer, which the attribute neither owns nor follows.
 // Made by an attribute set, one reference each.
 #pragma once
@@ -42,12 +42,12 @@ private:
     video::IVideoDriver* m_driver;
 };
 
-// A light's text is "light" while it holds one; no text makes a light.
+// A light's text is "light" while it holds one; no text makes a light, so unlike a texture it
+// needs no driver.
 class CLightAttribute : public IAttribute {
 public:
-    // The driver may be null; it must outlive the attribute.
     CLightAttribute(const char* name, const boost::intrusive_ptr<video::CLight>& light,
-                    video::IVideoDriver* driver, bool extraFlag = false);
+                    bool extraFlag = false);
 
     boost::intrusive_ptr<video::CLight> getLight() const override;
     bool getBool() const override;
@@ -67,7 +67,6 @@ public:
 
 private:
     boost::intrusive_ptr<video::CLight> m_light;
-    video::IVideoDriver* m_driver;
 };
 
 // Its text forms are empty: a pointer is run-time state and never stored.

@@ -79,11 +79,10 @@ std::vector<KindCase> kindCases()
         {"texture, set", [] { return new CTextureAttribute("n", new CTestTexture, nullptr); },
          EAK_TEXTURE, "texture",
          "i=0 f=0 b=1 | s= w=" + kBaseDefaults + " | e=null u=null t=1 l=0 a=0"},
-        {"light, none", [] { return new CLightAttribute("n", nullptr, nullptr); }, EAK_LIGHT,
-         "light", "i=0 f=0 b=0 | s=light w=" + kBaseDefaults + kNoObjects},
-        {"light, set", [] { return new CLightAttribute("n", new video::CLight, nullptr); },
-         EAK_LIGHT, "light",
-         "i=0 f=0 b=1 | s=light w=light" + kBaseDefaults + " | e=null u=null t=0 l=1 a=0"},
+        {"light, none", [] { return new CLightAttribute("n", nullptr); }, EAK_LIGHT, "light",
+         "i=0 f=0 b=0 | s=light w=" + kBaseDefaults + kNoObjects},
+        {"light, set", [] { return new CLightAttribute("n", new video::CLight); }, EAK_LIGHT,
+         "light", "i=0 f=0 b=1 | s=light w=light" + kBaseDefaults + " | e=null u=null t=0 l=1 a=0"},
         {"user pointer",
          [] { return new CUserPointerAttribute("n", reinterpret_cast<void*>(0x1234)); },
          EAK_USERPOINTER, "userPointer",
@@ -617,7 +616,7 @@ TEST_F(AttributeKinds, ObjectKindsHoldReferences)
 
     boost::intrusive_ptr<video::CLight> light(new video::CLight);
     {
-        CLightAttribute a("n", light, nullptr);
+        CLightAttribute a("n", light);
         EXPECT_EQ(light->getReferenceCount(), 2);
         a.setString("anything");
         EXPECT_EQ(a.getLight(), light);
