@@ -1,4 +1,5 @@
-// Writes an attribute set as attribute XML through the engine's XML writer:
+// Writes an attribute set as attribute XML through the engine's XML writer (which indents each
+// level by one tab):
 //
 //   <attributes>
 //       <int name="Id" value="3" />
