@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <climits>
+#include <new>
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/core/binarySearch.h"
@@ -51,6 +52,8 @@ SZipFileHeader parseLocalHeader(const unsigned char* bytes)
     return header;
 }
 
+using ByteBuffer = std::vector<unsigned char, core::SAllocator<unsigned char>>;
+
 // File sizes and positions are longs, which have 32 bits on some targets.
 bool fitsInLong(unsigned long long value)
 {
@@ -61,8 +64,7 @@ bool fitsInLong(unsigned long long value)
 template <class Buffer> bool readAt(IReadFile* file, long position, Buffer& buffer)
 {
     const unsigned int size = static_cast<unsigned int>(buffer.size());
-    return file->seek(position, false) &&
-           file->read(buffer.data(), size) == static_cast<int>(size);
+    return file->seek(position, false) && file->read(buffer.data(), size) == static_cast<int>(size);
 }
 
 }  // namespace
@@ -120,6 +122,13 @@ bool CZipReader::scanLocalHeader()
     if (header.signature != LOCAL_HEADER_SIGNATURE)
         return false;
 
+    // A header cut before its data is the end of the members.
+    const long long fileSize = m_file->getSize();
+    const long long dataPosition = static_cast<long long>(headerPosition) + LOCAL_HEADER_SIZE +
+                                   header.nameLength + header.extraLength;
+    if (dataPosition > fileSize || dataPosition > UINT32_MAX)
+        return false;
+
     SZipFileEntry entry;
     if (header.nameLength != 0) {
         core::stringc name(header.nameLength, '\0');
@@ -129,12 +138,6 @@ bool CZipReader::scanLocalHeader()
         entry.storedName = name.c_str();
     }
     extractFilename(&entry);
-
-    const long long fileSize = m_file->getSize();
-    const long long dataPosition = static_cast<long long>(headerPosition) + LOCAL_HEADER_SIZE +
-                                   header.nameLength + header.extraLength;
-    if (dataPosition > fileSize || dataPosition > UINT32_MAX)
-        return false;
     if ((header.flags & kFlagDataDescriptor) &&
         !takeSizesFromCentralDirectory(headerPosition, header)) {
         os::Printer::log("CZipReader: no central directory record for a member with a data "
@@ -185,46 +188,50 @@ bool CZipReader::takeSizesFromCentralDirectory(long headerPosition, SZipFileHead
     return true;
 }
 
+bool CZipReader::findCentralDirectory(uint32_t& offset, uint32_t& size) const
+{
+    // The end record is the last thing in the file, followed only by its comment.
+    const long fileSize = m_file->getSize();
+    const long tailSize = std::min<long>(fileSize, kEndRecordSize + kMaxCommentSize);
+    if (tailSize < static_cast<long>(kEndRecordSize))
+        return false;
+    ByteBuffer tail(tailSize);
+    if (!readAt(m_file, fileSize - tailSize, tail))
+        return false;
+    for (long end = tailSize - kEndRecordSize; end >= 0; --end) {
+        if (readLittleEndian32(&tail[end]) != kEndRecordSignature)
+            continue;
+        size = readLittleEndian32(&tail[end + 12]);
+        offset = readLittleEndian32(&tail[end + 16]);
+        // Checked against the file before anything is allocated for it.
+        return static_cast<long long>(offset) + size <= fileSize - tailSize + end;
+    }
+    return false;
+}
+
 void CZipReader::readCentralDirectory()
 {
     m_centralDirectoryRead = true;
     const long resumePosition = m_file->getPos();
-    const long fileSize = m_file->getSize();
-
-    // The end record is the last thing in the file, followed only by its comment.
-    const long tailSize = std::min<long>(fileSize, kEndRecordSize + kMaxCommentSize);
-    if (tailSize < static_cast<long>(kEndRecordSize))
-        return;
-    std::vector<unsigned char, core::SAllocator<unsigned char>> tail(tailSize);
-    if (readAt(m_file, fileSize - tailSize, tail)) {
-        long end = tailSize - kEndRecordSize;
-        while (end >= 0 && readLittleEndian32(&tail[end]) != kEndRecordSignature)
-            --end;
-        if (end >= 0) {
-            const uint32_t directorySize = readLittleEndian32(&tail[end + 12]);
-            const uint32_t directoryOffset = readLittleEndian32(&tail[end + 16]);
-            const long long endPosition = fileSize - tailSize + end;
-            // Checked against the file before anything is allocated for it.
-            if (static_cast<long long>(directoryOffset) + directorySize <= endPosition) {
-                std::vector<unsigned char, core::SAllocator<unsigned char>> directory(
-                    directorySize);
-                if (readAt(m_file, static_cast<long>(directoryOffset), directory)) {
-                    size_t at = 0;
-                    while (at + kCentralRecordSize <= directory.size() &&
-                           readLittleEndian32(&directory[at]) == kCentralRecordSignature) {
-                        const unsigned char* record = &directory[at];
-                        m_centralRecords.push_back({readLittleEndian32(record + 42),
-                                                    readLittleEndian32(record + 16),
-                                                    readLittleEndian32(record + 20),
-                                                    readLittleEndian32(record + 24)});
-                        at += kCentralRecordSize + readLittleEndian16(record + 28) +
-                              readLittleEndian16(record + 30) + readLittleEndian16(record + 32);
-                    }
-                    std::sort(m_centralRecords.begin(), m_centralRecords.end());
-                }
-            }
-        }
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    ByteBuffer directory;
+    if (findCentralDirectory(offset, size)) {
+        directory.resize(size);
+        if (!readAt(m_file, static_cast<long>(offset), directory))
+            directory.clear();
     }
+    for (size_t at = 0; at + kCentralRecordSize <= directory.size() &&
+                        readLittleEndian32(&directory[at]) == kCentralRecordSignature;) {
+        const unsigned char* record = &directory[at];
+        m_centralRecords.push_back(
+            {readLittleEndian32(record + 42), readLittleEndian32(record + 16),
+             readLittleEndian32(record + 20), readLittleEndian32(record + 24)});
+        // The fixed part, then the name, extra field and comment.
+        at += kCentralRecordSize + readLittleEndian16(record + 28) +
+              readLittleEndian16(record + 30) + readLittleEndian16(record + 32);
+    }
+    std::sort(m_centralRecords.begin(), m_centralRecords.end());
     m_file->seek(resumePosition, false);
 }
 
@@ -287,14 +294,13 @@ IReadFile* CZipReader::inflateMember(const SZipFileEntry& entry)
     if (!sizesFit(entry))
         return nullptr;
 
-    // The memory file frees its block with delete[], which takes the hooks' blocks.
-    char* output = static_cast<char*>(
-        TalvekAlloc(uncompressedSize != 0 ? uncompressedSize : 1, memory::EMH_DEFAULT));
+    // The output goes to a memory file, which frees it with delete[]; the input is scratch.
+    char* output = new (std::nothrow) char[uncompressedSize != 0 ? uncompressedSize : 1];
     unsigned char* input = static_cast<unsigned char*>(
         TalvekAlloc(compressedSize != 0 ? compressedSize : 1, memory::EMH_DEFAULT));
     if (!output || !input) {
         TalvekFree(input);
-        TalvekFree(output);
+        delete[] output;
         os::Printer::log("Not enough memory for decompressing", entry.simpleName.c_str(),
                          ELL_ERROR);
         return nullptr;
@@ -323,7 +329,7 @@ IReadFile* CZipReader::inflateMember(const SZipFileEntry& entry)
     TalvekFree(input);
     if (!inflated) {
         os::Printer::log("Error decompressing", entry.simpleName.c_str(), ELL_ERROR);
-        TalvekFree(output);
+        delete[] output;
         return nullptr;
     }
     return createMemoryReadFile(output, static_cast<long>(uncompressedSize),

@@ -118,7 +118,11 @@ private:
     void scanAll();
     // Replaces the header's CRC-32 and sizes by those of its central record; false without one.
     bool takeSizesFromCentralDirectory(long headerPosition, SZipFileHeader& header);
+    // Fills the central records (once per scan).
     void readCentralDirectory();
+    // Where the central directory lies, from the end record; false when there is none that fits
+    // the file.
+    bool findCentralDirectory(uint32_t& offset, uint32_t& size) const;
     IReadFile* inflateMember(const SZipFileEntry& entry);
     // True when the member's data lies inside the archive and its uncompressed size is one its
     // method can give (the same for stored data, at most what deflate can expand to); logs

@@ -70,9 +70,9 @@ TEST_F(FolderArchiveTest, NamesCannotLeaveTheFolder)
     for (const char* name : {"../secret.bin", "..\\secret.bin", "sub/../../secret.bin"}) {
         log.clear();
         EXPECT_EQ(folder->openFile(name), nullptr) << name;
-        EXPECT_EQ(log.texts(), std::vector<std::string>{
-                                   "CFileSystem::open: name leaves the data root: levels/" +
-                                   std::string(name)});
+        EXPECT_EQ(log.texts(),
+                  std::vector<std::string>{"CFileSystem::open: name leaves the data root: levels/" +
+                                           std::string(name)});
     }
     // An absolute name stays inside the folder.
     log.clear();

@@ -182,9 +182,8 @@ TEST_F(PakArchiveTest, FileSystemSearchesPackArchivesAfterZipArchivesAndBeforeTh
     writeTree("pak", {{"shared.txt", "pak"}, {"pak-only.txt", "pak only"}});
     infoZip("", "zip", {"shared.txt"}, "first.zip");
     root.write("pak-only.txt", "disk");
-    pak("second.pak",
-        testsupport::shellQuote("shared.txt=" + root.file("pak/shared.txt")) + " " +
-            testsupport::shellQuote("pak-only.txt=" + root.file("pak/pak-only.txt")));
+    pak("second.pak", testsupport::shellQuote("shared.txt=" + root.file("pak/shared.txt")) + " " +
+                          testsupport::shellQuote("pak-only.txt=" + root.file("pak/pak-only.txt")));
 
     talvek::io::CFileSystem fileSystem;
     EXPECT_FALSE(fileSystem.addPakFileArchive("missing.pak", false, false));

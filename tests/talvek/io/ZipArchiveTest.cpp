@@ -53,7 +53,18 @@ TEST_F(ZipArchiveTest, InfoZipArchivesReadLikeUnzip)
     infoZip("", "src", sampleNames(), "deflated.zip");
     infoZip("-9", "src", sampleNames(), "best.zip");
     infoZip("-r", "src", {"dir", "Upper", "small.txt"}, "folders.zip");
-    for (const char* archive : {"stored.zip", "deflated.zip", "best.zip", "folders.zip"})
+    // Written to a pipe, zip cannot go back to its headers: data descriptors follow the data.
+    std::string piped = "zip -q -";
+    for (const std::string& name : sampleNames())
+        piped += " " + testsupport::shellQuote(name);
+    runIn(root.file("src"), piped + " | cat > " + testsupport::shellQuote(root.file("piped.zip")));
+
+    CZipReader* streamed = openArchive("piped.zip");
+    ASSERT_GT(streamed->getFileCount(), 0);
+    EXPECT_TRUE(streamed->getFileInfo(0).header.flags & 8);
+    streamed->drop();
+    for (const char* archive :
+         {"stored.zip", "deflated.zip", "best.zip", "folders.zip", "piped.zip"})
         expectSameAsUnzip(archive);
 }
 

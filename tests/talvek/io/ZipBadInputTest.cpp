@@ -108,9 +108,8 @@ TEST_F(ZipBadInputTest, AnArchiveCutAtEveryByteGivesWholeMembersOrALoggedNull)
                 EXPECT_EQ(content, kMembers.at(name)) << name << " cut at " << length;
             } else {
                 EXPECT_EQ(content, std::nullopt) << name << " cut at " << length;
-                EXPECT_TRUE(
-                    log.contains("CZipReader::openFile: member sizes do not fit the archive: " +
-                                 name))
+                EXPECT_TRUE(log.contains(
+                    "CZipReader::openFile: member sizes do not fit the archive: " + name))
                     << name << " cut at " << length;
             }
         }
@@ -138,9 +137,10 @@ TEST_F(ZipBadInputTest, MembersWithDataDescriptorsNeedTheCentralDirectory)
         reader->drop();
         // Python writes d.txt first.
         if (length >= 30 + 5) {
-            EXPECT_EQ(log.texts(), std::vector<std::string>{
-                                       "CZipReader: no central directory record for a member "
-                                       "with a data descriptor: d.txt"})
+            EXPECT_EQ(
+                log.texts(),
+                std::vector<std::string>{"CZipReader: no central directory record for a member "
+                                         "with a data descriptor: d.txt"})
                 << "cut at " << length;
         }
     }
@@ -211,15 +211,11 @@ TEST_F(ZipBadInputTest, AFailedAllocationGivesALoggedNullAndLeaksNothing)
     CZipReader* reader = readerOver(archive);
     const int index = reader->findFile("d.txt");
     ASSERT_NE(index, -1);
-    // The output block first, then the input block.
-    for (int skip : {0, 1}) {
-        log.clear();
-        testsupport::failNextTalvekAllocs(1, skip);
-        EXPECT_EQ(reader->openFile(index), nullptr);
-        testsupport::failNextTalvekAllocs(0);
-        EXPECT_EQ(log.texts(),
-                  std::vector<std::string>{"Not enough memory for decompressing: d.txt"});
-    }
+    // The compressed bytes' scratch block comes from the allocation hooks.
+    testsupport::failNextTalvekAllocs(1);
+    EXPECT_EQ(reader->openFile(index), nullptr);
+    testsupport::failNextTalvekAllocs(0);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Not enough memory for decompressing: d.txt"});
     EXPECT_EQ(readMember(*reader, "d.txt"), kMembers.at("d.txt"));
     reader->drop();
 }

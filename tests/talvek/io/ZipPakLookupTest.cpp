@@ -113,8 +113,8 @@ TYPED_TEST(ZipPakLookupTest, MembersSortBySignedBytes)
         EXPECT_EQ(reader->getFileInfo(i).simpleName.c_str(), expected[i]) << i;
         EXPECT_EQ(reader->findFile(expected[i].c_str()), i);
     }
-    EXPECT_EQ(iotest::readMember(*reader, kAccented), std::optional<std::string>(
-                                                          std::string(kAccented) + "!"));
+    EXPECT_EQ(iotest::readMember(*reader, kAccented),
+              std::optional<std::string>(std::string(kAccented) + "!"));
     EXPECT_EQ(reader->findFile(""), -1);
     EXPECT_EQ(reader->findFile(nullptr), -1);
     reader->drop();

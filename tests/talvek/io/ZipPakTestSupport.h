@@ -90,9 +90,8 @@ protected:
     // Runs a shell command in folder (a disk path); the test fails when it does.
     static void runIn(const std::string& folder, const std::string& command)
     {
-        ASSERT_EQ(testsupport::runCommand("cd " + testsupport::shellQuote(folder) + " && " +
-                                          command),
-                  0)
+        ASSERT_EQ(
+            testsupport::runCommand("cd " + testsupport::shellQuote(folder) + " && " + command), 0)
             << command;
     }
 
@@ -101,7 +100,8 @@ protected:
     std::string infoZip(const std::string& options, const std::string& folder,
                         const std::vector<std::string>& names, const std::string& archive) const
     {
-        std::string command = "zip -q " + options + " " + testsupport::shellQuote(root.file(archive));
+        std::string command =
+            "zip -q " + options + " " + testsupport::shellQuote(root.file(archive));
         for (const std::string& name : names)
             command += " " + testsupport::shellQuote(name);
         runIn(root.file(folder), command);
@@ -113,12 +113,11 @@ protected:
     std::string pythonZip(const std::string& compression, bool streamed, const std::string& folder,
                           const std::string& archive) const
     {
-        runIn(root.file(folder),
-              std::string(testsupport::kPython) + " " +
-                  testsupport::shellQuote(testsupport::testSourceDir() +
-                                          "/talvek/io/ZipWriter.py") +
-                  " " + compression + (streamed ? " --streamed " : " ") +
-                  testsupport::shellQuote(root.file(archive)) + " .");
+        runIn(root.file(folder), std::string(testsupport::kPython) + " " +
+                                     testsupport::shellQuote(testsupport::testSourceDir() +
+                                                             "/talvek/io/ZipWriter.py") +
+                                     " " + compression + (streamed ? " --streamed " : " ") +
+                                     testsupport::shellQuote(root.file(archive)) + " .");
         return root.file(archive);
     }
 
@@ -128,8 +127,7 @@ protected:
         runIn(root.path(), std::string(testsupport::kPython) + " " +
                                testsupport::shellQuote(testsupport::testSourceDir() +
                                                        "/talvek/io/PakWriter.py") +
-                               " " + testsupport::shellQuote(root.file(archive)) + " " +
-                               arguments);
+                               " " + testsupport::shellQuote(root.file(archive)) + " " + arguments);
         return root.file(archive);
     }
 
