@@ -1,0 +1,140 @@
+// Readers made over engine files: disk and memory files, files that cannot give their text, and
+// the reference the reader's source holds on its file.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "IoTestFixture.h"
+#include "Tools.h"
+#include "XmlReaderTestSupport.h"
+#include "talvek/io/CXMLFileReadCallBack.h"
+#include "talvek/io/IReadFile.h"
+
+using talvek::IReferenceCounted;
+using talvek::io::createIXMLReader;
+using talvek::io::createIXMLReaderUTF8;
+using talvek::io::IReadFile;
+
+namespace {
+
+using Nodes = std::vector<std::string>;
+
+const Nodes kNodes = {"ELEMENT r k=v", "TEXT x < y", "END r"};
+
+class XmlReaderFiles : public iotest::DataRootTest {};
+
+TEST_F(XmlReaderFiles, NullFileGivesNoReader)
+{
+    EXPECT_EQ(createIXMLReader(nullptr), nullptr);
+    EXPECT_EQ(createIXMLReaderUTF8(nullptr), nullptr);
+}
+
+TEST_F(XmlReaderFiles, DiskFileInUtf16ReadsInBothWidthsAndIsNotKept)
+{
+    const std::string source = root.write("doc8.xml", "\xEF\xBB\xBF<r k='v'>x &lt; y</r>");
+    ASSERT_EQ(testsupport::runCommand("iconv -f UTF-8 -t UTF-16BE " +
+                                      testsupport::shellQuote(source) + " > " +
+                                      testsupport::shellQuote(diskPath("doc.xml"))),
+              0);
+    IReadFile* file = talvek::io::createReadFile("doc.xml");
+    ASSERT_NE(file, nullptr);
+
+    auto* wide = createIXMLReader(file);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(file->getReferenceCount(), 1);
+    EXPECT_EQ(wide->getReferenceCount(), 1);
+    EXPECT_EQ(wide->getSourceFormat(), talvek::io::EXTF_UTF16_BE);
+    EXPECT_EQ(xmltest::readAll(*wide), kNodes);
+    wide->drop();
+
+    // The reader read from the file's position: rewind for the second one.
+    ASSERT_TRUE(file->seek(0, false));
+    auto* narrow = createIXMLReaderUTF8(file);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(xmltest::readAll(*narrow), kNodes);
+    narrow->drop();
+    file->drop();
+    EXPECT_EQ(log.count(), 0u);
+}
+
+TEST_F(XmlReaderFiles, MemoryFileReads)
+{
+    const std::string text = "<r k=\"v\">x &lt; y</r>";
+    char* data = new char[text.size()];
+    std::memcpy(data, text.data(), text.size());
+    IReadFile* file =
+        talvek::io::createMemoryReadFile(data, static_cast<long>(text.size()), "mem.xml", true);
+    auto* reader = createIXMLReaderUTF8(file);
+    file->drop();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(xmltest::readAll(*reader), kNodes);
+    reader->drop();
+}
+
+TEST_F(XmlReaderFiles, EmptyFileGivesAReaderWithoutNodes)
+{
+    root.write("empty.xml", "");
+    IReadFile* file = talvek::io::createReadFile("empty.xml");
+    ASSERT_NE(file, nullptr);
+    auto* reader = createIXMLReader(file);
+    file->drop();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(reader->read());
+    EXPECT_EQ(reader->getNodeType(), talvek::io::EXNT_NONE);
+    reader->drop();
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"CXMLReaderImpl::readFile: the source gave no text"});
+}
+
+// Claims a size of its choice and reads nothing.
+class CClaimingFile : public IReadFile {
+public:
+    explicit CClaimingFile(long size) : m_size(size) {}
+    int read(void*, unsigned int) override { return 0; }
+    bool seek(long, bool) override { return false; }
+    IReadFile* clone() const override { return nullptr; }
+    long getSize() const override { return m_size; }
+    long getPos() const override { return 0; }
+    const char* getFileName() const override { return "claiming"; }
+    const char* getFullPath() const override { return "claiming"; }
+
+private:
+    long m_size;
+};
+
+TEST_F(XmlReaderFiles, FileTooLargeForTheSourceGivesNoText)
+{
+    // LONG_MAX is beyond the int range on the 64-bit test machine.
+    for (long size : {LONG_MAX, -5L}) {
+        log.clear();
+        auto* file = new CClaimingFile(size);
+        {
+            talvek::io::CXMLFileReadCallBack callback(file);
+            EXPECT_EQ(callback.getSize(), -1);
+            EXPECT_EQ(file->getReferenceCount(), 2);
+        }
+        EXPECT_EQ(file->getReferenceCount(), 1);
+        auto* reader = createIXMLReaderUTF8(file);
+        file->drop();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_FALSE(reader->read());
+        reader->drop();
+        EXPECT_EQ(log.texts(),
+                  std::vector<std::string>{"CXMLReaderImpl::readFile: the source has no size"});
+    }
+}
+
+TEST_F(XmlReaderFiles, TextThatFindsNoMemoryGivesAReaderWithoutNodes)
+{
+    xmltest::CStringSource source("<a/>");
+    testsupport::failNextTalvekAllocs(1);
+    xmltest::Reader<char16_t> reader(source);
+    EXPECT_FALSE(reader.read());
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"CXMLReaderImpl::readFile: out of memory for the text"});
+}
+
+}  // namespace
