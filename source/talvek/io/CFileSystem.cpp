@@ -11,6 +11,9 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/io/CFileList.h"
 #include "talvek/io/CMemoryReadFile.h"
+#include "talvek/io/CPakReader.h"
+#include "talvek/io/CUnZipReader.h"
+#include "talvek/io/CZipReader.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/os/Printer.h"
@@ -98,6 +101,22 @@ bool isRegularFile(FILE* handle)
     return fstat(fileno(handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// Opens an archive file through the file system (the file may lie in an archive added before)
+// and adds a Reader over it; the reader keeps the file.
+template <class Reader>
+bool addArchiveFile(CFileSystem& fileSystem, E_FILE_ARCHIVE_TYPE type, const char* name,
+                    bool ignoreCase, bool ignorePaths)
+{
+    IReadFile* file = fileSystem.createAndOpenFile(name);
+    if (!file)
+        return false;
+    Reader* reader = new Reader(file, ignoreCase, ignorePaths);
+    fileSystem.addFileArchive(type, reader);
+    reader->drop();
+    file->drop();
+    return true;
+}
+
 }  // namespace
 
 CFileSystem::~CFileSystem()
@@ -127,6 +146,24 @@ IReadFile* CFileSystem::createMemoryReadFile(void* memory, int length, const cha
 IWriteFile* CFileSystem::createAndWriteFile(const char* name, bool append)
 {
     return createWriteFile(name, append);
+}
+
+bool CFileSystem::addZipFileArchive(const char* name, bool ignoreCase, bool ignorePaths)
+{
+    return addArchiveFile<CZipReader>(*this, EFAT_ZIP, name, ignoreCase, ignorePaths);
+}
+
+bool CFileSystem::addFolderFileArchive(const char* path, bool ignoreCase, bool ignorePaths)
+{
+    CUnZipReader* reader = new CUnZipReader(path, ignoreCase, ignorePaths);
+    addFileArchive(EFAT_FOLDER, reader);
+    reader->drop();
+    return true;
+}
+
+bool CFileSystem::addPakFileArchive(const char* name, bool ignoreCase, bool ignorePaths)
+{
+    return addArchiveFile<CPakReader>(*this, EFAT_PAK, name, ignoreCase, ignorePaths);
 }
 
 bool CFileSystem::addObfuscationFileMap(const char* name, unsigned char key)

@@ -33,6 +33,9 @@ public:
     IReadFile* createMemoryReadFile(void* memory, int length, const char* name,
                                     bool deleteMemoryWhenDropped) override;
     IWriteFile* createAndWriteFile(const char* name, bool append) override;
+    bool addZipFileArchive(const char* name, bool ignoreCase, bool ignorePaths) override;
+    bool addFolderFileArchive(const char* path, bool ignoreCase, bool ignorePaths) override;
+    bool addPakFileArchive(const char* name, bool ignoreCase, bool ignorePaths) override;
     bool addObfuscationFileMap(const char* name, unsigned char key) override;
     bool removeFileArchive(const char* name) override;
     // Copies the data root into WorkingDirectory and returns it.

@@ -33,6 +33,15 @@ public:
     // A disk file for writing (appending when append is true); one reference, or null.
     virtual IWriteFile* createAndWriteFile(const char* name, bool append) = 0;
 
+    // Adds the ZIP archive of that name, opened through createAndOpenFile (so it may itself lie in
+    // an archive added before); false when it does not open. ignoreCase: members are found in any
+    // ASCII letter case; ignorePaths: by the part of their name after the last folder.
+    virtual bool addZipFileArchive(const char* name, bool ignoreCase, bool ignorePaths) = 0;
+    // Adds the folder below the data root of that path as a folder archive; always true.
+    virtual bool addFolderFileArchive(const char* path, bool ignoreCase, bool ignorePaths) = 0;
+    // Adds the PACK archive of that name as addZipFileArchive does.
+    virtual bool addPakFileArchive(const char* name, bool ignoreCase, bool ignorePaths) = 0;
+
     // Reads a scrambled name map (requested name to stored name) that every later disk access of
     // every file system applies; false when the file cannot be read or is no valid map.
     virtual bool addObfuscationFileMap(const char* name, unsigned char key) = 0;
