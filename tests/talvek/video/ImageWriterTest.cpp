@@ -3,6 +3,7 @@
 // writer by extension, short writes and failed allocations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
