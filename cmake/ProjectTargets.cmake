@@ -43,7 +43,15 @@ function(project_link_whole target)
             list(APPEND existing ${lib})
         endif()
     endforeach()
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${existing}>")
+    # Plain linker flags rather than the WHOLE_ARCHIVE link feature: CMake refuses a library that
+    # is linked whole and also reached through another library's dependencies (the Android log
+    # stand-in, which every subsystem links).
+    set(archives "")
+    foreach(lib IN LISTS existing)
+        list(APPEND archives "$<TARGET_FILE:${lib}>")
+    endforeach()
+    target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive
+        ${existing})
 endfunction()
 
 # True in OUT when every named target exists.
