@@ -53,6 +53,8 @@ StreamCFileCursor::~StreamCFileCursor()
 
 void StreamCFileCursor::Init()
 {
+    // A second Init reopens rather than leaking the first file.
+    Shutdown();
     FileSystemInterface* fileSystem = m_stream->GetFileSystem();
     if (fileSystem && !m_stream->GetPath().Empty())
         m_file = fileSystem->OpenFile(const_cast<char*>(m_stream->GetPath().Get()),
