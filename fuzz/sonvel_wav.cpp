@@ -19,8 +19,8 @@ void quiet(int, const char*, const char*, void*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     platform::setAndroidLogSink(quiet, nullptr);
-    sonvel::StreamMemoryBufferParams params = {const_cast<uint8_t*>(data),
-                                               static_cast<int>(size), false, false};
+    sonvel::StreamMemoryBufferParams params = {const_cast<uint8_t*>(data), static_cast<int>(size),
+                                               false, false};
     sonvel::StreamInterface* stream = sonvel::StreamMemoryBufferFactory(&params);
     sonvel::DecoderInterface* decoder = sonvel::DecoderMSWavFactory(nullptr);
     sonvel::StreamCursorInterface* first = stream->CreateNewCursor();

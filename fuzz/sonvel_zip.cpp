@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const size_t length = std::min<size_t>(data[at] % 32, size - at - 1);
             std::memcpy(name, data + at + 1, length);
             name[length] = 0;
-            sonvel::FileInterface* member = fileSystem->OpenFile(name, sonvel::SONVEL_FILE_READ_BINARY);
+            sonvel::FileInterface* member =
+                fileSystem->OpenFile(name, sonvel::SONVEL_FILE_READ_BINARY);
             if (!member)
                 continue;
             char buffer[256];

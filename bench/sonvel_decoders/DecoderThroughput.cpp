@@ -100,8 +100,8 @@ void tool(benchmark::State& state, const std::string& command)
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["realtime"] = benchmark::Counter(kSeconds * state.iterations(),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter(kSeconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_ImaAdpcm(benchmark::State& state)

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Tools.h"
 #include "TempDir.h"
+#include "Tools.h"
 #include "decoders/DecoderCursorInterface.h"
 #include "decoders/DecoderInterface.h"
 #include "sonvel/SonvelAllocCounter.h"
@@ -73,8 +73,9 @@ inline std::string le32(uint32_t value)
 // One RIFF chunk: id, size (the body's length unless given) and body, padded to an even length.
 inline std::string chunk(const std::string& id, const std::string& body, int64_t size = -1)
 {
-    std::string out = id + le32(size < 0 ? static_cast<uint32_t>(body.size())
-                                         : static_cast<uint32_t>(size)) + body;
+    std::string out =
+        id + le32(size < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(size)) +
+        body;
     if (body.size() & 1)
         out += '\0';
     return out;
@@ -99,8 +100,8 @@ public:
     // A copy of the bytes.
     explicit StreamHolder(const std::vector<uint8_t>& bytes)
     {
-        sonvel::StreamMemoryBufferParams params = {
-            const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), true, false};
+        sonvel::StreamMemoryBufferParams params = {const_cast<uint8_t*>(bytes.data()),
+                                                   static_cast<int>(bytes.size()), true, false};
         stream = sonvel::StreamMemoryBufferFactory(&params);
         cursor = stream ? stream->CreateNewCursor() : nullptr;
     }
@@ -127,8 +128,7 @@ public:
 // A decoder with one cursor on a stream of its own.
 class DecoderHolder {
 public:
-    DecoderHolder(sonvel::DecoderFactory factory, void* argument,
-                  const std::vector<uint8_t>& bytes)
+    DecoderHolder(sonvel::DecoderFactory factory, void* argument, const std::vector<uint8_t>& bytes)
         : source(bytes)
     {
         open(factory, argument);

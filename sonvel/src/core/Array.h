@@ -11,8 +11,7 @@
 
 namespace sonvel {
 
-template <typename T>
-class Array {
+template <typename T> class Array {
 public:
     Array() = default;
     ~Array()
@@ -58,8 +57,7 @@ public:
     }
 
     // Inserts before `index` (Size() appends); false when out of memory.
-    template <typename U>
-    bool Insert(size_t index, U&& value)
+    template <typename U> bool Insert(size_t index, U&& value)
     {
         if (m_size == m_capacity && !Reserve(m_capacity < 8 ? 8 : m_capacity * 2))
             return false;
@@ -75,8 +73,7 @@ public:
         return true;
     }
 
-    template <typename U>
-    bool PushBack(U&& value)
+    template <typename U> bool PushBack(U&& value)
     {
         return Insert(m_size, std::forward<U>(value));
     }

@@ -1,9 +1,6 @@
 #include "core/SonvelAlloc.h"
 
 #include <climits>
-#include <cstdlib>
-
-#include "core/SonvelLog.h"
 
 extern "C" void* SonvelAlloc_c(unsigned int size, const char* file, const char* function, int line)
 {
@@ -22,13 +19,6 @@ void* AllocArray(size_t count, size_t size)
     if (size != 0 && count > UINT_MAX / size)
         return nullptr;
     return SonvelAlloc(static_cast<unsigned int>(count * size));
-}
-
-void ContainerAllocationFailed(size_t count, size_t size)
-{
-    Log(SONVEL_LOG_ERROR, "sonvel::Allocator::allocate: no memory for %zu elements of %zu bytes\n",
-        count, size);
-    std::abort();
 }
 
 }  // namespace sonvel

@@ -49,8 +49,7 @@ namespace sonvel {
 void* AllocArray(size_t count, size_t size);
 
 // Constructs a T in a block from the hook; null when the block could not be had.
-template <typename T, typename... Args>
-T* New(Args&&... args)
+template <typename T, typename... Args> T* New(Args&&... args)
 {
     void* block = SonvelAlloc(static_cast<unsigned int>(sizeof(T)));
     if (!block)
@@ -59,50 +58,12 @@ T* New(Args&&... args)
 }
 
 // Destroys a T made by New and frees its block; null is ignored.
-template <typename T>
-void Delete(T* object)
+template <typename T> void Delete(T* object)
 {
     if (!object)
         return;
     object->~T();
     SonvelFree(object);
 }
-
-// Ends the process with a log line: a container could not grow (see Allocator).
-[[noreturn]] void ContainerAllocationFailed(size_t count, size_t size);
-
-// Allocator of the engine's standard containers. The library is built without exceptions, so a
-// failed allocation cannot be reported through a container: it ends the process with a log line
-// instead of corrupting memory. Containers therefore hold only small, bounded data.
-template <typename T>
-struct Allocator {
-    using value_type = T;
-
-    Allocator() = default;
-    template <typename U>
-    Allocator(const Allocator<U>&)
-    {
-    }
-
-    T* allocate(size_t count)
-    {
-        void* block = AllocArray(count, sizeof(T));
-        if (!block)
-            ContainerAllocationFailed(count, sizeof(T));
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t) { SonvelFree(block); }
-
-    template <typename U>
-    bool operator==(const Allocator<U>&) const
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const Allocator<U>&) const
-    {
-        return false;
-    }
-};
 
 }  // namespace sonvel

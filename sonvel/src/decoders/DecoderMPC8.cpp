@@ -80,9 +80,8 @@ DecoderMPC8Cursor::DecoderMPC8Cursor(DecoderMPC8* decoder, StreamCursorInterface
         return;
     }
     m_trackParams.channels = static_cast<int>(info.channels);
-    m_trackParams.sampleRate = decoder->GetSampleRate() > 0
-                                   ? decoder->GetSampleRate()
-                                   : static_cast<int>(info.sample_freq);
+    m_trackParams.sampleRate = decoder->GetSampleRate() > 0 ? decoder->GetSampleRate()
+                                                            : static_cast<int>(info.sample_freq);
     m_trackParams.bitsPerSample = 16;
     m_trackParams.numSamples = static_cast<int>(info.samples);
 }

@@ -69,8 +69,8 @@ int DecoderRawCursor::Seek(unsigned int sample)
 {
     if (!m_stream || sample > static_cast<unsigned int>(m_trackParams.numSamples))
         return -1;
-    const long long offset = static_cast<long long>(sample) * m_trackParams.channels *
-                             (m_trackParams.bitsPerSample / 8);
+    const long long offset =
+        static_cast<long long>(sample) * m_trackParams.channels * (m_trackParams.bitsPerSample / 8);
     if (offset < 0 || offset > 0x7FFFFFFF)
         return -1;
     return m_stream->Seek(static_cast<int>(offset), 0) == 0 ? 0 : -1;

@@ -31,8 +31,7 @@ int fgetc(StreamCursorInterface* cursor)
     return byte;
 }
 
-unsigned int fread(void* dst, unsigned int size, unsigned int count,
-                   StreamCursorInterface* cursor)
+unsigned int fread(void* dst, unsigned int size, unsigned int count, StreamCursorInterface* cursor)
 {
     if (!cursor || size == 0)
         return 0;
@@ -208,7 +207,8 @@ int DecoderStbVorbisCursor::Decode(void* dst, int bytes)
                                                           static_cast<short*>(dst), bytes / 2);
     // A damaged file can decode past the length its last page gives: nothing plays past it.
     if (frames > m_trackParams.numSamples - m_decoded)
-        frames = m_trackParams.numSamples - m_decoded > 0 ? m_trackParams.numSamples - m_decoded : 0;
+        frames =
+            m_trackParams.numSamples - m_decoded > 0 ? m_trackParams.numSamples - m_decoded : 0;
     m_decoded += frames;
     if (m_loop && (frames == 0 || m_decoded == m_trackParams.numSamples))
         Seek(0);

@@ -46,8 +46,7 @@ DecoderInterface* DecoderStbVorbisFactory(void* argument);
 // 0-255, or -1 for a null cursor or the end.
 int fgetc(StreamCursorInterface* cursor);
 // Whole elements read.
-unsigned int fread(void* dst, unsigned int size, unsigned int count,
-                   StreamCursorInterface* cursor);
+unsigned int fread(void* dst, unsigned int size, unsigned int count, StreamCursorInterface* cursor);
 // The cursor's Tell; -1 for a null cursor.
 long ftell(StreamCursorInterface* cursor);
 // The cursor's Seek (origins as stream cursors define them); 0 whatever it did, -1 for a null

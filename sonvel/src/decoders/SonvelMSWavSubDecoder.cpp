@@ -8,8 +8,7 @@
 
 namespace sonvel {
 
-SonvelMSWavSubDecoder::SonvelMSWavSubDecoder(StreamCursorInterface* stream,
-                                             const WaveChunk& header)
+SonvelMSWavSubDecoder::SonvelMSWavSubDecoder(StreamCursorInterface* stream, const WaveChunk& header)
     : m_stream(stream), m_header(header)
 {
 }
@@ -187,8 +186,8 @@ SonvelMSWavSubDecoderIMAADPCM::SonvelMSWavSubDecoderIMAADPCM(StreamCursorInterfa
     m_channels = channels;
     m_sampleRate = static_cast<int>(header.sampleRate);
     m_bitsPerSample = 16;
-    m_totalFrames = header.factSampleCount > 0x7FFFFFFF ? 0x7FFFFFFF
-                                                        : static_cast<int>(header.factSampleCount);
+    m_totalFrames =
+        header.factSampleCount > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(header.factSampleCount);
 }
 
 SonvelMSWavSubDecoderIMAADPCM::~SonvelMSWavSubDecoderIMAADPCM()
@@ -211,9 +210,9 @@ void SonvelMSWavSubDecoderIMAADPCM::DecodeBlock()
     m_bytesConsumed += static_cast<uint32_t>(read);
     int frames = AdpcmDecoder::DecodeBlock(m_rawBlock, read, m_channels, m_states, m_decodedBlock);
     // The last block is cut at the frame count; the block starts at a multiple of its length.
-    const int blockStart = static_cast<int>((m_bytesConsumed - static_cast<uint32_t>(read)) /
-                                            m_header.blockAlign) *
-                           m_samplesPerBlock;
+    const int blockStart =
+        static_cast<int>((m_bytesConsumed - static_cast<uint32_t>(read)) / m_header.blockAlign) *
+        m_samplesPerBlock;
     if (frames > m_totalFrames - blockStart)
         frames = m_totalFrames - blockStart > 0 ? m_totalFrames - blockStart : 0;
     m_blockFrames = frames;

@@ -176,7 +176,8 @@ long long VorbisCommentHeaderBytes(StreamCursorInterface* stream)
     uint32_t count = 0;
     if (!walk.Get32Packet(count) || count > kLargestLength / sizeof(char*))
         return -1;
-    long long bytes = rounded(vendor + 1LL) + rounded(static_cast<long long>(count) * sizeof(char*));
+    long long bytes =
+        rounded(vendor + 1LL) + rounded(static_cast<long long>(count) * sizeof(char*));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t length = 0;
         if (!walk.Get32Packet(length) || length > kLargestLength || !walk.SkipPacket(length))

@@ -94,8 +94,7 @@ int FileLimited::Seek(int offset, SonvelFileSeekOrigin origin)
     const SonvelIOFunctions& io = FileSystemInterface::m_IOFunc;
     if (!m_handle || !io.seek || m_start + target > 0x7FFFFFFF)
         return -1;
-    const int result =
-        io.seek(m_handle, static_cast<int>(m_start + target), SONVEL_SEEK_SET);
+    const int result = io.seek(m_handle, static_cast<int>(m_start + target), SONVEL_SEEK_SET);
     if (result == 0)
         m_position = static_cast<int>(target);
     return result;

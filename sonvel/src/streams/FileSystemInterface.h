@@ -41,8 +41,7 @@ public:
     // 0, or -1 for null.
     virtual int CloseFile(FileInterface* file);
     // Replaces the archive; -1 (and no archive) when it cannot be opened.
-    virtual int SetArchive(const char* path, bool ignoreCase, bool ignorePaths,
-                           bool archiveFirst);
+    virtual int SetArchive(const char* path, bool ignoreCase, bool ignorePaths, bool archiveFirst);
     // -1 for null.
     virtual int PushDirectory(char* dir);
     virtual int PopDirectory();

@@ -23,8 +23,8 @@ int writeStdIO(const void* data, int size, int count, void* handle)
 {
     if (size < 1 || count < 1)
         return 0;
-    return static_cast<int>(std::fwrite(data, static_cast<size_t>(size),
-                                        static_cast<size_t>(count), static_cast<FILE*>(handle)));
+    return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count),
+                                        static_cast<FILE*>(handle)));
 }
 
 int seekStdIO(void* handle, int offset, int origin)

@@ -4,8 +4,6 @@
 
 #include <climits>
 
-#include <string>
-#include <vector>
 #include "sonvel/SonvelAllocCounter.h"
 
 namespace {
@@ -66,18 +64,6 @@ TEST(SonvelAlloc, NewAndDeleteConstructInHookBlocks)
     testsupport::SonvelAllocationFailure noMemory(0);
     EXPECT_EQ(sonvel::New<Counted>(alive), nullptr);
     EXPECT_EQ(alive, 0);
-}
-
-TEST(SonvelAlloc, ContainersAllocateThroughTheHook)
-{
-    testsupport::SonvelAllocationCheck check;
-    {
-        std::vector<int, sonvel::Allocator<int>> numbers(1000, 3);
-        std::basic_string<char, std::char_traits<char>, sonvel::Allocator<char>> text(
-            "a string longer than any small-string buffer");
-        EXPECT_GE(check.leaked(), 2);
-    }
-    EXPECT_TRUE(check.balanced());
 }
 
 }  // namespace

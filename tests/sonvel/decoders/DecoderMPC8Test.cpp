@@ -73,8 +73,8 @@ TEST_F(DecoderMPC8Test, ALoopingCursorEndsTheRequestAtTheEndAndStartsOver)
     }
     // This request passes the end: it gives the frames up to it.
     ASSERT_EQ(mpc.cursor->Decode(out.data(), request * 4), (total - played) * 4);
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + (total - played) * 4,
-                           all.begin() + played * 4));
+    EXPECT_TRUE(
+        std::equal(out.begin(), out.begin() + (total - played) * 4, all.begin() + played * 4));
     EXPECT_TRUE(mpc.cursor->HasData());
     ASSERT_EQ(mpc.cursor->Decode(out.data(), request * 4), request * 4);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), all.begin()));
@@ -116,7 +116,8 @@ TEST_F(DecoderMPC8Test, ShortFilesFailOrPlayWhatTheyHold)
         DecoderHolder mpc(sonvel::DecoderMPC8Factory, nullptr, bytesOf(whole.substr(0, cut)));
         ASSERT_NE(mpc.cursor, nullptr);
         if (mpc.params().channels == 0) {
-            EXPECT_EQ(log.texts(), std::vector<std::string>{"DecoderMPC8Cursor: no Musepack stream\n"});
+            EXPECT_EQ(log.texts(),
+                      std::vector<std::string>{"DecoderMPC8Cursor: no Musepack stream\n"});
             std::vector<uint8_t> out(64);
             EXPECT_EQ(mpc.cursor->Decode(out.data(), 64), 0);
             EXPECT_FALSE(mpc.cursor->HasData());

@@ -39,8 +39,7 @@ struct SoxCase {
     int rate;
 };
 
-class SoxPcmTest : public sonveltest::SonvelTest, public ::testing::WithParamInterface<SoxCase> {
-};
+class SoxPcmTest : public sonveltest::SonvelTest, public ::testing::WithParamInterface<SoxCase> {};
 
 TEST_P(SoxPcmTest, DecodesByteIdenticalToSoxFromMemoryAndFile)
 {
@@ -232,7 +231,8 @@ TEST_F(DecoderMSWavTest, BadFilesFailWithALogLine)
     const std::string ima = chunk("fmt ", fmtBody(0x11, 1, 8000, 36, 4));
     const std::string fact = chunk("fact", le32(65));
     const BadWav cases[] = {
-        {"fmt chunk of 14 bytes", riffWave(chunk("fmt ", fmtBody(1, 1, 8000, 2, 16).substr(0, 14)) + data),
+        {"fmt chunk of 14 bytes",
+         riffWave(chunk("fmt ", fmtBody(1, 1, 8000, 2, 16).substr(0, 14)) + data),
          "DecoderMSWav::ParseFile: fmt chunk shorter than 16 bytes at byte 12\n"},
         {"fmt chunk cut by the end of the file", riffWave("fmt " + le32(16) + "abc"),
          "DecoderMSWav::ParseFile: fmt chunk shorter than 16 bytes at byte 12\n"},
@@ -244,15 +244,18 @@ TEST_F(DecoderMSWavTest, BadFilesFailWithALogLine)
          "DecoderMSWavCursor: block align too small for the channels\n"},
         {"PCM block align zero", riffWave(chunk("fmt ", fmtBody(1, 1, 8000, 0, 16)) + data),
          "DecoderMSWavCursor: block align too small for the channels\n"},
-        {"IMA block align too small", riffWave(chunk("fmt ", fmtBody(0x11, 2, 8000, 7, 4)) + fact + data),
+        {"IMA block align too small",
+         riffWave(chunk("fmt ", fmtBody(0x11, 2, 8000, 7, 4)) + fact + data),
          "DecoderMSWavCursor: block align too small for the channels\n"},
-        {"IMA with 9 channels", riffWave(chunk("fmt ", fmtBody(0x11, 9, 8000, 360, 4)) + fact + data),
+        {"IMA with 9 channels",
+         riffWave(chunk("fmt ", fmtBody(0x11, 9, 8000, 360, 4)) + fact + data),
          "DecoderMSWavCursor: more than 8 IMA ADPCM channels\n"},
         {"data size beyond the file", riffWave(fmt + "data" + le32(1000) + ramp(8)),
          "DecoderMSWav::ParseFile: data chunk larger than the file at byte 36\n"},
         {"data size near 4 GB", riffWave(fmt + "data" + le32(0xFFFFFFF0u) + ramp(8)),
          "DecoderMSWav::ParseFile: data chunk larger than the file at byte 36\n"},
-        {"no data chunk", riffWave(fmt + chunk("LIST", "info")), "DecoderMSWavCursor: no data chunk\n"},
+        {"no data chunk", riffWave(fmt + chunk("LIST", "info")),
+         "DecoderMSWavCursor: no data chunk\n"},
         {"IMA without fact chunk", riffWave(ima + data),
          "DecoderMSWavCursor: IMA ADPCM without a fact chunk\n"},
         {"fact chunk of 2 bytes", riffWave(ima + chunk("fact", "ab") + data),

@@ -21,8 +21,8 @@ using DecoderStbVorbisTest = sonveltest::SonvelTest;
 std::vector<int16_t> stbMemoryDecode(const std::vector<uint8_t>& file, int* channels)
 {
     int error = 0;
-    sonvel::stb_vorbis* vorbis = sonvel::stb_vorbis_open_memory(
-        file.data(), static_cast<int>(file.size()), &error, nullptr);
+    sonvel::stb_vorbis* vorbis =
+        sonvel::stb_vorbis_open_memory(file.data(), static_cast<int>(file.size()), &error, nullptr);
     EXPECT_NE(vorbis, nullptr) << error;
     if (!vorbis)
         return {};
@@ -76,7 +76,8 @@ TEST_F(DecoderStbVorbisTest, PcmEqualsTheLibrarysOwnDecodeAndIsCloseToOggdec)
         const std::vector<int16_t> engine = samplesOf(ogg.decodeAll(1000 * c.channels));
         EXPECT_TRUE(engine == own);
 
-        const std::vector<int16_t> oggdec = samplesOf(readBytes(fixture(std::string(c.name) + ".raw")));
+        const std::vector<int16_t> oggdec =
+            samplesOf(readBytes(fixture(std::string(c.name) + ".raw")));
         ASSERT_EQ(engine.size(), oggdec.size());
         int worst = 0;
         double squares = 0;
@@ -105,7 +106,8 @@ TEST_F(DecoderStbVorbisTest, TheCallThatReachesTheEndRewindsALoopingCursor)
     // All but 100 frames, then exactly the last 100: the second call reaches the end.
     int got = 0;
     while (got < total - 100) {
-        const int bytes = ogg.cursor->Decode(out.data() + got, 2 * std::min(1000, total - 100 - got));
+        const int bytes =
+            ogg.cursor->Decode(out.data() + got, 2 * std::min(1000, total - 100 - got));
         ASSERT_GT(bytes, 0);
         got += bytes / 2;
     }
@@ -156,9 +158,9 @@ TEST_F(DecoderStbVorbisTest, ANonVorbisOggIsRefusedWithTheLibrarysError)
     testsupport::LogCapture log;
     DecoderHolder ogg(sonvel::DecoderStbVorbisFactory, nullptr, fixture("not_vorbis.ogg"));
     EXPECT_EQ(ogg.params().channels, 0);
-    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not open vorbis stream, error " +
-                                                    std::to_string(sonvel::VORBIS_invalid_first_page) +
-                                                    "\n"});
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"Could not open vorbis stream, error " +
+                                       std::to_string(sonvel::VORBIS_invalid_first_page) + "\n"});
     EXPECT_EQ(log.records()[0].priority, 4);
     std::vector<uint8_t> out(16);
     EXPECT_EQ(ogg.cursor->Decode(out.data(), 16), 0);
@@ -210,9 +212,9 @@ TEST_F(DecoderStbVorbisTest, DamagedCommentHeadersNeverReachTheLibrary)
         testsupport::LogCapture log;
         DecoderHolder ogg(sonvel::DecoderStbVorbisFactory, nullptr, bytesOf(damaged));
         EXPECT_EQ(ogg.params().channels, 0);
-        EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not open vorbis stream, error " +
-                                                        std::to_string(sonvel::VORBIS_invalid_setup) +
-                                                        "\n"});
+        EXPECT_EQ(log.texts(),
+                  std::vector<std::string>{"Could not open vorbis stream, error " +
+                                           std::to_string(sonvel::VORBIS_invalid_setup) + "\n"});
     }
 }
 
@@ -268,8 +270,7 @@ TEST_F(DecoderStbVorbisTest, TruncatedFilesFailOrPlayWhatTheyHold)
                        size_t(4200), size_t(20000), whole.size() - 1}) {
         SCOPED_TRACE(cut);
         testsupport::LogCapture log;
-        DecoderHolder ogg(sonvel::DecoderStbVorbisFactory, nullptr,
-                          bytesOf(whole.substr(0, cut)));
+        DecoderHolder ogg(sonvel::DecoderStbVorbisFactory, nullptr, bytesOf(whole.substr(0, cut)));
         if (!ogg.cursor)
             continue;  // an empty stream makes no cursor
         if (ogg.params().channels == 0) {
@@ -297,7 +298,7 @@ TEST_F(DecoderStbVorbisTest, TheStdioFunctionsWorkOnStreamCursors)
     EXPECT_EQ(sonvel::fread(pair, 3, 2, cursor), 1u);  // whole elements only
     EXPECT_EQ(sonvel::fseek(cursor, 99, 0), 0);        // 0 whatever the seek did
     EXPECT_EQ(sonvel::ftell(cursor), 5);
-    EXPECT_EQ(sonvel::fseek(cursor, 0, 2), 0);         // the last byte
+    EXPECT_EQ(sonvel::fseek(cursor, 0, 2), 0);  // the last byte
     EXPECT_EQ(sonvel::ftell(cursor), 4);
 
     EXPECT_EQ(sonvel::fgetc(nullptr), -1);

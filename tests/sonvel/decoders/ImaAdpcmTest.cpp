@@ -30,8 +30,10 @@ TEST_F(ImaAdpcmTest, SoxFilesDecodeToTheFactCountAndMatchAnIndependentDecoder)
 {
     for (const char* name : {"ima_1_22050", "ima_2_44100", "ima_2_2048"}) {
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> expected = sonveltest::readBytes(fixture(std::string(name) + ".ref"));
-        DecoderHolder wav(sonvel::DecoderMSWavFactory, nullptr, fixture(std::string(name) + ".wav"));
+        const std::vector<uint8_t> expected =
+            sonveltest::readBytes(fixture(std::string(name) + ".ref"));
+        DecoderHolder wav(sonvel::DecoderMSWavFactory, nullptr,
+                          fixture(std::string(name) + ".wav"));
         ASSERT_GT(wav.params().channels, 0);
         EXPECT_EQ(wav.params().bitsPerSample, 16);
         EXPECT_EQ(wav.params().numSamples, factOf(name));
@@ -117,7 +119,8 @@ TEST_F(ImaAdpcmTest, CodesFollowTheStandardStepTables)
 
 TEST_F(ImaAdpcmTest, AStepIndexBeyondTheTableIsClamped)
 {
-    const std::string block = sonveltest::le16(5) + "\xff" + std::string(1, '\0') + "\x01\x02\x03\x04";
+    const std::string block =
+        sonveltest::le16(5) + "\xff" + std::string(1, '\0') + "\x01\x02\x03\x04";
     sonvel::AdpcmState state;
     int16_t out[9];
     ASSERT_EQ(sonvel::AdpcmDecoder::DecodeBlock(reinterpret_cast<const uint8_t*>(block.data()), 8,

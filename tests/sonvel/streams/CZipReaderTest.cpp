@@ -95,19 +95,21 @@ TEST_F(CZipReaderTest, ADataDescriptorWithoutCentralDirectoryEndsTheScan)
     CZipReader zip(path.c_str(), true, true);
     EXPECT_TRUE(zip.isOpen());
     EXPECT_EQ(zip.getFileCount(), 0);
-    EXPECT_EQ(log.texts(), std::vector<std::string>{
-                               "CZipReader::takeSizesFromCentralDirectory: no central directory in " +
-                               path + "\n"});
+    EXPECT_EQ(
+        log.texts(),
+        std::vector<std::string>{
+            "CZipReader::takeSizesFromCentralDirectory: no central directory in " + path + "\n"});
 }
 
 TEST_F(CZipReaderTest, ALaterMemberOfTheSameKeyReplacesTheEarlier)
 {
     // Two stored members a/x.bin and b/X.BIN: with case and paths ignored both are "x.bin".
-    const std::string script =
-        "import zipfile\n"
-        "with zipfile.ZipFile('" + dir.file("twice.zip") + "', 'w') as z:\n"
-        "    z.writestr('a/x.bin', b'first')\n"
-        "    z.writestr('b/X.BIN', b'second!')\n";
+    const std::string script = "import zipfile\n"
+                               "with zipfile.ZipFile('" +
+                               dir.file("twice.zip") +
+                               "', 'w') as z:\n"
+                               "    z.writestr('a/x.bin', b'first')\n"
+                               "    z.writestr('b/X.BIN', b'second!')\n";
     dir.write("twice.py", script);
     ASSERT_EQ(testsupport::runCommand(std::string(testsupport::kPython) + " " +
                                       testsupport::shellQuote(dir.file("twice.py"))),
@@ -141,7 +143,8 @@ TEST_F(CZipReaderTest, DamagedArchivesEndTheScanWithoutReadingOutside)
         {"member over 2 GB", localHeader("a", 0x80000000u), 0},
         {"name too long for the buffer", localHeader(longName, 1) + "z" + localHeader("b", 1) + "y",
          1},
-        {"garbage after a member", localHeader("a", 1) + "z" + "garbage-garbage-garbage-garbage", 1},
+        {"garbage after a member", localHeader("a", 1) + "z" + "garbage-garbage-garbage-garbage",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

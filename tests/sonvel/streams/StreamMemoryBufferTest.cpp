@@ -90,21 +90,24 @@ TEST_F(StreamMemoryBufferTest, OwnershipFollowsTheCopyAndTakeFlags)
     // Kept, not owned: the caller's block is read in place and survives the stream.
     std::vector<uint8_t> block = kTen;
     sonvel::StreamMemoryBufferParams kept = {block.data(), 10, false, false};
-    auto* keeping = static_cast<sonvel::StreamMemoryBuffer*>(sonvel::StreamMemoryBufferFactory(&kept));
+    auto* keeping =
+        static_cast<sonvel::StreamMemoryBuffer*>(sonvel::StreamMemoryBufferFactory(&kept));
     EXPECT_EQ(keeping->GetBuffer(), block.data());
     sonvel::Delete(keeping);
 
     // Taken: freed with the stream.
     void* given = SonvelAlloc(10);
     sonvel::StreamMemoryBufferParams taken = {given, 10, false, true};
-    auto* taking = static_cast<sonvel::StreamMemoryBuffer*>(sonvel::StreamMemoryBufferFactory(&taken));
+    auto* taking =
+        static_cast<sonvel::StreamMemoryBuffer*>(sonvel::StreamMemoryBufferFactory(&taken));
     EXPECT_EQ(taking->GetBuffer(), given);
     sonvel::Delete(taking);
 
     // Both flags: kept and owned.
     void* both = SonvelAlloc(10);
     sonvel::StreamMemoryBufferParams bothFlags = {both, 10, true, true};
-    auto* owning = static_cast<sonvel::StreamMemoryBuffer*>(sonvel::StreamMemoryBufferFactory(&bothFlags));
+    auto* owning =
+        static_cast<sonvel::StreamMemoryBuffer*>(sonvel::StreamMemoryBufferFactory(&bothFlags));
     EXPECT_EQ(owning->GetBuffer(), both);
     sonvel::Delete(owning);
 }
