@@ -1,7 +1,9 @@
 #include "streams/FileSystemInterface.h"
 
+#include "decoders/DecoderMSWav.h"
 #include "sonvel/SonvelTestSupport.h"
 #include "streams/FileSystemStdio.h"
+#include "streams/StreamCursorSize.h"
 
 namespace {
 
@@ -153,6 +155,38 @@ TEST_F(FileSystemTest, OutOfMemoryOpensNothingAndLeaksNothing)
     fs();
     testsupport::SonvelAllocationFailure noMemory(0);
     EXPECT_EQ(open(path), nullptr);
+}
+
+TEST_F(FileSystemTest, AStreamOverAnArchiveMemberDecodesLikeTheFile)
+{
+    // The data-descriptor member too: its window starts at its real data.
+    for (const char* archive : {"stored.zip", "descriptor.zip"}) {
+        SCOPED_TRACE(archive);
+        ASSERT_EQ(fs()->SetArchive(sonveltest::fixture(archive).c_str(), true, true, true), 0);
+        const char* member = std::string(archive) == "stored.zip" ? "theme.wav" : "last.wav";
+        const char* original =
+            std::string(archive) == "stored.zip" ? "pcm_16_1_22050" : "pcm_16_2_22050";
+        sonveltest::DecoderHolder wav(sonvel::DecoderMSWavFactory, nullptr, std::string(member));
+        ASSERT_NE(wav.cursor, nullptr);
+        EXPECT_EQ(
+            wav.source.stream->Size(),
+            static_cast<int>(
+                testsupport::readFile(sonveltest::fixture(std::string(original) + ".wav")).size()));
+        EXPECT_TRUE(wav.decodeAll() ==
+                    sonveltest::readBytes(sonveltest::fixture(std::string(original) + ".s16")));
+    }
+}
+
+TEST_F(FileSystemTest, StreamCursorSizeMeasuresWithoutMoving)
+{
+    sonveltest::StreamHolder memory(std::vector<uint8_t>(37, 1));
+    memory.cursor->Seek(5, 0);
+    EXPECT_EQ(sonvel::StreamCursorSize(memory.cursor), 37);
+    EXPECT_EQ(memory.cursor->Tell(), 5);
+    sonveltest::StreamHolder file(dir.write("x.bin", std::string(41, 'x')));
+    EXPECT_EQ(sonvel::StreamCursorSize(file.cursor), 41);
+    EXPECT_EQ(file.cursor->Tell(), 0);
+    EXPECT_EQ(sonvel::StreamCursorSize(nullptr), 0);
 }
 
 }  // namespace
