@@ -42,6 +42,7 @@
 #include "core/SonvelAlloc.h"
 #include "core/SonvelLog.h"
 #include "streams/StreamCursorInterface.h"
+#include "streams/StreamCursorSize.h"
 
 namespace sonvel {
 
@@ -69,19 +70,6 @@ float ReadFloat(const uint8_t* p)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-// The stream's size, or -1 when it cannot be measured; leaves the position at `restore`.
-long long MeasureStream(StreamCursorInterface* stream, int restore)
-{
-    long long size = -1;
-    if (stream->Seek(0, 2) == 0) {
-        const int last = stream->Tell();
-        if (last >= 0)
-            size = static_cast<long long>(last) + 1;
-    }
-    stream->Seek(restore, 0);
-    return size;
 }
 
 bool IsId(const uint8_t* p, const char* id)
@@ -495,6 +483,9 @@ bool NativeMusicFile::Parser::BuildCueLists()
     for (int s = 0; s < segmentCount; ++s) {
         const Range& range = m_file.m_cueRanges[s];
         const int last = m_file.m_segments[s].sampleCount - 1;
+        // [0] gets an entry cue at 0; then exit and end (or just the end) at the last frame.
+        if (filled[s] == 1)
+            m_file.m_cues[range.first + filled[s]++] = 0;
         while (filled[s] < range.count)
             m_file.m_cues[range.first + filled[s]++] = last;
         for (int c = 1; c < range.count; ++c) {
@@ -600,8 +591,14 @@ void NativeMusicFile::Clear()
 bool NativeMusicFile::Read(StreamCursorInterface* stream)
 {
     Clear();
-    if (!stream)
-        return false;
+    const bool ok = stream && ReadFrom(stream);
+    if (!ok)
+        Clear();
+    return ok;
+}
+
+bool NativeMusicFile::ReadFrom(StreamCursorInterface* stream)
+{
     if (stream->Tell() != 0)
         stream->Seek(0, 0);
 
@@ -631,24 +628,25 @@ bool NativeMusicFile::Read(StreamCursorInterface* stream)
             "DecoderNativeCursor::ParseFile: audio offset %d points into the header (%lld "
             "bytes)\n",
             m_chunks.header.audioOffset, areaStart + kGapBytes);
-        m_chunks = {};
         return false;
     }
-    const long long fileSize = MeasureStream(stream, static_cast<int>(areaStart));
+    // 0 when the stream cannot tell (an empty one never got this far).
+    const long long measured = StreamCursorSize(stream);
+    const long long fileSize = measured > 0 ? measured : -1;
     if (fileSize >= 0 && m_chunks.header.audioOffset > fileSize) {
         Log(SONVEL_LOG_WARNING,
             "DecoderNativeCursor::ParseFile: audio offset %d is past the end of the file (%lld "
             "bytes)\n",
             m_chunks.header.audioOffset, fileSize);
-        m_chunks = {};
         return false;
     }
 
-    uint8_t* area = static_cast<uint8_t*>(AllocArray(static_cast<size_t>(areaLength), 1));
-    if (!area && areaLength > 0) {
-        m_chunks = {};
+    // A longer header body holds nothing the player reads.
+    if (headerSize > kHeaderBodyBytes && stream->Seek(static_cast<int>(areaStart), 0) != 0)
         return false;
-    }
+    uint8_t* area = static_cast<uint8_t*>(AllocArray(static_cast<size_t>(areaLength), 1));
+    if (!area && areaLength > 0)
+        return false;
     bool ok = true;
     const int length = static_cast<int>(areaLength);
     const int got = ReadStreamFully(stream, area, length);
@@ -663,8 +661,6 @@ bool NativeMusicFile::Read(StreamCursorInterface* stream)
         ok = parser.WalkChunks(area, length) && parser.Finish();
     }
     SonvelFree(area);
-    if (!ok)
-        Clear();
     return ok;
 }
 

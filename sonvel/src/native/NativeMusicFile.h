@@ -86,6 +86,7 @@ private:
     class Parser;
     friend class Parser;
 
+    bool ReadFrom(StreamCursorInterface* stream);
     void Clear();
 
     NativeChunks m_chunks = {};
