@@ -33,9 +33,14 @@ struct FormatDesc {
 };
 
 struct SegmentDesc {
+    SegmentDesc(std::string rawFile = "", std::string wavFile = "", int sampleCount = kUnset)
+        : raw(std::move(rawFile)), wav(std::move(wavFile)), samples(sampleCount)
+    {
+    }
+
     std::string raw;  // or
     std::string wav;
-    int samples = kUnset;
+    int samples;
     int dataOffset = kUnset;
     int dataSize = kUnset;
 };
