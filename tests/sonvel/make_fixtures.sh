@@ -8,6 +8,7 @@
 #   vorbis_<channels>_<rate>.ogg       oggenc, with .raw = `oggdec -R`
 #   not_vorbis.ogg                     a valid Ogg page carrying an Opus header
 #   mpc_<channels>_<rate>.mpc          mpcenc (SV8), with .wav = mpcdec's decode
+#   mpc_2_44100_short.mpc              the same stream, its header claiming 500 frames fewer
 #   stored.zip, deflated.zip           Info-ZIP `zip -0` and `zip -9`
 #   descriptor.zip                     Python's zipfile written to an unseekable stream
 # Usage: make_fixtures.sh <output-dir>. Does nothing when the folder is already up to date.
@@ -198,6 +199,28 @@ payload = b"OpusHead" + struct.pack("<BBHIhB", 1, 2, 312, 48000, 0, 0)
 page = b"OggS" + struct.pack("<BBqIIIB", 0, 2, 0, 1234, 0, 0, 1) + bytes([len(payload)]) + payload
 page = page[:22] + struct.pack("<I", ogg_crc(page)) + page[26:]
 open("not_vorbis.ogg", "wb").write(page)
+
+# --- a Musepack SV8 stream whose header claims 500 frames fewer than its audio holds ---
+def varint(data, at):
+    value = 0
+    while True:
+        byte = data[at]
+        at += 1
+        value = (value << 7) | (byte & 0x7F)
+        if not byte & 0x80:
+            return value, at
+
+mpc = bytearray(open("mpc_2_44100.mpc", "rb").read())
+assert mpc[:4] == b"MPCK" and mpc[4:6] == b"SH"
+size, body = varint(mpc, 6)
+count, after = varint(mpc, body + 5)  # after the CRC and the stream version
+width = after - (body + 5)
+count -= 500
+encoded = bytes(((count >> (7 * (width - 1 - i))) & 0x7F) | (0x80 if i < width - 1 else 0)
+                for i in range(width))
+mpc[body + 5:after] = encoded
+mpc[body:body + 4] = struct.pack(">I", zlib.crc32(bytes(mpc[body + 4:4 + size])))
+open("mpc_2_44100_short.mpc", "wb").write(mpc)
 PY
 
 rm -rf zipsrc

@@ -136,40 +136,36 @@ int DecoderMPC8Cursor::Decode(void* dst, int bytes)
     const int frameBytes = m_trackParams.channels * (m_trackParams.bitsPerSample / 8);
     const int wanted = bytes / frameBytes;
     unsigned char* out = static_cast<unsigned char*>(dst);
+    // A cursor that ended before and loops now starts over.
+    if (m_framesPlayed >= m_trackParams.numSamples && (!m_loop || Seek(0) != 0))
+        return 0;
     int written = 0;
-    // A rewind that was followed by no frame: the stream yields nothing, stop asking.
-    bool rewoundWithoutProgress = false;
     while (written < wanted) {
-        if (m_framesPlayed >= m_trackParams.numSamples) {
-            if (!m_loop || rewoundWithoutProgress || Seek(0) != 0)
-                break;
-            rewoundWithoutProgress = true;
-            continue;
-        }
         if (m_frameHandedOut >= m_frameSamples) {
             mpc_frame_info frame;
             frame.buffer = m_buffer;
             frame.samples = 0;
             frame.bits = 0;
             if (mpc_demux_decode(m_demux, &frame) != MPC_STATUS_OK || frame.bits == -1 ||
-                frame.samples == 0 || frame.samples > MPC_FRAME_LENGTH * 4u / 2u) {
+                frame.samples == 0 ||
+                frame.samples * static_cast<unsigned>(m_trackParams.channels) > kBufferFloats) {
                 // The stream ends before its sample count: it has played out.
-                if (!m_loop) {
+                if (m_loop)
+                    Seek(0);
+                else
                     m_framesPlayed = m_trackParams.numSamples;
-                    break;
-                }
-                if (rewoundWithoutProgress || Seek(0) != 0)
-                    break;
-                rewoundWithoutProgress = true;
-                continue;
+                break;
             }
             m_frameSamples = static_cast<int>(frame.samples);
             m_frameHandedOut = 0;
         }
-        const int count = HandOut(out + written * frameBytes, wanted - written);
-        if (count > 0)
-            rewoundWithoutProgress = false;
-        written += count;
+        written += HandOut(out + written * frameBytes, wanted - written);
+        if (m_framesPlayed >= m_trackParams.numSamples) {
+            // The call ends at the sample count; a looping cursor starts over with the next.
+            if (m_loop)
+                Seek(0);
+            break;
+        }
     }
     return written * frameBytes;
 }

@@ -162,9 +162,15 @@ int DecoderStbVorbisCursor::Decode(void* dst, int bytes)
     else
         frames = stb_vorbis_get_samples_short_interleaved(m_vorbis, channels,
                                                           static_cast<short*>(dst), bytes / 2);
+    // A damaged file can decode past the length its last page gives: nothing plays past it.
+    if (frames > m_trackParams.numSamples - m_decoded)
+        frames = m_trackParams.numSamples - m_decoded > 0 ? m_trackParams.numSamples - m_decoded : 0;
     m_decoded += frames;
     if (m_loop && (frames == 0 || m_decoded == m_trackParams.numSamples))
         Seek(0);
+    else if (frames == 0)
+        // The stream ended before its length: it has played out.
+        m_decoded = m_trackParams.numSamples;
     return frames * channels * (m_trackParams.bitsPerSample / 8);
 }
 
