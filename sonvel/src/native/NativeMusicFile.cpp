@@ -35,6 +35,7 @@
 // segment or out of order, negative weights and play counts below 1.
 #include "native/NativeMusicFile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -179,6 +180,9 @@ bool NativeMusicFile::Parser::OpenList(const uint8_t* id, const uint8_t* body, i
         return Fail("\"%.4s\" chunk of %d bytes does not hold %d records of one size", id, size,
                     list.count);
     list.recordSize = (size - 4) / list.count;
+    // Records of at least one byte keep the work of a chunk within its size.
+    if (list.recordSize < 1)
+        return Fail("\"%.4s\" chunk of %d bytes holds %d empty records", id, size, list.count);
     if (list.recordSize > expectedRecordSize)
         return Fail("\"%.4s\" records of %d bytes are longer than %d", id, list.recordSize,
                     expectedRecordSize);
@@ -385,33 +389,32 @@ bool NativeMusicFile::Parser::ReadStates(const List& list)
         return Fail("second \"Stat\" chunk");
     if (list.recordSize <= 4)
         return Fail("\"Stat\" records of %d bytes hold no name", list.recordSize);
-    if (!m_file.m_states.resize(list.count) || !m_file.m_names.reserve(list.count))
-        return false;
     NativeArray<StateName>& names = m_file.m_names;
+    if (!m_file.m_states.resize(list.count) || !names.resize(list.count))
+        return false;
     for (int i = 0; i < list.count; ++i) {
         const uint8_t* record = list.records + i * list.recordSize;
         m_file.m_states[i] = ReadInt32(record);
-        StateName entry = {};
         const int nameBytes = list.recordSize - 4;
         if (!std::memchr(record + 4, 0, nameBytes))
             return Fail("name of state %d is not terminated within its %d bytes", i, nameBytes);
-        std::memcpy(entry.name, record + 4, nameBytes);
-        entry.state = i;
-        // Sorted insert; a later duplicate name maps to the later state.
-        int low = 0;
-        int high = names.size();
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (StringCompare(names[middle].name, entry.name) < 0)
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        if (low < names.size() && StringCompare(names[low].name, entry.name) == 0)
-            names[low] = entry;
-        else
-            names.insertAt(low, entry);
+        names[i] = StateName{};
+        std::memcpy(names[i].name, record + 4, nameBytes);
+        names[i].state = i;
     }
+    // By name; of equal names only the last state is kept (a later duplicate wins).
+    std::sort(names.data(), names.data() + names.size(),
+              [](const StateName& a, const StateName& b) {
+                  const int order = StringCompare(a.name, b.name);
+                  return order != 0 ? order < 0 : a.state < b.state;
+              });
+    int kept = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        if (i + 1 < names.size() && StringCompare(names[i].name, names[i + 1].name) == 0)
+            continue;
+        names[kept++] = names[i];
+    }
+    names.resize(kept);
     m_haveStates = true;
     return true;
 }

@@ -138,7 +138,8 @@ bool RandomGroup::AddElement(int elementPosition, int weight)
     ++m_picksLeftInPass;
     if (m_noRepeatCount == -1)
         ++m_historyLimit;
-    // The pool changed, so the pre-drawn pick is drawn again.
+    // The pool changed, so the pre-drawn pick is drawn again (copies and snapshots then share
+    // it). The scan makes building a group quadratic in its size, which its record count bounds.
     Draw();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "native/SonvelNativeSubDecoderIMAADPCM.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/SonvelAlloc.h"
@@ -97,8 +98,10 @@ bool SonvelNativeSubDecoderIMAADPCM::DecodeBlock(DecodingBuffer& buffer, int seg
     const int bytes = static_cast<int>(std::min<long long>(m_blockAlign, segment.dataSize - start));
     buffer.segment = -1;
     buffer.count = 0;
-    const int target = m_audioOffset + segment.dataOffset + static_cast<int>(start);
-    if (m_stream->Tell() != target && m_stream->Seek(target, 0) != 0)
+    const long long target = static_cast<long long>(m_audioOffset) + segment.dataOffset + start;
+    if (target > INT_MAX)
+        return false;
+    if (m_stream->Tell() != target && m_stream->Seek(static_cast<int>(target), 0) != 0)
         return false;
     const int got = ReadStreamFully(m_stream, m_rawBlock, bytes);
     const int frames = AdpcmDecoder::DecodeBlock(m_rawBlock, got, m_channels, m_states,

@@ -1,6 +1,7 @@
 #include "native/SonvelNativeSubDecoderPCM.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "streams/StreamCursorInterface.h"
 
@@ -20,9 +21,11 @@ int SonvelNativeSubDecoderPCM::ReadSegmentFrames(SegmentState& slot, int16_t* ds
     const int want = std::min(frames, dataFrames - slot.framePosition);
     int got = want;
     if (dst) {
-        // The reader checked that every segment's data lies inside the file, so this fits.
-        const int target = m_audioOffset + segment.dataOffset + slot.framePosition * m_blockAlign;
-        if (m_stream->Tell() != target && m_stream->Seek(target, 0) != 0)
+        const long long target = static_cast<long long>(m_audioOffset) + segment.dataOffset +
+                                 static_cast<long long>(slot.framePosition) * m_blockAlign;
+        if (target > INT_MAX)
+            return 0;
+        if (m_stream->Tell() != target && m_stream->Seek(static_cast<int>(target), 0) != 0)
             return 0;
         got = ReadStreamFully(m_stream, reinterpret_cast<uint8_t*>(dst), want * m_blockAlign) /
               m_blockAlign;

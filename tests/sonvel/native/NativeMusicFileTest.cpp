@@ -242,6 +242,8 @@ const std::vector<BadFile>& badFiles()
          "\"Grps\" chunk has a negative record count (-3)"},
         {"records of unequal size", [](D& d, T&) { findChunk(d, "Grpe")->count = 3; },
          "\"Grpe\" chunk of 132 bytes does not hold 3 records of one size"},
+        {"empty records", [](D& d, T&) { *findChunk(d, "Grps") = ChunkDesc("Grps", 3, kUnset, 0); },
+         "\"Grps\" chunk of 4 bytes holds 3 empty records"},
         {"records longer than listed", [](D& d, T&) { findChunk(d, "Segm")->recordSize = 28; },
          "\"Segm\" records of 28 bytes are longer than 24"},
         {"state records without a name", [](D& d, T&) { findChunk(d, "Stat")->recordSize = 4; },
