@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    sonvel::StreamMemoryBufferParams params = {const_cast<uint8_t*>(data),
-                                               static_cast<int>(size), true, false};
+    sonvel::StreamMemoryBufferParams params = {const_cast<uint8_t*>(data), static_cast<int>(size),
+                                               true, false};
     sonvel::StreamInterface* stream = sonvel::StreamMemoryBufferFactory(&params);
     sonvel::StreamCursorInterface* input = stream ? stream->CreateNewCursor() : nullptr;
     sonvel::DecoderInterface* decoder = sonvel::DecoderNativeFactory(nullptr);

@@ -48,8 +48,8 @@ std::string writeFile(const std::string& dir)
                   ", \"transitions\": [{\"rule\": 0}, {\"rule\": 0}, {\"rule\": 0}]}";
     }
     const std::string json = "{\"format\": {\"tag\": 1, \"channels\": 2, \"rate\": 44100, "
-                             "\"blockAlign\": 4}, \"segments\": [" + segments +
-                             "], \"playlists\": [" + playlists +
+                             "\"blockAlign\": 4}, \"segments\": [" +
+                             segments + "], \"playlists\": [" + playlists +
                              "], \"rules\": [{\"sync\": 0, \"fadeOutDuration\": 2.0, "
                              "\"fadeInDuration\": 1.0, \"fadeInEnd\": 1.0}], \"states\": [" +
                              states + "]}";
@@ -57,7 +57,8 @@ std::string writeFile(const std::string& dir)
     std::ofstream(description) << json;
     const std::string out = dir + "/crossfade.mzq";
     const std::string command = "/usr/bin/python3 " PROJECT_SOURCE_DIR
-                                "/devtools/mzq/write_mzq.py " + description + " " + out;
+                                "/devtools/mzq/write_mzq.py " +
+                                description + " " + out;
     if (std::system(command.c_str()) != 0)
         std::abort();
     return out;

@@ -19,8 +19,6 @@ public:
     DecoderCursorInterface* CreateNewCursor(StreamCursorInterface* stream) override;
     int GetType() override { return SONVEL_DECODER_NATIVE; }
 
-    const NativeMusicFile& GetFile() const { return m_file; }
-
 private:
     friend class DecoderNativeCursor;
 

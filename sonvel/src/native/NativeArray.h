@@ -7,14 +7,12 @@
 #include <cassert>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "core/SonvelAlloc.h"
 
 namespace sonvel {
 
-template <typename T>
-class NativeArray {
+template <typename T> class NativeArray {
     static_assert(std::is_trivially_copyable<T>::value, "NativeArray holds plain values only");
 
 public:
@@ -110,13 +108,6 @@ public:
             std::memcpy(m_data, other.m_data, other.m_size * sizeof(T));
         m_size = other.m_size;
         return true;
-    }
-
-    void swap(NativeArray& other)
-    {
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
     }
 
 private:

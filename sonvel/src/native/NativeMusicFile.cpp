@@ -270,8 +270,7 @@ bool NativeMusicFile::Parser::ReadCues(const List& list)
         std::memcpy(record, list.records + i * list.recordSize, list.recordSize);
         const PendingCue cue{ReadInt32(record + 4), ReadInt32(record + 8)};
         if (cue.segment < 0 || cue.segment >= m_file.m_segments.size())
-            return Fail("cue %d names segment %d of %d", i, cue.segment,
-                        m_file.m_segments.size());
+            return Fail("cue %d names segment %d of %d", i, cue.segment, m_file.m_segments.size());
         if (!m_pendingCues.push(cue))
             return false;
     }
@@ -341,8 +340,8 @@ bool NativeMusicFile::Parser::ReadElements(const List& list)
             return Fail("element %d names playlist %d of %d", i, info.playlistIndex,
                         playlists.GetNbPlaylists());
         if (info.elementPosition != playlist->GetElementCount())
-            return Fail("element %d of playlist %d says position %d, not %d", i,
-                        info.playlistIndex, info.elementPosition, playlist->GetElementCount());
+            return Fail("element %d of playlist %d says position %d, not %d", i, info.playlistIndex,
+                        info.elementPosition, playlist->GetElementCount());
         if (info.groupIndex < 0 || info.groupIndex >= playlist->GetGroupCount())
             return Fail("element %d names group %d of %d in playlist %d", i, info.groupIndex,
                         playlist->GetGroupCount(), info.playlistIndex);
@@ -480,8 +479,7 @@ bool NativeMusicFile::Parser::BuildCueLists()
         m_file.m_cues[m_file.m_cueRanges[s].first + filled[s]++] = 0;
     for (int i = 0; i < m_pendingCues.size(); ++i) {
         const PendingCue& cue = m_pendingCues[i];
-        m_file.m_cues[m_file.m_cueRanges[cue.segment].first + filled[cue.segment]++] =
-            cue.position;
+        m_file.m_cues[m_file.m_cueRanges[cue.segment].first + filled[cue.segment]++] = cue.position;
     }
     for (int s = 0; s < segmentCount; ++s) {
         const Range& range = m_file.m_cueRanges[s];
@@ -495,8 +493,8 @@ bool NativeMusicFile::Parser::BuildCueLists()
             const int previous = m_file.m_cues[range.first + c - 1];
             const int cue = m_file.m_cues[range.first + c];
             if (cue < 0 || cue > last)
-                return Fail("cue %d of segment %d is at frame %d, outside its %d frames", c, s,
-                            cue, last + 1);
+                return Fail("cue %d of segment %d is at frame %d, outside its %d frames", c, s, cue,
+                            last + 1);
             if (cue < previous)
                 return Fail("cue %d of segment %d (frame %d) comes before the one ahead of it "
                             "(frame %d)",
@@ -545,11 +543,11 @@ bool NativeMusicFile::Parser::CheckReferences()
                         segment.dataSize);
         if (segment.sampleCount < 1)
             return Fail("segment %d has %d frames", s, segment.sampleCount);
-        const long long end = static_cast<long long>(audioOffset) + segment.dataOffset +
-                              segment.dataSize;
+        const long long end =
+            static_cast<long long>(audioOffset) + segment.dataOffset + segment.dataSize;
         if (m_fileSize >= 0 && end > m_fileSize)
-            return Fail("data of segment %d ends at byte %lld, past the end of the file (%lld)",
-                        s, end, m_fileSize);
+            return Fail("data of segment %d ends at byte %lld, past the end of the file (%lld)", s,
+                        end, m_fileSize);
     }
     for (int i = 0; i < m_elementSegments.size(); ++i) {
         if (m_elementSegments[i] < 0 || m_elementSegments[i] >= m_file.m_segments.size())
@@ -624,8 +622,8 @@ bool NativeMusicFile::ReadFrom(StreamCursorInterface* stream)
     m_chunks.header.audioOffset = ReadInt32(header + 20);
 
     const long long areaStart = kChunkHeaderBytes + static_cast<long long>(headerSize);
-    const long long areaLength = static_cast<long long>(m_chunks.header.audioOffset) -
-                                 headerSize - kHeaderBodyBytes;
+    const long long areaLength =
+        static_cast<long long>(m_chunks.header.audioOffset) - headerSize - kHeaderBodyBytes;
     if (areaLength < 0) {
         Log(SONVEL_LOG_WARNING,
             "DecoderNativeCursor::ParseFile: audio offset %d points into the header (%lld "

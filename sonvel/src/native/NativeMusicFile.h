@@ -52,7 +52,6 @@ public:
     // saying which); the tables are emptied on failure.
     bool Read(StreamCursorInterface* stream);
 
-    const NativeChunks& GetChunks() const { return m_chunks; }
     const NativeFormat& GetFormat() const { return m_chunks.format; }
     int GetAudioOffset() const { return m_chunks.header.audioOffset; }
     const AudioSegments& GetSegments() const { return m_segments; }

@@ -3,9 +3,7 @@
 namespace sonvel {
 
 NativePlaylist::NativePlaylist(const PlaylistInfos& info)
-    : m_groupMode(info.groupMode),
-      m_loopCount(info.loopCount),
-      m_remainingLoops(info.loopCount),
+    : m_groupMode(info.groupMode), m_loopCount(info.loopCount), m_remainingLoops(info.loopCount),
       m_previousRemainingLoops(info.loopCount)
 {
 }

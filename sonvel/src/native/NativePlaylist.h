@@ -44,7 +44,6 @@ public:
     // The element at a position; null when no loops remain or the position is out of range.
     const PlaylistElement* GetPlaylistElement(int position) const;
     const PlaylistElement* GetCurrentElement() const;
-    int GetCurrentPosition() const { return m_currentPosition; }
     // What GetPlaylistElement would take next, without taking it; null when nothing follows.
     const PlaylistElement* PeekAtNextElement();
     void Reset();
@@ -59,7 +58,6 @@ public:
     const SegmentGroup* GetGroup(int index) const { return m_groups[index]; }
     int GetGroupMode() const { return m_groupMode; }
     int GetLoopCount() const { return m_loopCount; }
-    int GetRemainingLoops() const { return m_remainingLoops; }
 
 private:
     static int CountDown(int value) { return value > 0 ? value - 1 : value; }

@@ -82,9 +82,8 @@ void NativePlaylistsManager::AddPlaylistElement(const PlaylistElementInfos& info
     m_valid = playlist->IsValid();
 }
 
-const PlaylistElement* NativePlaylistsManager::GetPlaylistElement(int index,
-                                                                  PlaylistElementMode mode,
-                                                                  int position)
+const PlaylistElement*
+NativePlaylistsManager::GetPlaylistElement(int index, PlaylistElementMode mode, int position)
 {
     NativePlaylist* playlist = GetPlaylist(index);
     if (!playlist)

@@ -5,14 +5,9 @@
 namespace sonvel {
 
 SegmentGroup::SegmentGroup(const GroupInfos& info, int playlistGroupMode)
-    : m_selectMode(info.selectMode),
-      m_loopCount(playlistGroupMode != 0 ? 1 : info.loopCount),
-      m_pickCount(info.pickCount),
-      m_remainingLoops(m_loopCount),
-      m_remainingPicks(m_pickCount),
-      m_previousRemainingLoops(m_loopCount),
-      m_previousRemainingPicks(m_pickCount),
-      m_infos(info),
+    : m_selectMode(info.selectMode), m_loopCount(playlistGroupMode != 0 ? 1 : info.loopCount),
+      m_pickCount(info.pickCount), m_remainingLoops(m_loopCount), m_remainingPicks(m_pickCount),
+      m_previousRemainingLoops(m_loopCount), m_previousRemainingPicks(m_pickCount), m_infos(info),
       m_playlistGroupMode(playlistGroupMode)
 {
 }
@@ -273,17 +268,16 @@ void RandomGroup::SetToPreviousState()
         }
     }
     m_returnedEntry = 0;
-    m_drawnIndex = m_previousPoolIndex >= 0 && m_previousPoolIndex < m_pool.size()
-                       ? m_previousPoolIndex
-                       : -1;
+    m_drawnIndex =
+        m_previousPoolIndex >= 0 && m_previousPoolIndex < m_pool.size() ? m_previousPoolIndex : -1;
 }
 
 SegmentGroup* RandomGroup::Clone() const
 {
     // The constructor's draw finds an empty pool and so leaves the generator alone.
     auto* copy = New<RandomGroup>(m_infos, m_playlistGroupMode);
-    if (copy && (!copy->m_pool.reserve(m_elementCount) || !copy->m_history.reserve(m_elementCount) ||
-                 !copy->SetState(*this))) {
+    if (copy && (!copy->m_pool.reserve(m_elementCount) ||
+                 !copy->m_history.reserve(m_elementCount) || !copy->SetState(*this))) {
         Delete(copy);
         return nullptr;
     }

@@ -69,15 +69,9 @@ NativeSubDecoderFields InitialFields()
 SonvelNativeSubDecoder::SonvelNativeSubDecoder(StreamCursorInterface* stream,
                                                const NativeMusicFile& file,
                                                NativePlaylistsManager& playlists)
-    : m_stream(stream),
-      m_formatTag(file.GetFormat().formatTag),
-      m_channels(file.GetFormat().channels),
-      m_sampleRate(file.GetFormat().sampleRate),
-      m_blockAlign(file.GetFormat().blockAlign),
-      m_bitsPerSample(16),
-      m_audioOffset(file.GetAudioOffset()),
-      m_file(file),
-      m_playlists(playlists),
+    : m_stream(stream), m_channels(file.GetFormat().channels),
+      m_sampleRate(file.GetFormat().sampleRate), m_blockAlign(file.GetFormat().blockAlign),
+      m_audioOffset(file.GetAudioOffset()), m_file(file), m_playlists(playlists),
       m_fields(InitialFields())
 {
 }
@@ -173,8 +167,7 @@ int SonvelNativeSubDecoder::DecodeStep(int16_t* out, int frames)
         UpdateSegmentsStates();
     }
     // A pass that ended with the previous step (or a parallel switch into a shorter pass).
-    for (int guard = 0; current.IsSounding() && current.framePosition > current.endFrame;
-         ++guard) {
+    for (int guard = 0; current.IsSounding() && current.framePosition > current.endFrame; ++guard) {
         if (guard == 4) {
             current.life = SEGMENT_FINISHED;
             break;
@@ -195,7 +188,8 @@ int SonvelNativeSubDecoder::DecodeStep(int16_t* out, int frames)
     const bool alone = m_fields.activeSegments == 1 && current.IsSounding() &&
                        !current.IsFading() && Slot(SEGMENT_OLD).segmentIndex < 0 &&
                        Slot(SEGMENT_DYING).segmentIndex < 0;
-    const int n = alone ? DecodeCurrentSegmentWithOffset(out, span) : MixMultipleSegments(out, span);
+    const int n =
+        alone ? DecodeCurrentSegmentWithOffset(out, span) : MixMultipleSegments(out, span);
     StopFinishedSlots();
     return n;
 }
@@ -276,8 +270,8 @@ int SonvelNativeSubDecoder::MixMultipleSegments(int16_t* out, int frames)
     if (out) {
         const long long values = static_cast<long long>(frames) * m_channels;
         if (values > s_nbSamplesMixingBuffer) {
-            auto* grown = static_cast<int32_t*>(AllocArray(static_cast<size_t>(values),
-                                                           sizeof(int32_t)));
+            auto* grown =
+                static_cast<int32_t*>(AllocArray(static_cast<size_t>(values), sizeof(int32_t)));
             if (!grown) {
                 for (SegmentState& slot : m_fields.slots) {
                     if (slot.segmentIndex >= 0)
@@ -309,8 +303,8 @@ int SonvelNativeSubDecoder::MixMultipleSegments(int16_t* out, int frames)
     return most;
 }
 
-void SonvelNativeSubDecoder::MixSegmentInBuffer(SegmentState& slot, const int16_t* src,
-                                                int frames, int32_t* mix)
+void SonvelNativeSubDecoder::MixSegmentInBuffer(SegmentState& slot, const int16_t* src, int frames,
+                                                int32_t* mix)
 {
     const int channels = m_channels;
     int done = 0;
@@ -340,8 +334,8 @@ void SonvelNativeSubDecoder::MixSegmentInBuffer(SegmentState& slot, const int16_
                 slot.gain = std::max(0, slot.gain + slot.gainStep);
             }
         } else {
-            slot.gain = std::max(
-                0, ClampToInt(slot.gain + static_cast<long long>(slot.gainStep) * fade));
+            slot.gain =
+                std::max(0, ClampToInt(slot.gain + static_cast<long long>(slot.gainStep) * fade));
         }
         slot.fadeLeft -= fade;
         done += fade;
@@ -582,8 +576,8 @@ void SonvelNativeSubDecoder::UpdateCurrentSegmentState(const TransitionRule* rul
         origin = parallel ? slot.framePosition : next.startFlag != 1 ? cues.Entry() : 0;
     } else if (rule->syncMode == 6 && !parallel) {
         // Full gain fade-in-end seconds after the entry cue, counted from this buffer's start.
-        delay = static_cast<long long>(FramesFromSeconds(m_sampleRate, rule->fadeInEnd)) -
-                length + (next.startFlag == 1 ? cues.Entry() : 0) + f.startOffset;
+        delay = static_cast<long long>(FramesFromSeconds(m_sampleRate, rule->fadeInEnd)) - length +
+                (next.startFlag == 1 ? cues.Entry() : 0) + f.startOffset;
         origin = next.startFlag != 1 ? cues.Entry() : 0;
     } else {
         delay = slot.delay;

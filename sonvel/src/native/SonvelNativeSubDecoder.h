@@ -44,8 +44,8 @@ struct SegmentState {
     int32_t delay = 0;  // frames before the fade starts
     int32_t fadeLength = 0;
     int32_t fadeLeft = 0;
-    int32_t gainStep = 0;  // per frame; negative while fading out
-    int32_t gain = 0;      // only meaningful while fadeLeft > 0
+    int32_t gainStep = 0;         // per frame; negative while fading out
+    int32_t gain = 0;             // only meaningful while fadeLeft > 0
     int32_t decodingBuffer = -1;  // IMA ADPCM only
 
     bool IsSounding() const { return segmentIndex >= 0 && life >= SEGMENT_PLAYING; }
@@ -81,8 +81,7 @@ struct NativeSubDecoderFields {
 // A rewind snapshot: the playlists' state and the mixer fields.
 class NativeSubDecoderState {
 public:
-    explicit NativeSubDecoderState(const NativePlaylistsManager& playlists)
-        : m_playlists(playlists)
+    explicit NativeSubDecoderState(const NativePlaylistsManager& playlists) : m_playlists(playlists)
     {
     }
     bool IsValid() const { return m_playlists.IsValid(); }
@@ -119,8 +118,6 @@ public:
     void SaveState(NativeSubDecoderState& state) const;
     void RestoreState(const NativeSubDecoderState& state);
 
-    const NativeSubDecoderFields& GetFields() const { return m_fields; }
-
     // Frees the mixing buffer shared by all mixers (engine teardown).
     static void Clean();
 
@@ -134,11 +131,9 @@ protected:
     virtual void TakeDecodingBuffer(SegmentState& /*slot*/) {}
 
     StreamCursorInterface* m_stream;
-    uint16_t m_formatTag;
     uint16_t m_channels;
     int m_sampleRate;
     uint16_t m_blockAlign;
-    uint16_t m_bitsPerSample;
     int m_audioOffset;
     const NativeMusicFile& m_file;
     NativePlaylistsManager& m_playlists;

@@ -16,8 +16,7 @@ SonvelNativeSubDecoderIMAADPCM::SonvelNativeSubDecoderIMAADPCM(StreamCursorInter
     : SonvelNativeSubDecoder(stream, file, playlists),
       m_samplesPerBlock(AdpcmDecoder::SamplesPerBlock(m_blockAlign, m_channels))
 {
-    if (m_channels < 1 || m_channels > AdpcmDecoder::kMaxChannels ||
-        m_blockAlign < 4 * m_channels)
+    if (m_channels < 1 || m_channels > AdpcmDecoder::kMaxChannels || m_blockAlign < 4 * m_channels)
         return;
     if (((m_blockAlign - 4 * m_channels) * 2) % m_channels != 0)
         Log(SONVEL_LOG_INFO,
@@ -104,16 +103,15 @@ bool SonvelNativeSubDecoderIMAADPCM::DecodeBlock(DecodingBuffer& buffer, int seg
     if (m_stream->Tell() != target && m_stream->Seek(static_cast<int>(target), 0) != 0)
         return false;
     const int got = ReadStreamFully(m_stream, m_rawBlock, bytes);
-    const int frames = AdpcmDecoder::DecodeBlock(m_rawBlock, got, m_channels, m_states,
-                                                 buffer.frames);
+    const int frames =
+        AdpcmDecoder::DecodeBlock(m_rawBlock, got, m_channels, m_states, buffer.frames);
     buffer.segment = segmentIndex;
     buffer.block = block;
     buffer.count = std::min(frames, BlockFrames(segment, block));
     return true;
 }
 
-int SonvelNativeSubDecoderIMAADPCM::ReadSegmentFrames(SegmentState& slot, int16_t* dst,
-                                                      int frames)
+int SonvelNativeSubDecoderIMAADPCM::ReadSegmentFrames(SegmentState& slot, int16_t* dst, int frames)
 {
     const AudioSegment& segment = m_file.GetSegments()[slot.segmentIndex];
     if (slot.framePosition < 0 || slot.framePosition >= segment.sampleCount)

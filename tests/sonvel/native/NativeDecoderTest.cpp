@@ -187,6 +187,53 @@ TEST_F(NativeDecoderTest, ExitCueSwitchesStartTheNewSegmentAtTheExitCueFrame)
     }
 }
 
+TEST_F(NativeDecoderTest, ARuleLinesTheEntryCueOfASegmentFromItsBeginningUpWithTheExitCue)
+{
+    NativeDesc desc = markedDesc(m_dir, {{44100, {500, 40000}}, {20000, {300}}});
+    desc.playlists = {playlistOf({element(0)}), playlistOf({element(1, 1)})};
+    desc.rules = {rule(6, 1)};
+    statesWithRule(desc, 2);
+    NativeHolder music(writeMzq(m_dir, desc));
+    const std::vector<int16_t> out = play(music, 42000, 999, {{999, "b"}});
+    const std::vector<int16_t> a = channelOf(out, 2, 0);
+    const std::vector<int16_t> b = channelOf(out, 2, 1);
+    EXPECT_EQ(firstSound(b), 40000 - 300);
+    EXPECT_EQ(b[40000], frameMark(300));
+    EXPECT_EQ(a[40000], frameMark(40000));
+    EXPECT_EQ(firstSilence(a), 40001);
+}
+
+// The old segment's fade-out is anchored by the rule's sync mode: 4 the next cue after the
+// position, 5 the next cue from the fourth on, 6 the exit cue, any other mode frame 0.
+TEST_F(NativeDecoderTest, FadeOutsStartWhereTheSyncModeAnchorsThem)
+{
+    const auto loud = [](int) -> int16_t { return 16384; };
+    const auto quiet = [](int) -> int16_t { return 0; };
+    for (const auto& [sync, fadeStart, silence] : {std::tuple<int, int, int>{6, 20000, 22205},
+                                                   {5, 30000, 32205},
+                                                   {4, 20000, 22205},
+                                                   {1, -1, 40000}}) {
+        SCOPED_TRACE(sync);
+        NativeDesc desc =
+            markedDesc(m_dir, {{40000, {500, 20000, 30000}, loud}, {40000, {}, quiet}});
+        desc.playlists = {playlistOf({element(0)}), playlistOf({element(1, 0)})};
+        // 0.1 s = 2,205 frames; the old segment may play on to its last cue.
+        desc.rules = {rule(sync, 0, 0.1, 0, 0, 1)};
+        statesWithRule(desc, 2);
+        NativeHolder music(writeMzq(m_dir, desc));
+        const std::vector<int16_t> a = channelOf(play(music, 44000, 999, {{999, "b"}}), 2, 0);
+        if (fadeStart >= 0) {
+            EXPECT_EQ(a[fadeStart - 1], 16384);
+            EXPECT_EQ(a[fadeStart], 16384);
+            EXPECT_LT(a[fadeStart + 1], 16384);
+        } else {
+            // Anchored at frame 0, the fade would have ended long ago: no fade at all.
+            EXPECT_EQ(a[39999], 16384);
+        }
+        EXPECT_EQ(firstSilence(a), silence);
+    }
+}
+
 TEST_F(NativeDecoderTest, ANextSegmentFromItsBeginningLinesItsEntryCueUpWithTheExitCue)
 {
     NativeDesc desc = markedDesc(m_dir, {{12000, {0, 10000}}, {8000, {2205}}});
@@ -210,7 +257,8 @@ TEST_F(NativeDecoderTest, AFadeOutIsMeasuredInFramesAndShortenedAtTheSegmentEnd)
     const auto loud = [](int) -> int16_t { return 16384; };
     for (const int length : {40000, 7048}) {
         SCOPED_TRACE(length);
-        NativeDesc desc = markedDesc(m_dir, {{length, {}, loud}, {40000, {}, [](int) -> int16_t { return 0; }}});
+        NativeDesc desc =
+            markedDesc(m_dir, {{length, {}, loud}, {40000, {}, [](int) -> int16_t { return 0; }}});
         desc.playlists = {playlistOf({element(0)}), playlistOf({element(1)})};
         desc.rules = {rule(0, 1, 0.5)};
         statesWithRule(desc, 2);
@@ -507,7 +555,8 @@ TEST_F(NativeImaTest, OverlappingSegmentsMixTheWavDecodersOutput)
     for (int f = 0; f < frames; ++f)
         mixed[static_cast<size_t>(offset + f)] += reference[static_cast<size_t>(f)];
     for (int f = entry; f < frames; ++f)
-        mixed[static_cast<size_t>(offset + frames + f - entry)] += reference[static_cast<size_t>(f)];
+        mixed[static_cast<size_t>(offset + frames + f - entry)] +=
+            reference[static_cast<size_t>(f)];
     std::vector<int16_t> expected;
     for (const int32_t v : mixed)
         expected.push_back(static_cast<int16_t>(std::max(-32768, std::min(32767, v))));
@@ -542,8 +591,8 @@ TEST_F(NativeDecoderTest, AFileThatCannotPlayGivesNoChannelsAndTheAssertionLines
         EXPECT_EQ(music.params().channels, 0);
         EXPECT_EQ(music.params().sampleRate, 0);
         ASSERT_FALSE(log.texts().empty());
-        EXPECT_TRUE(isAssertion(log.texts().back(),
-                                "): Could not initialize Sonvel native subdecoder\n"));
+        EXPECT_TRUE(
+            isAssertion(log.texts().back(), "): Could not initialize Sonvel native subdecoder\n"));
         EXPECT_EQ(log.records().back().priority, 6);
         log.clear();
         int16_t buffer[4];
@@ -555,8 +604,8 @@ TEST_F(NativeDecoderTest, AFileThatCannotPlayGivesNoChannelsAndTheAssertionLines
         music.cursor->Rewind(4);
         music.cursor->Reset();
         ASSERT_EQ(log.count(), 3u);
-        EXPECT_TRUE(isAssertion(log.texts()[0], "): Not Sonvel native subdecoder, cannot decode\n\n",
-                                "Decode"));
+        EXPECT_TRUE(isAssertion(log.texts()[0],
+                                "): Not Sonvel native subdecoder, cannot decode\n\n", "Decode"));
         EXPECT_TRUE(isAssertion(log.texts()[1], "): Not Sonvel native subdecoder, cannot Seek\n\n",
                                 "Seek"));
         EXPECT_TRUE(isAssertion(log.texts()[2],

@@ -35,13 +35,15 @@ public:
         for (int p = 0; p < playlists; ++p) {
             manager.AddPlaylist(p, PlaylistInfos{groupMode, loopCount});
             for (const Group& g : groups)
-                manager.AddGroup(GroupInfos{p, 0, g.selectMode, g.noRepeat, g.loopCount, g.pickCount});
+                manager.AddGroup(
+                    GroupInfos{p, 0, g.selectMode, g.noRepeat, g.loopCount, g.pickCount});
             int position = 0;
             for (size_t gi = 0; gi < groups.size(); ++gi) {
                 for (size_t e = 0; e < groups[gi].weights.size(); ++e) {
                     const int segment = 100 * static_cast<int>(gi + 1) + static_cast<int>(e);
-                    manager.AddPlaylistElement(PlaylistElementInfos{
-                        p, position++, static_cast<int>(gi), segment, 1, 0, 1, groups[gi].weights[e]});
+                    manager.AddPlaylistElement(
+                        PlaylistElementInfos{p, position++, static_cast<int>(gi), segment, 1, 0, 1,
+                                             groups[gi].weights[e]});
                 }
             }
         }
@@ -144,7 +146,10 @@ TEST_F(NativePlaylistTest, RandomGroupWithoutRepeatsGivesEachElementOncePerPass)
 TEST_F(NativePlaylistTest, NoRepeatCountOneNeverRepeatsTheLastPick)
 {
     srand48(11);
-    PlaylistBuilder p(0, -1, {{1, 1, -1, -1, {1, 1}}, });
+    PlaylistBuilder p(0, -1,
+                      {
+                          {1, 1, -1, -1, {1, 1}},
+                      });
     int previous = p.take();
     for (int i = 0; i < 500; ++i) {
         const int next = p.take();
@@ -290,7 +295,8 @@ TEST_F(NativePlaylistTest, TransposeHandsThePositionToAParallelPlaylist)
 TEST_F(NativePlaylistTest, ElementsByPositionAndBadIndices)
 {
     PlaylistBuilder p(0, 1, {{0, 0, 1, -1, {1, 1}}});
-    const sonvel::PlaylistElement* e = p.manager.GetPlaylistElement(0, PLAYLIST_ELEMENT_AT_INDEX, 1);
+    const sonvel::PlaylistElement* e =
+        p.manager.GetPlaylistElement(0, PLAYLIST_ELEMENT_AT_INDEX, 1);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->segmentIndex, B);
     EXPECT_EQ(e->playCount, 1);

@@ -97,10 +97,7 @@ struct StateDesc {
 struct ChunkDesc {
     ChunkDesc(std::string chunkId, int chunkCount = kUnset, int chunkSize = kUnset,
               int chunkRecordSize = kUnset, std::string body = "")
-        : id(std::move(chunkId)),
-          count(chunkCount),
-          size(chunkSize),
-          recordSize(chunkRecordSize),
+        : id(std::move(chunkId)), count(chunkCount), size(chunkSize), recordSize(chunkRecordSize),
           bodyHex(std::move(body))
     {
     }
@@ -185,8 +182,7 @@ private:
     std::string m_text;
 };
 
-template <typename T, typename F>
-std::string jsonArray(const std::vector<T>& items, F&& toJson)
+template <typename T, typename F> std::string jsonArray(const std::vector<T>& items, F&& toJson)
 {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i)
@@ -375,8 +371,8 @@ public:
         std::vector<int16_t> out;
         std::vector<int16_t> buffer(static_cast<size_t>(chunkFrames) * channels());
         while (static_cast<int>(out.size()) < frames * channels()) {
-            const int want = std::min(chunkFrames, frames - static_cast<int>(out.size()) /
-                                                                channels());
+            const int want =
+                std::min(chunkFrames, frames - static_cast<int>(out.size()) / channels());
             const int got = cursor->Decode(buffer.data(), want * channels() * 2);
             if (got <= 0)
                 break;
