@@ -327,6 +327,58 @@ TEST_F(NativeDecoderTest, AThirdHandOverSilencesTheDyingSegmentWithinOneStep)
     EXPECT_EQ(firstSound(c), 2000);
 }
 
+// Parallel switches: playlist 1 holds the parallel versions of playlist 0's segments.
+NativeDesc parallelDesc(const testsupport::TempDir& dir, const RuleDesc& parallel,
+                        const std::function<int16_t(int)>& value = frameMark)
+{
+    NativeDesc desc = markedDesc(
+        dir, {{6000, {}, value}, {3000, {}, value}, {6000, {}, value}, {3000, {}, value}});
+    desc.playlists = {playlistOf({element(0, 0), element(1, 0)}),
+                      playlistOf({element(2, 0), element(3, 0)})};
+    desc.rules = {parallel};
+    statesWithRule(desc, 2);
+    return desc;
+}
+
+TEST_F(NativeDecoderTest, AParallelSwitchContinuesAtTheSamePositionInTheOtherPlaylist)
+{
+    RuleDesc parallel = rule(0);
+    parallel.type = 1;
+    NativeHolder music(writeMzq(m_dir, parallelDesc(m_dir, parallel)));
+    const std::vector<int16_t> out = play(music, 12000, 500, {{1500, "b"}});
+    const std::vector<int16_t> first = channelOf(out, 4, 0);
+    const std::vector<int16_t> twin = channelOf(out, 4, 2);
+    const std::vector<int16_t> next = channelOf(out, 4, 3);
+    EXPECT_EQ(firstSilence(first), 1500);
+    EXPECT_EQ(firstSound(twin), 1500);
+    EXPECT_EQ(twin[1500], frameMark(1500));
+    EXPECT_EQ(twin[5999], frameMark(5999));
+    // Playlist 1 took over playlist 0's place: its second element follows.
+    EXPECT_EQ(firstSound(next), 6000);
+    EXPECT_EQ(firstSound(channelOf(out, 4, 1)), -1);
+    EXPECT_EQ(out.size(), 4u * 9000);
+}
+
+TEST_F(NativeDecoderTest, SwitchingBackBeforeAParallelSegmentTookOverKeepsTheFirstOne)
+{
+    const auto loud = [](int) -> int16_t { return 16384; };
+    RuleDesc parallel = rule(0, 1, 0.5, 0.5, 0.5);
+    parallel.type = 1;
+    NativeHolder music(writeMzq(m_dir, parallelDesc(m_dir, parallel, loud)));
+    const std::vector<int16_t> out = play(music, 5000, 500, {{1000, "b"}, {2000, "a"}});
+    const std::vector<int16_t> first = channelOf(out, 4, 0);
+    const std::vector<int16_t> twin = channelOf(out, 4, 2);
+    // Both fades are cut to the 5,000 frames left before the exit cue. The twin had faded in a
+    // fifth of the way when the way back began; it dies within that buffer, while the first
+    // segment (faded out to 0.8) comes back up without ever dropping below that.
+    EXPECT_NEAR(twin[1999], 16384.0 * 999 / 5000, 8);
+    EXPECT_NEAR(first[1999], 16384.0 * (1 - 999.0 / 5000), 8);
+    EXPECT_EQ(firstSound(twin, 2500), -1);
+    for (int f = 2000; f < 5000; ++f)
+        ASSERT_GE(first[f], 13090) << f;
+    EXPECT_NEAR(first[4990], 16384.0 * (0.8 + 0.2 * 2990 / 4000), 16);
+}
+
 TEST_F(NativeDecoderTest, PlayCountRepeatsFromTheEntryCue)
 {
     NativeDesc desc = markedDesc(m_dir, {{5000, {1000, 3000}}});
