@@ -6,6 +6,7 @@
 #                                      and .fact (the fact chunk's frame count)
 #   ext_24bit.wav, ext_4ch.wav         WAVE_FORMAT_EXTENSIBLE files from sox
 #   vorbis_<channels>_<rate>.ogg       oggenc, with .raw = `oggdec -R`
+#   vorbis_big_comment.ogg             vorbis_1_22050.ogg with a 700 KB comment
 #   not_vorbis.ogg                     a valid Ogg page carrying an Opus header
 #   mpc_<channels>_<rate>.mpc          mpcenc (SV8), with .wav = mpcdec's decode
 #   mpc_2_44100_short.mpc              the same stream, its header claiming 500 frames fewer
@@ -63,6 +64,9 @@ rm vorbis_src_1.wav vorbis_src_2.wav
 for f in vorbis_1_22050 vorbis_2_44100; do
     oggdec -Q -R -o "$f.raw" "$f.ogg"
 done
+"$python" -c "print('PICTURE=' + 'x' * 700000)" > big_comment.txt
+vorbiscomment -w -c big_comment.txt vorbis_1_22050.ogg vorbis_big_comment.ogg
+rm big_comment.txt
 
 signal 44100 2 16 1.7 mpc_src_2.wav
 mpcenc --silent mpc_src_2.wav mpc_2_44100.mpc

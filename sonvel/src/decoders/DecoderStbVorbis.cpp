@@ -18,6 +18,7 @@
 
 #include "core/SonvelAlloc.h"
 #include "core/SonvelLog.h"
+#include "decoders/VorbisCommentCheck.h"
 #include "streams/StreamCursorInterface.h"
 
 namespace sonvel {
@@ -107,6 +108,9 @@ void* realloc(void* block, size_t size)
 
 #define FILE StreamCursorInterface
 #pragma GCC diagnostic push
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#endif
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-value"
 #pragma GCC diagnostic ignored "-Wunused-variable"
@@ -126,13 +130,52 @@ DecoderCursorInterface* DecoderStbVorbis::CreateNewCursor(StreamCursorInterface*
     return New<DecoderStbVorbisCursor>(this, stream);
 }
 
+namespace {
+
+// stb_vorbis decodes inside one block of the engine's hooks (its arena mode): Debian's version
+// leaks its temporary setup blocks on some error paths of its own allocation mode, and the arena
+// also bounds what a file's headers can make it allocate. Most files need 120 to 460 KB; a
+// larger block is tried only when a smaller one ran out, and the first one tried holds at least
+// the comment header (see VorbisCommentCheck.h).
+constexpr int kArenaSizes[] = {256 << 10, 1 << 20, 4 << 20};
+
+}  // namespace
+
 DecoderStbVorbisCursor::DecoderStbVorbisCursor(DecoderStbVorbis* decoder,
                                                StreamCursorInterface* stream)
     : DecoderCursorInterface(decoder, stream)
 {
-    int error = 0;
-    m_vorbis = stream ? stb_vorbis_open_file(stream, 0, &error, nullptr) : nullptr;
+    int error = VORBIS_file_open_failure;
+    const int start = stream ? stream->Tell() : -1;
+    const long long comments = start < 0 ? 0 : VorbisCommentHeaderBytes(stream);
+    if (comments < 0)
+        error = VORBIS_invalid_setup;
+    for (int size : kArenaSizes) {
+        if (start < 0 || comments < 0)
+            break;
+        if (comments + static_cast<long long>(sizeof(stb_vorbis)) > size) {
+            error = VORBIS_outofmem;
+            continue;
+        }
+        m_arena = SonvelAlloc(static_cast<unsigned int>(size));
+        if (!m_arena) {
+            error = VORBIS_outofmem;
+            break;
+        }
+        const stb_vorbis_alloc arena = {static_cast<char*>(m_arena), size};
+        stream->Seek(start, 0);
+        error = VORBIS__no_error;
+        m_vorbis = stb_vorbis_open_file(stream, 0, &error, &arena);
+        // No error without a decoder: the arena was too small for the decoder itself.
+        if (m_vorbis || (error != VORBIS_outofmem && error != VORBIS__no_error))
+            break;
+        error = VORBIS_outofmem;
+        SonvelFree(m_arena);
+        m_arena = nullptr;
+    }
     if (!m_vorbis) {
+        SonvelFree(m_arena);
+        m_arena = nullptr;
         Log(SONVEL_LOG_INFO, "Could not open vorbis stream, error %d\n", error);
         return;
     }
@@ -148,6 +191,7 @@ DecoderStbVorbisCursor::~DecoderStbVorbisCursor()
 {
     if (m_vorbis)
         stb_vorbis_close(m_vorbis);
+    SonvelFree(m_arena);
 }
 
 int DecoderStbVorbisCursor::Decode(void* dst, int bytes)

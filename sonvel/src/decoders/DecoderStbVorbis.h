@@ -33,6 +33,8 @@ public:
 
 private:
     stb_vorbis* m_vorbis = nullptr;
+    // The block stb_vorbis decodes in (owned).
+    void* m_arena = nullptr;
     // Frames since the start or the last rewind.
     int m_decoded = 0;
 };

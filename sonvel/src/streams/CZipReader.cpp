@@ -262,14 +262,15 @@ bool CZipReader::readCentralDirectory()
             static_cast<int>(directorySize))
         return false;
     uint32_t at = 0;
-    while (directorySize - at >= static_cast<uint32_t>(kCentralHeaderSize)) {
+    while (static_cast<uint64_t>(at) + kCentralHeaderSize <= directorySize) {
         const unsigned char* record = directory.data + at;
         if (u32(record) != kCentralHeaderSignature)
             break;
         if (!m_centralDirectory.PushBack(CentralRecord{u32(record + 42), u32(record + 16),
                                                        u32(record + 20), u32(record + 24)}))
             return false;
-        at += kCentralHeaderSize + u16(record + 28) + u16(record + 30) + u16(record + 32);
+        at += static_cast<uint32_t>(kCentralHeaderSize) + u16(record + 28) + u16(record + 30) +
+              u16(record + 32);
     }
     return true;
 }

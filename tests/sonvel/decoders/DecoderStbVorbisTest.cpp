@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "StbVorbisApi.h"
+#include "decoders/VorbisCommentCheck.h"
 #include "sonvel/SonvelTestSupport.h"
 
 namespace {
@@ -163,6 +164,101 @@ TEST_F(DecoderStbVorbisTest, ANonVorbisOggIsRefusedWithTheLibrarysError)
     EXPECT_EQ(ogg.cursor->Decode(out.data(), 16), 0);
     EXPECT_FALSE(ogg.cursor->HasData());
     EXPECT_EQ(ogg.cursor->Seek(0), -1);
+}
+
+// Where the comment packet's vendor length lies in an oggenc file: the second page's body,
+// after the packet type and "vorbis".
+size_t vendorLengthOffset(const std::string& file)
+{
+    const size_t secondPage = 27 + 1 + 30;
+    const size_t segments = static_cast<unsigned char>(file[secondPage + 26]);
+    return secondPage + 27 + segments + 7;
+}
+
+uint32_t u32At(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+TEST_F(DecoderStbVorbisTest, DamagedCommentHeadersNeverReachTheLibrary)
+{
+    const std::string file = testsupport::readFile(fixture("vorbis_1_22050.ogg"));
+    const size_t vendorAt = vendorLengthOffset(file);
+    const uint32_t vendor = u32At(file, vendorAt);
+    ASSERT_LT(vendor, 200u);
+    const size_t countAt = vendorAt + 4 + vendor;
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"vendor length -1", vendorAt, 0xFFFFFFFFu},
+        {"vendor length near 2^31", vendorAt, 0x7FFFFFFCu},
+        {"vendor beyond the packet", vendorAt, 100000},
+        {"comment count whose list wraps", countAt, 0x20000001u},
+        {"comment count beyond the packet", countAt, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = file;
+        damaged.replace(c.at, 4, sonveltest::le32(c.value));
+        sonveltest::StreamHolder source(bytesOf(damaged));
+        EXPECT_EQ(sonvel::VorbisCommentHeaderBytes(source.cursor), -1);
+        testsupport::LogCapture log;
+        DecoderHolder ogg(sonvel::DecoderStbVorbisFactory, nullptr, bytesOf(damaged));
+        EXPECT_EQ(ogg.params().channels, 0);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not open vorbis stream, error " +
+                                                        std::to_string(sonvel::VORBIS_invalid_setup) +
+                                                        "\n"});
+    }
+}
+
+TEST_F(DecoderStbVorbisTest, TheCommentCheckSizesWhatTheLibraryAllocates)
+{
+    sonveltest::StreamHolder plain(readBytes(fixture("vorbis_1_22050.ogg")));
+    const long long bytes = sonvel::VorbisCommentHeaderBytes(plain.cursor);
+    EXPECT_GT(bytes, 8);
+    EXPECT_LT(bytes, 1000);
+    sonveltest::StreamHolder big(readBytes(fixture("vorbis_big_comment.ogg")));
+    EXPECT_GT(sonvel::VorbisCommentHeaderBytes(big.cursor), 700000);
+    sonveltest::StreamHolder other(readBytes(fixture("not_vorbis.ogg")));
+    EXPECT_EQ(sonvel::VorbisCommentHeaderBytes(other.cursor), 0);
+    sonveltest::StreamHolder wav(readBytes(fixture("pcm_8_1_22050.wav")));
+    EXPECT_EQ(sonvel::VorbisCommentHeaderBytes(wav.cursor), 0);
+}
+
+TEST_F(DecoderStbVorbisTest, ALargeCommentHeaderGetsRoomEnough)
+{
+    const std::vector<uint8_t> file = readBytes(fixture("vorbis_big_comment.ogg"));
+    int channels = 0;
+    const std::vector<int16_t> own = stbMemoryDecode(file, &channels);
+    DecoderHolder ogg(sonvel::DecoderStbVorbisFactory, nullptr, file);
+    ASSERT_EQ(ogg.params().channels, 1);
+    EXPECT_TRUE(samplesOf(ogg.decodeAll()) == own);
+}
+
+TEST_F(DecoderStbVorbisTest, OutOfMemoryGivesNoSource)
+{
+    const std::vector<uint8_t> file = readBytes(fixture("vorbis_1_22050.ogg"));
+    testsupport::LogCapture log;
+    for (long successes : {0L, 1L}) {  // no cursor; a cursor without its arena
+        sonveltest::StreamHolder source(file);
+        sonvel::DecoderInterface* decoder = sonvel::DecoderStbVorbisFactory(nullptr);
+        {
+            testsupport::SonvelAllocationFailure noMemory(successes);
+            sonvel::DecoderCursorInterface* cursor = decoder->CreateNewCursor(source.cursor);
+            if (cursor) {
+                EXPECT_EQ(cursor->GetTrackParams().channels, 0);
+                decoder->DestroyCursor(cursor);
+            }
+        }
+        sonvel::Delete(decoder);
+    }
+    EXPECT_TRUE(log.contains("Could not open vorbis stream, error " +
+                             std::to_string(sonvel::VORBIS_outofmem) + "\n"));
 }
 
 TEST_F(DecoderStbVorbisTest, TruncatedFilesFailOrPlayWhatTheyHold)
