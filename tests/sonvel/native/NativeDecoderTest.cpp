@@ -619,6 +619,26 @@ TEST_F(NativeImaTest, OverlappingSegmentsMixTheWavDecodersOutput)
     EXPECT_EQ(playRewound(rewound, exit - 1000, 1500, 1 << 20, 1000, nullptr), expected);
 }
 
+TEST_F(NativeImaTest, ABlockSizeThatMisfitsTheChannelsIsReportedAndPlayed)
+{
+    // Three channels in 25-byte blocks: (25 - 12) x 2 codes do not split into three.
+    NativeDesc desc;
+    desc.format = {0x11, 3, 8000, 25, 4};
+    m_dir.write("blocks.raw", std::string(25 * 4, '\x11'));
+    desc.segments = {{"blocks.raw", "", 16}};
+    desc.playlists = {playlistOf({element(0)})};
+    desc.states = {{"only", 0, {}}};
+    testsupport::LogCapture log;
+    NativeHolder music(writeMzq(m_dir, desc));
+    ASSERT_EQ(log.count(), 1u);
+    EXPECT_EQ(log.records()[0].priority, 4);
+    EXPECT_EQ(log.texts()[0],
+              "Block size of adpcm is not compatible with 3 channels, may cause seek issues\n");
+    EXPECT_EQ(music.params().channels, 3);
+    // Four blocks of 1 + 8 frames, cut at the segment's 16 frames.
+    EXPECT_EQ(play(music, 100, 7).size(), 3u * 16);
+}
+
 // --- Failures -------------------------------------------------------------------------------
 
 bool isAssertion(const std::string& text, const std::string& message,
