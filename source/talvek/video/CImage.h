@@ -155,7 +155,10 @@ public:
 private:
     void initData(bool buildMipChain);
     void releaseData();
-    uint32_t toFormatWord(const SColor& color) const;
+    // The pixel at (x, y), or null outside the image.
+    uint8_t* pixelAddress(int x, int y) const;
+    // The colour word the blit executors expect for this image's format.
+    uint32_t colorWord(const SColor& color) const;
 
     uint8_t* m_data = nullptr;
     void** m_mipMapsData = nullptr;
