@@ -11,6 +11,7 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/ImageLoaderSupport.h"
+#include "talvek/video/JpegMemory.h"
 
 namespace talvek {
 namespace video {

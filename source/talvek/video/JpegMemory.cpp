@@ -3,12 +3,16 @@
 // libjpeg calls these through its own exported names; the definitions here take their place
 // wherever libjpeg is loaded after the engine (always the case for the game library and the
 // engine's programs). Everything is kept in memory: no backing store is ever asked for.
+#include "talvek/video/JpegMemory.h"
+
 #include <cstddef>
 #include <cstdio>
 
 #include <jpeglib.h>
 
 #include "talvek/memory/talvek_malloc.h"
+
+const int talvek::video::detail::kJpegMemoryLayer = 62;
 
 #define TALVEK_JPEG_MEMORY_EXPORT extern "C" __attribute__((visibility("default")))
 
