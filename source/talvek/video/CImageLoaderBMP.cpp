@@ -172,7 +172,7 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
         return nullptr;
     if (headerRead < kHeaderSize) {
         logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
-                   static_cast<unsigned long long>(headerRead), kHeaderSize);
+                         static_cast<unsigned long long>(headerRead), kHeaderSize);
         return nullptr;
     }
     const SBMPHeader header = parseHeader(bytes);
@@ -188,7 +188,7 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     const uint32_t rleDepth = header.compression == kCompressionRLE8 ? 8 : 4;
     if (rle && header.bitsPerPixel != rleDepth) {
         logLoaderFailure(kLoader, "run-length mode %u needs %u bits per pixel, not %u",
-                   header.compression, rleDepth, header.bitsPerPixel);
+                         header.compression, rleDepth, header.bitsPerPixel);
         return nullptr;
     }
     const bool topDown = header.height < 0;
@@ -230,7 +230,8 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
         dataSize = available;
     CLoaderBuffer data;
     if (!data.allocate(dataSize)) {
-        logLoaderFailure(kLoader, "cannot allocate %llu bytes", static_cast<unsigned long long>(dataSize));
+        logLoaderFailure(kLoader, "cannot allocate %llu bytes",
+                         static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     uint64_t dataRead = 0;
@@ -245,7 +246,7 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     if (rle) {
         if (!expanded.allocate(stride * uint64_t(height))) {
             logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                       static_cast<unsigned long long>(stride * uint64_t(height)));
+                             static_cast<unsigned long long>(stride * uint64_t(height)));
             return nullptr;
         }
         memset(expanded.get(), 0, stride * uint64_t(height));
@@ -256,8 +257,8 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
         const uint64_t needed = stride * uint64_t(height - 1) + rowBytes;
         if (dataRead < needed) {
             logLoaderFailure(kLoader, "truncated pixel data (%llu of %llu bytes)",
-                       static_cast<unsigned long long>(dataRead),
-                       static_cast<unsigned long long>(needed));
+                             static_cast<unsigned long long>(dataRead),
+                             static_cast<unsigned long long>(needed));
             return nullptr;
         }
     }

@@ -115,7 +115,7 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
         file->seek(kMagicSize, false) ? readUpTo(file, bytes, kHeaderSize) : 0;
     if (headerRead < kHeaderSize) {
         logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
-                   static_cast<unsigned long long>(headerRead), kHeaderSize);
+                         static_cast<unsigned long long>(headerRead), kHeaderSize);
         return nullptr;
     }
     const SDDSHeader header = parseHeader(bytes);
@@ -140,7 +140,7 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
     const uint32_t levels = header.mipMapCount ? header.mipMapCount : 1;
     if (levels > fullChainLevels(header.width, header.height)) {
         logLoaderFailure(kLoader, "%u mip levels for a %ux%u image", levels, header.width,
-                   header.height);
+                         header.height);
         return nullptr;
     }
     uint64_t dataSize = 0;
@@ -156,19 +156,19 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
     const uint64_t left = bytesLeft(file);
     if (dataSize > left) {
         logLoaderFailure(kLoader, "truncated pixel data (%llu of %llu bytes)",
-                   static_cast<unsigned long long>(left),
-                   static_cast<unsigned long long>(dataSize));
+                         static_cast<unsigned long long>(left),
+                         static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     if (dataSize > UINT32_MAX) {
         logLoaderFailure(kLoader, "%llu bytes of blocks not supported",
-                   static_cast<unsigned long long>(dataSize));
+                         static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     CLoaderBuffer data;
     if (!data.allocate(dataSize)) {
         logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                   static_cast<unsigned long long>(dataSize));
+                         static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     if (readUpTo(file, data.get(), dataSize) < dataSize) {

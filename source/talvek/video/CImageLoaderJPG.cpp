@@ -63,9 +63,9 @@ void skipInputData(j_decompress_ptr info, long count)
     if (count <= 0)
         return;
     jpeg_source_mgr* source = info->src;
-    const size_t skip =
-        static_cast<unsigned long>(count) < source->bytes_in_buffer ? size_t(count)
-                                                                      : source->bytes_in_buffer;
+    const size_t skip = static_cast<unsigned long>(count) < source->bytes_in_buffer
+                            ? size_t(count)
+                            : source->bytes_in_buffer;
     source->next_input_byte += skip;
     source->bytes_in_buffer -= skip;
 }
@@ -103,8 +103,8 @@ bool readJpeg(SJpegRead& state, const uint8_t* data, size_t size)
     jpeg_start_decompress(&state.info);
 
     const JDIMENSION height = state.info.output_height;
-    state.image = new CImage(ECF_R8G8B8, core::dimension2d<int>(int(state.info.output_width),
-                                                                int(height)));
+    state.image =
+        new CImage(ECF_R8G8B8, core::dimension2d<int>(int(state.info.output_width), int(height)));
     uint8_t* pixels = static_cast<uint8_t*>(state.image->getData());
     if (!pixels)
         return false;

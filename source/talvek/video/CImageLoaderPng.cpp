@@ -84,8 +84,7 @@ bool readPng(SPngRead& state)
     png_get_IHDR(state.png, state.info, &width, &height, &bitDepth, &colorType, nullptr, nullptr,
                  nullptr);
 
-    const E_COLOR_FORMAT format =
-        colorType == PNG_COLOR_TYPE_RGB_ALPHA ? ECF_R8G8B8A8 : ECF_R8G8B8;
+    const E_COLOR_FORMAT format = colorType == PNG_COLOR_TYPE_RGB_ALPHA ? ECF_R8G8B8A8 : ECF_R8G8B8;
     if (!checkImageSize(kLoader, width, height, format))
         return false;
     state.image = new CImage(format, core::dimension2d<int>(int(width), int(height)));
@@ -97,8 +96,7 @@ bool readPng(SPngRead& state)
     const uint32_t pitch = state.image->getPitch();
     if (png_get_rowbytes(state.png, state.info) != pitch) {
         logLoaderFailure(kLoader, "rows of %zu bytes for a pitch of %u",
-                                       static_cast<size_t>(png_get_rowbytes(state.png, state.info)),
-                                       pitch);
+                         static_cast<size_t>(png_get_rowbytes(state.png, state.info)), pitch);
         return false;
     }
     state.rows = static_cast<png_bytep*>(

@@ -105,7 +105,7 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     const uint64_t headerRead = readUpTo(file, bytes, kHeaderSize);
     if (headerRead < kHeaderSize) {
         logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
-                   static_cast<unsigned long long>(headerRead), kHeaderSize);
+                         static_cast<unsigned long long>(headerRead), kHeaderSize);
         return nullptr;
     }
     const STGAHeader header = parseHeader(bytes);
@@ -140,12 +140,13 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     if (header.imageType == kTypeTrueColor) {
         if (left < size) {
             logLoaderFailure(kLoader, "truncated pixel data (%llu of %llu bytes)",
-                       static_cast<unsigned long long>(left),
-                       static_cast<unsigned long long>(size));
+                             static_cast<unsigned long long>(left),
+                             static_cast<unsigned long long>(size));
             return nullptr;
         }
         if (!pixels.allocate(size)) {
-            logLoaderFailure(kLoader, "cannot allocate %llu bytes", static_cast<unsigned long long>(size));
+            logLoaderFailure(kLoader, "cannot allocate %llu bytes",
+                             static_cast<unsigned long long>(size));
             return nullptr;
         }
         if (readUpTo(file, pixels.get(), size) < size) {
@@ -158,17 +159,16 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
         // is one raw packet per pixel.
         if (pixelCount > left / (1 + pixelBytes) * 128) {
             logLoaderFailure(kLoader, "truncated run-length data (%llu bytes for %llu pixels)",
-                       static_cast<unsigned long long>(left),
-                       static_cast<unsigned long long>(pixelCount));
+                             static_cast<unsigned long long>(left),
+                             static_cast<unsigned long long>(pixelCount));
             return nullptr;
         }
-        const uint64_t streamSize = left < pixelCount * (1 + pixelBytes)
-                                        ? left
-                                        : pixelCount * (1 + pixelBytes);
+        const uint64_t streamSize =
+            left < pixelCount * (1 + pixelBytes) ? left : pixelCount * (1 + pixelBytes);
         CLoaderBuffer stream;
         if (!stream.allocate(streamSize) || !pixels.allocate(size)) {
             logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                       static_cast<unsigned long long>(streamSize + size));
+                             static_cast<unsigned long long>(streamSize + size));
             return nullptr;
         }
         const uint64_t streamRead = readUpTo(file, stream.get(), streamSize);
@@ -176,8 +176,8 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
             decompressRLE(stream.get(), streamRead, pixels.get(), size, pixelBytes);
         if (written < size) {
             logLoaderFailure(kLoader, "truncated run-length data (%llu of %llu pixels)",
-                       static_cast<unsigned long long>(written / pixelBytes),
-                       static_cast<unsigned long long>(pixelCount));
+                             static_cast<unsigned long long>(written / pixelBytes),
+                             static_cast<unsigned long long>(pixelCount));
             return nullptr;
         }
     }
@@ -194,12 +194,12 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
                                              flip);
         break;
     case 24:
-        CColorConverter::convert_R8G8B8toR8G8B8A8(pixels.get(), out, header.width, header.height,
-                                                  0, flip, true);
+        CColorConverter::convert_R8G8B8toR8G8B8A8(pixels.get(), out, header.width, header.height, 0,
+                                                  flip, true);
         break;
     case 32:
-        CColorConverter::convert_A8R8G8B8toR8G8B8A8(pixels.get(), out, header.width,
-                                                    header.height, 0, flip);
+        CColorConverter::convert_A8R8G8B8toR8G8B8A8(pixels.get(), out, header.width, header.height,
+                                                    0, flip);
         break;
     }
     return image;

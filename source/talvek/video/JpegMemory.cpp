@@ -37,8 +37,8 @@ TALVEK_JPEG_MEMORY_EXPORT void jpeg_free_large(j_common_ptr, void* object, size_
 }
 
 // All that is asked for, unless a limit was set on the decompressor or compressor.
-TALVEK_JPEG_MEMORY_EXPORT size_t jpeg_mem_available(j_common_ptr info, size_t, size_t maxBytesNeeded,
-                                                    size_t alreadyAllocated)
+TALVEK_JPEG_MEMORY_EXPORT size_t jpeg_mem_available(j_common_ptr info, size_t,
+                                                    size_t maxBytesNeeded, size_t alreadyAllocated)
 {
     const long limit = info->mem->max_memory_to_use;
     if (limit <= 0)

@@ -123,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         SMagickBmp{"bits8", "-alpha off -colors 200", "BMP3:", 19, 7, 8, 40, ECF_A1R5G5B5},
         SMagickBmp{"bits24", "-alpha off -type truecolor", "BMP3:", 19, 7, 24, 40, ECF_R8G8B8},
         // Three bytes of padding after each row.
-        SMagickBmp{"bits24_3x1", "-alpha off -type truecolor", "BMP3:", 3, 1, 24, 40,
-                   ECF_R8G8B8},
+        SMagickBmp{"bits24_3x1", "-alpha off -type truecolor", "BMP3:", 3, 1, 24, 40, ECF_R8G8B8},
         SMagickBmp{"bits8_tall", "-alpha off -colors 64", "BMP3:", 5, 33, 8, 40, ECF_A1R5G5B5},
         // Version 5 headers: the palette follows the 124-byte header.
         SMagickBmp{"v5_bits4", "-alpha off -colors 16", "BMP:", 19, 7, 4, 124, ECF_A1R5G5B5},
@@ -134,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BmpLoaderTest, RunLengthFilesMatchImageMagick)
 {
     for (const char* depth : {"8", "4"}) {
-        const std::string path = makeFixture(dir, std::string("rle") + depth + ".bmp",
-                                             std::string("bmp-rle ") + depth);
+        const std::string path =
+            makeFixture(dir, std::string("rle") + depth + ".bmp", std::string("bmp-rle ") + depth);
         const std::string bytes = fileBytes(path);
         ASSERT_EQ(getLE32(bytes, 30), depth[0] == '8' ? 1u : 2u);
         ImagePtr image = load(*loader, bytes);
@@ -198,8 +197,8 @@ TEST_F(BmpLoaderTest, BitFieldsAreRefusedWithTheirMessage)
 TEST_F(BmpLoaderTest, RunLength8StreamOfTheReferenceExample)
 {
     // 4 × 2: 03 41 | end of line | 02 42 | end of bitmap. Unwritten pixels keep index 0.
-    const std::string bmp = makeBmp(4, 2, 8, 1, indexPalette(0x43),
-                                    bytesOf({3, 0x41, 0, 0, 2, 0x42, 0, 1}));
+    const std::string bmp =
+        makeBmp(4, 2, 8, 1, indexPalette(0x43), bytesOf({3, 0x41, 0, 0, 2, 0x42, 0, 1}));
     ImagePtr image = load(*loader, bmp);
     ASSERT_TRUE(image);
     const std::vector<uint32_t> palette = indexPalette(0x43);
@@ -217,8 +216,7 @@ TEST_F(BmpLoaderTest, RunLengthCodesAndDeltas)
 {
     // 8 × 3, 8-bit: a run, a delta of (2, 1), an absolute run of 3 (padded), end of line, a run
     // that passes the end of the image.
-    const std::string rle8 =
-        bytesOf({2, 5, 0, 2, 2, 1, 0, 3, 7, 8, 9, 0, 0, 0, 10, 6, 0, 1});
+    const std::string rle8 = bytesOf({2, 5, 0, 2, 2, 1, 0, 3, 7, 8, 9, 0, 0, 0, 10, 6, 0, 1});
     ImagePtr image = load(*loader, makeBmp(8, 3, 8, 1, indexPalette(16), rle8));
     ASSERT_TRUE(image);
     EXPECT_EQ(rowIndices(*image, 2), (std::vector<int>{5, 5, 0, 0, 0, 0, 0, 0}));
@@ -227,8 +225,8 @@ TEST_F(BmpLoaderTest, RunLengthCodesAndDeltas)
 
     // 4-bit: a run of 3 alternating nibbles, a delta of one pixel from an odd position (it moves
     // exactly one pixel), a run, end of line, an absolute run of 5 (3 bytes, padded to 4).
-    const std::string rle4 = bytesOf({3, 0x12, 0, 2, 1, 0, 2, 0x33, 0, 0, 0, 5, 0x45, 0x67,
-                                      0x80, 0, 0, 1});
+    const std::string rle4 =
+        bytesOf({3, 0x12, 0, 2, 1, 0, 2, 0x33, 0, 0, 0, 5, 0x45, 0x67, 0x80, 0, 0, 1});
     image = load(*loader, makeBmp(8, 2, 4, 2, indexPalette(16), rle4));
     ASSERT_TRUE(image);
     EXPECT_EQ(rowIndices(*image, 1), (std::vector<int>{1, 2, 1, 0, 3, 3, 0, 0}));
@@ -267,17 +265,23 @@ TEST_F(BmpLoaderTest, RefusalsAndTheirLines)
     const SCase cases[] = {
         {"wrong id", wrongId, {}},
         {"2 bits per pixel", makeBmp(4, 1, 2, 0, {}, std::string(4, '\0')), {}},
-        {"compression 4", makeBmp(1, 1, 24, 4, {}, std::string(4, '\0')),
+        {"compression 4",
+         makeBmp(1, 1, 24, 4, {}, std::string(4, '\0')),
          {"Compression mode not supported."}},
-        {"RLE8 at 24 bits", makeBmp(1, 1, 24, 1, {}, std::string(4, '\0')),
+        {"RLE8 at 24 bits",
+         makeBmp(1, 1, 24, 1, {}, std::string(4, '\0')),
          {"CImageLoaderBMP::loadImage: run-length mode 1 needs 8 bits per pixel, not 24"}},
-        {"RLE4 at 8 bits", makeBmp(1, 1, 8, 2, {}, std::string(4, '\0')),
+        {"RLE4 at 8 bits",
+         makeBmp(1, 1, 8, 2, {}, std::string(4, '\0')),
          {"CImageLoaderBMP::loadImage: run-length mode 2 needs 4 bits per pixel, not 8"}},
-        {"zero width", makeBmp(0, 2, 24, 0, {}, std::string(4, '\0')),
+        {"zero width",
+         makeBmp(0, 2, 24, 0, {}, std::string(4, '\0')),
          {"CImageLoaderBMP::loadImage: image size 0x2 not supported"}},
-        {"short header", makeBmp(1, 1, 24, 0, {}, "").substr(0, 30),
+        {"short header",
+         makeBmp(1, 1, 24, 0, {}, "").substr(0, 30),
          {"CImageLoaderBMP::loadImage: truncated header (30 of 54 bytes)"}},
-        {"short rows", makeBmp(3, 2, 24, 0, {}, std::string(20, '\0')),
+        {"short rows",
+         makeBmp(3, 2, 24, 0, {}, std::string(20, '\0')),
          {"CImageLoaderBMP::loadImage: truncated pixel data (20 of 21 bytes)"}},
     };
     for (const SCase& c : cases) {

@@ -101,10 +101,11 @@ TEST_F(LoaderBadInputTest, TgaCutAtEveryLength)
 
 TEST_F(LoaderBadInputTest, PngCutAtEveryLength)
 {
-    loadEveryPrefix(createImageLoaderPNG(),
-                    {makeFixture(dir, "g1.png", "png 0 1"), makeFixture(dir, "g16t.png", "png 0 16 trns"),
-                     makeFixture(dir, "p4t.png", "png 3 4 trns"), makeFixture(dir, "rgba16.png", "png 6 16"),
-                     convert(dir, makeSource(dir, 11, 5), "-interlace PNG", "PNG32:", "adam7.png")});
+    loadEveryPrefix(
+        createImageLoaderPNG(),
+        {makeFixture(dir, "g1.png", "png 0 1"), makeFixture(dir, "g16t.png", "png 0 16 trns"),
+         makeFixture(dir, "p4t.png", "png 3 4 trns"), makeFixture(dir, "rgba16.png", "png 6 16"),
+         convert(dir, makeSource(dir, 11, 5), "-interlace PNG", "PNG32:", "adam7.png")});
 }
 
 TEST_F(LoaderBadInputTest, JpegCutAtEveryLength)
@@ -121,12 +122,11 @@ TEST_F(LoaderBadInputTest, JpegCutAtEveryLength)
 
 TEST_F(LoaderBadInputTest, DdsCutAtEveryLength)
 {
-    loadEveryPrefix(createImageLoaderDDS(),
-                    {convert(dir, makeSource(dir, 32, 16), "-define dds:compression=dxt1", "DDS:",
-                             "dxt1.dds"),
-                     convert(dir, makeSource(dir, 16, 16), "-define dds:compression=dxt5", "DDS:",
-                             "dxt5.dds"),
-                     makeFixture(dir, "atc.dds", "dds ATCA 12 8 3")});
+    loadEveryPrefix(
+        createImageLoaderDDS(),
+        {convert(dir, makeSource(dir, 32, 16), "-define dds:compression=dxt1", "DDS:", "dxt1.dds"),
+         convert(dir, makeSource(dir, 16, 16), "-define dds:compression=dxt5", "DDS:", "dxt5.dds"),
+         makeFixture(dir, "atc.dds", "dds ATCA 12 8 3")});
 }
 
 struct SAbsurd {
@@ -184,8 +184,10 @@ std::string pngWithSize(const testsupport::TempDir& dir, uint32_t width, uint32_
     const std::string path = makeFixture(dir, "a.png", "png 6 8");
     run(std::string(testsupport::kPython) + " -c \"import struct, zlib; d = bytearray(open('" +
         path + "', 'rb').read()); d[16:24] = struct.pack('>II', " + std::to_string(width) + ", " +
-        std::to_string(height) + "); d[29:33] = struct.pack('>I', zlib.crc32(bytes(d[12:29]))); "
-        "open('" + path + "', 'wb').write(d)\"");
+        std::to_string(height) +
+        "); d[29:33] = struct.pack('>I', zlib.crc32(bytes(d[12:29]))); "
+        "open('" +
+        path + "', 'wb').write(d)\"");
     return fileBytes(path);
 }
 
@@ -222,19 +224,22 @@ TEST_P(LoaderAbsurdSizes, AreRefusedWithALine)
 INSTANTIATE_TEST_SUITE_P(
     Headers, LoaderAbsurdSizes,
     ::testing::Values(
-        SAbsurd{"dds_dxt1_65535", createImageLoaderDDS,
-                [](const testsupport::TempDir& d) { return ddsWithSize(d, "DXT1", 65535, 65535, 16); },
-                "CImageLoaderDDS::loadImage: truncated pixel data (128 of 2863311536 bytes)"},
-        SAbsurd{"dds_dxt5_65535", createImageLoaderDDS,
-                [](const testsupport::TempDir& d) { return ddsWithSize(d, "DXT5", 65535, 65535, 0); },
-                "CImageLoaderDDS::loadImage: truncated pixel data (256 of 4294967296 bytes)"},
-        SAbsurd{"dds_width_past_int", createImageLoaderDDS,
-                [](const testsupport::TempDir& d) {
-                    return ddsWithSize(d, "ATCI", 0xFFFFFFFF, 4, 1);
-                },
-                "CImageLoaderDDS::loadImage: image size 4294967295x4 not supported"},
+        SAbsurd{
+            "dds_dxt1_65535", createImageLoaderDDS,
+            [](const testsupport::TempDir& d) { return ddsWithSize(d, "DXT1", 65535, 65535, 16); },
+            "CImageLoaderDDS::loadImage: truncated pixel data (128 of 2863311536 bytes)"},
+        SAbsurd{
+            "dds_dxt5_65535", createImageLoaderDDS,
+            [](const testsupport::TempDir& d) { return ddsWithSize(d, "DXT5", 65535, 65535, 0); },
+            "CImageLoaderDDS::loadImage: truncated pixel data (256 of 4294967296 bytes)"},
+        SAbsurd{
+            "dds_width_past_int", createImageLoaderDDS,
+            [](const testsupport::TempDir& d) { return ddsWithSize(d, "ATCI", 0xFFFFFFFF, 4, 1); },
+            "CImageLoaderDDS::loadImage: image size 4294967295x4 not supported"},
         SAbsurd{"dds_mip_count_huge", createImageLoaderDDS,
-                [](const testsupport::TempDir& d) { return ddsWithSize(d, "DXT3", 16, 16, 0xFFFFFFFF); },
+                [](const testsupport::TempDir& d) {
+                    return ddsWithSize(d, "DXT3", 16, 16, 0xFFFFFFFF);
+                },
                 "CImageLoaderDDS::loadImage: 4294967295 mip levels for a 16x16 image"},
         SAbsurd{"bmp_65536_square", createImageLoaderBMP,
                 [](const testsupport::TempDir&) { return bmpHeader(65536, 65536, 24); },
@@ -341,24 +346,32 @@ TEST(LoaderBadInput, RunLengthCodesThatLeaveTheImage)
         std::vector<int> bottomRow;  // red of each pixel of the first stored row, in 5 bits
     };
     const SCase cases[] = {
-        {"delta far past the end, then a run", 8, bytesOf({1, 3, 0, 2, 255, 255, 0, 2, 255, 255, 4, 5}),
+        {"delta far past the end, then a run",
+         8,
+         bytesOf({1, 3, 0, 2, 255, 255, 0, 2, 255, 255, 4, 5}),
          {3, 0, 0, 0}},
-        {"end of line past the last line, then a run", 8,
-         bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 1}), {0, 0, 0, 0}},
+        {"end of line past the last line, then a run",
+         8,
+         bytesOf({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200, 1}),
+         {0, 0, 0, 0}},
         {"run longer than the image", 8, bytesOf({255, 6}), {6, 6, 6, 6}},
         {"absolute run cut by the end of the file", 8, bytesOf({0, 200, 1, 2, 3}), {1, 2, 3, 0}},
         {"delta cut by the end of the file", 8, bytesOf({2, 9, 0, 2, 1}), {9, 9, 0, 0}},
-        {"4-bit delta far past the end", 4, bytesOf({2, 0x11, 0, 2, 255, 255, 4, 0x22}),
+        {"4-bit delta far past the end",
+         4,
+         bytesOf({2, 0x11, 0, 2, 255, 255, 4, 0x22}),
          {1, 1, 0, 0}},
-        {"4-bit absolute run cut by the end of the file", 4, bytesOf({0, 255, 0x12, 0x34}),
+        {"4-bit absolute run cut by the end of the file",
+         4,
+         bytesOf({0, 255, 0x12, 0x34}),
          {1, 2, 3, 4}},
         {"4-bit run longer than the image", 4, bytesOf({255, 0x5A}), {5, 10, 5, 10}},
     };
     for (const SCase& c : cases) {
-        ImagePtr image = loadExact(*loader,
-                                   bmpWithPalette(4, 3, c.bitsPerPixel, c.bitsPerPixel == 8 ? 1 : 2,
-                                                  palette, c.stream),
-                                   54 + 64 + c.stream.size());
+        ImagePtr image = loadExact(
+            *loader,
+            bmpWithPalette(4, 3, c.bitsPerPixel, c.bitsPerPixel == 8 ? 1 : 2, palette, c.stream),
+            54 + 64 + c.stream.size());
         ASSERT_TRUE(image) << c.name;
         std::vector<int> bottom;
         for (int x = 0; x < 4; ++x)

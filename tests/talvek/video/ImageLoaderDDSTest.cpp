@@ -70,11 +70,10 @@ TEST_P(DdsFromTools, BlocksAreTheFilesBytes)
 {
     const SDdsKind& kind = GetParam();
     testsupport::TempDir dir;
-    const std::string path =
-        std::string(kind.tool) == "convert"
-            ? convert(dir, makeSource(dir, kind.width, kind.height), kind.arguments, "DDS:",
-                      "image.dds")
-            : makeFixture(dir, "image.dds", kind.arguments);
+    const std::string path = std::string(kind.tool) == "convert"
+                                 ? convert(dir, makeSource(dir, kind.width, kind.height),
+                                           kind.arguments, "DDS:", "image.dds")
+                                 : makeFixture(dir, "image.dds", kind.arguments);
     const std::string bytes = fileBytes(path);
     ASSERT_EQ(bytes.substr(kFourCC, 4), kind.fourCC);
     ASSERT_EQ(std::max<uint32_t>(getLE32(bytes, kMipMapCount), 1), kind.levels);
@@ -88,23 +87,23 @@ TEST_P(DdsFromTools, BlocksAreTheFilesBytes)
     EXPECT_EQ(image->getColorFormat(), kind.format);
     EXPECT_EQ(image->getDimension(), talvek::core::dimension2d<int>(kind.width, kind.height));
     expectBlocksOfFile(*image, bytes, kind.levels);
-    EXPECT_EQ(log.texts(), *kind.line ? std::vector<std::string>{kind.line}
-                                      : std::vector<std::string>{});
+    EXPECT_EQ(log.texts(),
+              *kind.line ? std::vector<std::string>{kind.line} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FourCCs, DdsFromTools,
     ::testing::Values(
         // ImageMagick makes mip levels for power-of-two sizes only.
-        SDdsKind{"magick_dxt1_chain", "convert", "-alpha off -define dds:compression=dxt1",
-                 "DXT1", ECF_DXT1, 32, 16, 6, "DDS : ECF_DXT1 format"},
+        SDdsKind{"magick_dxt1_chain", "convert", "-alpha off -define dds:compression=dxt1", "DXT1",
+                 ECF_DXT1, 32, 16, 6, "DDS : ECF_DXT1 format"},
         SDdsKind{"magick_dxt1_two_levels", "convert",
-                 "-alpha off -define dds:compression=dxt1 -define dds:mipmaps=1", "DXT1",
-                 ECF_DXT1, 32, 16, 2, "DDS : ECF_DXT1 format"},
+                 "-alpha off -define dds:compression=dxt1 -define dds:mipmaps=1", "DXT1", ECF_DXT1,
+                 32, 16, 2, "DDS : ECF_DXT1 format"},
         SDdsKind{"magick_dxt1_odd_size", "convert", "-alpha off -define dds:compression=dxt1",
                  "DXT1", ECF_DXT1, 19, 7, 1, "DDS : ECF_DXT1 format"},
-        SDdsKind{"magick_dxt5_chain", "convert", "-define dds:compression=dxt5", "DXT5",
-                 ECF_DXT5, 64, 32, 7, "DDS : ECF_DXT5 format"},
+        SDdsKind{"magick_dxt5_chain", "convert", "-define dds:compression=dxt5", "DXT5", ECF_DXT5,
+                 64, 32, 7, "DDS : ECF_DXT5 format"},
         SDdsKind{"magick_dxt5_odd_size", "convert", "-define dds:compression=dxt5", "DXT5",
                  ECF_DXT5, 37, 23, 1, "DDS : ECF_DXT5 format"},
         SDdsKind{"script_dxt2", "script", "dds DXT2 19 7 3", "DXT2", ECF_DXT3, 19, 7, 3,
@@ -117,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         SDdsKind{"script_dxt1_8x8", "script", "dds DXT1 8 8 3", "DXT1", ECF_DXT1, 8, 8, 3,
                  "DDS : ECF_DXT1 format"},
         // Mip-map count 1: level 0 only.
-        SDdsKind{"script_dxt1_count_one", "script", "dds DXT1 8 8 1", "DXT1", ECF_DXT1, 8, 8,
-                 1, "DDS : ECF_DXT1 format"},
+        SDdsKind{"script_dxt1_count_one", "script", "dds DXT1 8 8 1", "DXT1", ECF_DXT1, 8, 8, 1,
+                 "DDS : ECF_DXT1 format"},
         SDdsKind{"script_atc", "script", "dds 'ATC ' 16 16 5", "ATC ", ECF_ATC, 16, 16, 5, ""},
         SDdsKind{"script_atca", "script", "dds ATCA 20 12 2", "ATCA", ECF_ATCA, 20, 12, 2, ""},
         SDdsKind{"script_atci", "script", "dds ATCI 4 4 0", "ATCI", ECF_ATCI, 4, 4, 1, ""}),
@@ -162,14 +161,18 @@ TEST_F(DdsLoaderTest, HeadersItRefuses)
         {"unknown FourCC", patched(kFourCC, 0x30315844 /* "DX10" */), {}},
         {"volume", volume, {"UNSUPORTED DDS FORMAT TEXTURE"}},
         {"no FourCC", patched(kPixelFormatFlags, 0x40), {"UNKNOWN DDS FORMAT TEXTURE"}},
-        {"short header", good.substr(0, 100),
+        {"short header",
+         good.substr(0, 100),
          {"CImageLoaderDDS::loadImage: truncated header (96 of 124 bytes)"}},
-        {"short blocks", good.substr(0, good.size() - 1),
+        {"short blocks",
+         good.substr(0, good.size() - 1),
          {"DDS : ECF_DXT1 format",
           "CImageLoaderDDS::loadImage: truncated pixel data (167 of 168 bytes)"}},
-        {"levels past 1x1", patched(kMipMapCount, 6),
+        {"levels past 1x1",
+         patched(kMipMapCount, 6),
          {"DDS : ECF_DXT1 format", "CImageLoaderDDS::loadImage: 6 mip levels for a 16x16 image"}},
-        {"zero height", patched(kHeight, 0),
+        {"zero height",
+         patched(kHeight, 0),
          {"DDS : ECF_DXT1 format", "CImageLoaderDDS::loadImage: image size 16x0 not supported"}},
     };
     for (const SCase& c : cases) {

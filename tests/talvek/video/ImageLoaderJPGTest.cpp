@@ -19,8 +19,7 @@ namespace {
 
 // The pixels djpeg decodes from `path` (which may be cut short: djpeg then warns and exits with
 // status 2, as the loader logs a warning).
-Bytes djpegPixels(const testsupport::TempDir& dir, const std::string& path, int& width,
-                  int& height)
+Bytes djpegPixels(const testsupport::TempDir& dir, const std::string& path, int& width, int& height)
 {
     const std::string ppm = dir.file("djpeg.ppm");
     const int status = testsupport::runCommand("djpeg -nosmooth -rgb -pnm -outfile " +

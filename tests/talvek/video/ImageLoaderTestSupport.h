@@ -126,8 +126,8 @@ inline std::ostream& operator<<(std::ostream& out, const SChannels& c)
 
 inline SChannels channelsAt(const CImage& image, int x, int y)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(image.getData()) +
-                       size_t(y) * image.getPitch() + size_t(x) * image.getBytesPerPixel();
+    const uint8_t* p = static_cast<const uint8_t*>(image.getData()) + size_t(y) * image.getPitch() +
+                       size_t(x) * image.getBytesPerPixel();
     switch (image.getColorFormat()) {
     case talvek::video::ECF_A1R5G5B5: {
         const int w = p[0] | p[1] << 8;
