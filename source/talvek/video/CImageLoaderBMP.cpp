@@ -223,8 +223,9 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     // The data: the header's size (rounded up to whole 32-bit words), or everything after the
     // data offset when that is 0, and never more than the file holds.
     const long fileSize = file->getSize();
-    const uint64_t available =
-        fileSize > long(header.dataOffset) ? uint64_t(fileSize) - header.dataOffset : 0;
+    const uint64_t available = fileSize > 0 && uint64_t(fileSize) > header.dataOffset
+                                   ? uint64_t(fileSize) - header.dataOffset
+                                   : 0;
     uint64_t dataSize = (uint64_t(header.dataSize) + 3) & ~uint64_t(3);
     if (dataSize == 0 || dataSize > available)
         dataSize = available;
