@@ -3,6 +3,7 @@
 // format pair is checked against the numpy model in CImageReferenceTest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
