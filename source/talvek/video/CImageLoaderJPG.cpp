@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include <jerror.h>
 
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/ImageLoaderSupport.h"
-#include "talvek/video/JpegMemory.h"
+#include "talvek/video/JpegCommon.h"
 
 namespace talvek {
 namespace video {
@@ -20,24 +18,12 @@ namespace {
 
 const char* const kLoader = "CImageLoaderJPG";
 
-// libjpeg sees only `manager`; the jump buffer behind it takes its errors back to readJpeg.
-struct SErrorManager {
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-
+// libjpeg's errors, and the first of its warnings, as one line.
 void outputMessage(j_common_ptr info)
 {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
     os::Printer::log("JPEG FATAL ERROR", text, ELL_ERROR);
-}
-
-// Nothing between libjpeg's call of this and readJpeg's setjmp has a destructor to run.
-void errorExit(j_common_ptr info)
-{
-    (*info->err->output_message)(info);
-    longjmp(reinterpret_cast<SErrorManager*>(info->err)->jump, 1);
 }
 
 // The source is the whole file in memory.
@@ -73,13 +59,14 @@ void skipInputData(j_decompress_ptr info, long count)
 // What readJpeg works on, kept outside its frame so that it survives a long jump and the
 // caller can release it.
 struct SJpegRead {
-    SErrorManager error;
+    SJpegErrorManager error;
     jpeg_decompress_struct info;
     jpeg_source_mgr source;
     boost::intrusive_ptr<CImage> image;
 };
 
-// Decodes `size` bytes at `data` into state.image; false after a logged failure.
+// Decodes `size` bytes at `data` into state.image; false after a logged failure. Nothing it
+// changes after setjmp lives in its own frame: the state is the caller's.
 bool readJpeg(SJpegRead& state, const uint8_t* data, size_t size)
 {
     if (setjmp(state.error.jump))
@@ -150,12 +137,9 @@ boost::intrusive_ptr<CImage> CImageLoaderJPG::decodeImage(io::IReadFile* file) c
     const uint64_t read = readUpTo(file, data.get(), size);
 
     SJpegRead state;
-    memset(&state.error, 0, sizeof(state.error));
     memset(&state.info, 0, sizeof(state.info));
     memset(&state.source, 0, sizeof(state.source));
-    state.info.err = jpeg_std_error(&state.error.manager);
-    state.error.manager.error_exit = errorExit;
-    state.error.manager.output_message = outputMessage;
+    state.info.err = initJpegErrorManager(state.error, outputMessage);
     const bool done = readJpeg(state, data.get(), size_t(read));
     // Safe after a failure at any point, creation included: the structure was cleared first.
     jpeg_destroy_decompress(&state.info);

@@ -4,7 +4,7 @@
 // where it ends (libjpeg is handed an end marker; the rest of the image is grey) rather than
 // refused. See IImageLoader for ownership, threads and failures: libjpeg's errors and warnings
 // are logged as "JPEG FATAL ERROR: <libjpeg's message>", and its errors are caught through a long
-// jump. libjpeg's memory comes from the engine's allocation hooks (JpegMemory.cpp).
+// jump. libjpeg's memory comes from the engine's allocation hooks (JpegCommon.h).
 #pragma once
 
 #include "talvek/video/IImageLoader.h"
