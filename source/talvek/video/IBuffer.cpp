@@ -56,7 +56,8 @@ void IBuffer::reset(unsigned size, void* data, bool takeOwnership)
     // Without data there is nothing foreign to keep: the buffer owns whatever it allocates later.
     setFlag(ESF_OWNS_DATA, data ? takeOwnership : true);
 
-    // Data handed in while the driver-side copy is mapped does not make the driver copy stale.
+    // A mapped driver-side object may still be written through the mapping: it stays marked newer
+    // than client data handed in meanwhile.
     if (!(isMapped() && data))
         setFlag(ESF_DRIVER_NEWER, false);
 }

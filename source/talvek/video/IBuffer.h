@@ -106,7 +106,7 @@ public:
     virtual void unmapImpl() const = 0;
     virtual void* getMappedPtr() const = 0;
     // A new buffer of the same class (see the constructor) that points at this buffer's data
-    // without owning it.
+    // without owning it; for a buffer without client copy the driver decides how to copy.
     virtual boost::intrusive_ptr<IBuffer> cloneImpl() const = 0;
 
 protected:

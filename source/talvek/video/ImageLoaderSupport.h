@@ -1,0 +1,62 @@
+// What the image loaders share: little-endian header fields, scratch memory, bounded reads, the
+// one image size cap and the one shape of failure line. For the loaders' own sources.
+#pragma once
+
+#include <cstdint>
+
+#include "talvek/video/E_COLOR_FORMAT.h"
+
+namespace talvek {
+namespace io {
+class IReadFile;
+}
+
+namespace video {
+
+inline uint16_t readLE16(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline uint32_t readLE32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}
+
+// A block of scratch or pixel memory from TalvekAlloc, freed when the holder goes unless
+// release() handed it on.
+class CLoaderBuffer {
+public:
+    CLoaderBuffer() = default;
+    ~CLoaderBuffer();
+    CLoaderBuffer(const CLoaderBuffer&) = delete;
+    CLoaderBuffer& operator=(const CLoaderBuffer&) = delete;
+
+    // Replaces the block with one of `size` bytes (a zero-byte block still gets an address);
+    // false when the memory cannot be had.
+    bool allocate(uint64_t size);
+    uint8_t* get() const { return m_data; }
+    uint8_t* release();
+
+private:
+    uint8_t* m_data = nullptr;
+};
+
+// Logs "<loader>::loadImage: <message>" at the error level; printf-style message.
+void logLoaderFailure(const char* loader, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Reads until size bytes are in buffer or the file ends; returns the bytes read.
+uint64_t readUpTo(io::IReadFile* file, void* buffer, uint64_t size);
+
+// Bytes from the current position to the end (0 when the position is at or past it).
+uint64_t bytesLeft(io::IReadFile* file);
+
+// True when a width × height image of the format is one a CImage can hold: both positive, at
+// most INT32_MAX, and its bytes within 32 bits. Otherwise logs
+// "<loader>::loadImage: image size WxH not supported" and returns false.
+bool checkImageSize(const char* loader, int64_t width, int64_t height, E_COLOR_FORMAT format);
+
+}  // namespace video
+}  // namespace talvek
