@@ -149,6 +149,7 @@ TEST_F(ShaderTest, ReadsBackIntoTheDefinitionsItHas)
     attributes.push("Vertex Attributes");
     attributes.push("aUV");
     attributes.setAttribute("Type", "TexCoord3", nullptr);
+    attributes.setAttribute("Index", 9);
     attributes.pop();
     attributes.pop();
     attributes.push("Stage 1");
@@ -165,6 +166,7 @@ TEST_F(ShaderTest, ReadsBackIntoTheDefinitionsItHas)
     target.deserializeAttributes(&attributes);
     EXPECT_EQ(target.getName(), "renamed");
     EXPECT_EQ(target.getVertexAttributeDefs()[2].Type, EVA_TEXCOORD3);
+    EXPECT_EQ(target.getVertexAttributeDefs()[2].Index, 9);
     EXPECT_EQ(target.getParameterDef(1, 0)->Type, ESPT_FOG_DENSITY);
     EXPECT_EQ(target.getParameterDef(1, 0)->SubID, 2);
     // The stored mask wins over the one rebuilt from the types.
