@@ -1,25 +1,10 @@
 #include "talvek/CLogger.h"
 
 #include "talvek/IEventReceiver.h"
-#include "talvek/core/stringc.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/os/Printer.h"
 
 namespace talvek {
-
-namespace {
-
-// Keeps each unit's low byte, as the engine narrows all wide text; null gives "".
-core::stringc narrow(const char16_t* text)
-{
-    core::stringc result;
-    if (text) {
-        for (; *text; ++text)
-            result += static_cast<char>(*text & 0xFF);
-    }
-    return result;
-}
-
-}  // namespace
 
 CLogger::CLogger(IEventReceiver* receiver) : m_receiver(receiver) {}
 
@@ -62,14 +47,14 @@ void CLogger::log(const char16_t* text, const char16_t* hint, ELOG_LEVEL level)
 {
     if (level < m_level)
         return;
-    log(narrow(text).c_str(), narrow(hint).c_str(), level);
+    log(core::stringw2stringc(text).c_str(), core::stringw2stringc(hint).c_str(), level);
 }
 
 void CLogger::log(const char16_t* text, ELOG_LEVEL level)
 {
     if (level < m_level)
         return;
-    log(narrow(text).c_str(), level);
+    log(core::stringw2stringc(text).c_str(), level);
 }
 
 void CLogger::setReceiver(IEventReceiver* receiver)

@@ -63,8 +63,10 @@ const char* fast_atof_move(const char* text, float& out)
 
         if (*c == 'e') {
             ++c;
+            // The engine prints floats like a default output stream, whose exponents carry a
+            // sign ("3.40282e+38"); a '+' must be read or such values come back cut short.
             const bool negativeExponent = *c == '-';
-            if (negativeExponent) {
+            if (negativeExponent || *c == '+') {
                 ++c;
             }
             std::uint32_t exponent = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "talvek/core/stringUtils.h"
+
 namespace talvek {
 namespace core {
 
@@ -26,15 +28,6 @@ void formatFloat(float value, char (&scratch)[kScratchSize])
     uselocale(previous);
 }
 
-stringw widen(const char* text)
-{
-    stringw result;
-    for (; *text != '\0'; ++text) {
-        result.push_back(static_cast<char16_t>(static_cast<signed char>(*text)));
-    }
-    return result;
-}
-
 }  // namespace
 
 stringc int2stringc(int value)
@@ -48,7 +41,7 @@ stringw int2stringw(int value)
 {
     char scratch[kScratchSize];
     std::snprintf(scratch, sizeof scratch, "%d", value);
-    return widen(scratch);
+    return stringc2stringw(scratch);
 }
 
 stringc float2stringc(float value)
@@ -62,7 +55,7 @@ stringw float2stringw(float value)
 {
     char scratch[kScratchSize];
     formatFloat(value, scratch);
-    return widen(scratch);
+    return stringc2stringw(scratch);
 }
 
 }  // namespace core

@@ -340,20 +340,23 @@ void CAttributes::addString(const char* name, const char* text, bool flag)
     append(make<CStringAttribute>(name, text, flag));
 }
 
-void CAttributes::setAttribute(const char* name, const char* text)
+template <class Char> void CAttributes::setText(const char* name, const Char* text)
 {
     IAttribute* attribute = find(name);
     if (!text) {
         if (attribute) {
             removeFirst(name);
         }
-        return;
-    }
-    if (attribute) {
+    } else if (attribute) {
         attribute->setString(text);
     } else {
         addString(name, text);
     }
+}
+
+void CAttributes::setAttribute(const char* name, const char* text)
+{
+    setText(name, text);
 }
 
 core::stringc CAttributes::getString(const char* name) const
@@ -387,18 +390,7 @@ void CAttributes::addString(const char* name, const char16_t* text, bool flag)
 
 void CAttributes::setAttribute(const char* name, const char16_t* text)
 {
-    IAttribute* attribute = find(name);
-    if (!text) {
-        if (attribute) {
-            removeFirst(name);
-        }
-        return;
-    }
-    if (attribute) {
-        attribute->setString(text);
-    } else {
-        addString(name, text);
-    }
+    setText(name, text);
 }
 
 core::stringw CAttributes::getStringW(const char* name) const

@@ -137,6 +137,9 @@ private:
     // Appends an attribute the set has just created (taking its reference) and returns it.
     IAttribute* append(IAttribute* attribute);
     void removeFirst(const char* name);
+    // setAttribute of the two text families: a null text removes the first attribute of that
+    // name; otherwise that attribute takes the text, or a new string attribute of its width.
+    template <class Char> void setText(const char* name, const Char* text);
 
     SContext* m_root;
     SContext* m_current;

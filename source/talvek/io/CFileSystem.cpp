@@ -9,13 +9,16 @@
 
 #include "talvek/AppPath.h"
 #include "talvek/TalvekAlloc.h"
+#include "talvek/io/CAttributes.h"
 #include "talvek/io/CFileList.h"
 #include "talvek/io/CMemoryReadFile.h"
 #include "talvek/io/CPakReader.h"
 #include "talvek/io/CUnZipReader.h"
+#include "talvek/io/CXMLWriter.h"
 #include "talvek/io/CZipReader.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
+#include "talvek/io/IXMLReader.h"
 #include "talvek/os/Printer.h"
 
 namespace talvek {
@@ -322,6 +325,56 @@ boost::intrusive_ptr<CFile> CFileSystem::open(const char* name, const char* mode
 boost::intrusive_ptr<IFileSystem> createFileSystem()
 {
     return new CFileSystem();
+}
+
+IXMLReader<char16_t, IReferenceCounted>* CFileSystem::createXMLReader(const char* name)
+{
+    IReadFile* file = createAndOpenFile(name);
+    if (!file)
+        return nullptr;
+    IXMLReader<char16_t, IReferenceCounted>* reader = createXMLReader(file);
+    file->drop();
+    return reader;
+}
+
+IXMLReader<char16_t, IReferenceCounted>* CFileSystem::createXMLReader(IReadFile* file)
+{
+    return file ? createIXMLReader(file) : nullptr;
+}
+
+IXMLReader<char, IReferenceCounted>* CFileSystem::createXMLReaderUTF8(const char* name)
+{
+    IReadFile* file = createAndOpenFile(name);
+    if (!file)
+        return nullptr;
+    IXMLReader<char, IReferenceCounted>* reader = createIXMLReaderUTF8(file);
+    file->drop();
+    return reader;
+}
+
+IXMLReader<char, IReferenceCounted>* CFileSystem::createXMLReaderUTF8(IReadFile* file)
+{
+    return file ? createIXMLReaderUTF8(file) : nullptr;
+}
+
+IXMLWriter* CFileSystem::createXMLWriter(const char* name)
+{
+    IWriteFile* file = createAndWriteFile(name, false);
+    if (!file)
+        return nullptr;
+    IXMLWriter* writer = createXMLWriter(file);
+    file->drop();
+    return writer;
+}
+
+IXMLWriter* CFileSystem::createXMLWriter(IWriteFile* file)
+{
+    return file ? new CXMLWriter(file) : nullptr;
+}
+
+IAttributes* CFileSystem::createEmptyAttributes(video::IVideoDriver* driver)
+{
+    return new CAttributes(driver);
 }
 
 }  // namespace io

@@ -51,6 +51,13 @@ public:
     IFileList* createFileList() const override;
     using IFileSystem::existFile;
     bool existFile(const char* name) const override;
+    IXMLReader<char16_t, IReferenceCounted>* createXMLReader(const char* name) override;
+    IXMLReader<char16_t, IReferenceCounted>* createXMLReader(IReadFile* file) override;
+    IXMLReader<char, IReferenceCounted>* createXMLReaderUTF8(const char* name) override;
+    IXMLReader<char, IReferenceCounted>* createXMLReaderUTF8(IReadFile* file) override;
+    IXMLWriter* createXMLWriter(const char* name) override;
+    IXMLWriter* createXMLWriter(IWriteFile* file) override;
+    IAttributes* createEmptyAttributes(video::IVideoDriver* driver) override;
 
     // Appends archive to the list of its type; the file system takes a reference of its own.
     void addFileArchive(E_FILE_ARCHIVE_TYPE type, IFileArchive* archive);

@@ -1,6 +1,5 @@
 #include "talvek/io/CXMLReaderImpl.h"
 
-#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "talvek/core/stringUtils.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/CXMLFileReadCallBack.h"
+#include "talvek/io/attributeConversions.h"
 #include "talvek/os/Printer.h"
 
 namespace talvek {
@@ -90,17 +90,6 @@ float strtodInCLocale(const char* text)
 {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return static_cast<float>(strtod_l(text, nullptr, cLocale));
-}
-
-int truncateToInt(float value)
-{
-    if (value != value)
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 const core::stringc& narrowed(const core::stringc& text)
@@ -493,13 +482,13 @@ CXMLReaderImpl<char_type, super_class>::getAttributeValueSafe(const char_type* n
 template <class char_type, class super_class>
 int CXMLReaderImpl<char_type, super_class>::getAttributeValueAsInt(const char_type* name) const
 {
-    return truncateToInt(getAttributeValueAsFloat(name));
+    return detail::truncateToInt(getAttributeValueAsFloat(name));
 }
 
 template <class char_type, class super_class>
 int CXMLReaderImpl<char_type, super_class>::getAttributeValueAsInt(int index) const
 {
-    return truncateToInt(getAttributeValueAsFloat(index));
+    return detail::truncateToInt(getAttributeValueAsFloat(index));
 }
 
 template <class char_type, class super_class>

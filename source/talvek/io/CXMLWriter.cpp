@@ -64,13 +64,7 @@ void CXMLWriter::writeElement(const char16_t* name, bool empty, const char16_t* 
     writeAttribute(attr3Name, attr3Value);
     writeAttribute(attr4Name, attr4Value);
     writeAttribute(attr5Name, attr5Value);
-    if (empty) {
-        writeString(u" />");
-    } else {
-        writeString(u">");
-        ++m_depth;
-    }
-    m_textWrittenLast = false;
+    endStartTag(empty);
 }
 
 void CXMLWriter::writeElement(
@@ -85,13 +79,7 @@ void CXMLWriter::writeElement(
     writeString(name);
     for (size_t i = 0; i < names.size() && i < values.size(); ++i)
         writeAttribute(names[i].c_str(), values[i].c_str());
-    if (empty) {
-        writeString(u" />");
-    } else {
-        writeString(u">");
-        ++m_depth;
-    }
-    m_textWrittenLast = false;
+    endStartTag(empty);
 }
 
 void CXMLWriter::writeComment(const char16_t* comment)
@@ -186,6 +174,17 @@ void CXMLWriter::writeAttribute(const char16_t* name, const char16_t* value)
     writeString(u"=\"");
     writeEscaped(value);
     writeString(u"\"");
+}
+
+void CXMLWriter::endStartTag(bool empty)
+{
+    if (empty) {
+        writeString(u" />");
+    } else {
+        writeString(u">");
+        ++m_depth;
+    }
+    m_textWrittenLast = false;
 }
 
 }  // namespace io

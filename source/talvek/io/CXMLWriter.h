@@ -38,6 +38,9 @@ private:
     void writeEscaped(const char16_t* text);
     void writeIndentation(int depth);
     void writeAttribute(const char16_t* name, const char16_t* value);
+    // Ends an element's start tag: " />" for an empty element, else ">" and one level deeper;
+    // what follows is no longer text.
+    void endStartTag(bool empty);
 
     IWriteFile* m_file;
     int m_depth = 0;

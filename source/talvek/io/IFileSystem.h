@@ -13,11 +13,17 @@
 #include "talvek/core/stringc.h"
 
 namespace talvek {
+namespace video {
+class IVideoDriver;
+}
 namespace io {
 
+class IAttributes;
 class IFileList;
 class IReadFile;
 class IWriteFile;
+class IXMLWriter;
+template <class char_type, class super_class> class IXMLReader;
 
 class IFileSystem : public IReferenceCounted {
 public:
@@ -65,6 +71,18 @@ public:
     virtual bool existFile(const char* name) const = 0;
     // Goes through the virtual const char* form, so that an override of it applies.
     virtual bool existFile(const core::stringc& name) const { return existFile(name.c_str()); }
+
+    // XML readers (16-bit and 8-bit characters) and writers over a named file or an open one;
+    // one reference to the caller, or null when the file does not open (or is null).
+    virtual IXMLReader<char16_t, IReferenceCounted>* createXMLReader(const char* name) = 0;
+    virtual IXMLReader<char16_t, IReferenceCounted>* createXMLReader(IReadFile* file) = 0;
+    virtual IXMLReader<char, IReferenceCounted>* createXMLReaderUTF8(const char* name) = 0;
+    virtual IXMLReader<char, IReferenceCounted>* createXMLReaderUTF8(IReadFile* file) = 0;
+    virtual IXMLWriter* createXMLWriter(const char* name) = 0;
+    virtual IXMLWriter* createXMLWriter(IWriteFile* file) = 0;
+
+    // A new empty attribute set that resolves texture texts through driver (may be null).
+    virtual IAttributes* createEmptyAttributes(video::IVideoDriver* driver) = 0;
 
 protected:
     // Always held through intrusive pointers: the first one takes the count to 1.

@@ -35,6 +35,8 @@ const ParseCase kCases[] = {
     {"-.5", -0.5f, 3},
     {"1.5e", 1.5f, 4},  // exponent without digits multiplies by 1
     {"1.5e-", 1.5f, 5},
+    {"3.40282e+38", 3.40282e38f, 11},  // the exponent form default output streams print
+    {"1.5e+", 1.5f, 5},
     {"-", -0.0f, 1},
     {"--1", -0.0f, 1},
     {"+1", 0.0f, 0},    // no plus sign

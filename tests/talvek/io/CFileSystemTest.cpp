@@ -20,16 +20,7 @@ using talvek::io::IWriteFile;
 
 class CFileSystemTest : public iotest::DataRootTest {
 protected:
-    // Reads a file through the file system; "<none>" when it does not open.
-    std::string readThrough(const char* name)
-    {
-        IReadFile* file = fileSystem.createAndOpenFile(name);
-        if (!file)
-            return "<none>";
-        const std::string text = iotest::readAll(file);
-        file->drop();
-        return text;
-    }
+    std::string readThrough(const char* name) { return iotest::readThrough(fileSystem, name); }
 
     // Added with the file system's own reference; the test's is dropped at once.
     CTestArchive* addArchive(talvek::io::E_FILE_ARCHIVE_TYPE type, const std::string& name,

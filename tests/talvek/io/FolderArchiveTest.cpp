@@ -11,15 +11,7 @@ using talvek::io::IReadFile;
 
 class FolderArchiveTest : public iotest::ArchiveToolsTest {
 protected:
-    std::string readThrough(const char* name)
-    {
-        IReadFile* file = fileSystem.createAndOpenFile(name);
-        if (!file)
-            return "<none>";
-        std::string text = iotest::readAll(file);
-        file->drop();
-        return text;
-    }
+    std::string readThrough(const char* name) { return iotest::readThrough(fileSystem, name); }
 
     talvek::io::CFileSystem fileSystem;
 };

@@ -52,6 +52,17 @@ inline std::string readAll(talvek::io::IReadFile* file, unsigned int chunk = 7)
     return text;
 }
 
+// The whole of a file opened through a file system; "<none>" when it does not open.
+inline std::string readThrough(talvek::io::IFileSystem& fileSystem, const char* name)
+{
+    talvek::io::IReadFile* file = fileSystem.createAndOpenFile(name);
+    if (!file)
+        return "<none>";
+    const std::string text = readAll(file);
+    file->drop();
+    return text;
+}
+
 // An archive over named byte strings; members open as memory files of their own. Counts how often
 // it was asked, so that tests can see the order in which archives are searched.
 class CTestArchive : public talvek::io::IFileArchive {

@@ -12,7 +12,6 @@
 namespace {
 
 using talvek::io::CFileSystem;
-using talvek::io::IReadFile;
 
 // state starts at the key; each scrambled byte is plain ^ state, then state = state * 31 +
 // scrambled (mod 256).
@@ -42,15 +41,7 @@ protected:
         return testsupport::readFile(root.file(name));
     }
 
-    std::string readThrough(const char* name)
-    {
-        IReadFile* file = fileSystem.createAndOpenFile(name);
-        if (!file)
-            return "<none>";
-        const std::string text = iotest::readAll(file);
-        file->drop();
-        return text;
-    }
+    std::string readThrough(const char* name) { return iotest::readThrough(fileSystem, name); }
 
     CFileSystem fileSystem;
 };

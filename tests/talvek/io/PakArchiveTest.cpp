@@ -189,13 +189,7 @@ TEST_F(PakArchiveTest, FileSystemSearchesPackArchivesAfterZipArchivesAndBeforeTh
     EXPECT_FALSE(fileSystem.addPakFileArchive("missing.pak", false, false));
     ASSERT_TRUE(fileSystem.addPakFileArchive("second.pak", false, false));
     ASSERT_TRUE(fileSystem.addZipFileArchive("first.zip", false, false));
-    auto readThrough = [&](const char* name) {
-        IReadFile* file = fileSystem.createAndOpenFile(name);
-        std::string text = file ? iotest::readAll(file) : "<none>";
-        if (file)
-            file->drop();
-        return text;
-    };
+    auto readThrough = [&](const char* name) { return iotest::readThrough(fileSystem, name); };
     EXPECT_EQ(readThrough("shared.txt"), "zip");
     EXPECT_EQ(readThrough("pak-only.txt"), "pak only");
     EXPECT_TRUE(fileSystem.removeFileArchive("second.pak"));

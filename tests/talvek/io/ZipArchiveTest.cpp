@@ -199,13 +199,7 @@ TEST_F(ZipArchiveTest, FileSystemAddsZipArchivesAheadOfTheDisk)
     EXPECT_FALSE(fileSystem.addZipFileArchive("missing.zip", false, false));
     ASSERT_TRUE(fileSystem.addZipFileArchive("two.zip", false, false));
     ASSERT_TRUE(fileSystem.addZipFileArchive("one.zip", false, false));
-    auto readThrough = [&](const char* name) {
-        IReadFile* file = fileSystem.createAndOpenFile(name);
-        std::string text = file ? iotest::readAll(file) : "<none>";
-        if (file)
-            file->drop();
-        return text;
-    };
+    auto readThrough = [&](const char* name) { return iotest::readThrough(fileSystem, name); };
     EXPECT_EQ(readThrough("shared.txt"), "from two");
     EXPECT_TRUE(fileSystem.existFile("only-one.txt"));
     EXPECT_TRUE(fileSystem.removeFileArchive("two.zip"));

@@ -1,0 +1,31 @@
+#include "core/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Clock, GetTimeIsTheWallClockInSeconds)
+{
+    timeval before;
+    gettimeofday(&before, nullptr);
+    const double now = sonvel::_GetTime();
+    timeval after;
+    gettimeofday(&after, nullptr);
+    EXPECT_GE(now, before.tv_sec + before.tv_usec / 1e6 - 1e-6);
+    EXPECT_LE(now, after.tv_sec + after.tv_usec / 1e6 + 1e-6);
+
+    usleep(20000);
+    EXPECT_NEAR(sonvel::_GetTime() - now, 0.02, 0.015);
+}
+
+TEST(Clock, TimeDifferenceIsNeverNegative)
+{
+    EXPECT_EQ(sonvel::GetTimeDT(5, 3), 0.0);
+    EXPECT_EQ(sonvel::GetTimeDT(3, 5.5), 2.5);
+    EXPECT_EQ(sonvel::GetTimeDT(4, 4), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The software image's blits, scaled copies and box filter against the numpy model in
+// image_reference.py: every operation over every pair of seven formats (unsupported pairs must
+// return 0 and leave the destination as it was), scaling between the five 16-, 24- and 32-bit
+// formats at shrinking, growing and uneven ratios, and the box filter with biases.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "Tools.h"
+#include "talvek/video/CImage.h"
+
+using namespace talvek;
+using namespace talvek::video;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using ImagePtr = boost::intrusive_ptr<CImage>;
+
+E_COLOR_FORMAT formatNamed(const std::string& name)
+{
+    static const std::map<std::string, E_COLOR_FORMAT> formats = {
+        {"A8", ECF_A8},         {"R5G6B5", ECF_R5G6B5},     {"A1R5G5B5", ECF_A1R5G5B5},
+        {"R8G8B8", ECF_R8G8B8}, {"A8R8G8B8", ECF_A8R8G8B8}, {"R8G8B8A8", ECF_R8G8B8A8},
+        {"DXT1", ECF_DXT1},
+    };
+    return formats.at(name);
+}
+
+class CImageReferenceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<testsupport::TempDir>();
+        const std::string script =
+            testsupport::testSourceDir() + "/talvek/video/image_reference.py";
+        const int status = testsupport::runCommand(std::string(testsupport::kPython) + " " +
+                                                   testsupport::shellQuote(script) + " " +
+                                                   testsupport::shellQuote(s_dir->path()));
+        ASSERT_EQ(status, 0) << "the reference model failed";
+        std::istringstream manifest(testsupport::readFile(s_dir->file("cases.txt")));
+        std::string line;
+        while (std::getline(manifest, line)) {
+            s_cases.push_back(line);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_cases.clear();
+        s_dir.reset();
+    }
+
+    static std::vector<std::string> cases(const std::string& kind)
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : s_cases) {
+            if (line.compare(0, kind.size() + 1, kind + " ") == 0) {
+                found.push_back(line.substr(kind.size() + 1));
+            }
+        }
+        return found;
+    }
+
+    static Bytes file(const std::string& name)
+    {
+        const std::string text = testsupport::readFile(s_dir->file(name));
+        return Bytes(text.begin(), text.end());
+    }
+
+    // An image of the format and size holding the file's bytes.
+    static ImagePtr imageFrom(const std::string& name, E_COLOR_FORMAT format, int width, int height)
+    {
+        const Bytes bytes = file(name);
+        ImagePtr image(new CImage(format, core::dimension2d<int>(width, height)));
+        EXPECT_EQ(image->getImageDataSizeInBytes(), bytes.size()) << name;
+        std::memcpy(image->getData(), bytes.data(),
+                    std::min<size_t>(bytes.size(), image->getImageDataSizeInBytes()));
+        return image;
+    }
+
+    static Bytes contents(const CImage& image)
+    {
+        const uint8_t* data = static_cast<const uint8_t*>(image.getData());
+        return Bytes(data, data + image.getImageDataSizeInBytes());
+    }
+
+    static std::unique_ptr<testsupport::TempDir> s_dir;
+    static std::vector<std::string> s_cases;
+};
+
+std::unique_ptr<testsupport::TempDir> CImageReferenceTest::s_dir;
+std::vector<std::string> CImageReferenceTest::s_cases;
+
+TEST_F(CImageReferenceTest, BlitsEveryOperationAndFormatPair)
+{
+    const std::vector<std::string> blits = cases("blit");
+    ASSERT_GT(blits.size(), 300u);
+    int ran = 0;
+    for (const std::string& line : blits) {
+        std::istringstream fields(line);
+        std::string id, dstName, srcName, colourHex;
+        int operation, width, height, expectedResult;
+        fields >> id >> operation >> dstName >> srcName >> width >> height >> colourHex >>
+            expectedResult;
+        const uint32_t colour = static_cast<uint32_t>(std::stoul(colourHex, nullptr, 16));
+        ImagePtr dst = imageFrom("blit-" + id + ".dst", formatNamed(dstName), width, height);
+        const ImagePtr src = imageFrom("blit-" + id + ".src", formatNamed(srcName), width, height);
+
+        const int result = blit(static_cast<eBlitter>(operation), dst.get(), nullptr, nullptr,
+                                src.get(), nullptr, colour);
+
+        SCOPED_TRACE("blit " + line);
+        EXPECT_EQ(result, expectedResult);
+        EXPECT_EQ(contents(*dst), file("blit-" + id + ".out"));
+        ran += result;
+    }
+    // Colour operations run on three destination formats whatever the source; copies on six
+    // same-format pairs and eight conversions; blends on three same-format pairs.
+    EXPECT_EQ(ran, 3 * 7 * 2 + 3 * 7 * 4 + (6 + 8) + 3 + 3 * 4);
+}
+
+TEST_F(CImageReferenceTest, CopyToScalingAveragesBoxesAndConverts)
+{
+    const std::vector<std::string> scales = cases("scale");
+    ASSERT_GT(scales.size(), 100u);
+    for (const std::string& line : scales) {
+        std::istringstream fields(line);
+        std::string id, srcName, dstName;
+        int width, height;
+        uint32_t targetWidth, targetHeight;
+        fields >> id >> srcName >> width >> height >> dstName >> targetWidth >> targetHeight;
+        const ImagePtr src = imageFrom("scale-" + id + ".src", formatNamed(srcName), width, height);
+        const Bytes expected = file("scale-" + id + ".out");
+        Bytes target(expected.size(), 0xCD);
+
+        src->copyToScaling(target.data(), targetWidth, targetHeight, formatNamed(dstName));
+
+        EXPECT_EQ(target, expected) << "scale " << line;
+    }
+}
+
+TEST_F(CImageReferenceTest, BoxFilterSumsThroughGetPixel)
+{
+    const std::vector<std::string> boxes = cases("box");
+    ASSERT_FALSE(boxes.empty());
+    for (const std::string& line : boxes) {
+        std::istringstream fields(line);
+        std::string id, srcName, dstName;
+        int width, height, targetWidth, targetHeight, bias;
+        fields >> id >> srcName >> width >> height >> dstName >> targetWidth >> targetHeight >>
+            bias;
+        const ImagePtr src = imageFrom("box-" + id + ".src", formatNamed(srcName), width, height);
+        const ImagePtr dst =
+            imageFrom("box-" + id + ".dst", formatNamed(dstName), targetWidth, targetHeight);
+
+        src->copyToScalingBoxFilter(dst, bias);
+
+        EXPECT_EQ(contents(*dst), file("box-" + id + ".out")) << "box " << line;
+    }
+}
+
+}  // namespace
