@@ -31,27 +31,16 @@ struct SShaderParameterTypeInspection {
         1, 1, 2, 3, 4, 1, 2, 3, 4, 4, 9, 16, 1, 1, 1, 1, 1, 4, 4, 1, 1};
 
     // The bytes one value occupies in a parameter value block.
-    static constexpr std::uint8_t ValueTypeSize[ESPVT_COUNT] = {1,
-                                                                4,
-                                                                8,
-                                                                12,
-                                                                16,
-                                                                4,
-                                                                8,
-                                                                12,
-                                                                16,
-                                                                16,
-                                                                36,
-                                                                PointerSlotSize,
-                                                                PointerSlotSize,
-                                                                PointerSlotSize,
-                                                                PointerSlotSize,
-                                                                PointerSlotSize,
-                                                                PointerSlotSize,
-                                                                4,
-                                                                16,
-                                                                PointerSlotSize,
-                                                                4};
+    // clang-format off
+    static constexpr std::uint8_t ValueTypeSize[ESPVT_COUNT] = {
+        1, 4, 8, 12, 16, 4, 8, 12, 16, 16, 36,
+        PointerSlotSize,                                                    // float4x4
+        PointerSlotSize, PointerSlotSize, PointerSlotSize, PointerSlotSize, // samplers
+        PointerSlotSize,
+        4, 16,                                                              // color, colorf
+        PointerSlotSize,                                                    // light
+        4};
+    // clang-format on
 
     // Bit s of Convertions[v] is set when a value of value type s may be converted into v.
     static constexpr std::uint32_t Convertions[ESPVT_COUNT] = {
