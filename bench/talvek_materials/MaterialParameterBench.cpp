@@ -108,7 +108,7 @@ const boost::intrusive_ptr<ITexture>& texture(int which)
 
 const boost::intrusive_ptr<CLight>& light(int which)
 {
-    static const boost::intrusive_ptr<CLight> lights[2] = {new CLight, new CLight};
+    static const boost::intrusive_ptr<CLight> lights[2] = {CLight::allocate(), CLight::allocate()};
     return lights[which];
 }
 

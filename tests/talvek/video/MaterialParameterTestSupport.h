@@ -47,7 +47,7 @@ inline TexturePtr makeTexture(int* deleted = nullptr)
 
 inline LightPtr makeLight()
 {
-    return LightPtr(new CLight());
+    return CLight::allocate();
 }
 
 class EngineTest : public iotest::DataRootTest {

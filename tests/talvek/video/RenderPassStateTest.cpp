@@ -20,6 +20,9 @@
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/io/IoTestFixture.h"
+#include "talvek/io/SAttributeReadWriteOptions.h"
+#include "talvek/video/CNullShader.h"
+#include "talvek/video/SRenderPass.h"
 #include "talvek/video/detail/renderpass/SRenderState.h"
 
 namespace {
@@ -380,6 +383,71 @@ TEST(RenderPassState, RoundTripsThroughAnAttributeSet)
     Block copy;
     copy.deserializeAttributes(set);
     EXPECT_EQ(copy, original);
+    set->drop();
+}
+
+TEST(RenderPass, ReplacingTheBlockSetsTheChangedFlagOnlyOnADifference)
+{
+    SRenderPass pass;
+    EXPECT_EQ(pass.Changed, 1);
+    pass.Changed = 0;
+    pass.setRenderState(Block());
+    EXPECT_EQ(pass.Changed, 0);
+    Block other;
+    other.SampleCoverageValue = 0.5f;
+    pass.setRenderState(other);
+    EXPECT_EQ(pass.Changed, 1);
+    EXPECT_EQ(pass.RenderState, other);
+}
+
+TEST(RenderPass, WritesItsShaderOnlyInTheExtendedForm)
+{
+    CNullShader* shader = new CNullShader(7, "pass shader", nullptr);
+    SRenderPass pass;
+    pass.Shader = shader;
+    pass.RenderState = unusualBlock();
+
+    io::CAttributes* plain = new io::CAttributes;
+    pass.serializeAttributes(plain);
+    ASSERT_EQ(plain->getGroupsCount(), 1);
+    plain->setGroup(0);
+    EXPECT_EQ(plain->getGroupName(), "Render States");
+    EXPECT_EQ(plain->getAttributeCount(), 31);
+    plain->pop();
+
+    io::CAttributes* extended = new io::CAttributes;
+    io::SAttributeReadWriteOptions options;
+    options.flags = io::SAttributeReadWriteOptions::EXTENDED;
+    pass.serializeAttributes(extended, &options);
+    ASSERT_EQ(extended->getGroupsCount(), 2);
+    extended->setGroup(0);
+    EXPECT_EQ(extended->getGroupName(), "Shader");
+    EXPECT_EQ(extended->getString("Name"), "pass shader");
+    extended->pop();
+
+    SRenderPass copy;
+    copy.Changed = 0;
+    copy.deserializeAttributes(extended, &options);
+    EXPECT_EQ(copy.RenderState, pass.RenderState);
+    EXPECT_EQ(copy.Shader, nullptr);
+    EXPECT_EQ(copy.Changed, 1);
+    extended->drop();
+    plain->drop();
+    shader->drop();
+}
+
+TEST(RenderPass, ReadingWithoutRenderStatesGivesTheSetsDefaultsAndSetsTheFlag)
+{
+    io::CAttributes* set = new io::CAttributes;
+    SRenderPass pass;
+    pass.RenderState = unusualBlock();
+    pass.Changed = 0;
+    pass.deserializeAttributes(set);
+    Block expected;
+    expected.deserializeAttributes(set);
+    EXPECT_EQ(pass.RenderState, expected);
+    EXPECT_EQ(pass.RenderState.getPackedWord(0), 0xFF0000FFu);
+    EXPECT_EQ(pass.Changed, 1);
     set->drop();
 }
 
