@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/core/stringc.h"
@@ -30,6 +31,10 @@ namespace {
 using detail::SShaderParameterTypeInspection;
 
 constexpr unsigned short NoId = CGlobalMaterialParameterManager::Collection::InvalidId;
+
+// The most values a definition read from attributes may have: far more than any driver-wide
+// parameter holds, and few enough that a corrupt count cannot make the block huge.
+constexpr int MaxArraySizeRead = 65535;
 
 const char* const* typeNames()
 {
@@ -287,10 +292,17 @@ void CGlobalMaterialParameterManager::deserializeAttributes(io::IAttributes* in,
         const core::stringc name = in->getString("Name");
         const int type = in->getEnum("Type", typeNames());
         const int valueType = in->getEnum("ValueType", valueTypeNames());
-        addParameter(
-            name.c_str(), type < 0 ? ESPT_UNKNOWN : static_cast<E_SHADER_PARAMETER_TYPE>(type),
-            valueType < 0 ? ESPVT_UNKNOWN : static_cast<E_SHADER_PARAMETER_VALUE_TYPE>(valueType),
-            static_cast<unsigned>(in->getInt("ArraySize")), SShaderParameterDef::NO_SUB_ID);
+        const int arraySize = in->getInt("ArraySize");
+        if (arraySize < 0 || arraySize > MaxArraySizeRead) {
+            logFailure("deserializeAttributes",
+                       name + ": array size " + std::to_string(arraySize).c_str() + " refused");
+        } else {
+            addParameter(name.c_str(),
+                         type < 0 ? ESPT_UNKNOWN : static_cast<E_SHADER_PARAMETER_TYPE>(type),
+                         valueType < 0 ? ESPVT_UNKNOWN
+                                       : static_cast<E_SHADER_PARAMETER_VALUE_TYPE>(valueType),
+                         static_cast<unsigned>(arraySize), SShaderParameterDef::NO_SUB_ID);
+        }
         in->pop();
     }
     in->pop();

@@ -134,7 +134,8 @@ public:
                              io::SAttributeReadWriteOptions* options = nullptr) const;
     // The same form back: each definition through addParameter (sub-ID 255; a name registered
     // already keeps its definition), then the values. At most as many definitions are read as
-    // "Definitions" has groups.
+    // "Definitions" has groups; one whose array size is negative or above 65535 is refused,
+    // logged.
     void deserializeAttributes(io::IAttributes* in,
                                io::SAttributeReadWriteOptions* options = nullptr);
 

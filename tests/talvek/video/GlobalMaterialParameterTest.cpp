@@ -474,17 +474,25 @@ TEST_F(GlobalMaterialParameterAttributes, BadDefinitionsAreLoggedAndSkipped)
     set->addEnum("ValueType", "double", nullptr);
     set->addInt("ArraySize", 1);
     set->pop();
+    set->push("Param_4");
+    set->addString("Name", "Huge");
+    set->addEnum("Type", "Constant", nullptr);
+    set->addEnum("ValueType", "float4", nullptr);
+    set->addInt("ArraySize", 100000000);
+    set->pop();
     set->pop();
 
     manager.deserializeAttributes(set);
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{
                   "CGlobalMaterialParameterManager::deserializeAttributes: ParameterCount "
-                  "1000000 but 4 definition groups",
+                  "1000000 but 5 definition groups",
                   "Odd: unknown parameter type",
-                  "CGlobalMaterialParameterManager::addParameter: Negative needs 68719476720 "
-                  "bytes behind 4, more than a block holds",
-                  "Shapeless: unknown parameter value type"}));
+                  "CGlobalMaterialParameterManager::deserializeAttributes: Negative: array "
+                  "size -1 refused",
+                  "Shapeless: unknown parameter value type",
+                  "CGlobalMaterialParameterManager::deserializeAttributes: Huge: array size "
+                  "100000000 refused"}));
     EXPECT_EQ(manager.size(), 1);
     EXPECT_EQ(manager.getId("Good"), 0);
 }
