@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/SonvelAlloc.h"
 #include "core/SonvelLog.h"
 #include "streams/StreamCursorInterface.h"
@@ -55,14 +56,7 @@ constexpr int kGapBytes = 8;
 
 int32_t ReadInt32(const uint8_t* p)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t ReadUInt16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return static_cast<int32_t>(ReadU32LE(p));
 }
 
 float ReadFloat(const uint8_t* p)
@@ -233,10 +227,10 @@ bool NativeMusicFile::Parser::ReadFormat(const uint8_t* body, int size)
     if (size < 12)
         return Fail("\"Afmt\" chunk of %d bytes is shorter than 12", size);
     NativeFormat& format = m_file.m_chunks.format;
-    format.formatTag = ReadUInt16(body);
-    format.channels = ReadUInt16(body + 2);
+    format.formatTag = ReadU16LE(body);
+    format.channels = ReadU16LE(body + 2);
     format.sampleRate = ReadInt32(body + 4);
-    format.blockAlign = ReadUInt16(body + 8);
+    format.blockAlign = ReadU16LE(body + 8);
     // The player always puts out 16-bit samples, whatever the file says.
     format.bitsPerSample = 16;
     m_haveFormat = true;
