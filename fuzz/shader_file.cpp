@@ -1,0 +1,116 @@
+// Loading a ".shd" file of any bytes through the null shader manager: it always ends, and a file
+// it accepts gives a named shader that saves and loads again with the same name and mask.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "talvek/AppPath.h"
+#include "talvek/IDevice.h"
+#include "talvek/InitSteps.h"
+#include "talvek/video/CNullShaderManager.h"
+#include "talvek/video/IVideoDriver.h"
+
+namespace {
+
+using namespace talvek::video;
+
+class CDevice : public talvek::IDevice {
+public:
+    CDevice() : IDevice(talvek::io::createFileSystem()) {}
+};
+
+class CDriver : public IVideoDriver {
+public:
+    explicit CDriver(talvek::IDevice* device) : IVideoDriver(device) {}
+};
+
+class CManager : public CNullShaderManager {
+public:
+    void forgetAll() { m_shaders.removeAll(true); }
+};
+
+// The engine, a data root in a fresh temporary folder, and a manager over it, for the process.
+struct SWorld {
+    SWorld()
+    {
+        talvek::init();
+        char folder[] = "/tmp/shader_file_fuzz_XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        root = folder;
+        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", folder);
+        device = new CDevice;
+        driver = new CDriver(device);
+        manager.init(driver, true);
+    }
+
+    std::string root;
+    CDevice* device;
+    CDriver* driver;
+    CManager manager;
+};
+
+// The world lives to the end of the process (the shaders call into the driver when they go);
+// only its folder is removed then.
+SWorld* instance = nullptr;
+
+void removeFolder()
+{
+    for (const char* name : {"/in.shd", "/out.shd"})
+        std::remove((instance->root + name).c_str());
+    rmdir(instance->root.c_str());
+}
+
+SWorld& world()
+{
+    if (!instance) {
+        instance = new SWorld;
+        std::atexit(removeFolder);
+    }
+    return *instance;
+}
+
+}  // namespace
+
+// The registry frees the names it copied from the engine's hinted operator new[] with a plain
+// delete[]. Inside libmirethalon both end in the game's hooks; this program keeps the sanitizer's
+// own operators, which would report the pair.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "alloc_dealloc_mismatch=0";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    SWorld& w = world();
+    const std::string path = w.root + "/in.shd";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+        std::abort();
+
+    if (w.manager.loadShader("in.shd")) {
+        if (w.manager.getShaderCount() != 1)
+            std::abort();
+        const boost::intrusive_ptr<IShader> shader = w.manager.getShader(std::uint16_t(0));
+        if (!shader || shader->getName().empty())
+            std::abort();
+        const std::string name = shader->getName().c_str();
+        const std::uint32_t mask = shader->getVertexAttributeMask();
+        if (!w.manager.serializeShader(shader.get(), "out"))
+            std::abort();
+        w.manager.forgetAll();
+        if (!w.manager.loadShader("out.shd"))
+            std::abort();
+        const boost::intrusive_ptr<IShader>& again = w.manager.getShader(name.c_str());
+        if (!again || again->getVertexAttributeMask() != mask)
+            std::abort();
+        w.manager.forgetAll();
+    }
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "talvek/video/BakerMap.h"
+
+namespace talvek {
+
+BakerMapType BakerMap;
+
+}  // namespace talvek
