@@ -3,6 +3,7 @@
 // grows. Not thread-safe.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -29,9 +30,22 @@ public:
     }
 
     size_t Size() const { return m_size; }
+    // The size for tables indexed by signed values from files; the allocation hooks' 32-bit
+    // sizes keep it far below INT_MAX for any element wider than a byte.
+    int Count() const { return static_cast<int>(m_size); }
     bool Empty() const { return m_size == 0; }
-    T& operator[](size_t index) { return m_data[index]; }
-    const T& operator[](size_t index) const { return m_data[index]; }
+    T* Data() { return m_data; }
+    const T* Data() const { return m_data; }
+    T& operator[](size_t index)
+    {
+        assert(index < m_size);
+        return m_data[index];
+    }
+    const T& operator[](size_t index) const
+    {
+        assert(index < m_size);
+        return m_data[index];
+    }
     T* begin() { return m_data; }
     T* end() { return m_data + m_size; }
     const T* begin() const { return m_data; }
@@ -78,7 +92,45 @@ public:
         return Insert(m_size, std::forward<U>(value));
     }
 
-    void PopBack() { m_data[--m_size].~T(); }
+    void PopBack()
+    {
+        assert(m_size > 0);
+        m_data[--m_size].~T();
+    }
+
+    // Removes the element at `index`, keeping the order of the rest.
+    void Erase(size_t index)
+    {
+        assert(index < m_size);
+        for (size_t i = index; i + 1 < m_size; ++i)
+            m_data[i] = std::move(m_data[i + 1]);
+        PopBack();
+    }
+
+    // New elements are copies of `fill`; false when out of memory (nothing changes then).
+    bool Resize(size_t count, const T& fill = T())
+    {
+        if (!Reserve(count))
+            return false;
+        while (m_size > count)
+            PopBack();
+        while (m_size < count)
+            new (m_data + m_size++) T(fill);
+        return true;
+    }
+
+    // Becomes a copy of `other`; allocates only when `other` holds more than the capacity.
+    bool Assign(const Array& other)
+    {
+        if (this == &other)
+            return true;
+        if (!Reserve(other.m_size))
+            return false;
+        Clear();
+        for (size_t i = 0; i < other.m_size; ++i)
+            new (m_data + m_size++) T(other.m_data[i]);
+        return true;
+    }
 
     void Clear()
     {

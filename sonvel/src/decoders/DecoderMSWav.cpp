@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/SonvelAlloc.h"
 #include "core/SonvelLog.h"
 #include "decoders/SonvelMSWavSubDecoder.h"
@@ -20,17 +21,6 @@ namespace {
 
 constexpr uint16_t kFormatPCM = 0x0001;
 constexpr uint16_t kFormatIMAADPCM = 0x0011;
-
-uint16_t u16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t u32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool isId(const char* id, const char* expected)
 {
@@ -128,7 +118,7 @@ bool DecoderMSWav::ParseFile(StreamCursorInterface* stream)
         if (stream->Read(chunk, 8) < 8)
             break;
         const char* id = reinterpret_cast<const char*>(chunk);
-        const uint32_t size = u32(chunk + 4);
+        const uint32_t size = ReadU32LE(chunk + 4);
         unsigned char body[16];
         bool walkOn = true;
         if (isId(id, "RIFF")) {
@@ -146,12 +136,12 @@ bool DecoderMSWav::ParseFile(StreamCursorInterface* stream)
                 damageAt = position;
                 break;
             }
-            m_header.formatTag = u16(body);
-            m_header.channels = u16(body + 2);
-            m_header.sampleRate = u32(body + 4);
-            m_header.byteRate = u32(body + 8);
-            m_header.blockAlign = u16(body + 12);
-            m_header.bitsPerSample = u16(body + 14);
+            m_header.formatTag = ReadU16LE(body);
+            m_header.channels = ReadU16LE(body + 2);
+            m_header.sampleRate = ReadU32LE(body + 4);
+            m_header.byteRate = ReadU32LE(body + 8);
+            m_header.blockAlign = ReadU16LE(body + 12);
+            m_header.bitsPerSample = ReadU16LE(body + 14);
             walkOn = skip(stream, size - 16);
         } else if (isId(id, "fact")) {
             std::memcpy(m_header.factId, id, 4);
@@ -161,7 +151,7 @@ bool DecoderMSWav::ParseFile(StreamCursorInterface* stream)
                 damageAt = position;
                 break;
             }
-            m_header.factSampleCount = u32(body);
+            m_header.factSampleCount = ReadU32LE(body);
             // A longer fact body is skipped too, so that the next chunk is found.
             walkOn = skip(stream, size - 4);
         } else if (isId(id, "data")) {

@@ -73,7 +73,7 @@ void DecoderNativeCursor::SetInteractiveMusicState(const char* name)
 {
     const int state = m_native->m_file.FindState(name);
     if (state >= 0)
-        m_stateRequests.push(state);
+        m_stateRequests.PushBack(state);
 }
 
 void DecoderNativeCursor::TakeSnapshot()
@@ -99,9 +99,9 @@ int DecoderNativeCursor::Decode(void* dst, int bytes)
     if (m_decodeCalls == 1 ||
         (m_decodeCalls > 1 && static_cast<long long>(bytes) + m_bytesSinceNewer > m_snapshotWindow))
         TakeSnapshot();
-    if (!m_stateRequests.empty()) {
+    if (!m_stateRequests.Empty()) {
         const int state = m_stateRequests[0];
-        m_stateRequests.removeAt(0);
+        m_stateRequests.Erase(0);
         m_mixer->SetState(state);
         m_requestSinceNewer = true;
         m_requestSinceOlder = true;
@@ -135,7 +135,7 @@ void DecoderNativeCursor::Reset()
     m_bytesSinceNewer = 0;
     m_requestSinceNewer = false;
     m_requestSinceOlder = false;
-    m_stateRequests.clear();
+    m_stateRequests.Clear();
 }
 
 int DecoderNativeCursor::GetRewindLimit()

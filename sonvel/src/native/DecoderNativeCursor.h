@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "core/Array.h"
 #include "decoders/DecoderCursorInterface.h"
-#include "native/NativeArray.h"
 
 namespace sonvel {
 
@@ -46,7 +46,7 @@ private:
 
     DecoderNative* m_native;
     NativePlaylistsManager* m_playlists = nullptr;  // owned
-    NativeArray<int32_t> m_stateRequests;           // oldest first
+    Array<int32_t> m_stateRequests;                 // oldest first
     SonvelNativeSubDecoder* m_mixer = nullptr;      // owned
     NativeSubDecoderState* m_older = nullptr;       // owned
     NativeSubDecoderState* m_newer = nullptr;       // owned

@@ -1,5 +1,5 @@
 // Records of the native interactive-music file format (".mzq", id "SnvN"), as they lie in the
-// file (little-endian). The layout is documented next to its reader, DecoderNativeCursor.cpp.
+// file (little-endian). The layout is documented next to its reader, NativeMusicFile.cpp.
 #pragma once
 
 #include <cstdint>

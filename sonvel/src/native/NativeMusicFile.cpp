@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/SonvelAlloc.h"
 #include "core/SonvelLog.h"
 #include "streams/StreamCursorInterface.h"
@@ -55,14 +56,7 @@ constexpr int kGapBytes = 8;
 
 int32_t ReadInt32(const uint8_t* p)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t ReadUInt16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return static_cast<int32_t>(ReadU32LE(p));
 }
 
 float ReadFloat(const uint8_t* p)
@@ -143,9 +137,9 @@ private:
     bool m_havePlaylists = false;
     bool m_haveStates = false;
     bool m_haveRules = false;
-    NativeArray<PendingCue> m_pendingCues;
-    NativeArray<PendingTransition> m_pendingTransitions;
-    NativeArray<int32_t> m_elementSegments;  // every element's segment, for the final check
+    Array<PendingCue> m_pendingCues;
+    Array<PendingTransition> m_pendingTransitions;
+    Array<int32_t> m_elementSegments;  // every element's segment, for the final check
 };
 
 bool NativeMusicFile::Parser::Fail(const char* format, ...)
@@ -233,10 +227,10 @@ bool NativeMusicFile::Parser::ReadFormat(const uint8_t* body, int size)
     if (size < 12)
         return Fail("\"Afmt\" chunk of %d bytes is shorter than 12", size);
     NativeFormat& format = m_file.m_chunks.format;
-    format.formatTag = ReadUInt16(body);
-    format.channels = ReadUInt16(body + 2);
+    format.formatTag = ReadU16LE(body);
+    format.channels = ReadU16LE(body + 2);
     format.sampleRate = ReadInt32(body + 4);
-    format.blockAlign = ReadUInt16(body + 8);
+    format.blockAlign = ReadU16LE(body + 8);
     // The player always puts out 16-bit samples, whatever the file says.
     format.bitsPerSample = 16;
     m_haveFormat = true;
@@ -247,7 +241,7 @@ bool NativeMusicFile::Parser::ReadSegments(const List& list)
 {
     if (m_haveSegments)
         return Fail("second \"Segm\" chunk");
-    if (!m_file.m_segments.resize(list.count))
+    if (!m_file.m_segments.Resize(list.count))
         return false;
     for (int i = 0; i < list.count; ++i) {
         uint8_t record[24] = {};
@@ -269,9 +263,9 @@ bool NativeMusicFile::Parser::ReadCues(const List& list)
         uint8_t record[12] = {};
         std::memcpy(record, list.records + i * list.recordSize, list.recordSize);
         const PendingCue cue{ReadInt32(record + 4), ReadInt32(record + 8)};
-        if (cue.segment < 0 || cue.segment >= m_file.m_segments.size())
-            return Fail("cue %d names segment %d of %d", i, cue.segment, m_file.m_segments.size());
-        if (!m_pendingCues.push(cue))
+        if (cue.segment < 0 || cue.segment >= m_file.m_segments.Count())
+            return Fail("cue %d names segment %d of %d", i, cue.segment, m_file.m_segments.Count());
+        if (!m_pendingCues.PushBack(cue))
             return false;
     }
     return true;
@@ -349,7 +343,7 @@ bool NativeMusicFile::Parser::ReadElements(const List& list)
             return Fail("element %d has the negative weight %d", i, info.weight);
         if (info.playCount < 1)
             return Fail("element %d plays %d times", i, info.playCount);
-        if (!m_elementSegments.push(info.segmentIndex))
+        if (!m_elementSegments.PushBack(info.segmentIndex))
             return false;
         playlists.AddPlaylistElement(info);
         if (!playlists.IsValid())
@@ -362,7 +356,7 @@ bool NativeMusicFile::Parser::ReadRules(const List& list)
 {
     if (m_haveRules)
         return Fail("second \"Rule\" chunk");
-    if (!m_file.m_rules.resize(list.count))
+    if (!m_file.m_rules.Resize(list.count))
         return false;
     for (int i = 0; i < list.count; ++i) {
         uint8_t record[36] = {};
@@ -388,8 +382,8 @@ bool NativeMusicFile::Parser::ReadStates(const List& list)
         return Fail("second \"Stat\" chunk");
     if (list.recordSize <= 4)
         return Fail("\"Stat\" records of %d bytes hold no name", list.recordSize);
-    NativeArray<StateName>& names = m_file.m_names;
-    if (!m_file.m_states.resize(list.count) || !names.resize(list.count))
+    Array<StateName>& names = m_file.m_names;
+    if (!m_file.m_states.Resize(list.count) || !names.Resize(list.count))
         return false;
     for (int i = 0; i < list.count; ++i) {
         const uint8_t* record = list.records + i * list.recordSize;
@@ -402,18 +396,18 @@ bool NativeMusicFile::Parser::ReadStates(const List& list)
         names[i].state = i;
     }
     // By name; of equal names only the last state is kept (a later duplicate wins).
-    std::sort(names.data(), names.data() + names.size(),
+    std::sort(names.Data(), names.Data() + names.Count(),
               [](const StateName& a, const StateName& b) {
                   const int order = StringCompare(a.name, b.name);
                   return order != 0 ? order < 0 : a.state < b.state;
               });
     int kept = 0;
-    for (int i = 0; i < names.size(); ++i) {
-        if (i + 1 < names.size() && StringCompare(names[i].name, names[i + 1].name) == 0)
+    for (int i = 0; i < names.Count(); ++i) {
+        if (i + 1 < names.Count() && StringCompare(names[i].name, names[i + 1].name) == 0)
             continue;
         names[kept++] = names[i];
     }
-    names.resize(kept);
+    names.Resize(kept);
     m_haveStates = true;
     return true;
 }
@@ -429,10 +423,10 @@ bool NativeMusicFile::Parser::ReadTransitions(const List& list)
         transition.source = ReadInt32(record);
         transition.params.ruleIndex = ReadInt32(record + 8);
         transition.params.restartFlag = record[12];
-        if (transition.source < 0 || transition.source >= m_file.m_states.size())
+        if (transition.source < 0 || transition.source >= m_file.m_states.Count())
             return Fail("transition %d leaves state %d of %d", i, transition.source,
-                        m_file.m_states.size());
-        if (!m_pendingTransitions.push(transition))
+                        m_file.m_states.Count());
+        if (!m_pendingTransitions.PushBack(transition))
             return false;
     }
     return true;
@@ -456,11 +450,11 @@ bool NativeMusicFile::Parser::CheckFormat()
 
 bool NativeMusicFile::Parser::BuildCueLists()
 {
-    const int segmentCount = m_file.m_segments.size();
-    if (!m_file.m_cueRanges.resize(segmentCount))
+    const int segmentCount = m_file.m_segments.Count();
+    if (!m_file.m_cueRanges.Resize(segmentCount))
         return false;
     // Explicit cues per segment, then room for frame 0 and up to three implicit cues each.
-    for (int i = 0; i < m_pendingCues.size(); ++i)
+    for (int i = 0; i < m_pendingCues.Count(); ++i)
         ++m_file.m_cueRanges[m_pendingCues[i].segment].count;
     long long total = 0;
     for (int s = 0; s < segmentCount; ++s) {
@@ -470,14 +464,14 @@ bool NativeMusicFile::Parser::BuildCueLists()
         range.count = 1 + explicitCues + (explicitCues == 0 ? 3 : explicitCues == 1 ? 2 : 1);
         total += range.count;
     }
-    if (total > 0x7FFFFFFF || !m_file.m_cues.resize(static_cast<int>(total)))
+    if (total > 0x7FFFFFFF || !m_file.m_cues.Resize(static_cast<int>(total)))
         return false;
-    NativeArray<int32_t> filled;
-    if (!filled.resize(segmentCount, 0))
+    Array<int32_t> filled;
+    if (!filled.Resize(segmentCount, 0))
         return false;
     for (int s = 0; s < segmentCount; ++s)
         m_file.m_cues[m_file.m_cueRanges[s].first + filled[s]++] = 0;
-    for (int i = 0; i < m_pendingCues.size(); ++i) {
+    for (int i = 0; i < m_pendingCues.Count(); ++i) {
         const PendingCue& cue = m_pendingCues[i];
         m_file.m_cues[m_file.m_cueRanges[cue.segment].first + filled[cue.segment]++] = cue.position;
     }
@@ -506,15 +500,15 @@ bool NativeMusicFile::Parser::BuildCueLists()
 
 bool NativeMusicFile::Parser::BuildTransitionLists()
 {
-    const int stateCount = m_file.m_states.size();
-    if (!m_file.m_transitionRanges.resize(stateCount) ||
-        !m_file.m_transitions.resize(m_pendingTransitions.size()))
+    const int stateCount = m_file.m_states.Count();
+    if (!m_file.m_transitionRanges.Resize(stateCount) ||
+        !m_file.m_transitions.Resize(m_pendingTransitions.Count()))
         return false;
-    for (int i = 0; i < m_pendingTransitions.size(); ++i) {
+    for (int i = 0; i < m_pendingTransitions.Count(); ++i) {
         const PendingTransition& transition = m_pendingTransitions[i];
         const int rule = transition.params.ruleIndex;
-        if (rule != -1 && (rule < 0 || rule >= m_file.m_rules.size()))
-            return Fail("transition %d names rule %d of %d", i, rule, m_file.m_rules.size());
+        if (rule != -1 && (rule < 0 || rule >= m_file.m_rules.Count()))
+            return Fail("transition %d names rule %d of %d", i, rule, m_file.m_rules.Count());
         if (++m_file.m_transitionRanges[transition.source].count > stateCount)
             return Fail("state %d has more transitions than the %d states", transition.source,
                         stateCount);
@@ -526,7 +520,7 @@ bool NativeMusicFile::Parser::BuildTransitionLists()
         m_file.m_transitionRanges[s].count = 0;
     }
     // Stable by source state, so each state's records keep their file order (= destination).
-    for (int i = 0; i < m_pendingTransitions.size(); ++i) {
+    for (int i = 0; i < m_pendingTransitions.Count(); ++i) {
         Range& range = m_file.m_transitionRanges[m_pendingTransitions[i].source];
         m_file.m_transitions[range.first + range.count++] = m_pendingTransitions[i].params;
     }
@@ -536,7 +530,7 @@ bool NativeMusicFile::Parser::BuildTransitionLists()
 bool NativeMusicFile::Parser::CheckReferences()
 {
     const int audioOffset = m_file.m_chunks.header.audioOffset;
-    for (int s = 0; s < m_file.m_segments.size(); ++s) {
+    for (int s = 0; s < m_file.m_segments.Count(); ++s) {
         const AudioSegment& segment = m_file.m_segments[s];
         if (segment.dataOffset < 0 || segment.dataSize < 0)
             return Fail("segment %d has data offset %d and size %d", s, segment.dataOffset,
@@ -549,12 +543,12 @@ bool NativeMusicFile::Parser::CheckReferences()
             return Fail("data of segment %d ends at byte %lld, past the end of the file (%lld)", s,
                         end, m_fileSize);
     }
-    for (int i = 0; i < m_elementSegments.size(); ++i) {
-        if (m_elementSegments[i] < 0 || m_elementSegments[i] >= m_file.m_segments.size())
+    for (int i = 0; i < m_elementSegments.Count(); ++i) {
+        if (m_elementSegments[i] < 0 || m_elementSegments[i] >= m_file.m_segments.Count())
             return Fail("element %d names segment %d of %d", i, m_elementSegments[i],
-                        m_file.m_segments.size());
+                        m_file.m_segments.Count());
     }
-    for (int s = 0; s < m_file.m_states.size(); ++s) {
+    for (int s = 0; s < m_file.m_states.Count(); ++s) {
         if (!m_file.m_playlists.GetPlaylist(m_file.m_states[s]))
             return Fail("state %d names playlist %d of %d", s, m_file.m_states[s],
                         m_file.m_playlists.GetNbPlaylists());
@@ -578,15 +572,15 @@ bool NativeMusicFile::Parser::Finish()
 void NativeMusicFile::Clear()
 {
     m_chunks = {};
-    m_segments.clear();
+    m_segments.Clear();
     m_playlists.Init(0);
-    m_states.clear();
-    m_rules.clear();
-    m_cues.clear();
-    m_cueRanges.clear();
-    m_transitions.clear();
-    m_transitionRanges.clear();
-    m_names.clear();
+    m_states.Clear();
+    m_rules.Clear();
+    m_cues.Clear();
+    m_cueRanges.Clear();
+    m_transitions.Clear();
+    m_transitionRanges.Clear();
+    m_names.Clear();
 }
 
 bool NativeMusicFile::Read(StreamCursorInterface* stream)
@@ -668,13 +662,13 @@ bool NativeMusicFile::ReadFrom(StreamCursorInterface* stream)
 CueList NativeMusicFile::GetCues(int segment) const
 {
     const Range& range = m_cueRanges[segment];
-    return CueList{m_cues.data() + range.first, range.count};
+    return CueList{m_cues.Data() + range.first, range.count};
 }
 
 TransitionList NativeMusicFile::GetTransitions(int state) const
 {
     const Range& range = m_transitionRanges[state];
-    return TransitionList{m_transitions.data() + range.first, range.count};
+    return TransitionList{m_transitions.Data() + range.first, range.count};
 }
 
 int NativeMusicFile::FindState(const char* name) const
@@ -682,7 +676,7 @@ int NativeMusicFile::FindState(const char* name) const
     if (!name)
         return -1;
     int low = 0;
-    int high = m_names.size();
+    int high = m_names.Count();
     while (low < high) {
         const int middle = (low + high) / 2;
         const int order = StringCompare(m_names[middle].name, name);

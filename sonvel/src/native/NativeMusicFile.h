@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "native/NativeArray.h"
+#include "core/Array.h"
 #include "native/NativeFormat.h"
 #include "native/NativePlaylistsManager.h"
 
@@ -14,9 +14,9 @@ namespace sonvel {
 
 class StreamCursorInterface;
 
-using AudioSegments = NativeArray<AudioSegment>;
-using States = NativeArray<int32_t>;  // playlist index per state
-using TransitionRules = NativeArray<TransitionRule>;
+using AudioSegments = Array<AudioSegment>;
+using States = Array<int32_t>;  // playlist index per state
+using TransitionRules = Array<TransitionRule>;
 
 // A segment's cues: 0 = start, 1 = entry cue, 2 = exit cue, last = segment end; at least four.
 struct CueList {
@@ -93,11 +93,11 @@ private:
     NativePlaylistsManager m_playlists;
     States m_states;
     TransitionRules m_rules;
-    NativeArray<int32_t> m_cues;     // every segment's cues, segment after segment
-    NativeArray<Range> m_cueRanges;  // per segment, into m_cues
-    NativeArray<TransitionParams> m_transitions;
-    NativeArray<Range> m_transitionRanges;  // per state, into m_transitions
-    NativeArray<StateName> m_names;         // sorted by name
+    Array<int32_t> m_cues;     // every segment's cues, segment after segment
+    Array<Range> m_cueRanges;  // per segment, into m_cues
+    Array<TransitionParams> m_transitions;
+    Array<Range> m_transitionRanges;  // per state, into m_transitions
+    Array<StateName> m_names;         // sorted by name
 };
 
 }  // namespace sonvel

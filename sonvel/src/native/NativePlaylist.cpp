@@ -10,7 +10,7 @@ NativePlaylist::NativePlaylist(const PlaylistInfos& info)
 
 NativePlaylist::~NativePlaylist()
 {
-    for (int i = 0; i < m_groups.size(); ++i)
+    for (int i = 0; i < m_groups.Count(); ++i)
         Delete(m_groups[i]);
 }
 
@@ -19,12 +19,12 @@ NativePlaylist* NativePlaylist::Clone() const
     auto* copy = New<NativePlaylist>(PlaylistInfos{m_groupMode, m_loopCount});
     if (!copy)
         return nullptr;
-    bool ok = copy->m_elements.assign(m_elements) && copy->m_groups.reserve(m_groups.size());
-    for (int i = 0; ok && i < m_groups.size(); ++i) {
+    bool ok = copy->m_elements.Assign(m_elements) && copy->m_groups.Reserve(m_groups.Count());
+    for (int i = 0; ok && i < m_groups.Count(); ++i) {
         SegmentGroup* group = m_groups[i]->Clone();
         ok = group != nullptr;
         if (ok)
-            copy->m_groups.push(group);
+            copy->m_groups.PushBack(group);
     }
     if (!ok) {
         Delete(copy);
@@ -43,7 +43,7 @@ NativePlaylist* NativePlaylist::Clone() const
 void NativePlaylist::AddGroup(const GroupInfos& info)
 {
     SegmentGroup* group = CreateSegmentGroup(info, m_groupMode);
-    if (!group || !m_groups.push(group)) {
+    if (!group || !m_groups.PushBack(group)) {
         Delete(group);
         m_valid = 0;
     }
@@ -57,26 +57,27 @@ void NativePlaylist::AddPlaylistElement(const PlaylistElementInfos& info)
     element.startFlag = info.startFlag;
     element.postExitFlag = info.postExitFlag;
     element.playCount = info.playCount;
-    const int position = m_elements.size();
-    if (!m_elements.push(element) || info.groupIndex < 0 || info.groupIndex >= m_groups.size() ||
+    const int position = m_elements.Count();
+    if (!m_elements.PushBack(element) || info.groupIndex < 0 ||
+        info.groupIndex >= m_groups.Count() ||
         !m_groups[info.groupIndex]->AddElement(position, info.weight))
         m_valid = 0;
 }
 
 const PlaylistElement* NativePlaylist::ElementAt(int position) const
 {
-    return position >= 0 && position < m_elements.size() ? &m_elements[position] : nullptr;
+    return position >= 0 && position < m_elements.Count() ? &m_elements[position] : nullptr;
 }
 
 void NativePlaylist::ResetGroups(int keepPicks)
 {
-    for (int i = 0; i < m_groups.size(); ++i)
+    for (int i = 0; i < m_groups.Count(); ++i)
         m_groups[i]->Reset(keepPicks);
 }
 
 const PlaylistElement* NativePlaylist::GetPlaylistElement()
 {
-    const int groupCount = m_groups.size();
+    const int groupCount = m_groups.Count();
     if (m_remainingLoops == 0 || groupCount == 0)
         return nullptr;
     // The previous values are those before this take, so that SetToPreviousState undoes it.
@@ -134,7 +135,7 @@ const PlaylistElement* NativePlaylist::GetCurrentElement() const
 
 const PlaylistElement* NativePlaylist::PeekAtNextElement()
 {
-    const int groupCount = m_groups.size();
+    const int groupCount = m_groups.Count();
     if (m_remainingLoops == 0 || groupCount == 0)
         return nullptr;
     int position = -1;
@@ -172,7 +173,7 @@ void NativePlaylist::Reset()
 
 void NativePlaylist::SetToPreviousState()
 {
-    if (m_previousGroup >= 0 && m_previousGroup < m_groups.size())
+    if (m_previousGroup >= 0 && m_previousGroup < m_groups.Count())
         m_groups[m_previousGroup]->SetToPreviousState();
     m_currentGroup = m_previousGroup;
     m_currentPosition = m_previousPosition;
@@ -181,7 +182,7 @@ void NativePlaylist::SetToPreviousState()
 
 void NativePlaylist::SetState(const NativePlaylist& other)
 {
-    const int groupCount = m_groups.size();
+    const int groupCount = m_groups.Count();
     m_valid = other.m_valid;
     m_currentGroup = other.m_currentGroup < groupCount ? other.m_currentGroup : 0;
     m_currentPosition = other.m_currentPosition;
@@ -189,7 +190,7 @@ void NativePlaylist::SetState(const NativePlaylist& other)
     m_previousGroup = other.m_previousGroup < groupCount ? other.m_previousGroup : 0;
     m_previousPosition = other.m_previousPosition;
     m_previousRemainingLoops = other.m_previousRemainingLoops;
-    for (int i = 0; i < groupCount && i < other.m_groups.size(); ++i)
+    for (int i = 0; i < groupCount && i < other.m_groups.Count(); ++i)
         m_groups[i]->SetState(*other.m_groups[i]);
 }
 

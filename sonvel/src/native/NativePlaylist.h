@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "native/NativeArray.h"
+#include "core/Array.h"
 #include "native/NativeFormat.h"
 #include "native/SegmentGroup.h"
 
@@ -53,8 +53,8 @@ public:
     void SetState(const NativePlaylist& other);
 
     bool IsValid() const { return m_valid != 0; }
-    int GetGroupCount() const { return m_groups.size(); }
-    int GetElementCount() const { return m_elements.size(); }
+    int GetGroupCount() const { return m_groups.Count(); }
+    int GetElementCount() const { return m_elements.Count(); }
     const SegmentGroup* GetGroup(int index) const { return m_groups[index]; }
     int GetGroupMode() const { return m_groupMode; }
     int GetLoopCount() const { return m_loopCount; }
@@ -75,8 +75,8 @@ private:
     int m_previousGroup = 0;
     int m_previousPosition = 0;
     int m_previousRemainingLoops;
-    NativeArray<SegmentGroup*> m_groups;  // owned
-    NativeArray<PlaylistElement> m_elements;
+    Array<SegmentGroup*> m_groups;  // owned
+    Array<PlaylistElement> m_elements;
 };
 
 }  // namespace sonvel

@@ -5,11 +5,11 @@ namespace sonvel {
 NativePlaylistsManager::NativePlaylistsManager(const NativePlaylistsManager& other)
     : m_valid(other.m_valid)
 {
-    if (!m_playlists.resize(other.m_playlists.size(), nullptr)) {
+    if (!m_playlists.Resize(other.m_playlists.Count(), nullptr)) {
         m_valid = 0;
         return;
     }
-    for (int i = 0; i < m_playlists.size(); ++i) {
+    for (int i = 0; i < m_playlists.Count(); ++i) {
         if (!other.m_playlists[i])
             continue;
         m_playlists[i] = other.m_playlists[i]->Clone();
@@ -27,30 +27,30 @@ NativePlaylistsManager::~NativePlaylistsManager()
 
 void NativePlaylistsManager::Clear()
 {
-    for (int i = 0; i < m_playlists.size(); ++i)
+    for (int i = 0; i < m_playlists.Count(); ++i)
         Delete(m_playlists[i]);
-    m_playlists.clear();
+    m_playlists.Clear();
 }
 
 void NativePlaylistsManager::Init(int count)
 {
     Clear();
-    m_valid = count >= 0 && m_playlists.resize(count, nullptr);
+    m_valid = count >= 0 && m_playlists.Resize(count, nullptr);
 }
 
 NativePlaylist* NativePlaylistsManager::GetPlaylist(int index)
 {
-    return index >= 0 && index < m_playlists.size() ? m_playlists[index] : nullptr;
+    return index >= 0 && index < m_playlists.Count() ? m_playlists[index] : nullptr;
 }
 
 const NativePlaylist* NativePlaylistsManager::GetPlaylist(int index) const
 {
-    return index >= 0 && index < m_playlists.size() ? m_playlists[index] : nullptr;
+    return index >= 0 && index < m_playlists.Count() ? m_playlists[index] : nullptr;
 }
 
 void NativePlaylistsManager::AddPlaylist(int index, const PlaylistInfos& info)
 {
-    if (index < 0 || index >= m_playlists.size()) {
+    if (index < 0 || index >= m_playlists.Count()) {
         m_valid = 0;
         return;
     }
@@ -113,7 +113,7 @@ void NativePlaylistsManager::ResetPlaylist(int index)
 
 void NativePlaylistsManager::ResetAllPlaylists()
 {
-    for (int i = 0; i < m_playlists.size(); ++i)
+    for (int i = 0; i < m_playlists.Count(); ++i)
         ResetPlaylist(i);
 }
 
@@ -136,7 +136,7 @@ void NativePlaylistsManager::TransposePlaylistParameters(int from, int to)
 void NativePlaylistsManager::SetState(const NativePlaylistsManager& other)
 {
     m_valid = other.m_valid;
-    for (int i = 0; i < m_playlists.size() && i < other.m_playlists.size(); ++i) {
+    for (int i = 0; i < m_playlists.Count() && i < other.m_playlists.Count(); ++i) {
         if (m_playlists[i] && other.m_playlists[i])
             m_playlists[i]->SetState(*other.m_playlists[i]);
     }

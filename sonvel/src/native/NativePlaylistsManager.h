@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "native/NativeArray.h"
+#include "core/Array.h"
 #include "native/NativeFormat.h"
 #include "native/NativePlaylist.h"
 
@@ -48,7 +48,7 @@ public:
     // Copies validity and every playlist's state from a manager of the same shape.
     void SetState(const NativePlaylistsManager& other);
 
-    int GetNbPlaylists() const { return m_playlists.size(); }
+    int GetNbPlaylists() const { return m_playlists.Count(); }
     bool IsValid() const { return m_valid != 0; }
     // Null when out of range or not added.
     NativePlaylist* GetPlaylist(int index);
@@ -58,7 +58,7 @@ private:
     void Clear();
 
     uint8_t m_valid = 1;
-    NativeArray<NativePlaylist*> m_playlists;  // owned; null until added
+    Array<NativePlaylist*> m_playlists;  // owned; null until added
 };
 
 }  // namespace sonvel

@@ -37,21 +37,21 @@ SequentialGroup::SequentialGroup(const GroupInfos& info, int playlistGroupMode)
 
 bool SequentialGroup::AddElement(int elementPosition, int /*weight*/)
 {
-    if (!m_positions.push(elementPosition))
+    if (!m_positions.PushBack(elementPosition))
         m_valid = 0;
     return m_valid != 0;
 }
 
 int SequentialGroup::GetGroupElementPosition()
 {
-    if (m_remainingPicks == 0 || m_remainingLoops == 0 || m_positions.empty())
+    if (m_remainingPicks == 0 || m_remainingLoops == 0 || m_positions.Empty())
         return -1;
     const int position = m_positions[m_nextIndex];
     // The previous values are those before this take, so that SetToPreviousState undoes it.
     m_previousIndex = m_nextIndex;
     m_previousRemainingLoops = m_remainingLoops;
     m_previousRemainingPicks = m_remainingPicks;
-    if (++m_nextIndex >= m_positions.size()) {
+    if (++m_nextIndex >= m_positions.Count()) {
         m_nextIndex = 0;
         m_remainingLoops = CountDown(m_remainingLoops);
     }
@@ -61,7 +61,7 @@ int SequentialGroup::GetGroupElementPosition()
 
 int SequentialGroup::PeekAtNextGroupElement(GroupPeekMode mode)
 {
-    if (m_positions.empty())
+    if (m_positions.Empty())
         return -1;
     if (mode != GROUP_PEEK_RESPECT_COUNTERS || (m_remainingLoops != 0 && m_remainingPicks != 0))
         return m_positions[m_nextIndex];
@@ -86,8 +86,8 @@ bool SequentialGroup::SetState(const SegmentGroup& other)
         return false;
     const auto& same = static_cast<const SequentialGroup&>(other);
     CopyCounters(same);
-    m_nextIndex = same.m_nextIndex < m_positions.size() ? same.m_nextIndex : 0;
-    m_previousIndex = same.m_previousIndex < m_positions.size() ? same.m_previousIndex : 0;
+    m_nextIndex = same.m_nextIndex < m_positions.Count() ? same.m_nextIndex : 0;
+    m_previousIndex = same.m_previousIndex < m_positions.Count() ? same.m_previousIndex : 0;
     return true;
 }
 
@@ -101,7 +101,7 @@ void SequentialGroup::SetToPreviousState()
 SegmentGroup* SequentialGroup::Clone() const
 {
     auto* copy = New<SequentialGroup>(m_infos, m_playlistGroupMode);
-    if (copy && (!copy->m_positions.assign(m_positions) || !copy->SetState(*this))) {
+    if (copy && (!copy->m_positions.Assign(m_positions) || !copy->SetState(*this))) {
         Delete(copy);
         return nullptr;
     }
@@ -123,11 +123,11 @@ bool RandomGroup::AddElement(int elementPosition, int weight)
     // Pool and history together always hold every element, so reserving both here means a
     // take never allocates.
     const int count = m_elementCount + 1;
-    if (!m_pool.reserve(count) || !m_history.reserve(count)) {
+    if (!m_pool.Reserve(count) || !m_history.Reserve(count)) {
         m_valid = 0;
         return false;
     }
-    m_pool.push(Entry{elementPosition, weight});
+    m_pool.PushBack(Entry{elementPosition, weight});
     m_totalWeight += weight;
     ++m_elementCount;
     ++m_picksLeftInPass;
@@ -142,11 +142,11 @@ bool RandomGroup::AddElement(int elementPosition, int weight)
 void RandomGroup::Draw()
 {
     m_drawnIndex = -1;
-    if (m_pool.empty() || m_totalWeight <= 0)
+    if (m_pool.Empty() || m_totalWeight <= 0)
         return;
     const int64_t r = static_cast<int64_t>(lrand48()) % m_totalWeight;
     int64_t sum = 0;
-    for (int i = 0; i < m_pool.size(); ++i) {
+    for (int i = 0; i < m_pool.Count(); ++i) {
         sum += m_pool[i].weight;
         if (sum > r) {
             m_drawnIndex = i;
@@ -158,17 +158,17 @@ void RandomGroup::Draw()
 void RandomGroup::MoveFromPoolToHistory(int poolIndex)
 {
     const Entry entry = m_pool[poolIndex];
-    m_pool[poolIndex] = m_pool.back();
-    m_pool.pop();
+    m_pool[poolIndex] = m_pool.Back();
+    m_pool.PopBack();
     m_totalWeight -= entry.weight;
-    m_history.push(entry);
+    m_history.PushBack(entry);
 }
 
 void RandomGroup::MoveOldestHistoryToPool()
 {
     const Entry entry = m_history[0];
-    m_history.removeAt(0);
-    m_pool.push(entry);
+    m_history.Erase(0);
+    m_pool.PushBack(entry);
     m_totalWeight += entry.weight;
 }
 
@@ -181,7 +181,7 @@ int RandomGroup::GetGroupElementPosition()
     m_returnedEntry = 0;
     if (m_historyLimit > 0) {
         MoveFromPoolToHistory(taken);
-        if (m_history.size() > m_historyLimit) {
+        if (m_history.Count() > m_historyLimit) {
             MoveOldestHistoryToPool();
             m_returnedEntry = 1;
         }
@@ -206,7 +206,7 @@ int RandomGroup::PeekAtNextGroupElement(GroupPeekMode /*mode*/)
 
 void RandomGroup::Reset(int keepPicks)
 {
-    while (!m_history.empty())
+    while (!m_history.Empty())
         MoveOldestHistoryToPool();
     m_previousRemainingLoops = m_remainingLoops;
     m_remainingLoops = m_loopCount;
@@ -226,7 +226,7 @@ bool RandomGroup::SetState(const SegmentGroup& other)
     if (other.GetSelectMode() == 0)
         return false;
     const auto& same = static_cast<const RandomGroup&>(other);
-    if (!m_pool.assign(same.m_pool) || !m_history.assign(same.m_history)) {
+    if (!m_pool.Assign(same.m_pool) || !m_history.Assign(same.m_history)) {
         m_valid = 0;
         return false;
     }
@@ -247,37 +247,37 @@ void RandomGroup::SetToPreviousState()
     m_remainingLoops = m_previousRemainingLoops;
     m_remainingPicks = m_previousRemainingPicks;
     m_picksLeftInPass = m_previousPicksLeftInPass;
-    if (m_historyLimit > 0 && !m_history.empty()) {
+    if (m_historyLimit > 0 && !m_history.Empty()) {
         // Undo in reverse: first the entry the take sent back to the pool (now the pool's
         // last) returns to the front of the history, then the taken entry (the history's last)
         // returns to the pool index it was drawn from, whose present holder moves to the end.
-        if (m_returnedEntry && !m_pool.empty()) {
-            const Entry returned = m_pool.back();
-            m_pool.pop();
+        if (m_returnedEntry && !m_pool.Empty()) {
+            const Entry returned = m_pool.Back();
+            m_pool.PopBack();
             m_totalWeight -= returned.weight;
-            m_history.insertAt(0, returned);
+            m_history.Insert(0, returned);
         }
-        const Entry taken = m_history.back();
-        m_history.pop();
+        const Entry taken = m_history.Back();
+        m_history.PopBack();
         m_totalWeight += taken.weight;
-        if (m_previousPoolIndex >= 0 && m_previousPoolIndex < m_pool.size()) {
-            m_pool.push(m_pool[m_previousPoolIndex]);
+        if (m_previousPoolIndex >= 0 && m_previousPoolIndex < m_pool.Count()) {
+            m_pool.PushBack(m_pool[m_previousPoolIndex]);
             m_pool[m_previousPoolIndex] = taken;
         } else {
-            m_pool.push(taken);
+            m_pool.PushBack(taken);
         }
     }
     m_returnedEntry = 0;
     m_drawnIndex =
-        m_previousPoolIndex >= 0 && m_previousPoolIndex < m_pool.size() ? m_previousPoolIndex : -1;
+        m_previousPoolIndex >= 0 && m_previousPoolIndex < m_pool.Count() ? m_previousPoolIndex : -1;
 }
 
 SegmentGroup* RandomGroup::Clone() const
 {
     // The constructor's draw finds an empty pool and so leaves the generator alone.
     auto* copy = New<RandomGroup>(m_infos, m_playlistGroupMode);
-    if (copy && (!copy->m_pool.reserve(m_elementCount) ||
-                 !copy->m_history.reserve(m_elementCount) || !copy->SetState(*this))) {
+    if (copy && (!copy->m_pool.Reserve(m_elementCount) ||
+                 !copy->m_history.Reserve(m_elementCount) || !copy->SetState(*this))) {
         Delete(copy);
         return nullptr;
     }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "native/NativeArray.h"
+#include "core/Array.h"
 #include "native/NativeFormat.h"
 
 namespace sonvel {
@@ -73,7 +73,7 @@ public:
     SegmentGroup* Clone() const override;
 
 private:
-    NativeArray<int32_t> m_positions;
+    Array<int32_t> m_positions;
     int m_nextIndex = 0;
     int m_previousIndex = 0;
 };
@@ -101,8 +101,8 @@ private:
     void MoveFromPoolToHistory(int poolIndex);
     void MoveOldestHistoryToPool();
 
-    NativeArray<Entry> m_pool;
-    NativeArray<Entry> m_history;  // oldest first
+    Array<Entry> m_pool;
+    Array<Entry> m_history;  // oldest first
     int m_historyLimit;
     int m_noRepeatCount;
     int m_drawnIndex = -1;

@@ -122,7 +122,7 @@ const TransitionRule* SonvelNativeSubDecoder::PendingRule() const
 {
     const int index = m_fields.pendingRule;
     const TransitionRules& rules = m_file.GetRules();
-    return index >= 0 && index < rules.size() ? &rules[index] : nullptr;
+    return index >= 0 && index < rules.Count() ? &rules[index] : nullptr;
 }
 
 // --- Decoding -----------------------------------------------------------------------------
@@ -374,7 +374,7 @@ void SonvelNativeSubDecoder::StopFinishedSlots()
 void SonvelNativeSubDecoder::SetState(int state)
 {
     const States& states = m_file.GetStates();
-    if (state < 0 || state >= states.size())
+    if (state < 0 || state >= states.Count())
         return;
     NativeSubDecoderFields& f = m_fields;
     f.requestedState = state;

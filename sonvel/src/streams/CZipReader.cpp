@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/LittleEndian.h"
 #include "core/SonvelAlloc.h"
 #include "core/SonvelLog.h"
 #include "streams/FileInterface.h"
@@ -27,17 +28,6 @@ constexpr int kCentralHeaderSize = 46;
 constexpr int kEndRecordSize = 22;
 constexpr int kMaxCommentSize = 0xFFFF;
 constexpr int kNameBufferSize = 1024;
-
-uint16_t u16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t u32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // A block from the hooks that frees itself.
 struct ScratchBlock {
@@ -138,19 +128,19 @@ bool CZipReader::scanLocalHeader()
         return false;
     SZipFileEntry entry;
     SZIPFileHeader& header = entry.header;
-    header.Sig = u32(raw);
+    header.Sig = ReadU32LE(raw);
     if (header.Sig != kLocalHeaderSignature && header.Sig != kAltLocalHeaderSignature)
         return false;
-    header.VersionToExtract = u16(raw + 4);
-    header.GeneralBitFlag = u16(raw + 6);
-    header.CompressionMethod = u16(raw + 8);
-    header.LastModFileTime = u16(raw + 10);
-    header.LastModFileDate = u16(raw + 12);
-    header.DataDescriptor_CRC32 = u32(raw + 14);
-    header.DataDescriptor_CompressedSize = u32(raw + 18);
-    header.DataDescriptor_UncompressedSize = u32(raw + 22);
-    header.FilenameLength = u16(raw + 26);
-    header.ExtraFieldLength = u16(raw + 28);
+    header.VersionToExtract = ReadU16LE(raw + 4);
+    header.GeneralBitFlag = ReadU16LE(raw + 6);
+    header.CompressionMethod = ReadU16LE(raw + 8);
+    header.LastModFileTime = ReadU16LE(raw + 10);
+    header.LastModFileDate = ReadU16LE(raw + 12);
+    header.DataDescriptor_CRC32 = ReadU32LE(raw + 14);
+    header.DataDescriptor_CompressedSize = ReadU32LE(raw + 18);
+    header.DataDescriptor_UncompressedSize = ReadU32LE(raw + 22);
+    header.FilenameLength = ReadU16LE(raw + 26);
+    header.ExtraFieldLength = ReadU16LE(raw + 28);
 
     // A name that does not fit the name buffer is skipped with its member: no lookup could
     // name it.
@@ -191,7 +181,7 @@ bool CZipReader::scanLocalHeader()
         if (m_file->Read(first, 1, 4) != 4)
             return false;
         // The descriptor's signature is optional; without it, CRC-32 came first.
-        const int rest = u32(first) == kDataDescriptorSignature ? 12 : 8;
+        const int rest = ReadU32LE(first) == kDataDescriptorSignature ? 12 : 8;
         if (m_file->Seek(rest, SONVEL_SEEK_CUR) != 0)
             return false;
     }
@@ -242,15 +232,15 @@ bool CZipReader::readCentralDirectory()
         return false;
     int end = -1;
     for (int i = tailSize - kEndRecordSize; i >= 0; --i) {
-        if (u32(tail.data + i) == kEndRecordSignature) {
+        if (ReadU32LE(tail.data + i) == kEndRecordSignature) {
             end = i;
             break;
         }
     }
     if (end < 0)
         return false;
-    const uint32_t directorySize = u32(tail.data + end + 12);
-    const uint32_t directoryOffset = u32(tail.data + end + 16);
+    const uint32_t directorySize = ReadU32LE(tail.data + end + 12);
+    const uint32_t directoryOffset = ReadU32LE(tail.data + end + 16);
     const uint32_t endOffset = static_cast<uint32_t>(fileSize - tailSize + end);
     if (directoryOffset > endOffset || directorySize > endOffset - directoryOffset)
         return false;
@@ -264,13 +254,14 @@ bool CZipReader::readCentralDirectory()
     uint32_t at = 0;
     while (static_cast<uint64_t>(at) + kCentralHeaderSize <= directorySize) {
         const unsigned char* record = directory.data + at;
-        if (u32(record) != kCentralHeaderSignature)
+        if (ReadU32LE(record) != kCentralHeaderSignature)
             break;
-        if (!m_centralDirectory.PushBack(CentralRecord{u32(record + 42), u32(record + 16),
-                                                       u32(record + 20), u32(record + 24)}))
+        if (!m_centralDirectory.PushBack(
+                CentralRecord{ReadU32LE(record + 42), ReadU32LE(record + 16),
+                              ReadU32LE(record + 20), ReadU32LE(record + 24)}))
             return false;
-        at += static_cast<uint32_t>(kCentralHeaderSize) + u16(record + 28) + u16(record + 30) +
-              u16(record + 32);
+        at += static_cast<uint32_t>(kCentralHeaderSize) + ReadU16LE(record + 28) +
+              ReadU16LE(record + 30) + ReadU16LE(record + 32);
     }
     return true;
 }

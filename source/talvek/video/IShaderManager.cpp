@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "talvek/IDevice.h"
-#include "talvek/io/CAttributes.h"
+#include "talvek/io/IAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
-#include "talvek/io/CXMLWriter.h"
+#include "talvek/io/IXMLWriter.h"
 #include "talvek/io/IFileSystem.h"
-#include "talvek/io/IReadFile.h"
-#include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/IVideoDriver.h"
@@ -295,14 +293,11 @@ bool IShaderManager::loadShader(const char* name)
     if (!found[0])
         return logFailure(where, name, "no such file in the search directories");
 
-    io::IReadFile* file = fileSystem->createAndOpenFile(found);
-    if (!file)
-        return logFailure(where, name, "the file does not open");
-    io::IXMLReader<char16_t, IReferenceCounted>* reader = io::createIXMLReader(file);
-    file->drop();
+    io::IXMLReader<char16_t, IReferenceCounted>* reader = fileSystem->createXMLReader(found);
     if (!reader)
-        return logFailure(where, name, "no XML reader");
-    const boost::intrusive_ptr<io::IAttributes> attributes(new io::CAttributes(m_driver), false);
+        return logFailure(where, name, "the file does not open");
+    const boost::intrusive_ptr<io::IAttributes> attributes(
+        fileSystem->createEmptyAttributes(m_driver), false);
     const bool read = readAttributeDocument(reader, attributes.get());
     reader->drop();
     if (!read)
@@ -332,13 +327,12 @@ bool IShaderManager::serializeShader(const IShader* shader, const char* name)
     if (!joinPath(path, m_shaderDirectory.c_str(), name, hasShdExtension(name) ? "" : ShdExtension))
         return logFailure(where, name, "path too long");
 
-    io::IWriteFile* file = fileSystem->createAndWriteFile(
-        relativeToDataRoot(path, fileSystem->getWorkingDirectory()), false);
-    if (!file)
+    io::IXMLWriter* writer =
+        fileSystem->createXMLWriter(relativeToDataRoot(path, fileSystem->getWorkingDirectory()));
+    if (!writer)
         return logFailure(where, name, "the file cannot be created");
-    io::CXMLWriter* writer = new io::CXMLWriter(file);
-    file->drop();
-    const boost::intrusive_ptr<io::IAttributes> attributes(new io::CAttributes(m_driver), false);
+    const boost::intrusive_ptr<io::IAttributes> attributes(
+        fileSystem->createEmptyAttributes(m_driver), false);
     shader->serializeAttributes(attributes.get());
     io::CXMLAttributesWriter(writer, true).write(attributes.get());
     writer->drop();

@@ -58,7 +58,7 @@ TEST_F(NativeMusicFileTest, ReadsTheTablesTheWriterWrote)
     EXPECT_EQ(file.GetFormat().channels, 2);
     EXPECT_EQ(file.GetFormat().sampleRate, 22050);
     EXPECT_EQ(file.GetFormat().blockAlign, 4);
-    ASSERT_EQ(file.GetSegments().size(), 4);
+    ASSERT_EQ(file.GetSegments().Count(), 4);
     EXPECT_EQ(file.GetSegments()[0].dataOffset, 0);
     EXPECT_EQ(file.GetSegments()[1].dataOffset, 256);
     EXPECT_EQ(file.GetSegments()[3].dataSize, 256);
@@ -94,7 +94,7 @@ TEST_F(NativeMusicFileTest, ReadsTheTablesTheWriterWrote)
     EXPECT_EQ(second->GetLoopCount(), -1);
     EXPECT_EQ(second->GetGroup(0)->GetInfos().pickCount, 2);
 
-    ASSERT_EQ(file.GetRules().size(), 2);
+    ASSERT_EQ(file.GetRules().Count(), 2);
     const sonvel::TransitionRule& rule = file.GetRules()[0];
     EXPECT_EQ(rule.type, 0);
     EXPECT_EQ(rule.syncMode, 6);
@@ -107,7 +107,7 @@ TEST_F(NativeMusicFileTest, ReadsTheTablesTheWriterWrote)
     EXPECT_EQ(file.GetRules()[1].type, 1);
     EXPECT_FLOAT_EQ(file.GetRules()[1].fadeOutDuration, 2.0f);
 
-    ASSERT_EQ(file.GetStates().size(), 3);
+    ASSERT_EQ(file.GetStates().Count(), 3);
     EXPECT_EQ(file.GetStates()[1], 1);
     // A later duplicate name maps to the later state; names are matched byte for byte.
     EXPECT_EQ(file.FindState("ambient"), 2);
@@ -143,7 +143,7 @@ TEST_F(NativeMusicFileTest, ShortPlaylistRecordsLoopOnceUnknownChunksAreSkippedA
     EXPECT_EQ(file.GetPlaylists().GetPlaylist(0)->GetLoopCount(), 1);
     EXPECT_EQ(file.GetPlaylists().GetPlaylist(1)->GetLoopCount(), 1);
     EXPECT_EQ(file.GetPlaylists().GetPlaylist(1)->GetGroupMode(), 1);
-    EXPECT_EQ(file.GetSegments().size(), 4);
+    EXPECT_EQ(file.GetSegments().Count(), 4);
 }
 
 TEST_F(NativeMusicFileTest, EmptyOptionalListsAndALongerHeaderAreRead)
@@ -339,8 +339,8 @@ TEST_F(NativeMusicFileTest, RefusesBadFilesWithOneLine)
             EXPECT_EQ(log.texts()[0], "DecoderNativeCursor::ParseFile: " + bad.line + "\n");
         }
         // Nothing of the bad file is kept.
-        EXPECT_EQ(file.GetSegments().size(), 0);
-        EXPECT_EQ(file.GetStates().size(), 0);
+        EXPECT_EQ(file.GetSegments().Count(), 0);
+        EXPECT_EQ(file.GetStates().Count(), 0);
         EXPECT_EQ(file.GetPlaylists().GetNbPlaylists(), 0);
     }
 }
@@ -372,10 +372,10 @@ TEST_F(NativeMusicFileTest, OutOfMemoryFailsWithoutLeaks)
             read = file.Read(source.cursor);
         }
         if (read) {
-            EXPECT_EQ(file.GetStates().size(), 3);
+            EXPECT_EQ(file.GetStates().Count(), 3);
             break;
         }
-        EXPECT_EQ(file.GetSegments().size(), 0);
+        EXPECT_EQ(file.GetSegments().Count(), 0);
     }
 }
 
