@@ -33,6 +33,11 @@ if(SANITIZE)
     add_link_options(${PROJECT_SANITIZER_FLAGS})
 endif()
 
+if(THREAD_SANITIZE)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "FUZZ=ON needs clang (CC=clang CXX=clang++)")
