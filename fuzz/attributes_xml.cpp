@@ -3,38 +3,20 @@
 // are also written back and read again.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "BytesSource.h"
 #include "talvek/IReferenceCounted.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
 #include "talvek/io/CXMLReaderImpl.h"
 #include "talvek/io/CXMLWriter.h"
-#include "talvek/io/IFileReadCallBack.h"
 #include "talvek/io/IWriteFile.h"
 
 namespace {
 
 using talvek::io::CAttributes;
-
-class CBytesSource : public talvek::io::IFileReadCallBack {
-public:
-    CBytesSource(const uint8_t* data, size_t size) : m_data(data), m_size(static_cast<int>(size)) {}
-    int read(void* buffer, int sizeToRead) override
-    {
-        const int count = sizeToRead < m_size ? sizeToRead : m_size;
-        if (count > 0)
-            std::memcpy(buffer, m_data, static_cast<size_t>(count));
-        return count;
-    }
-    int getSize() override { return m_size; }
-
-private:
-    const uint8_t* m_data;
-    int m_size;
-};
 
 class CByteSink : public talvek::io::IWriteFile {
 public:
@@ -54,7 +36,7 @@ public:
 
 void read(const uint8_t* data, size_t size, CAttributes* set)
 {
-    CBytesSource source(data, size);
+    fuzzsupport::CBytesSource source(data, size);
     auto* xml = new talvek::io::CXMLReaderImpl<char16_t, talvek::IReferenceCounted>(source);
     talvek::io::CXMLAttributesReader reader(xml, false);
     xml->drop();

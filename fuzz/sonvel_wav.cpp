@@ -4,32 +4,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SonvelAlloc.h"
+#include "SonvelFuzzSupport.h"
 #include "decoders/DecoderCursorInterface.h"
 #include "decoders/DecoderMSWav.h"
-#include "platform/AndroidLogSink.h"
-#include "streams/StreamMemoryBuffer.h"
-
-namespace {
-
-void quiet(int, const char*, const char*, void*) {}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    platform::setAndroidLogSink(quiet, nullptr);
-    sonvel::StreamMemoryBufferParams params = {const_cast<uint8_t*>(data), static_cast<int>(size),
-                                               false, false};
-    sonvel::StreamInterface* stream = sonvel::StreamMemoryBufferFactory(&params);
-    sonvel::DecoderInterface* decoder = sonvel::DecoderMSWavFactory(nullptr);
-    sonvel::StreamCursorInterface* first = stream->CreateNewCursor();
-    sonvel::StreamCursorInterface* second = stream->CreateNewCursor();
+    fuzzsupport::silenceLog();
+    fuzzsupport::DecoderOverBytes input(data, size, sonvel::DecoderMSWavFactory);
+    sonvel::StreamCursorInterface* first = input.stream->CreateNewCursor();
+    sonvel::StreamCursorInterface* second = input.stream->CreateNewCursor();
     std::vector<uint8_t> out(4099);
     for (sonvel::StreamCursorInterface* streamCursor : {first, second}) {
         if (!streamCursor)
             continue;
-        sonvel::DecoderCursorInterface* cursor = decoder->CreateNewCursor(streamCursor);
+        sonvel::DecoderCursorInterface* cursor = input.decoder->CreateNewCursor(streamCursor);
         const sonvel::TrackParams params = cursor->GetTrackParams();
         // Requests of odd sizes, a seek into the middle, then a few rounds of looping.
         for (int round = 0; round < 64 && cursor->HasData(); ++round)
@@ -40,11 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int round = 0; round < 16; ++round)
             cursor->Decode(out.data(), static_cast<int>(out.size()));
         cursor->Seek(0);
-        decoder->DestroyCursor(cursor);
+        input.decoder->DestroyCursor(cursor);
     }
-    stream->DestroyCursor(first);
-    stream->DestroyCursor(second);
-    sonvel::Delete(decoder);
-    sonvel::Delete(stream);
+    input.stream->DestroyCursor(first);
+    input.stream->DestroyCursor(second);
     return 0;
 }

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/AndroidLogSink.h"
+#include "SonvelFuzzSupport.h"
 #include "streams/CZipReader.h"
 #include "streams/FileInterface.h"
 #include "streams/FileSystemInterface.h"
 
 namespace {
-
-void quiet(int, const char*, const char*, void*) {}
 
 // One archive in memory; every open returns a new position on it.
 const uint8_t* g_data = nullptr;
@@ -72,7 +70,7 @@ void memoryClose(void*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    platform::setAndroidLogSink(quiet, nullptr);
+    fuzzsupport::silenceLog();
     sonvel::FileSystemInterface* fileSystem = sonvel::FileSystemInterface::GetInstance();
     sonvel::FileSystemInterface::m_IOFunc = {memoryRead, memoryWrite, memorySeek,
                                              memoryTell, memoryOpen,  memoryClose};

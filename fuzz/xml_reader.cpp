@@ -3,32 +3,14 @@
 // signature the two widths must deliver the same nodes.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "BytesSource.h"
 #include "talvek/IReferenceCounted.h"
 #include "talvek/io/CXMLReaderImpl.h"
-#include "talvek/io/IFileReadCallBack.h"
 
 namespace {
-
-class CBytesSource : public talvek::io::IFileReadCallBack {
-public:
-    CBytesSource(const uint8_t* data, size_t size) : m_data(data), m_size(static_cast<int>(size)) {}
-    int read(void* buffer, int sizeToRead) override
-    {
-        const int count = sizeToRead < m_size ? sizeToRead : m_size;
-        if (count > 0)
-            std::memcpy(buffer, m_data, static_cast<size_t>(count));
-        return count;
-    }
-    int getSize() override { return m_size; }
-
-private:
-    const uint8_t* m_data;
-    int m_size;
-};
 
 template <class char_type> size_t length(const char_type* text)
 {
@@ -43,7 +25,7 @@ template <class char_type> size_t length(const char_type* text)
 // One line per node with every unit of its strings (low bytes), so both widths compare.
 template <class char_type> std::vector<std::string> readAll(const uint8_t* data, size_t size)
 {
-    CBytesSource source(data, size);
+    fuzzsupport::CBytesSource source(data, size);
     talvek::io::CXMLReaderImpl<char_type, talvek::IReferenceCounted> reader(source);
     std::vector<std::string> nodes;
     // Every node consumes at least one character, but an empty element's end, which follows

@@ -37,37 +37,53 @@ glm::mat4 glmMatrix(int seed)
     return m;
 }
 
-void BM_CMatrix4Product(benchmark::State& state)
+std::vector<CMatrix4<float>> engineOperands()
 {
     std::vector<CMatrix4<float>> operands;
     for (int i = 0; i < kChain; ++i) {
         operands.push_back(engineMatrix(i));
     }
+    return operands;
+}
+
+// The two ways of writing a step of the chain.
+struct Product {
+    template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
+    {
+        result = result * operand;
+    }
+};
+
+struct ProductInPlace {
+    template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
+    {
+        result *= operand;
+    }
+};
+
+// Each iteration multiplies the whole chain of operands, from the first.
+template <class Matrix, class Step>
+void multiplyChain(benchmark::State& state, const std::vector<Matrix>& operands, Step step)
+{
     for (auto _ : state) {
-        CMatrix4<float> result = operands[0];
+        Matrix result = operands[0];
         for (int i = 1; i < kChain; ++i) {
-            result = result * operands[i];
+            step(result, operands[i]);
         }
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * (kChain - 1));
 }
+
+void BM_CMatrix4Product(benchmark::State& state)
+{
+    multiplyChain(state, engineOperands(), Product());
+}
 BENCHMARK(BM_CMatrix4Product);
 
 void BM_CMatrix4ProductInPlace(benchmark::State& state)
 {
-    std::vector<CMatrix4<float>> operands;
-    for (int i = 0; i < kChain; ++i) {
-        operands.push_back(engineMatrix(i));
-    }
-    for (auto _ : state) {
-        CMatrix4<float> result = operands[0];
-        for (int i = 1; i < kChain; ++i) {
-            result *= operands[i];
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * (kChain - 1));
+    multiplyChain(state, engineOperands(), ProductInPlace());
 }
 BENCHMARK(BM_CMatrix4ProductInPlace);
 
@@ -79,14 +95,7 @@ void BM_CMatrix4ProductHalfIdentityFlagged(benchmark::State& state)
     for (int i = 0; i < kChain; ++i) {
         operands.push_back(i % 2 ? CMatrix4<float>() : engineMatrix(i));
     }
-    for (auto _ : state) {
-        CMatrix4<float> result = operands[0];
-        for (int i = 1; i < kChain; ++i) {
-            result = result * operands[i];
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * (kChain - 1));
+    multiplyChain(state, operands, Product());
 }
 BENCHMARK(BM_CMatrix4ProductHalfIdentityFlagged);
 
@@ -94,14 +103,7 @@ BENCHMARK(BM_CMatrix4ProductHalfIdentityFlagged);
 void BM_CMatrix4ProductIdentityFlagged(benchmark::State& state)
 {
     std::vector<CMatrix4<float>> operands(kChain);
-    for (auto _ : state) {
-        CMatrix4<float> result = operands[0];
-        for (int i = 1; i < kChain; ++i) {
-            result = result * operands[i];
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * (kChain - 1));
+    multiplyChain(state, operands, Product());
 }
 BENCHMARK(BM_CMatrix4ProductIdentityFlagged);
 
@@ -114,14 +116,7 @@ void BM_CMatrix4ProductIdentityUnflagged(benchmark::State& state)
         m[0] = 1.0f;  // writing an element clears the flag
         operands.push_back(m);
     }
-    for (auto _ : state) {
-        CMatrix4<float> result = operands[0];
-        for (int i = 1; i < kChain; ++i) {
-            result = result * operands[i];
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * (kChain - 1));
+    multiplyChain(state, operands, Product());
 }
 BENCHMARK(BM_CMatrix4ProductIdentityUnflagged);
 
@@ -131,14 +126,7 @@ void BM_GlmProduct(benchmark::State& state)
     for (int i = 0; i < kChain; ++i) {
         operands.push_back(glmMatrix(i));
     }
-    for (auto _ : state) {
-        glm::mat4 result = operands[0];
-        for (int i = 1; i < kChain; ++i) {
-            result = result * operands[i];
-        }
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * (kChain - 1));
+    multiplyChain(state, operands, Product());
 }
 BENCHMARK(BM_GlmProduct);
 
