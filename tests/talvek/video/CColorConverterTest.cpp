@@ -6,13 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
+#include "ReferenceModelTest.h"
 #include "talvek/video/CColorConverter.h"
 
 using talvek::video::CColorConverter;
@@ -25,12 +23,6 @@ using Bytes = std::vector<uint8_t>;
 using SpanConverter = void (*)(const void*, int, void*);
 
 constexpr uint8_t kUntouched = 0xCD;
-
-Bytes readBytes(const std::string& path)
-{
-    const std::string text = testsupport::readFile(path);
-    return Bytes(text.begin(), text.end());
-}
 
 // Index of the first differing pixel, or -1.
 long firstDifference(const Bytes& actual, const Bytes& expected, size_t pixelBytes)
@@ -158,51 +150,11 @@ const std::map<std::string, SLine>& lineConverters()
     return converters;
 }
 
-// Runs the model once for the whole program and keeps its files.
-class ColorReference : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<testsupport::TempDir>();
-        const std::string script =
-            testsupport::testSourceDir() + "/talvek/video/color_reference.py";
-        const int status = testsupport::runCommand(std::string(testsupport::kPython) + " " +
-                                                   testsupport::shellQuote(script) + " " +
-                                                   testsupport::shellQuote(s_dir->path()));
-        ASSERT_EQ(status, 0) << "the reference model failed";
-        std::istringstream manifest(testsupport::readFile(s_dir->file("cases.txt")));
-        std::string line;
-        while (std::getline(manifest, line)) {
-            s_cases.push_back(line);
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        s_cases.clear();
-        s_dir.reset();
-    }
-
-    // The manifest lines that start with `kind`, without it.
-    static std::vector<std::string> cases(const std::string& kind)
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : s_cases) {
-            if (line.compare(0, kind.size() + 1, kind + " ") == 0) {
-                found.push_back(line.substr(kind.size() + 1));
-            }
-        }
-        return found;
-    }
-
-    static Bytes file(const std::string& name) { return readBytes(s_dir->file(name)); }
-
-    static std::unique_ptr<testsupport::TempDir> s_dir;
-    static std::vector<std::string> s_cases;
+// The converters' model, color_reference.py.
+class ColorReference : public videotest::ReferenceModelTest<ColorReference> {
+public:
+    static constexpr const char* kScript = "color_reference.py";
 };
-
-std::unique_ptr<testsupport::TempDir> ColorReference::s_dir;
-std::vector<std::string> ColorReference::s_cases;
 
 TEST_F(ColorReference, EverySpanConverterMatchesTheModel)
 {

@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
+#include "ReferenceModelTest.h"
 #include "talvek/video/CImage.h"
 
 using namespace talvek;
@@ -34,47 +32,11 @@ E_COLOR_FORMAT formatNamed(const std::string& name)
     return formats.at(name);
 }
 
-class CImageReferenceTest : public ::testing::Test {
+class CImageReferenceTest : public videotest::ReferenceModelTest<CImageReferenceTest> {
+public:
+    static constexpr const char* kScript = "image_reference.py";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<testsupport::TempDir>();
-        const std::string script =
-            testsupport::testSourceDir() + "/talvek/video/image_reference.py";
-        const int status = testsupport::runCommand(std::string(testsupport::kPython) + " " +
-                                                   testsupport::shellQuote(script) + " " +
-                                                   testsupport::shellQuote(s_dir->path()));
-        ASSERT_EQ(status, 0) << "the reference model failed";
-        std::istringstream manifest(testsupport::readFile(s_dir->file("cases.txt")));
-        std::string line;
-        while (std::getline(manifest, line)) {
-            s_cases.push_back(line);
-        }
-    }
-
-    static void TearDownTestSuite()
-    {
-        s_cases.clear();
-        s_dir.reset();
-    }
-
-    static std::vector<std::string> cases(const std::string& kind)
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : s_cases) {
-            if (line.compare(0, kind.size() + 1, kind + " ") == 0) {
-                found.push_back(line.substr(kind.size() + 1));
-            }
-        }
-        return found;
-    }
-
-    static Bytes file(const std::string& name)
-    {
-        const std::string text = testsupport::readFile(s_dir->file(name));
-        return Bytes(text.begin(), text.end());
-    }
-
     // An image of the format and size holding the file's bytes.
     static ImagePtr imageFrom(const std::string& name, E_COLOR_FORMAT format, int width, int height)
     {
@@ -91,13 +53,7 @@ protected:
         const uint8_t* data = static_cast<const uint8_t*>(image.getData());
         return Bytes(data, data + image.getImageDataSizeInBytes());
     }
-
-    static std::unique_ptr<testsupport::TempDir> s_dir;
-    static std::vector<std::string> s_cases;
 };
-
-std::unique_ptr<testsupport::TempDir> CImageReferenceTest::s_dir;
-std::vector<std::string> CImageReferenceTest::s_cases;
 
 TEST_F(CImageReferenceTest, BlitsEveryOperationAndFormatPair)
 {

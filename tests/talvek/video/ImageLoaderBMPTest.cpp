@@ -194,7 +194,7 @@ TEST_F(BmpLoaderTest, BitFieldsAreRefusedWithTheirMessage)
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Compression mode not supported."});
 }
 
-TEST_F(BmpLoaderTest, RunLength8StreamOfTheReferenceExample)
+TEST_F(BmpLoaderTest, RunLength8RunsEndOfLineAndEndOfBitmap)
 {
     // 4 × 2: 03 41 | end of line | 02 42 | end of bitmap. Unwritten pixels keep index 0.
     const std::string bmp =
