@@ -3,19 +3,13 @@
 // attribute form of definitions and values, in memory and through an attribute XML file.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
+#include "AttributeFileSupport.h"
 #include "Tools.h"
 #include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
-#include "talvek/io/CXMLAttributesReader.h"
-#include "talvek/io/CXMLAttributesWriter.h"
-#include "talvek/io/CXMLWriter.h"
-#include "talvek/io/IReadFile.h"
-#include "talvek/io/IWriteFile.h"
-#include "talvek/io/IXMLReader.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
@@ -501,43 +495,23 @@ TEST_F(GlobalMaterialParameterAttributes, BadDefinitionsAreLoggedAndSkipped)
 // accepts the file.
 TEST_F(GlobalMaterialParameterAttributes, RoundTripThroughAnAttributeXmlFile)
 {
-    const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
-    std::setlocale(LC_ALL, "");
+    const attributefile::CScopedEnvironmentLocale locale;
     registerDriverParameters();
     ASSERT_TRUE(manager.setParameter(manager.getId("FogDensity2"), 0, 0.015625f));
     ASSERT_TRUE(manager.setParameter(manager.getId("FogStartEnd1"), 0, vector2d<float>(10, 250)));
     ASSERT_TRUE(manager.setParameter(8, 0, SColorf(0.5f, 0.25f, 0.125f, 1)));
     ASSERT_TRUE(manager.setParameter(manager.getId("FogColor3"), 0, SColor(255, 0, 128, 255)));
     manager.serializeAttributes(set);
-    {
-        io::IWriteFile* file = io::createWriteFile("globals.xml", false);
-        ASSERT_NE(file, nullptr);
-        io::CXMLWriter* xml = new io::CXMLWriter(file);
-        file->drop();
-        {
-            io::CXMLAttributesWriter writer(xml, true);
-            EXPECT_TRUE(writer.write(set));
-        }
-        xml->drop();
-    }
+    attributefile::write(set, "globals.xml");
     EXPECT_EQ(testsupport::runCommand("xmllint --noout " +
                                       testsupport::shellQuote(diskPath("globals.xml"))),
               0);
 
     io::CAttributes* read = new io::CAttributes;
-    io::IReadFile* file = io::createReadFile("globals.xml");
-    ASSERT_NE(file, nullptr);
-    io::IXMLReader<char16_t, IReferenceCounted>* xml = io::createIXMLReader(file);
-    file->drop();
-    {
-        io::CXMLAttributesReader reader(xml, false);
-        EXPECT_TRUE(reader.read(read));
-    }
-    xml->drop();
+    EXPECT_TRUE(attributefile::read("globals.xml", read));
     Manager copy(nullptr);
     copy.deserializeAttributes(read);
     read->drop();
-    std::setlocale(LC_ALL, previousLocale.c_str());
 
     // The lights hold no light and their sub-IDs become 255; everything else is equal.
     std::vector<std::string> expected = describe(manager);

@@ -83,32 +83,23 @@ TEST_F(MaterialParameterAccess, WhichValueTypesTakeWhichKinds)
         {"color", ".................+...", "........+........++.."},
         {"colorf", "..................+..", "........+........++.."},
         {"light", "...................+.", "...................+."}};
-    const std::vector<std::string> plain = {
-        acceptance(owner, 3, false),
-        acceptance(owner, vector2d<int>(1, 2), false),
-        acceptance(owner, vector3d<int>(1, 2, 3), false),
-        acceptance(owner, vector4d<int>(1, 2, 3, 4), false),
-        acceptance(owner, 0.5f, false),
-        acceptance(owner, vector2d<float>(1, 2), false),
-        acceptance(owner, vector3d<float>(1, 2, 3), false),
-        acceptance(owner, vector4d<float>(1, 2, 3, 4), false),
-        acceptance(owner, texture, false),
-        acceptance(owner, SColor(1, 2, 3, 4), false),
-        acceptance(owner, SColorf(0.1f, 0.2f, 0.3f, 0.4f), false),
-        acceptance(owner, light, false)};
-    const std::vector<std::string> converting = {
-        acceptance(owner, 3, true),
-        acceptance(owner, vector2d<int>(1, 2), true),
-        acceptance(owner, vector3d<int>(1, 2, 3), true),
-        acceptance(owner, vector4d<int>(1, 2, 3, 4), true),
-        acceptance(owner, 0.5f, true),
-        acceptance(owner, vector2d<float>(1, 2), true),
-        acceptance(owner, vector3d<float>(1, 2, 3), true),
-        acceptance(owner, vector4d<float>(1, 2, 3, 4), true),
-        acceptance(owner, texture, true),
-        acceptance(owner, SColor(1, 2, 3, 4), true),
-        acceptance(owner, SColorf(0.1f, 0.2f, 0.3f, 0.4f), true),
-        acceptance(owner, light, true)};
+    const auto acceptances = [&](bool converting) {
+        return std::vector<std::string>{
+            acceptance(owner, 3, converting),
+            acceptance(owner, vector2d<int>(1, 2), converting),
+            acceptance(owner, vector3d<int>(1, 2, 3), converting),
+            acceptance(owner, vector4d<int>(1, 2, 3, 4), converting),
+            acceptance(owner, 0.5f, converting),
+            acceptance(owner, vector2d<float>(1, 2), converting),
+            acceptance(owner, vector3d<float>(1, 2, 3), converting),
+            acceptance(owner, vector4d<float>(1, 2, 3, 4), converting),
+            acceptance(owner, texture, converting),
+            acceptance(owner, SColor(1, 2, 3, 4), converting),
+            acceptance(owner, SColorf(0.1f, 0.2f, 0.3f, 0.4f), converting),
+            acceptance(owner, light, converting)};
+    };
+    const std::vector<std::string> plain = acceptances(false);
+    const std::vector<std::string> converting = acceptances(true);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(plain[i], expected[i].plain) << expected[i].kind;
         EXPECT_EQ(converting[i], expected[i].converting) << expected[i].kind;

@@ -4,21 +4,15 @@
 // environment names.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "AttributeFileSupport.h"
 #include "Tools.h"
 #include "talvek/collada/SPass.h"
 #include "talvek/io/CAttributes.h"
-#include "talvek/io/CXMLAttributesReader.h"
-#include "talvek/io/CXMLAttributesWriter.h"
-#include "talvek/io/CXMLWriter.h"
-#include "talvek/io/IReadFile.h"
-#include "talvek/io/IWriteFile.h"
-#include "talvek/io/IXMLReader.h"
 #include "talvek/io/IoTestFixture.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
 #include "talvek/video/CNullShader.h"
@@ -454,14 +448,7 @@ TEST(RenderPass, ReadingWithoutRenderStatesGivesTheSetsDefaultsAndSetsTheFlag)
 // Writes and reads attribute XML files below the data root under the environment's locale.
 class RenderPassStateXml : public iotest::DataRootTest {
 protected:
-    RenderPassStateXml() : m_previousLocale(std::setlocale(LC_ALL, nullptr))
-    {
-        std::setlocale(LC_ALL, "");
-    }
-    ~RenderPassStateXml() override { std::setlocale(LC_ALL, m_previousLocale.c_str()); }
-
-private:
-    std::string m_previousLocale;
+    attributefile::CScopedEnvironmentLocale locale;
 };
 
 TEST_F(RenderPassStateXml, RoundTripsThroughAnAttributeXmlFile)
@@ -470,15 +457,7 @@ TEST_F(RenderPassStateXml, RoundTripsThroughAnAttributeXmlFile)
     {
         io::CAttributes* set = new io::CAttributes;
         original.serializeAttributes(set);
-        io::IWriteFile* file = io::createWriteFile("pass.xml", false);
-        ASSERT_NE(file, nullptr);
-        io::CXMLWriter* xml = new io::CXMLWriter(file);
-        file->drop();
-        {
-            io::CXMLAttributesWriter writer(xml, true);
-            EXPECT_TRUE(writer.write(set));
-        }
-        xml->drop();
+        attributefile::write(set, "pass.xml");
         set->drop();
     }
     EXPECT_EQ(
@@ -486,15 +465,7 @@ TEST_F(RenderPassStateXml, RoundTripsThroughAnAttributeXmlFile)
         0);
 
     io::CAttributes* set = new io::CAttributes;
-    io::IReadFile* file = io::createReadFile("pass.xml");
-    ASSERT_NE(file, nullptr);
-    io::IXMLReader<char16_t, IReferenceCounted>* xml = io::createIXMLReader(file);
-    file->drop();
-    {
-        io::CXMLAttributesReader reader(xml, false);
-        EXPECT_TRUE(reader.read(set));
-    }
-    xml->drop();
+    EXPECT_TRUE(attributefile::read("pass.xml", set));
     Block copy;
     copy.deserializeAttributes(set);
     EXPECT_EQ(copy, original);
