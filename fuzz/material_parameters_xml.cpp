@@ -11,32 +11,17 @@
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLReaderImpl.h"
-#include "talvek/io/IFileReadCallBack.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/SRenderPass.h"
+
+#include "BytesSource.h"
 
 namespace {
 
 using talvek::io::CAttributes;
 using talvek::video::CGlobalMaterialParameterManager;
-
-class CBytesSource : public talvek::io::IFileReadCallBack {
-public:
-    CBytesSource(const uint8_t* data, size_t size) : m_data(data), m_size(static_cast<int>(size)) {}
-    int read(void* buffer, int sizeToRead) override
-    {
-        const int count = sizeToRead < m_size ? sizeToRead : m_size;
-        if (count > 0)
-            std::memcpy(buffer, m_data, static_cast<size_t>(count));
-        return count;
-    }
-    int getSize() override { return m_size; }
-
-private:
-    const uint8_t* m_data;
-    int m_size;
-};
+using fuzzsupport::CBytesSource;
 
 void check(const CGlobalMaterialParameterManager& manager)
 {
