@@ -4,7 +4,6 @@
 // the top bits of its second packed word clear.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "talvek/IReferenceCounted.h"
 #include "talvek/InitSteps.h"
