@@ -5,7 +5,6 @@
 // Names inside archives are data: they are only compared here, never opened as paths.
 #pragma once
 
-#include <cstdint>
 
 #include "talvek/core/stringc.h"
 
@@ -30,18 +29,6 @@ core::stringc archiveLookupKey(const char* name, bool ignoreCase, bool ignorePat
 
 // Member order: byte by byte, each byte a signed 8-bit value; a prefix orders first.
 bool archiveNameLess(const core::stringc& a, const core::stringc& b);
-
-// Little-endian fields of archive headers.
-inline uint16_t readLittleEndian16(const unsigned char* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-inline uint32_t readLittleEndian32(const unsigned char* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
 
 }  // namespace io
 }  // namespace talvek

@@ -5,6 +5,7 @@
 
 #include "talvek/core/binarySearch.h"
 #include "talvek/core/heapsort.h"
+#include "talvek/core/littleEndian.h"
 #include "talvek/io/ArchiveEntryNames.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
@@ -40,8 +41,8 @@ bool CPakReader::scanLocalHeader()
     if (m_file->read(bytes, HEADER_SIZE) != static_cast<int>(HEADER_SIZE))
         return false;
     memcpy(m_header.tag, bytes, sizeof(m_header.tag));
-    m_header.directoryOffset = readLittleEndian32(bytes + 4);
-    m_header.directoryLength = readLittleEndian32(bytes + 8);
+    m_header.directoryOffset = core::readLittleEndian32(bytes + 4);
+    m_header.directoryLength = core::readLittleEndian32(bytes + 8);
     if (m_header.tag[0] != 'P' || m_header.tag[1] != 'A')
         return false;
 
@@ -67,8 +68,8 @@ bool CPakReader::scanLocalHeader()
         const char* name = reinterpret_cast<const char*>(record);
         entry.storedName.assign(name, strnlen(name, NAME_SIZE));
         extractFilename(&entry);
-        entry.offset = readLittleEndian32(record + NAME_SIZE);
-        entry.length = readLittleEndian32(record + NAME_SIZE + 4);
+        entry.offset = core::readLittleEndian32(record + NAME_SIZE);
+        entry.length = core::readLittleEndian32(record + NAME_SIZE + 4);
         m_entries.push_back(std::move(entry));
     }
     return true;

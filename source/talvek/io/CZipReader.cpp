@@ -11,6 +11,7 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/core/binarySearch.h"
 #include "talvek/core/heapsort.h"
+#include "talvek/core/littleEndian.h"
 #include "talvek/io/ArchiveEntryNames.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
@@ -38,17 +39,17 @@ constexpr unsigned long long kMaxDeflateRatio = 1032;
 SZipFileHeader parseLocalHeader(const unsigned char* bytes)
 {
     SZipFileHeader header;
-    header.signature = readLittleEndian32(bytes);
-    header.versionNeeded = readLittleEndian16(bytes + 4);
-    header.flags = readLittleEndian16(bytes + 6);
-    header.compressionMethod = readLittleEndian16(bytes + 8);
-    header.modificationTime = readLittleEndian16(bytes + 10);
-    header.modificationDate = readLittleEndian16(bytes + 12);
-    header.crc32 = readLittleEndian32(bytes + 14);
-    header.compressedSize = readLittleEndian32(bytes + 18);
-    header.uncompressedSize = readLittleEndian32(bytes + 22);
-    header.nameLength = readLittleEndian16(bytes + 26);
-    header.extraLength = readLittleEndian16(bytes + 28);
+    header.signature = core::readLittleEndian32(bytes);
+    header.versionNeeded = core::readLittleEndian16(bytes + 4);
+    header.flags = core::readLittleEndian16(bytes + 6);
+    header.compressionMethod = core::readLittleEndian16(bytes + 8);
+    header.modificationTime = core::readLittleEndian16(bytes + 10);
+    header.modificationDate = core::readLittleEndian16(bytes + 12);
+    header.crc32 = core::readLittleEndian32(bytes + 14);
+    header.compressedSize = core::readLittleEndian32(bytes + 18);
+    header.uncompressedSize = core::readLittleEndian32(bytes + 22);
+    header.nameLength = core::readLittleEndian16(bytes + 26);
+    header.extraLength = core::readLittleEndian16(bytes + 28);
     return header;
 }
 
@@ -157,7 +158,7 @@ bool CZipReader::scanLocalHeader()
         // CRC-32 and both sizes, optionally behind a signature of their own.
         std::array<unsigned char, 4> first;
         const bool signature = readAt(m_file, static_cast<long>(next), first) &&
-                               readLittleEndian32(first.data()) == kDataDescriptorSignature;
+                               core::readLittleEndian32(first.data()) == kDataDescriptorSignature;
         next += signature ? 16 : 12;
         if (next > fileSize)
             return false;
@@ -199,10 +200,10 @@ bool CZipReader::findCentralDirectory(uint32_t& offset, uint32_t& size) const
     if (!readAt(m_file, fileSize - tailSize, tail))
         return false;
     for (long end = tailSize - kEndRecordSize; end >= 0; --end) {
-        if (readLittleEndian32(&tail[end]) != kEndRecordSignature)
+        if (core::readLittleEndian32(&tail[end]) != kEndRecordSignature)
             continue;
-        size = readLittleEndian32(&tail[end + 12]);
-        offset = readLittleEndian32(&tail[end + 16]);
+        size = core::readLittleEndian32(&tail[end + 12]);
+        offset = core::readLittleEndian32(&tail[end + 16]);
         // Checked against the file before anything is allocated for it.
         return static_cast<long long>(offset) + size <= fileSize - tailSize + end;
     }
@@ -222,14 +223,14 @@ void CZipReader::readCentralDirectory()
             directory.clear();
     }
     for (size_t at = 0; at + kCentralRecordSize <= directory.size() &&
-                        readLittleEndian32(&directory[at]) == kCentralRecordSignature;) {
+                        core::readLittleEndian32(&directory[at]) == kCentralRecordSignature;) {
         const unsigned char* record = &directory[at];
         m_centralRecords.push_back(
-            {readLittleEndian32(record + 42), readLittleEndian32(record + 16),
-             readLittleEndian32(record + 20), readLittleEndian32(record + 24)});
+            {core::readLittleEndian32(record + 42), core::readLittleEndian32(record + 16),
+             core::readLittleEndian32(record + 20), core::readLittleEndian32(record + 24)});
         // The fixed part, then the name, extra field and comment.
-        at += kCentralRecordSize + readLittleEndian16(record + 28) +
-              readLittleEndian16(record + 30) + readLittleEndian16(record + 32);
+        at += kCentralRecordSize + core::readLittleEndian16(record + 28) +
+              core::readLittleEndian16(record + 30) + core::readLittleEndian16(record + 32);
     }
     std::sort(m_centralRecords.begin(), m_centralRecords.end());
     m_file->seek(resumePosition, false);
@@ -356,7 +357,7 @@ bool CZipReader::isValid(IReadFile* file)
     const int count = file->read(signature, sizeof(signature));
     file->seek(position, false);
     return count == static_cast<int>(sizeof(signature)) &&
-           readLittleEndian32(signature) == LOCAL_HEADER_SIGNATURE;
+           core::readLittleEndian32(signature) == LOCAL_HEADER_SIGNATURE;
 }
 
 bool CZipReader::isValid(const char* fileName)

@@ -35,13 +35,13 @@ struct SBMPHeader {
 SBMPHeader parseHeader(const uint8_t* bytes)
 {
     SBMPHeader header;
-    header.dataOffset = readLE32(bytes + 10);
-    header.infoHeaderSize = readLE32(bytes + 14);
-    header.width = static_cast<int32_t>(readLE32(bytes + 18));
-    header.height = static_cast<int32_t>(readLE32(bytes + 22));
-    header.bitsPerPixel = readLE16(bytes + 28);
-    header.compression = readLE32(bytes + 30);
-    header.dataSize = readLE32(bytes + 34);
+    header.dataOffset = core::readLittleEndian32(bytes + 10);
+    header.infoHeaderSize = core::readLittleEndian32(bytes + 14);
+    header.width = static_cast<int32_t>(core::readLittleEndian32(bytes + 18));
+    header.height = static_cast<int32_t>(core::readLittleEndian32(bytes + 22));
+    header.bitsPerPixel = core::readLittleEndian16(bytes + 28);
+    header.compression = core::readLittleEndian32(bytes + 30);
+    header.dataSize = core::readLittleEndian32(bytes + 34);
     return header;
 }
 
@@ -161,14 +161,14 @@ bool CImageLoaderBMP::isALoadableFileExtension(const char* fileName) const
 bool CImageLoaderBMP::isALoadableFileFormat(io::IReadFile* file) const
 {
     uint8_t id[2];
-    return file && file->read(id, 2) == 2 && readLE16(id) == kBitmapId;
+    return file && file->read(id, 2) == 2 && core::readLittleEndian16(id) == kBitmapId;
 }
 
 boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) const
 {
     uint8_t bytes[kHeaderSize];
     const uint64_t headerRead = readUpTo(file, bytes, kHeaderSize);
-    if (headerRead < 2 || readLE16(bytes) != kBitmapId)
+    if (headerRead < 2 || core::readLittleEndian16(bytes) != kBitmapId)
         return nullptr;
     if (headerRead < kHeaderSize) {
         logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
@@ -216,7 +216,7 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
             uint8_t raw[256 * 4];
             const uint64_t read = readUpTo(file, raw, entries * 4) / 4;
             for (uint64_t i = 0; i < read; ++i)
-                palette[i] = readLE32(raw + 4 * i);
+                palette[i] = core::readLittleEndian32(raw + 4 * i);
         }
     }
 

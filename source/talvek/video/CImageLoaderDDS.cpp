@@ -40,14 +40,14 @@ struct SDDSHeader {
 SDDSHeader parseHeader(const uint8_t* bytes)
 {
     SDDSHeader header;
-    header.size = readLE32(bytes);
-    header.flags = readLE32(bytes + 4);
-    header.height = readLE32(bytes + 8);
-    header.width = readLE32(bytes + 12);
-    header.depth = readLE32(bytes + 20);
-    header.mipMapCount = readLE32(bytes + 24);
-    header.pixelFormatFlags = readLE32(bytes + 76);
-    header.fourCC = readLE32(bytes + 80);
+    header.size = core::readLittleEndian32(bytes);
+    header.flags = core::readLittleEndian32(bytes + 4);
+    header.height = core::readLittleEndian32(bytes + 8);
+    header.width = core::readLittleEndian32(bytes + 12);
+    header.depth = core::readLittleEndian32(bytes + 20);
+    header.mipMapCount = core::readLittleEndian32(bytes + 24);
+    header.pixelFormatFlags = core::readLittleEndian32(bytes + 76);
+    header.fourCC = core::readLittleEndian32(bytes + 80);
     return header;
 }
 

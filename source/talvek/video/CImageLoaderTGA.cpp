@@ -41,10 +41,10 @@ STGAHeader parseHeader(const uint8_t* bytes)
     header.idLength = bytes[0];
     header.colorMapType = bytes[1];
     header.imageType = bytes[2];
-    header.colorMapLength = readLE16(bytes + 5);
+    header.colorMapLength = core::readLittleEndian16(bytes + 5);
     header.colorMapEntrySize = bytes[7];
-    header.width = readLE16(bytes + 12);
-    header.height = readLE16(bytes + 14);
+    header.width = core::readLittleEndian16(bytes + 12);
+    header.height = core::readLittleEndian16(bytes + 14);
     header.pixelDepth = bytes[16];
     header.descriptor = bytes[17];
     return header;

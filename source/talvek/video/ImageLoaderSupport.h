@@ -1,9 +1,10 @@
-// What the image loaders share: little-endian header fields, scratch memory, bounded reads, the
-// one image size cap and the one shape of failure line. For the loaders' own sources.
+// What the image loaders share: scratch memory, bounded reads, the one image size cap and the one
+// shape of failure line. For the loaders' own sources.
 #pragma once
 
 #include <cstdint>
 
+#include "talvek/core/littleEndian.h"
 #include "talvek/video/E_COLOR_FORMAT.h"
 
 namespace talvek {
@@ -12,17 +13,6 @@ class IReadFile;
 }
 
 namespace video {
-
-inline uint16_t readLE16(const uint8_t* bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-inline uint32_t readLE32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-           uint32_t(bytes[3]) << 24;
-}
 
 // A block of scratch or pixel memory from TalvekAlloc, freed when the holder goes unless
 // release() handed it on.
