@@ -5,7 +5,8 @@ set(PROJECT_SUBSYSTEM_LIBRARIES "" CACHE INTERNAL "static libraries linked into 
 # project_add_library(NAME <name> DIRS <dir>... [RECURSE] [LIBS <lib>...] [PUBLIC_INCLUDES <dir>...]
 #                     [IN_MIRETHALON])
 # A static library from every .cpp/.c of the given folders (relative to the calling folder).
-# A library with no sources yet is skipped, and so is everything that links it.
+# A folder with no sources yet makes no library; linking a project library that does not exist is
+# an error, so that no subsystem or test silently drops out of the build.
 function(project_add_library)
     cmake_parse_arguments(ARG "RECURSE;IN_MIRETHALON" "NAME" "DIRS;LIBS;PUBLIC_INCLUDES" ${ARGN})
     set(sources "")
@@ -17,14 +18,10 @@ function(project_add_library)
         endif()
         list(APPEND sources ${found})
     endforeach()
-    project_targets_exist(libraries_built ${ARG_LIBS})
     if(NOT sources)
         return()
     endif()
-    if(NOT libraries_built)
-        message(STATUS "${ARG_NAME}: skipped until the libraries it needs are built")
-        return()
-    endif()
+    project_require_targets(${ARG_NAME} ${ARG_LIBS})
     add_library(${ARG_NAME} STATIC ${sources})
     target_compile_options(${ARG_NAME} PRIVATE ${PROJECT_LIBRARY_FLAGS})
     target_include_directories(${ARG_NAME} PUBLIC ${ARG_PUBLIC_INCLUDES})
@@ -50,13 +47,12 @@ function(project_link_whole target)
     target_link_libraries(${target} PRIVATE ${existing})
 endfunction()
 
-# True in OUT when every named target exists.
-function(project_targets_exist out)
+# Stops the configuration when one of the project's own libraries that `user` links is missing
+# (imported targets, named with "::", are found by their packages).
+function(project_require_targets user)
     foreach(lib IN LISTS ARGN)
         if(NOT lib MATCHES "::" AND NOT TARGET ${lib})
-            set(${out} FALSE PARENT_SCOPE)
-            return()
+            message(FATAL_ERROR "${user} links ${lib}, which is not built")
         endif()
     endforeach()
-    set(${out} TRUE PARENT_SCOPE)
 endfunction()
