@@ -107,8 +107,13 @@ private:
 
 TEST_F(XmlReaderFiles, FileTooLargeForTheSourceGivesNoText)
 {
-    // LONG_MAX is beyond the int range on the 64-bit test machine.
-    for (long size : {LONG_MAX, -5L}) {
+    // The source gives its size as an int: a negative size has none, and where long is wider
+    // than int (x86_64) neither has one beyond the int range. Where long is as wide as int
+    // (armhf) every other size fits; the next test covers the largest.
+    std::vector<long> sizes{-5L};
+    if (LONG_MAX > INT_MAX)
+        sizes.push_back(LONG_MAX);
+    for (long size : sizes) {
         log.clear();
         auto* file = new CClaimingFile(size);
         {
@@ -125,6 +130,24 @@ TEST_F(XmlReaderFiles, FileTooLargeForTheSourceGivesNoText)
         EXPECT_EQ(log.texts(),
                   std::vector<std::string>{"CXMLReaderImpl::readFile: the source has no size"});
     }
+}
+
+TEST_F(XmlReaderFiles, LargestIntSizeReachesTheReaderWhichAsksForMemoryForIt)
+{
+    auto* file = new CClaimingFile(INT_MAX);
+    {
+        talvek::io::CXMLFileReadCallBack callback(file);
+        EXPECT_EQ(callback.getSize(), INT_MAX);
+    }
+    // Whether 2 GiB can be had depends on the machine; refuse it to see the request made.
+    testsupport::failNextTalvekAllocs(1);
+    auto* reader = createIXMLReaderUTF8(file);
+    file->drop();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(reader->read());
+    reader->drop();
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"CXMLReaderImpl::readFile: out of memory for the text"});
 }
 
 TEST_F(XmlReaderFiles, TextThatFindsNoMemoryGivesAReaderWithoutNodes)
