@@ -13,7 +13,6 @@
 // Made with one reference; renderer thread only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
