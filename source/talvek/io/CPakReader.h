@@ -82,5 +82,8 @@ private:
     bool m_ignorePaths;
 };
 
+// The stored header exactly, on every target.
+static_assert(sizeof(SPakFileHeader) == CPakReader::HEADER_SIZE, "a PACK header's fields");
+
 }  // namespace io
 }  // namespace talvek

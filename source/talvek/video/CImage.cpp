@@ -516,8 +516,10 @@ CImage::CImage(E_COLOR_FORMAT format, const core::dimension2d<int>& size, void* 
     const uint32_t bits = pixel_format::getBitsPerPixel(m_format);
     for (uint32_t level = 1; level <= m_mipMapCount && level < 32 && mipData && mipData[level - 1];
          ++level) {
-        const size_t bytes = static_cast<size_t>(static_cast<uint32_t>(m_size.Width) >> level) *
-                             (static_cast<uint32_t>(m_size.Height) >> level) * bits / 8;
+        // In 64 bits: before the division by 8 a level's bit count can pass 32 bits.
+        const size_t bytes = static_cast<size_t>(
+            static_cast<uint64_t>(static_cast<uint32_t>(m_size.Width) >> level) *
+            (static_cast<uint32_t>(m_size.Height) >> level) * bits / 8);
         std::memcpy(m_mipMapsData[level - 1], mipData[level - 1], bytes);
     }
 }
