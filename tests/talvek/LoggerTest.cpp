@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "talvek/Adopt.h"
 #include "talvek/CLogger.h"
 #include "talvek/IEventReceiver.h"
 #include "talvek/ScopedEngineLogger.h"
@@ -80,9 +81,8 @@ TEST(Logger, PassesMessagesAtOrAboveItsLevel)
 
 TEST(Logger, StartsAtLevelZero)
 {
-    CLogger* logger = new CLogger(nullptr);
+    const auto logger = testsupport::adopt(new CLogger(nullptr));
     EXPECT_EQ(logger->getLogLevel(), ELL_INFORMATION);
-    logger->drop();
 }
 
 TEST(Logger, AReceiverThatTakesTheMessageKeepsItFromTheAndroidLog)

@@ -298,9 +298,9 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     return image;
 }
 
-IImageLoader* createImageLoaderBMP()
+boost::intrusive_ptr<IImageLoader> createImageLoaderBMP()
 {
-    return new CImageLoaderBMP();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderBMP, false);
 }
 
 }  // namespace video

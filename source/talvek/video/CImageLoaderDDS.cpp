@@ -180,9 +180,9 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
                    data.release(), uint32_t(dataSize), levels - 1, true, true));
 }
 
-IImageLoader* createImageLoaderDDS()
+boost::intrusive_ptr<IImageLoader> createImageLoaderDDS()
 {
-    return new CImageLoaderDDS();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderDDS, false);
 }
 
 }  // namespace video

@@ -148,9 +148,9 @@ boost::intrusive_ptr<CImage> CImageLoaderJPG::decodeImage(io::IReadFile* file) c
     return state.image;
 }
 
-IImageLoader* createImageLoaderJPG()
+boost::intrusive_ptr<IImageLoader> createImageLoaderJPG()
 {
-    return new CImageLoaderJPG();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderJPG, false);
 }
 
 }  // namespace video

@@ -159,9 +159,9 @@ boost::intrusive_ptr<CImage> CImageLoaderPng::decodeImage(io::IReadFile* file) c
     return state.image;
 }
 
-IImageLoader* createImageLoaderPNG()
+boost::intrusive_ptr<IImageLoader> createImageLoaderPNG()
 {
-    return new CImageLoaderPng();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderPng, false);
 }
 
 }  // namespace video

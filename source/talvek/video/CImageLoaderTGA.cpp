@@ -205,9 +205,9 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     return image;
 }
 
-IImageLoader* createImageLoaderTGA()
+boost::intrusive_ptr<IImageLoader> createImageLoaderTGA()
 {
-    return new CImageLoaderTGA();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderTGA, false);
 }
 
 }  // namespace video

@@ -1,4 +1,5 @@
 #include "talvek/core/detail/SIDedCollection.h"
+#include "talvek/Adopt.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ typedef boost::intrusive_ptr<CThing> ThingPtr;
 
 ThingPtr makeThing(int value)
 {
-    // The collection and this pointer hold it; the creator's reference goes.
-    ThingPtr thing(new (talvek::memory::EMH_DEFAULT) CThing(value));
-    thing->drop();
-    return thing;
+    return testsupport::adopt(new (talvek::memory::EMH_DEFAULT) CThing(value));
 }
 
 // A per-entry record that a rename must keep.

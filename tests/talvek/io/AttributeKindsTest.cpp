@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AttributeTestSupport.h"
+#include "talvek/Adopt.h"
 #include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CEnumAttribute.h"
 #include "talvek/io/CNumbersAttribute.h"
@@ -681,10 +682,9 @@ TEST_F(AttributeKinds, AttributesReturnWhatTheyAllocate)
 {
     testsupport::TalvekAllocScope scope;
     for (const KindCase& c : kindCases()) {
-        IAttribute* a = c.make();
+        const auto a = testsupport::adopt(c.make());
         a->setString("1, 2, 3");
         (void)a->getString();
-        a->drop();
     }
     EXPECT_EQ(scope.leakedBlocks(), 0);
 }

@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "Tools.h"
 #include "XmlReaderTestSupport.h"
+#include "talvek/Adopt.h"
 #include "talvek/io/CXMLWriter.h"
 #include "talvek/io/IWriteFile.h"
 
@@ -208,11 +209,10 @@ class XmlWriterPeers : public iotest::DataRootTest {
 protected:
     std::string writeSampleFile()
     {
-        talvek::io::IWriteFile* file = talvek::io::createWriteFile("sample.xml", false);
+        const auto file = testsupport::adopt(talvek::io::createWriteFile("sample.xml", false));
         EXPECT_NE(file, nullptr);
         if (file) {
-            CXMLWriter writer(file);
-            file->drop();
+            CXMLWriter writer(file.get());
             writeSampleDocument(writer);
         }
         return diskPath("sample.xml");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "talvek/Adopt.h"
 #include "talvek/ScopedEngineLogger.h"
 #include "talvek/TalvekAlloc.h"
 #include "talvek/TestTalvekAlloc.h"
@@ -347,7 +348,8 @@ TEST(Buffer, NestedMappingsShareTheAddressAndNeedOneUnmapEach)
 
 TEST(Buffer, MappingGuardsUnmapAndReleaseOnDestruction)
 {
-    boost::intrusive_ptr<CTestBuffer> buffer(new CTestBuffer(EBU_STATIC, 4, nullptr, false), false);
+    boost::intrusive_ptr<CTestBuffer> buffer =
+        testsupport::adopt(new CTestBuffer(EBU_STATIC, 4, nullptr, false));
     buffer->bindImpl(false);
     {
         talvek::video::detail::SMapBufferBase<E_BUFFER_MAP_ACCESS, EBMA_DRIVER_WRITE> writer(
