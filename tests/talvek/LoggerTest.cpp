@@ -158,6 +158,21 @@ TEST(Printer, LogGoesThroughTheInstalledLogger)
     expectEngineLines(capture, {"Could not find texture file: stone.png", "one line", "wide line"});
 }
 
+TEST(Printer, FailuresAreOneQualifiedErrorLineOfAnyLength)
+{
+    CRecordingReceiver receiver(false);
+    ScopedEngineLogger logger(&receiver);
+    LogCapture capture;
+    const std::string longName(2000, 'n');
+    EXPECT_FALSE(talvek::os::logFailure("CImageLoaderBMP::loadImage",
+                                        "truncated header (%d of %u bytes)", 3, 54u));
+    EXPECT_FALSE(
+        talvek::os::logFailure("IShaderManager::loadShader", "%s: no such file", longName.c_str()));
+    expectEngineLines(capture, {"CImageLoaderBMP::loadImage: truncated header (3 of 54 bytes)",
+                                "IShaderManager::loadShader: " + longName + ": no such file"});
+    EXPECT_EQ(receiver.levels, (std::vector<ELOG_LEVEL>{ELL_ERROR, ELL_ERROR}));
+}
+
 TEST(Printer, WithoutALoggerOnlyPrintWrites)
 {
     ASSERT_EQ(Printer::Logger, nullptr);

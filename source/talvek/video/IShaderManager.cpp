@@ -21,15 +21,10 @@ namespace {
 const char ShdExtension[] = ".shd";
 constexpr std::size_t ShdExtensionLength = sizeof(ShdExtension) - 1;
 
+// "<where>: <shader file name>: <reason>".
 bool logFailure(const char* where, const char* name, const char* reason)
 {
-    core::stringc line(where);
-    line += ": ";
-    line += name ? name : "(no name)";
-    line += ": ";
-    line += reason;
-    os::Printer::log(line.c_str(), ELL_ERROR);
-    return false;
+    return os::logFailure(where, "%s: %s", name ? name : "(no name)", reason);
 }
 
 bool isSeparator(char c)
@@ -342,10 +337,7 @@ const boost::intrusive_ptr<IShader>& IShaderManager::getShader(std::uint16_t id)
 {
     const boost::intrusive_ptr<IShader>& shader = m_shaders.get(id);
     if (!shader) {
-        char text[64];
-        std::snprintf(text, sizeof(text), "IShaderManager::getShader: no shader of id %u",
-                      unsigned(id));
-        os::Printer::log(text, ELL_ERROR);
+        os::logFailure("IShaderManager::getShader", "no shader of id %u", unsigned(id));
     }
     return shader;
 }
