@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "talvek/Adopt.h"
 #include "talvek/CLogger.h"
 #include "talvek/IEventReceiver.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/os/Printer.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 

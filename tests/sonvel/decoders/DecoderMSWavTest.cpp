@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "LogCapture.h"
 #include "decoders/SonvelMSWavSubDecoder.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
 #include "talvek/CLogger.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/core/SSharedProcessBuffer.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

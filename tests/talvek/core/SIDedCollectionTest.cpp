@@ -1,5 +1,5 @@
 #include "talvek/core/detail/SIDedCollection.h"
-#include "talvek/Adopt.h"
+#include "testsupport/talvek/Adopt.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/IReferenceCounted.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using talvek::core::detail::SIDedCollection;
 using talvek::core::detail::sidedcollection::SEmptyProperties;

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "AttributeTestSupport.h"
-#include "talvek/Adopt.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CEnumAttribute.h"
 #include "talvek/io/CNumbersAttribute.h"
 #include "talvek/io/CReferenceAttributes.h"
 #include "talvek/io/CScalarAttributes.h"
 #include "talvek/io/CStringAttribute.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 using namespace talvek::io;

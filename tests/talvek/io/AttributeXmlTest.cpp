@@ -9,8 +9,6 @@
 
 #include "AttributeTestSupport.h"
 #include "IoTestFixture.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
@@ -18,6 +16,8 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 using namespace talvek;
 using namespace talvek::io;

@@ -5,9 +5,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "AttributeTestSupport.h"
-#include "talvek/Adopt.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 using namespace talvek::io;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "IoTestFixture.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IFileList.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

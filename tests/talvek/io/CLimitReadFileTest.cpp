@@ -4,9 +4,9 @@
 #include <string>
 
 #include "IoTestFixture.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CLimitReadFile.h"
 #include "talvek/io/CMemoryReadFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "IoTestFixture.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CReadFile.h"
 #include "talvek/io/CWriteFile.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

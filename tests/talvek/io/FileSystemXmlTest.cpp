@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "talvek/Adopt.h"
-#include "TempDir.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"

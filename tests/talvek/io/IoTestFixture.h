@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
-#include "talvek/Adopt.h"
 #include "talvek/AppPath.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IFileArchive.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace iotest {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "IoTestFixture.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

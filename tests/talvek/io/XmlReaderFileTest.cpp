@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "IoTestFixture.h"
-#include "Tools.h"
 #include "XmlReaderTestSupport.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CXMLFileReadCallBack.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 using talvek::IReferenceCounted;
 using talvek::io::createIXMLReader;

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "IoTestFixture.h"
-#include "TempDir.h"
-#include "Tools.h"
 #include "XmlReaderTestSupport.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CXMLWriter.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 using talvek::io::CXMLWriter;
 

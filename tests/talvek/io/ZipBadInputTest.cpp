@@ -6,9 +6,9 @@
 #include <zlib.h>
 
 #include "ZipPakTestSupport.h"
-#include "talvek/Adopt.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CZipReader.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

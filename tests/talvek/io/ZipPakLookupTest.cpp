@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ZipPakTestSupport.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CPakReader.h"
 #include "talvek/io/CZipReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

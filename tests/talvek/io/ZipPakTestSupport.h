@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "IoTestFixture.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/IFileArchive.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace iotest {
 

@@ -8,7 +8,6 @@
 #include <clocale>
 #include <string>
 
-#include "talvek/Adopt.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
 #include "talvek/io/CXMLWriter.h"
@@ -16,6 +15,7 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace attributefile {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "LogCapture.h"
-#include "talvek/Adopt.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/TalvekAlloc.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/video/IBuffer.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "AttributeFileSupport.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

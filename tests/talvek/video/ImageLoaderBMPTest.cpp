@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace imagetest;
 using namespace talvek::video;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/video/pixel_format.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 using namespace imagetest;
 using namespace talvek::video;

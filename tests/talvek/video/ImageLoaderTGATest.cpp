@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 using namespace imagetest;
 using namespace talvek::video;

@@ -13,12 +13,12 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "TempDir.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/IImageLoader.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace imagetest {
 

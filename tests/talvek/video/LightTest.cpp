@@ -7,12 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
-#include "talvek/Adopt.h"
 #include "talvek/AppPath.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
@@ -21,6 +16,11 @@
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/video/CLight.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "talvek/Adopt.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "AttributeFileSupport.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
 #include "talvek/collada/SPass.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/IoTestFixture.h"
@@ -19,6 +17,8 @@
 #include "talvek/video/CNullShader.h"
 #include "talvek/video/SRenderPass.h"
 #include "talvek/video/detail/renderpass/SRenderState.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "ShaderTestSupport.h"
-#include "Tools.h"
-#include "talvek/Adopt.h"
 #include "talvek/video/CNullShader.h"
 #include "talvek/video/CNullShaderManager.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ShaderTestSupport.h"
-#include "talvek/Adopt.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/CGenericBaker.h"
 #include "talvek/video/CNullShader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 

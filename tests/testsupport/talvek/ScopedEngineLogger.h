@@ -5,9 +5,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "talvek/Adopt.h"
 #include "talvek/CLogger.h"
 #include "talvek/os/Printer.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "Tools.h"
+#include "testsupport/Tools.h"
 
 #include <array>
 #include <cstdio>
