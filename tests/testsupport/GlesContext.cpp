@@ -38,12 +38,6 @@ EGLDisplay sharedDisplay(std::string& error)
 
 }  // namespace
 
-bool glRequired()
-{
-    const char* value = std::getenv("TALVEK_REQUIRE_GL");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
-
 GlesContext::GlesContext(const GlesContextOptions& options) : m_options(options)
 {
     if (m_options.version == GlesVersion::ES2)

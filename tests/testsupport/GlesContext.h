@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/Tools.h"
+
 namespace testsupport {
 
 enum class GlesVersion { ES1, ES2 };
@@ -73,9 +75,6 @@ private:
     EGLContext m_context = EGL_NO_CONTEXT;
     EGLSurface m_surface = EGL_NO_SURFACE;
 };
-
-// True when tests must not skip for want of GL (TALVEK_REQUIRE_GL set and not "0").
-bool glRequired();
 
 }  // namespace testsupport
 

@@ -16,6 +16,7 @@
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/video/CLight.h"
+#include "testsupport/CommaLocale.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/talvek/Adopt.h"
@@ -325,18 +326,17 @@ std::string utf16le(const std::u16string& text)
 }
 
 // Light files on disk below a data root of their own, under a comma-decimal locale where the
-// machine has one, so that numbers prove locale-independent.
+// machine has one (and where no test may skip, the locale must be there), so that numbers prove
+// locale-independent.
 class LightXml : public Light {
 protected:
-    LightXml() : m_previousLocale(std::setlocale(LC_ALL, nullptr))
+    LightXml() { std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str()); }
+    ~LightXml() override { m_gAppPath[0] = '\0'; }
+
+    void SetUp() override
     {
-        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str());
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-    ~LightXml() override
-    {
-        std::setlocale(LC_ALL, m_previousLocale.c_str());
-        m_gAppPath[0] = '\0';
+        if (!m_locale.active() && testsupport::glRequired())
+            FAIL() << "the " << testsupport::kCommaLocale << " locale is required but missing";
     }
 
     void write(const CLight& light, const char* name)
@@ -369,7 +369,7 @@ protected:
         testsupport::adopt(new talvek::io::CAttributes);
 
 private:
-    std::string m_previousLocale;
+    testsupport::ScopedCommaLocale m_locale;
 };
 
 TEST_F(LightXml, RoundTripThroughTheAttributeXmlFile)
