@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "talvek/IDevice.h"
-#include "talvek/io/IAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
-#include "talvek/io/IXMLWriter.h"
+#include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/io/IXMLReader.h"
+#include "talvek/io/IXMLWriter.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/IVideoDriver.h"
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "testsupport/talvek/Adopt.h"
-#include "testsupport/TempDir.h"
-#include "testsupport/talvek/TestTalvekAlloc.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/io/IXMLWriter.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 
