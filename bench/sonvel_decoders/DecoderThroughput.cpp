@@ -5,13 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "TempDir.h"
+#include "Tools.h"
 
 #include "core/SonvelAlloc.h"
 #include "decoders/DecoderCursorInterface.h"
@@ -24,51 +23,40 @@ namespace {
 
 constexpr double kSeconds = 20.0;
 
-struct Sounds {
-    std::string dir;
-    std::string ima;
-    std::string ogg;
-    std::string mpc;
-};
-
 void run(const std::string& command)
 {
-    if (std::system(command.c_str()) != 0)
+    if (testsupport::runCommand(command) != 0)
         throw std::runtime_error("failed: " + command);
 }
 
-const Sounds& sounds()
-{
-    static const Sounds made = [] {
-        char pattern[] = "/tmp/sonvel-bench-XXXXXX";
-        Sounds s;
-        s.dir = mkdtemp(pattern);
-        const std::string source = s.dir + "/source.wav";
-        s.ima = s.dir + "/ima.wav";
-        s.ogg = s.dir + "/music.ogg";
-        s.mpc = s.dir + "/music.mpc";
+// The sounds in a temporary folder, made once per run and removed at its end.
+struct Sounds {
+    testsupport::TempDir dir;
+    std::string ima = dir.file("ima.wav");
+    std::string ogg = dir.file("music.ogg");
+    std::string mpc = dir.file("music.mpc");
+
+    Sounds()
+    {
+        const std::string source = dir.file("source.wav");
         run("sox -R -n -r 44100 -c 2 -b 16 " + source + " synth " + std::to_string(kSeconds) +
             " sine 200-4000 sine 330 pinknoise vol 0.5");
-        run("sox -R " + source + " -e ima-adpcm " + s.ima);
-        run("oggenc -Q -q 5 -o " + s.ogg + " " + source);
-        run("mpcenc --silent " + source + " " + s.mpc);
-        std::atexit([] { std::system(("rm -rf " + sounds().dir).c_str()); });
-        return s;
-    }();
-    return made;
-}
+        run("sox -R " + source + " -e ima-adpcm " + ima);
+        run("oggenc -Q -q 5 -o " + ogg + " " + source);
+        run("mpcenc --silent " + source + " " + mpc);
+    }
+};
 
-std::vector<uint8_t> bytesOf(const std::string& path)
+const Sounds& sounds()
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+    static const Sounds made;
+    return made;
 }
 
 // Decodes the whole file from memory through a fresh stream and decoder cursor per iteration.
 void decodeAll(benchmark::State& state, sonvel::DecoderFactory factory, const std::string& path)
 {
-    std::vector<uint8_t> file = bytesOf(path);
+    std::string file = testsupport::readFile(path);
     std::vector<uint8_t> out(4410 * 4);
     int64_t frames = 0;
     for (auto _ : state) {
@@ -126,7 +114,8 @@ void BM_Musepack(benchmark::State& state)
 
 void BM_Musepack_mpcdec(benchmark::State& state)
 {
-    tool(state, "mpcdec " + sounds().mpc + " " + sounds().dir + "/mpcdec.wav >/dev/null 2>&1");
+    tool(state,
+         "mpcdec " + sounds().mpc + " " + sounds().dir.file("mpcdec.wav") + " >/dev/null 2>&1");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include <unistd.h>
-
+#include "TempDir.h"
+#include "Tools.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/CZipReader.h"
 #include "talvek/io/IReadFile.h"
@@ -20,13 +20,6 @@ namespace {
 constexpr long kMemberSize = 16 << 20;
 constexpr const char* kMember = "member.bin";
 constexpr const char* kArchive = "inflate.zip";
-
-char g_root[] = "/tmp/zip_inflate_bench.XXXXXX";
-
-void removeRoot()
-{
-    std::system(("rm -rf '" + std::string(g_root) + "'").c_str());
-}
 
 // Text of words with random numbers in it: deflate shrinks it to about a third, as it does game
 // data.
@@ -46,28 +39,21 @@ std::string memberContent()
 }
 
 // The data root with the archive in it, made once per run.
-const char* archiveRoot()
+const testsupport::TempDir& archiveRoot()
 {
+    static const testsupport::TempDir root;
     static const bool made = [] {
-        if (!mkdtemp(g_root) || std::atexit(removeRoot) != 0)
-            return false;
-        const std::string member = std::string(g_root) + "/" + kMember;
-        FILE* out = std::fopen(member.c_str(), "wb");
-        if (!out)
-            return false;
-        const std::string content = memberContent();
-        const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-        std::fclose(out);
-        const std::string zip =
-            "cd '" + std::string(g_root) + "' && zip -q " + kArchive + " " + kMember;
-        return written && std::system(zip.c_str()) == 0;
+        root.write(kMember, memberContent());
+        return testsupport::runCommand("cd " + testsupport::shellQuote(root.path()) +
+                                       " && zip -q " + kArchive + " " + kMember) == 0;
     }();
     if (!made) {
-        std::fprintf(stderr, "ZipInflateBench: cannot make the archive in %s\n", g_root);
+        std::fprintf(stderr, "ZipInflateBench: cannot make the archive in %s\n",
+                     root.path().c_str());
         std::abort();
     }
-    std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", g_root);
-    return g_root;
+    std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str());
+    return root;
 }
 
 void BM_CZipReaderInflate(benchmark::State& state)
@@ -90,10 +76,11 @@ BENCHMARK(BM_CZipReaderInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnzipToDevNull(benchmark::State& state)
 {
-    const std::string command = "unzip -p '" + std::string(archiveRoot()) + "/" + kArchive + "' " +
+    const std::string command = "unzip -p " +
+                                testsupport::shellQuote(archiveRoot().file(kArchive)) + " " +
                                 kMember + " > /dev/null";
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
+        if (testsupport::runCommand(command) != 0) {
             state.SkipWithError("unzip failed");
             break;
         }

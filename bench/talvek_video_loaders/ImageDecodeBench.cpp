@@ -4,17 +4,13 @@
 // and making the image. The pictures are ImageMagick plasma fractals, made once per run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
-#include <unistd.h>
-
 #include <boost/intrusive_ptr.hpp>
 
+#include "TempDir.h"
+#include "Tools.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/IImageLoader.h"
@@ -25,39 +21,26 @@ using namespace talvek;
 
 void run(const std::string& command)
 {
-    if (std::system(command.c_str()) != 0)
+    if (testsupport::runCommand(command) != 0)
         throw std::runtime_error("failed: " + command);
 }
 
 // The two files in a temporary folder, removed when the program ends.
 struct SPictures {
-    std::string folder;
-    std::string png;
-    std::string jpeg;
+    testsupport::TempDir folder;
+    std::string png = folder.file("plasma.png");
+    std::string jpeg = folder.file("plasma.jpg");
     std::string pngBytes;
     std::string jpegBytes;
 
     SPictures()
     {
-        char name[] = "/tmp/talvek-bench-XXXXXX";
-        if (!mkdtemp(name))
-            throw std::runtime_error("no temporary folder");
-        folder = name;
-        png = folder + "/plasma.png";
-        jpeg = folder + "/plasma.jpg";
         run("convert -size 2048x2048 -seed 7 plasma:fractal -alpha set -channel A -fx "
             "'0.5+0.5*sin(i/40)' +channel PNG32:" +
             png);
         run("convert " + png + " -alpha off -quality 90 " + jpeg);
-        pngBytes = readAll(png);
-        jpegBytes = readAll(jpeg);
-    }
-    ~SPictures() { std::system(("rm -rf '" + folder + "'").c_str()); }
-
-    static std::string readAll(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pngBytes = testsupport::readFile(png);
+        jpegBytes = testsupport::readFile(jpeg);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "AttributeTestSupport.h"
 #include "IoTestFixture.h"
 #include "Tools.h"
+#include "Utf16.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
@@ -25,15 +26,7 @@ namespace {
 
 using XMLReader = IXMLReader<char16_t, IReferenceCounted>;
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testsupport::utf16le;
 
 // A data root of its own, the engine logger, a leak check, and the locale the environment names.
 class AttributeXml : public iotest::DataRootTest {

@@ -9,6 +9,7 @@
 
 #include "LogCapture.h"
 #include "TempDir.h"
+#include "Utf16.h"
 #include "talvek/AppPath.h"
 #include "talvek/ScopedEngineLogger.h"
 #include "talvek/TestTalvekAlloc.h"
@@ -315,15 +316,7 @@ TEST_F(Light, DeserializingKeepsTheTypeWhenTheNameIsMissingOrUnknown)
     set->drop();
 }
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testsupport::utf16le;
 
 // Light files on disk below a data root of their own, under a comma-decimal locale where the
 // machine has one, so that numbers prove locale-independent.
