@@ -147,20 +147,30 @@ void libxml2Reader(benchmark::State& state, bool wideFile)
                             static_cast<int64_t>(wideFile ? bench.utf16Bytes : bench.utf8Bytes));
 }
 
-void talvek8Reader(benchmark::State& state, bool wideFile)
+void BM_XmlRead8(benchmark::State& state, bool wideFile)
 {
     talvekReader<char>(state, wideFile);
 }
 
-void talvek16Reader(benchmark::State& state, bool wideFile)
+void BM_XmlRead16(benchmark::State& state, bool wideFile)
 {
     talvekReader<char16_t>(state, wideFile);
 }
 
-BENCHMARK_CAPTURE(talvek8Reader, from8bit, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(talvek16Reader, from8bit, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(libxml2Reader, fromUtf8, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(talvek16Reader, fromUtf16le, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(libxml2Reader, fromUtf16le, true)->Unit(benchmark::kMillisecond);
+void BM_XmlRead8_peer_libxml2(benchmark::State& state, bool wideFile)
+{
+    libxml2Reader(state, wideFile);
+}
+
+void BM_XmlRead16_peer_libxml2(benchmark::State& state, bool wideFile)
+{
+    libxml2Reader(state, wideFile);
+}
+
+BENCHMARK_CAPTURE(BM_XmlRead8, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead8_peer_libxml2, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead16, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead16, fromUtf16le, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead16_peer_libxml2, fromUtf16le, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

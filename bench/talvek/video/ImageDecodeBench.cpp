@@ -1,11 +1,19 @@
-// Decoding a 2048 × 2048 PNG and JPEG with the engine's loaders (from a file already in memory)
-// against ImageMagick's convert turning the same files into raw RGBA, in the same run. The
-// convert figures include starting the process, as the engine's figures include copying the file
-// and making the image. The pictures are ImageMagick plasma fractals, made once per run.
+// Decoding a 2048 × 2048 PNG and JPEG with the engine's loaders from a file already in memory,
+// against libpng and libjpeg-turbo called in this process on the same bytes with the same output
+// (8-bit RGBA rows for the PNG; RGB rows without fancy upsampling for the JPEG, as the loader asks
+// for), each iteration allocating its pixels. ImageMagick's convert turning the same files into
+// raw RGBA stands beside them as a whole process, start-up included. The pictures are ImageMagick
+// plasma fractals, made once per run.
 #include <benchmark/benchmark.h>
 
+#include <csetjmp>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -14,6 +22,7 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/IImageLoader.h"
+#include "talvek/video/JpegCommon.h"
 
 namespace {
 
@@ -67,6 +76,109 @@ void decodeWith(benchmark::State& state, video::IImageLoader* created, const std
     state.SetItemsProcessed(state.iterations() * 2048 * 2048);
 }
 
+struct SPngSource {
+    const std::string& bytes;
+    size_t position = 0;
+};
+
+void pngReadMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    SPngSource& source = *static_cast<SPngSource*>(png_get_io_ptr(png));
+    if (length > source.bytes.size() - source.position)
+        png_error(png, "read past the end");
+    std::memcpy(out, source.bytes.data() + source.position, length);
+    source.position += length;
+}
+
+// What pngDecode fills, outside its frame so that it survives libpng's long jump.
+struct SPngDecode {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<uint8_t> pixels;
+    std::vector<png_bytep> rows;
+};
+
+bool pngDecode(SPngDecode& state, SPngSource& source)
+{
+    if (setjmp(png_jmpbuf(state.png)))
+        return false;
+    png_set_read_fn(state.png, &source, pngReadMemory);
+    png_read_info(state.png, state.info);
+    png_set_interlace_handling(state.png);
+    png_read_update_info(state.png, state.info);
+    const size_t pitch = png_get_rowbytes(state.png, state.info);
+    const png_uint_32 height = png_get_image_height(state.png, state.info);
+    state.pixels.resize(pitch * height);
+    state.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        state.rows[y] = state.pixels.data() + y * pitch;
+    png_read_image(state.png, state.rows.data());
+    png_read_end(state.png, nullptr);
+    return true;
+}
+
+void libpngDecode(benchmark::State& state, const std::string& bytes)
+{
+    for (auto _ : state) {
+        SPngSource source{bytes};
+        SPngDecode decode;
+        decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        decode.info = png_create_info_struct(decode.png);
+        const bool decoded = pngDecode(decode, source);
+        png_destroy_read_struct(&decode.png, &decode.info, nullptr);
+        if (!decoded) {
+            state.SkipWithError("libpng refused the picture");
+            return;
+        }
+        benchmark::DoNotOptimize(decode.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2048 * 2048);
+}
+
+// What jpegDecode fills, outside its frame so that it survives libjpeg's long jump.
+struct SJpegDecode {
+    video::SJpegErrorManager error;
+    jpeg_decompress_struct info;
+    std::vector<uint8_t> pixels;
+};
+
+bool jpegDecode(SJpegDecode& state, const std::string& bytes)
+{
+    if (setjmp(state.error.jump))
+        return false;
+    jpeg_mem_src(&state.info, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&state.info, TRUE);
+    state.info.out_color_space = JCS_RGB;
+    state.info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&state.info);
+    const size_t pitch = size_t(state.info.output_width) * 3;
+    state.pixels.resize(pitch * state.info.output_height);
+    while (state.info.output_scanline < state.info.output_height) {
+        JSAMPROW row = state.pixels.data() + state.info.output_scanline * pitch;
+        jpeg_read_scanlines(&state.info, &row, 1);
+    }
+    jpeg_finish_decompress(&state.info);
+    return true;
+}
+
+void libjpegDecode(benchmark::State& state, const std::string& bytes)
+{
+    for (auto _ : state) {
+        SJpegDecode decode;
+        decode.info.err = video::initJpegErrorManager(decode.error, nullptr);
+        jpeg_create_decompress(&decode.info);
+        const bool decoded = jpegDecode(decode, bytes);
+        jpeg_destroy_decompress(&decode.info);
+        if (!decoded) {
+            state.SkipWithError("libjpeg refused the picture");
+            return;
+        }
+        benchmark::DoNotOptimize(decode.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2048 * 2048);
+}
+
 void magickToRGBA(benchmark::State& state, const std::string& path)
 {
     const std::string command = "convert " + path + " -depth 8 RGBA:/dev/null";
@@ -75,28 +187,40 @@ void magickToRGBA(benchmark::State& state, const std::string& path)
     state.SetItemsProcessed(state.iterations() * 2048 * 2048);
 }
 
-void BM_EnginePng(benchmark::State& state)
+void BM_PngDecode(benchmark::State& state)
 {
     decodeWith(state, video::createImageLoaderPNG(), pictures().pngBytes);
 }
-BENCHMARK(BM_EnginePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond);
 
-void BM_ConvertPng(benchmark::State& state)
+void BM_PngDecode_peer_libpng(benchmark::State& state)
+{
+    libpngDecode(state, pictures().pngBytes);
+}
+BENCHMARK(BM_PngDecode_peer_libpng)->Unit(benchmark::kMillisecond);
+
+void BM_PngDecode_peer_convert_process(benchmark::State& state)
 {
     magickToRGBA(state, pictures().png);
 }
-BENCHMARK(BM_ConvertPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngDecode_peer_convert_process)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_EngineJpeg(benchmark::State& state)
+void BM_JpegDecode(benchmark::State& state)
 {
     decodeWith(state, video::createImageLoaderJPG(), pictures().jpegBytes);
 }
-BENCHMARK(BM_EngineJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
 
-void BM_ConvertJpeg(benchmark::State& state)
+void BM_JpegDecode_peer_libjpeg(benchmark::State& state)
+{
+    libjpegDecode(state, pictures().jpegBytes);
+}
+BENCHMARK(BM_JpegDecode_peer_libjpeg)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecode_peer_convert_process(benchmark::State& state)
 {
     magickToRGBA(state, pictures().jpeg);
 }
-BENCHMARK(BM_ConvertJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpegDecode_peer_convert_process)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
