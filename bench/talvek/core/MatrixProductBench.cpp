@@ -120,7 +120,7 @@ void BM_CMatrix4ProductIdentityUnflagged(benchmark::State& state)
 }
 BENCHMARK(BM_CMatrix4ProductIdentityUnflagged);
 
-void BM_GlmProduct(benchmark::State& state)
+void BM_CMatrix4Product_peer_glm(benchmark::State& state)
 {
     std::vector<glm::mat4> operands;
     for (int i = 0; i < kChain; ++i) {
@@ -128,6 +128,6 @@ void BM_GlmProduct(benchmark::State& state)
     }
     multiplyChain(state, operands, Product());
 }
-BENCHMARK(BM_GlmProduct);
+BENCHMARK(BM_CMatrix4Product_peer_glm);
 
 }  // namespace
