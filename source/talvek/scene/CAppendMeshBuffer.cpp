@@ -37,9 +37,9 @@ boost::intrusive_ptr<video::IBuffer> makeBuffer(video::IVideoDriver* driver,
 CAppendMeshBuffer::CAppendMeshBuffer(unsigned vertexBytes, unsigned indexBytes,
                                      video::IVideoDriver* driver, video::E_BUFFER_USAGE usage,
                                      unsigned attributeMask)
-    : CMeshBuffer(video::CVertexStreams::allocate(attributeMask),
-                  video::CPrimitiveStream(nullptr, 0, 0, 0, 0, video::EIT_16BIT,
-                                          video::EPT_TRIANGLES)),
+    : CMeshBuffer(
+          video::CVertexStreams::allocate(attributeMask),
+          video::CPrimitiveStream(nullptr, 0, 0, 0, 0, video::EIT_16BIT, video::EPT_TRIANGLES)),
       m_vertexBuffer(makeBuffer(driver, video::EBT_VERTEX, usage, vertexBytes))
 {
     getPrimitiveStream().IndexBuffer = makeBuffer(driver, video::EBT_INDEX, usage, indexBytes);

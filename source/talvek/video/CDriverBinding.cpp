@@ -39,8 +39,7 @@ void CDriverBinding::releaseBufferMemory()
 
 E_DRIVER_ALLOCATION_RESULT CDriverBinding::getProcessBuffer(IVideoDriver* driver, unsigned start,
                                                             unsigned end, unsigned mask,
-                                                            CVertexStreams& streams,
-                                                            bool allocate)
+                                                            CVertexStreams& streams, bool allocate)
 {
     const bool matches = start == m_vertexStart && end == m_vertexEnd && mask == m_attributeMask;
     if (holdsData() && matches) {
@@ -61,9 +60,9 @@ E_DRIVER_ALLOCATION_RESULT CDriverBinding::getProcessBuffer(IVideoDriver* driver
         m_buffer = driver->createBuffer(EBT_VERTEX, EBU_CLIENT, 0, nullptr, true);
     if (!m_buffer)
         return EDAR_NOT_ATTACHED;
-    void* memory = bytes <= 0xFFFFFFFFu ? TalvekAlloc(static_cast<std::size_t>(bytes),
-                                                      memory::EMH_DEFAULT)
-                                        : nullptr;
+    void* memory = bytes <= 0xFFFFFFFFu
+                       ? TalvekAlloc(static_cast<std::size_t>(bytes), memory::EMH_DEFAULT)
+                       : nullptr;
     if (!memory) {
         char message[96];
         std::snprintf(message, sizeof message,

@@ -39,9 +39,9 @@ public:
     //   the binding without buffer) or no memory;
     // - without: EDAR_OTHER_RANGE when the buffer holds data for another range or mask, else
     //   EDAR_NOT_ATTACHED.
-    E_DRIVER_ALLOCATION_RESULT getProcessBuffer(IVideoDriver* driver, unsigned start,
-                                                unsigned end, unsigned mask,
-                                                CVertexStreams& streams, bool allocate);
+    E_DRIVER_ALLOCATION_RESULT getProcessBuffer(IVideoDriver* driver, unsigned start, unsigned end,
+                                                unsigned mask, CVertexStreams& streams,
+                                                bool allocate);
 
     // Empties the buffer (its memory is freed), keeping the buffer object for the next request.
     void releaseBufferMemory();

@@ -70,8 +70,8 @@ void CPrimitiveStream::deserializeAttributes(io::IAttributes* in, io::SAttribute
             read.IndexType = static_cast<std::uint16_t>(indexType);
         valid = valid && readCount(in, "Offset", read.Offset) &&
                 readCount(in, "VertexEnd", read.VertexEnd) && read.VertexStart <= read.VertexEnd &&
-                std::uint64_t(read.Offset) + std::uint64_t(read.IndexCount) *
-                                                 getIndexSize(read.IndexType) <=
+                std::uint64_t(read.Offset) +
+                        std::uint64_t(read.IndexCount) * getIndexSize(read.IndexType) <=
                     IndexBuffer->getSize();
     }
     if (!valid) {

@@ -27,9 +27,8 @@ public:
 
     CPrimitiveStream() = default;
     CPrimitiveStream(const boost::intrusive_ptr<IBuffer>& indexBuffer, std::uint32_t offset,
-                     std::uint32_t indexCount, std::uint32_t vertexStart,
-                     std::uint32_t vertexEnd, E_INDEX_TYPE indexType,
-                     E_PRIMITIVE_TYPE primitiveType)
+                     std::uint32_t indexCount, std::uint32_t vertexStart, std::uint32_t vertexEnd,
+                     E_INDEX_TYPE indexType, E_PRIMITIVE_TYPE primitiveType)
         : IndexBuffer(indexBuffer), Offset(offset), IndexCount(indexCount),
           VertexStart(vertexStart), VertexEnd(vertexEnd), IndexType(indexType),
           PrimitiveType(primitiveType)
@@ -38,7 +37,10 @@ public:
 
     bool isIndexed() const { return IndexBuffer != nullptr; }
     // From the index count and the primitive type; never below 0.
-    unsigned getPrimitiveCount() const { return video::getPrimitiveCount(PrimitiveType, IndexCount); }
+    unsigned getPrimitiveCount() const
+    {
+        return video::getPrimitiveCount(PrimitiveType, IndexCount);
+    }
 
     // "PrimitiveType" (by name), then non-indexed "VertexStart", "IndexCount" and a read-only
     // "PrimitiveCount"; indexed "IndexType" (by name), "Offset", "IndexCount", read-only

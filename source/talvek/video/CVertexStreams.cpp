@@ -45,10 +45,11 @@ std::size_t CVertexStreams::transformsOffset(unsigned streamCount)
     return alignUp(streamsOffset() + streamCount * sizeof(SVertexStream), alignof(STransform));
 }
 
-boost::intrusive_ptr<CVertexStreams>
-CVertexStreams::allocate(unsigned vertexCount, unsigned mask, unsigned char texCoordSetCount,
-                         unsigned char streamCount, const SVertexStream* streams,
-                         const STransform* transforms)
+boost::intrusive_ptr<CVertexStreams> CVertexStreams::allocate(unsigned vertexCount, unsigned mask,
+                                                              unsigned char texCoordSetCount,
+                                                              unsigned char streamCount,
+                                                              const SVertexStream* streams,
+                                                              const STransform* transforms)
 {
     assert(streamCount == bitCount(mask) && "one stream per mask bit");
     streamCount = static_cast<unsigned char>(bitCount(mask));
@@ -82,9 +83,9 @@ boost::intrusive_ptr<CVertexStreams> CVertexStreams::allocate(unsigned mask)
                     mask & ~TEXCOORD0_7_MASK);
 }
 
-CVertexStreams::CVertexStreams(unsigned vertexCount, unsigned mask,
-                               unsigned char texCoordSetCount, unsigned char streamCount,
-                               const SVertexStream* streams, const STransform* transforms)
+CVertexStreams::CVertexStreams(unsigned vertexCount, unsigned mask, unsigned char texCoordSetCount,
+                               unsigned char streamCount, const SVertexStream* streams,
+                               const STransform* transforms)
     : m_attributeMask(mask), m_vertexCount(vertexCount), m_texCoordSetCount(texCoordSetCount),
       m_streamCount(streamCount)
 {
@@ -92,8 +93,8 @@ CVertexStreams::CVertexStreams(unsigned vertexCount, unsigned mask,
     for (unsigned attribute = 0; attribute < 32; ++attribute) {
         if (!inMask(mask, attribute))
             continue;
-        SVertexStream* placed = streams ? new (stream) SVertexStream(*streams++)
-                                        : new (stream) SVertexStream();
+        SVertexStream* placed =
+            streams ? new (stream) SVertexStream(*streams++) : new (stream) SVertexStream();
         // The order of the streams is the order of the mask bits, whatever the array said.
         placed->Attribute = static_cast<std::uint16_t>(attribute);
         ++stream;
@@ -141,9 +142,8 @@ SVertexStream* CVertexStreams::getStream(unsigned attribute, SVertexStream* firs
 const SVertexStream* CVertexStreams::getStream(unsigned attribute, const SVertexStream* first,
                                                const SVertexStream* last) const
 {
-    return const_cast<CVertexStreams*>(this)->getStream(attribute,
-                                                        const_cast<SVertexStream*>(first),
-                                                        const_cast<SVertexStream*>(last));
+    return const_cast<CVertexStreams*>(this)->getStream(
+        attribute, const_cast<SVertexStream*>(first), const_cast<SVertexStream*>(last));
 }
 
 void CVertexStreams::setStream(SVertexStream* stream, const SVertexStreamData& data,
@@ -157,8 +157,8 @@ void CVertexStreams::setStream(SVertexStream* stream, const SVertexStreamData& d
     updateHomogeneityInternal(notHomogeneous);
 }
 
-void CVertexStreams::setStream(SVertexStream* stream, const SVertexStream& source,
-                               int offsetDelta, bool notHomogeneous)
+void CVertexStreams::setStream(SVertexStream* stream, const SVertexStream& source, int offsetDelta,
+                               bool notHomogeneous)
 {
     stream->Buffer = source.Buffer;
     stream->Offset = static_cast<std::uint32_t>(source.Offset + offsetDelta);

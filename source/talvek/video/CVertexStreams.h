@@ -153,7 +153,10 @@ private:
 
     static std::size_t streamsOffset();
     static std::size_t transformsOffset(unsigned streamCount);
-    unsigned char* blockAt(std::size_t offset) { return reinterpret_cast<unsigned char*>(this) + offset; }
+    unsigned char* blockAt(std::size_t offset)
+    {
+        return reinterpret_cast<unsigned char*>(this) + offset;
+    }
     STransform* transforms()
     {
         return reinterpret_cast<STransform*>(blockAt(transformsOffset(m_streamCount)));

@@ -5,7 +5,13 @@
 namespace talvek {
 namespace video {
 
-enum E_INDEX_TYPE : unsigned short { EIT_8BIT = 0, EIT_16BIT, EIT_32BIT, EIT_COUNT, EIT_NONE = 255 };
+enum E_INDEX_TYPE : unsigned short {
+    EIT_8BIT = 0,
+    EIT_16BIT,
+    EIT_32BIT,
+    EIT_COUNT,
+    EIT_NONE = 255
+};
 
 // "u8", "u16", "u32", closed by a null entry.
 const char* const* getStringsInternal(E_INDEX_TYPE*);

@@ -21,8 +21,8 @@ bool SVertexStream::holds(unsigned first, unsigned last, unsigned bytes) const
     if (last <= first)
         return true;
     // From the first vertex on the positions grow without wrapping, so the last one bounds them.
-    const std::uint64_t end = std::uint64_t(getBytePosition(first)) +
-                              std::uint64_t(last - 1 - first) * Stride + bytes;
+    const std::uint64_t end =
+        std::uint64_t(getBytePosition(first)) + std::uint64_t(last - 1 - first) * Stride + bytes;
     return end <= Buffer->getSize();
 }
 

@@ -31,9 +31,9 @@ struct SVertexStream {
     // Null: the attribute has no data.
     boost::intrusive_ptr<IBuffer> Buffer;
     std::uint32_t Offset = 0;
-    std::uint16_t Attribute = EVA_NONE;      // E_VERTEX_ATTRIBUTE
-    std::uint16_t ValueType = EVAVT_NONE;    // E_VERTEX_ATTRIBUTE_VALUE_TYPE
-    std::uint16_t ComponentCount = 0;        // 1 to 4
+    std::uint16_t Attribute = EVA_NONE;    // E_VERTEX_ATTRIBUTE
+    std::uint16_t ValueType = EVAVT_NONE;  // E_VERTEX_ATTRIBUTE_VALUE_TYPE
+    std::uint16_t ComponentCount = 0;      // 1 to 4
     std::uint16_t Stride = 0;
 
     // The bytes of one vertex's value.

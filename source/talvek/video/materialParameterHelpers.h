@@ -90,8 +90,7 @@ bool copyParameter(Destination& destination, unsigned short destinationId, const
 {
     const video::SShaderParameterDef* to = destination.getParameterDef(destinationId);
     const video::SShaderParameterDef* from = source.getParameterDef(sourceId);
-    if (!to || !from || to->ValueType != from->ValueType ||
-        to->ValueType >= video::ESPVT_COUNT) {
+    if (!to || !from || to->ValueType != from->ValueType || to->ValueType >= video::ESPVT_COUNT) {
         return false;
     }
     const unsigned count = to->ArraySize < from->ArraySize ? to->ArraySize : from->ArraySize;
@@ -103,8 +102,7 @@ bool copyParameter(Destination& destination, unsigned short destinationId, const
         for (unsigned i = 0; i < count; ++i) {
             if constexpr (detail::SIsComponentTag<Tag>::value) {
                 for (unsigned c = 0; c < components; ++c) {
-                    destination.setParameterElement(destinationId, i,
-                                                    static_cast<unsigned char>(c),
+                    destination.setParameterElement(destinationId, i, static_cast<unsigned char>(c),
                                                     detail::loadComponent<T>(source, *from, i, c));
                 }
             } else {

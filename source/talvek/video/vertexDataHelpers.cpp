@@ -167,9 +167,10 @@ void copyComponentBSF<vector3d<float>, STransformNormalComponent>(
     unsigned char* to = static_cast<unsigned char*>(destination);
     const unsigned char* from = static_cast<const unsigned char*>(source);
     for (unsigned i = 0; i < count; ++i, to += destinationStride, from += sourceStride) {
-        vector3d<float> n = sourceType == video::EVAVT_BYTE    ? readVector<std::int8_t>(from, 3, nullptr)
-                            : sourceType == video::EVAVT_SHORT ? readVector<std::int16_t>(from, 3, nullptr)
-                                                               : readVector<float>(from, 3, nullptr);
+        vector3d<float> n =
+            sourceType == video::EVAVT_BYTE    ? readVector<std::int8_t>(from, 3, nullptr)
+            : sourceType == video::EVAVT_SHORT ? readVector<std::int16_t>(from, 3, nullptr)
+                                               : readVector<float>(from, 3, nullptr);
         if (scale != 1.0f)
             n = n * scale;
         if (!identity)
@@ -248,8 +249,8 @@ bool overridePrimitiveStream(const video::CPrimitiveStream& source, unsigned fir
         os::Printer::log(message, ELL_ERROR);
         return false;
     }
-    const std::uint64_t written = std::uint64_t(destination.Offset) +
-                                  (std::uint64_t(firstTriangle) + (end - first)) * 3 * 2;
+    const std::uint64_t written =
+        std::uint64_t(destination.Offset) + (std::uint64_t(firstTriangle) + (end - first)) * 3 * 2;
     if (!destination.IndexBuffer || written > destination.IndexBuffer->getSize()) {
         os::Printer::log("overridePrimitiveStream: the destination index buffer is missing or "
                          "too small",

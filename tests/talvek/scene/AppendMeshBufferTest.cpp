@@ -85,9 +85,9 @@ TEST_F(AppendMeshBuffer, RoomForMoreAsATable)
         unsigned usedVertexBytes, usedIndexBytes, vertices, indices;
         bool fits;
     } cases[] = {
-        {0, 0, 16, 30, true},   {0, 0, 17, 30, false},  {0, 0, 16, 31, false},
-        {240, 58, 1, 1, true},  {240, 58, 2, 1, false}, {240, 58, 1, 2, false},
-        {250, 0, 0, 0, true},   {256, 60, 0, 0, true},  {256, 60, 1, 0, false},
+        {0, 0, 16, 30, true},  {0, 0, 17, 30, false},  {0, 0, 16, 31, false},
+        {240, 58, 1, 1, true}, {240, 58, 2, 1, false}, {240, 58, 1, 2, false},
+        {250, 0, 0, 0, true},  {256, 60, 0, 0, true},  {256, 60, 1, 0, false},
         {300, 0, 0, 0, false},
     };
     const auto buffer = make();
@@ -118,10 +118,10 @@ TEST_F(AppendMeshBuffer, ConfiguredStreamsShareTheVertexBufferAndTheStride)
     buffer->configureStream(EVA_COLOR0, 12, EVAVT_UBYTE, 4);
     buffer->configureStream(EVA_POSITION, 0, EVAVT_FLOAT, 3);
     buffer->adjustStride(16);
-    EXPECT_EQ(std::vector<unsigned>(buffer->getConfiguredStreams(),
-                                    buffer->getConfiguredStreams() +
-                                        buffer->getConfiguredStreamCount()),
-              (std::vector<unsigned>{EVA_POSITION, EVA_COLOR0}));
+    EXPECT_EQ(
+        std::vector<unsigned>(buffer->getConfiguredStreams(),
+                              buffer->getConfiguredStreams() + buffer->getConfiguredStreamCount()),
+        (std::vector<unsigned>{EVA_POSITION, EVA_COLOR0}));
     const CVertexStreams& streams = *buffer->getVertexStreams();
     const SVertexStream* colour = streams.getStream(EVA_COLOR0);
     EXPECT_EQ(colour->Buffer, streams.begin()->Buffer);

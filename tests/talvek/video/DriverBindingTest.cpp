@@ -77,8 +77,7 @@ TEST_F(DriverBinding, AnotherRangeIsNineWithoutAllocatingAndANewBufferWith)
     EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 4, POSITION, *streams, false),
               EDAR_NOT_ATTACHED);
     ASSERT_EQ(binding.getProcessBuffer(&driver, 0, 4, POSITION, *streams, true), EDAR_ATTACHED);
-    EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 5, POSITION, *streams, false),
-              EDAR_OTHER_RANGE);
+    EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 5, POSITION, *streams, false), EDAR_OTHER_RANGE);
     EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 4, POSITION | NORMAL, *streams, false),
               EDAR_OTHER_RANGE);
     const IBuffer* object = binding.getBuffer().get();
@@ -100,10 +99,8 @@ TEST_F(DriverBinding, NothingToAttachLeavesTheBindingWithoutBuffer)
     ASSERT_EQ(binding.getProcessBuffer(&driver, 0, 4, POSITION, *streams, true), EDAR_ATTACHED);
     EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 4, 0, *streams, true), EDAR_NOT_ATTACHED);
     EXPECT_FALSE(binding.getBuffer());
-    EXPECT_EQ(binding.getProcessBuffer(&driver, 4, 4, POSITION, *streams, true),
-              EDAR_NOT_ATTACHED);
-    EXPECT_EQ(binding.getProcessBuffer(&driver, 5, 4, POSITION, *streams, true),
-              EDAR_NOT_ATTACHED);
+    EXPECT_EQ(binding.getProcessBuffer(&driver, 4, 4, POSITION, *streams, true), EDAR_NOT_ATTACHED);
+    EXPECT_EQ(binding.getProcessBuffer(&driver, 5, 4, POSITION, *streams, true), EDAR_NOT_ATTACHED);
     EXPECT_FALSE(binding.getBuffer());
 }
 
@@ -111,8 +108,7 @@ TEST_F(DriverBinding, NoMemoryIsLoggedAndAttachesNothing)
 {
     CDriverBinding binding(&driver);
     testsupport::failNextTalvekAllocs();
-    EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 3, POSITION, *streams, true),
-              EDAR_NOT_ATTACHED);
+    EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 3, POSITION, *streams, true), EDAR_NOT_ATTACHED);
     EXPECT_TRUE(log.contains("CDriverBinding::getProcessBuffer: no memory for 36 bytes"));
     EXPECT_EQ(streams->begin()->Buffer, mesh);
     EXPECT_EQ(binding.getProcessBuffer(&driver, 0, 3, POSITION, *streams, false),
@@ -124,8 +120,7 @@ TEST_F(DriverBinding, DestructionFreesTheMemoryOfABufferTheStreamsStillHold)
     BufferPtr buffer;
     {
         CDriverBinding binding(&driver);
-        ASSERT_EQ(binding.getProcessBuffer(&driver, 0, 4, POSITION, *streams, true),
-                  EDAR_ATTACHED);
+        ASSERT_EQ(binding.getProcessBuffer(&driver, 0, 4, POSITION, *streams, true), EDAR_ATTACHED);
         buffer = binding.getBuffer();
     }
     EXPECT_EQ(buffer->getSize(), 0u);

@@ -50,8 +50,7 @@ void fill(CTestOwner& owner, const TexturePtr& texture, const LightPtr& light)
     }
 }
 
-class MaterialParameterHelpers : public EngineTest {
-};
+class MaterialParameterHelpers : public EngineTest {};
 
 TEST_F(MaterialParameterHelpers, EveryValueTypeCopiesAndCompares)
 {

@@ -28,10 +28,10 @@ std::vector<std::string> names(const char* const* table)
 
 TEST(PrimitiveStream, NameTables)
 {
-    EXPECT_EQ(names(getStringsInternal(static_cast<E_PRIMITIVE_TYPE*>(nullptr))),
-              (std::vector<std::string>{"Points", "Line Strip", "Line Loop", "Lines",
-                                        "Triangle Strip", "Triangle Fan", "Triangles",
-                                        "Quad Strip", "Quads"}));
+    EXPECT_EQ(
+        names(getStringsInternal(static_cast<E_PRIMITIVE_TYPE*>(nullptr))),
+        (std::vector<std::string>{"Points", "Line Strip", "Line Loop", "Lines", "Triangle Strip",
+                                  "Triangle Fan", "Triangles", "Quad Strip", "Quads"}));
     EXPECT_EQ(names(getStringsInternal(static_cast<E_INDEX_TYPE*>(nullptr))),
               (std::vector<std::string>{"u8", "u16", "u32"}));
     EXPECT_EQ(getIndexSize(EIT_8BIT), 1u);
@@ -47,11 +47,16 @@ TEST(PrimitiveStream, PrimitiveCountsNeverGoBelowZero)
         unsigned type;
         unsigned counts[5];
     } table[] = {
-        {EPT_POINTS, {0, 1, 2, 5, 7}},         {EPT_LINE_STRIP, {0, 0, 1, 4, 6}},
-        {EPT_LINE_LOOP, {0, 1, 2, 5, 7}},      {EPT_LINES, {0, 0, 1, 2, 3}},
-        {EPT_TRIANGLE_STRIP, {0, 0, 0, 3, 5}}, {EPT_TRIANGLE_FAN, {0, 0, 0, 3, 5}},
-        {EPT_TRIANGLES, {0, 0, 0, 1, 2}},      {EPT_QUAD_STRIP, {0, 0, 0, 1, 2}},
-        {EPT_QUADS, {0, 0, 0, 1, 1}},          {EPT_COUNT, {0, 0, 0, 0, 0}},
+        {EPT_POINTS, {0, 1, 2, 5, 7}},
+        {EPT_LINE_STRIP, {0, 0, 1, 4, 6}},
+        {EPT_LINE_LOOP, {0, 1, 2, 5, 7}},
+        {EPT_LINES, {0, 0, 1, 2, 3}},
+        {EPT_TRIANGLE_STRIP, {0, 0, 0, 3, 5}},
+        {EPT_TRIANGLE_FAN, {0, 0, 0, 3, 5}},
+        {EPT_TRIANGLES, {0, 0, 0, 1, 2}},
+        {EPT_QUAD_STRIP, {0, 0, 0, 1, 2}},
+        {EPT_QUADS, {0, 0, 0, 1, 1}},
+        {EPT_COUNT, {0, 0, 0, 0, 0}},
         {0xFFFF, {0, 0, 0, 0, 0}},
     };
     const unsigned indexCounts[5] = {0, 1, 2, 5, 7};
@@ -92,15 +97,14 @@ TEST_F(PrimitiveStreamAttributes, NonIndexedAndIndexedForms)
     io::CAttributes* set = new io::CAttributes;
     const CPrimitiveStream plain(nullptr, 0, 7, 3, 10, EIT_NONE, EPT_LINE_STRIP);
     plain.serializeAttributes(set, nullptr);
-    EXPECT_EQ(contents(set), (std::vector<std::string>{"PrimitiveType=Line Strip",
-                                                        "VertexStart=3", "IndexCount=7",
-                                                        "PrimitiveCount=6"}));
+    EXPECT_EQ(contents(set), (std::vector<std::string>{"PrimitiveType=Line Strip", "VertexStart=3",
+                                                       "IndexCount=7", "PrimitiveCount=6"}));
     set->clear();
     indexed().serializeAttributes(set, nullptr);
     EXPECT_EQ(contents(set),
-              (std::vector<std::string>{"PrimitiveType=Triangle Strip", "IndexType=u16",
-                                        "Offset=4", "IndexCount=12", "PrimitiveCount=10",
-                                        "VertexStart=2", "VertexEnd=9"}));
+              (std::vector<std::string>{"PrimitiveType=Triangle Strip", "IndexType=u16", "Offset=4",
+                                        "IndexCount=12", "PrimitiveCount=10", "VertexStart=2",
+                                        "VertexEnd=9"}));
     EXPECT_EQ(set->getAttributeType("PrimitiveType"), io::EAK_ENUM);
 
     CPrimitiveStream read(streamtest::zeroBuffer(64), 0, 0, 0, 0, EIT_8BIT, EPT_POINTS);
@@ -217,14 +221,14 @@ TEST_F(PrimitiveStreamXml, RoundTripsThroughAnAttributeXmlFile)
     }
     const std::string file = testsupport::shellQuote(diskPath("primitives.xml"));
     ASSERT_EQ(testsupport::runCommand("xmllint --noout " + file), 0);
-    EXPECT_EQ(testsupport::commandOutput("xmllint --noblanks --encode UTF-8 " + file +
-                                         " | tail -n +2"),
-              "<attributes><enum name=\"PrimitiveType\" value=\"Triangle Fan\"/>"
-              "<enum name=\"IndexType\" value=\"u32\"/><int name=\"Offset\" value=\"8\"/>"
-              "<int name=\"IndexCount\" value=\"1500\"/>"
-              "<int name=\"PrimitiveCount\" value=\"1498\"/>"
-              "<int name=\"VertexStart\" value=\"40\"/>"
-              "<int name=\"VertexEnd\" value=\"1234\"/></attributes>\n");
+    EXPECT_EQ(
+        testsupport::commandOutput("xmllint --noblanks --encode UTF-8 " + file + " | tail -n +2"),
+        "<attributes><enum name=\"PrimitiveType\" value=\"Triangle Fan\"/>"
+        "<enum name=\"IndexType\" value=\"u32\"/><int name=\"Offset\" value=\"8\"/>"
+        "<int name=\"IndexCount\" value=\"1500\"/>"
+        "<int name=\"PrimitiveCount\" value=\"1498\"/>"
+        "<int name=\"VertexStart\" value=\"40\"/>"
+        "<int name=\"VertexEnd\" value=\"1234\"/></attributes>\n");
 
     io::CAttributes* set = new io::CAttributes;
     ASSERT_TRUE(attributefile::read("primitives.xml", set));

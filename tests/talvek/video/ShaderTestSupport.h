@@ -34,9 +34,10 @@ class CTestDriver : public talvek::video::IVideoDriver {
 public:
     explicit CTestDriver(talvek::IDevice* device) : IVideoDriver(device) {}
 
-    boost::intrusive_ptr<talvek::video::IBuffer>
-    createBuffer(talvek::video::E_BUFFER_TYPE type, talvek::video::E_BUFFER_USAGE usage,
-                 unsigned size, void* data, bool takeOwnership) override
+    boost::intrusive_ptr<talvek::video::IBuffer> createBuffer(talvek::video::E_BUFFER_TYPE type,
+                                                              talvek::video::E_BUFFER_USAGE usage,
+                                                              unsigned size, void* data,
+                                                              bool takeOwnership) override
     {
         return testsupport::makeClientBuffer(type, usage, size, data, takeOwnership);
     }

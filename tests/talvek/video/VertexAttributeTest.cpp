@@ -9,8 +9,8 @@
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/video/CVertexAttributeMap.h"
 #include "talvek/video/CVertexStreams.h"
-#include "talvek/video/detail/EVertexAttributeDetail.h"
 #include "talvek/video/StreamTestSupport.h"
+#include "talvek/video/detail/EVertexAttributeDetail.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ std::vector<std::string> valueTypeNames()
 
 TEST(VertexAttribute, ValueTypesHaveNamesAndSizes)
 {
-    EXPECT_EQ(valueTypeNames(), (std::vector<std::string>{"Byte", "Unsigned Byte", "Short",
-                                                           "Unsigned Short", "Int",
-                                                           "Unsigned Int", "Float"}));
+    EXPECT_EQ(valueTypeNames(),
+              (std::vector<std::string>{"Byte", "Unsigned Byte", "Short", "Unsigned Short", "Int",
+                                        "Unsigned Int", "Float"}));
     const std::vector<unsigned> sizes(Inspection::ValueTypeSize,
                                       Inspection::ValueTypeSize + EVAVT_COUNT);
     EXPECT_EQ(sizes, (std::vector<unsigned>{1, 1, 2, 2, 4, 4, 4}));
@@ -50,7 +50,7 @@ TEST(VertexAttribute, DefaultFormats)
             EXPECT_EQ(row.ComponentCount, 4);
         } else {
             EXPECT_EQ(row.ValueType, EVAVT_FLOAT);
-            const unsigned count = a == EVA_SKIN_WEIGHTS                  ? 4
+            const unsigned count = a == EVA_SKIN_WEIGHTS                       ? 4
                                    : a >= EVA_TEXCOORD0 && a <= EVA_TEXCOORD15 ? 2
                                                                                : 3;
             EXPECT_EQ(row.ComponentCount, count);
@@ -58,8 +58,7 @@ TEST(VertexAttribute, DefaultFormats)
     }
 }
 
-class GuessShaderVertexAttribute : public streamtest::EngineTest {
-};
+class GuessShaderVertexAttribute : public streamtest::EngineTest {};
 
 TEST_F(GuessShaderVertexAttribute, EveryAlias)
 {
@@ -67,18 +66,30 @@ TEST_F(GuessShaderVertexAttribute, EveryAlias)
         const char* name;
         unsigned attribute;
     } aliases[] = {
-        {"vertex", EVA_POSITION},       {"pos", EVA_POSITION},
-        {"position", EVA_POSITION},     {"vertices", EVA_POSITION},
-        {"normal", EVA_NORMAL},         {"normals", EVA_NORMAL},
-        {"tangent", EVA_TANGENT},       {"tangents", EVA_TANGENT},
-        {"binormal", EVA_BINORMAL},     {"binormals", EVA_BINORMAL},
-        {"diffuse", EVA_COLOR0},        {"color", EVA_COLOR0},
-        {"color0", EVA_COLOR0},         {"color1", EVA_COLOR1},
-        {"secondarycolor", EVA_COLOR1}, {"alternatecolor", EVA_COLOR1},
-        {"coord", EVA_TEXCOORD0},       {"coord0", EVA_TEXCOORD0},
-        {"texcoord", EVA_TEXCOORD0},    {"texcoord0", EVA_TEXCOORD0},
-        {"skinweights", EVA_SKIN_WEIGHTS}, {"skinweight", EVA_SKIN_WEIGHTS},
-        {"skinindices", EVA_SKIN_INDICES}, {"skinindex", EVA_SKIN_INDICES},
+        {"vertex", EVA_POSITION},
+        {"pos", EVA_POSITION},
+        {"position", EVA_POSITION},
+        {"vertices", EVA_POSITION},
+        {"normal", EVA_NORMAL},
+        {"normals", EVA_NORMAL},
+        {"tangent", EVA_TANGENT},
+        {"tangents", EVA_TANGENT},
+        {"binormal", EVA_BINORMAL},
+        {"binormals", EVA_BINORMAL},
+        {"diffuse", EVA_COLOR0},
+        {"color", EVA_COLOR0},
+        {"color0", EVA_COLOR0},
+        {"color1", EVA_COLOR1},
+        {"secondarycolor", EVA_COLOR1},
+        {"alternatecolor", EVA_COLOR1},
+        {"coord", EVA_TEXCOORD0},
+        {"coord0", EVA_TEXCOORD0},
+        {"texcoord", EVA_TEXCOORD0},
+        {"texcoord0", EVA_TEXCOORD0},
+        {"skinweights", EVA_SKIN_WEIGHTS},
+        {"skinweight", EVA_SKIN_WEIGHTS},
+        {"skinindices", EVA_SKIN_INDICES},
+        {"skinindex", EVA_SKIN_INDICES},
     };
     for (const auto& alias : aliases)
         EXPECT_EQ(guessShaderVertexAttribute(alias.name), alias.attribute) << alias.name;
@@ -119,10 +130,9 @@ TEST_F(GuessShaderVertexAttribute, LongNamesUseExcessAndRestoreTheSetting)
 // Streams for Position, TexCoord0, Normal and Color0: stream indices 0 to 3.
 boost::intrusive_ptr<CVertexStreams> fourStreams()
 {
-    return CVertexStreams::allocate(vertexAttributeBit(EVA_POSITION) |
-                                    vertexAttributeBit(EVA_TEXCOORD0) |
-                                    vertexAttributeBit(EVA_NORMAL) |
-                                    vertexAttributeBit(EVA_COLOR0));
+    return CVertexStreams::allocate(
+        vertexAttributeBit(EVA_POSITION) | vertexAttributeBit(EVA_TEXCOORD0) |
+        vertexAttributeBit(EVA_NORMAL) | vertexAttributeBit(EVA_COLOR0));
 }
 
 std::vector<unsigned> bytesOf(const CVertexAttributeMap& map)
@@ -138,8 +148,7 @@ std::vector<unsigned> mapWith(std::vector<std::pair<unsigned, unsigned>> entries
     return bytes;
 }
 
-class AttributeMap : public streamtest::EngineTest {
-};
+class AttributeMap : public streamtest::EngineTest {};
 
 TEST_F(AttributeMap, DefaultMapsFeedEachAttributeFromItsStream)
 {
@@ -168,21 +177,19 @@ TEST_F(AttributeMap, UnsortedPairsFindEachStreamWherever)
 {
     const auto streams = fourStreams();
     // (shader attribute, stream attribute): the shader reads the normal as its tangent, and so on.
-    const unsigned char pairs[] = {EVA_TANGENT, EVA_NORMAL, EVA_POSITION, EVA_POSITION,
-                                   EVA_COLOR1,  EVA_COLOR0, EVA_TEXCOORD1, EVA_TEXCOORD0,
+    const unsigned char pairs[] = {EVA_TANGENT,  EVA_NORMAL,      EVA_POSITION,  EVA_POSITION,
+                                   EVA_COLOR1,   EVA_COLOR0,      EVA_TEXCOORD1, EVA_TEXCOORD0,
                                    EVA_BINORMAL, EVA_SKIN_WEIGHTS};
     const CVertexAttributeMap map(streams.get(), 5, pairs, false);
-    EXPECT_EQ(bytesOf(map), mapWith({{EVA_TANGENT, 2},
-                                     {EVA_POSITION, 0},
-                                     {EVA_COLOR1, 3},
-                                     {EVA_TEXCOORD1, 1}}));
+    EXPECT_EQ(bytesOf(map),
+              mapWith({{EVA_TANGENT, 2}, {EVA_POSITION, 0}, {EVA_COLOR1, 3}, {EVA_TEXCOORD1, 1}}));
 }
 
 TEST_F(AttributeMap, SortedPairsSearchOnFromTheLastStreamFound)
 {
     const auto streams = fourStreams();
     const unsigned char inOrder[] = {EVA_POSITION, EVA_POSITION, EVA_TEXCOORD3, EVA_TEXCOORD0,
-                                     EVA_NORMAL, EVA_NORMAL, EVA_COLOR0, EVA_COLOR0};
+                                     EVA_NORMAL,   EVA_NORMAL,   EVA_COLOR0,    EVA_COLOR0};
     EXPECT_EQ(bytesOf(CVertexAttributeMap(streams.get(), 4, inOrder, true)),
               mapWith({{EVA_POSITION, 0}, {EVA_TEXCOORD3, 1}, {EVA_NORMAL, 2}, {EVA_COLOR0, 3}}));
     // The texture coordinates' stream lies before the normal's: not found in a sorted walk.
@@ -197,8 +204,8 @@ TEST_F(AttributeMap, PairsWithoutStreamOrAttributeLeaveTheMap)
 {
     const auto streams = fourStreams();
     CVertexAttributeMap map(streams.get());
-    const unsigned char pairs[] = {EVA_POSITION, EVA_TANGENT, 200, EVA_NORMAL, EVA_COLOR1,
-                                   EVA_POSITION};
+    const unsigned char pairs[] = {EVA_POSITION, EVA_TANGENT, 200,
+                                   EVA_NORMAL,   EVA_COLOR1,  EVA_POSITION};
     map.set(streams.get(), 3, pairs, false);
     EXPECT_EQ(bytesOf(map), mapWith({{EVA_POSITION, 0},
                                      {EVA_TEXCOORD0, 1},

@@ -38,15 +38,16 @@ std::vector<unsigned char> vertices(const std::vector<std::vector<double>>& valu
 
 TEST(ComputeBoundingBox, EveryValueType)
 {
-    const std::vector<std::vector<double>> values = {{3, 200, 7, 99}, {-5, 10, 250, -99},
-                                                     {1, 2, 3, 0}};
+    const std::vector<std::vector<double>> values = {
+        {3, 200, 7, 99}, {-5, 10, 250, -99}, {1, 2, 3, 0}};
     const struct {
         E_VERTEX_ATTRIBUTE_VALUE_TYPE type;
         std::vector<unsigned char> bytes;
         aabbox3d<float> box;
     } cases[] = {
         {EVAVT_BYTE, vertices<std::int8_t>(values, 3, 5), aabbox3d<float>(-5, -56, -6, 3, 10, 7)},
-        {EVAVT_UBYTE, vertices<std::uint8_t>(values, 3, 5), aabbox3d<float>(1, 2, 3, 251, 200, 250)},
+        {EVAVT_UBYTE, vertices<std::uint8_t>(values, 3, 5),
+         aabbox3d<float>(1, 2, 3, 251, 200, 250)},
         {EVAVT_SHORT, vertices<std::int16_t>(values, 3, 7), aabbox3d<float>(-5, 2, 3, 3, 200, 250)},
         {EVAVT_USHORT, vertices<std::uint16_t>(values, 3, 7),
          aabbox3d<float>(1, 2, 3, 65531, 200, 250)},
@@ -125,8 +126,7 @@ TEST(CopyComponent, PositionsOfShortAndFloat)
               (std::vector<vector3d<float>>{{1.5f, 4, 2}, {-1, 10, 5}}));
 
     core::STransformPositionComponent moved{transform(), &record};
-    core::copyComponentSF<vector3d<float>>(out.data(), 16, shorts.data(), 8, EVAVT_SHORT, 2,
-                                           moved);
+    core::copyComponentSF<vector3d<float>>(out.data(), 16, shorts.data(), 8, EVAVT_SHORT, 2, moved);
     EXPECT_EQ(unpack<vector3d<float>>(out, 16),
               (std::vector<vector3d<float>>{{13, 22, 34}, {8, 25, 40}}));
     // Float values are only transformed, even with a record.
@@ -152,24 +152,22 @@ TEST(CopyComponent, TexCoordsUseTheTwoByThreePartOfTheMatrix)
     std::vector<unsigned char> out(2 * 12, 0);
 
     core::STransformTexCoordComponent plain{CMatrix4<float>(), &record};
-    core::copyComponentSF<vector2d<float>>(out.data(), 12, shorts.data(), 4, EVAVT_SHORT, 2,
-                                           plain);
+    core::copyComponentSF<vector2d<float>>(out.data(), 12, shorts.data(), 4, EVAVT_SHORT, 2, plain);
     EXPECT_EQ(unpack<vector2d<float>>(out, 12),
               (std::vector<vector2d<float>>{{0.5f, 1.5f}, {-1.5f, 2}}));
 
     CMatrix4<float> m;
     m[0] = 2;
-    m[4] = 1;    // u' = 2u + v + 5
+    m[4] = 1;  // u' = 2u + v + 5
     m[1] = 0;
-    m[5] = -1;   // v' = -v + 7
+    m[5] = -1;  // v' = -v + 7
     m[12] = 5;
     m[13] = 7;
-    m[14] = 100; // no part in texture coordinates
+    m[14] = 100;  // no part in texture coordinates
     const core::STransformTexCoordComponent turned{m, nullptr};
     core::copyComponentSF<vector2d<float>>(out.data(), 12, floats.data(), 8, EVAVT_FLOAT, 2,
                                            turned);
-    EXPECT_EQ(unpack<vector2d<float>>(out, 12),
-              (std::vector<vector2d<float>>{{9, 5}, {3, 3}}));
+    EXPECT_EQ(unpack<vector2d<float>>(out, 12), (std::vector<vector2d<float>>{{9, 5}, {3, 3}}));
 }
 
 TEST(CopyComponent, NormalsOfByteShortAndFloat)
@@ -198,8 +196,8 @@ TEST(CopyComponent, NormalsOfByteShortAndFloat)
     EXPECT_EQ(unpack<vector3d<float>>(out, 12)[0], vector3d<float>(0.5f, 0.25f, 2));
 
     std::vector<unsigned char> untouched(12, 0xAB);
-    core::copyComponentBSF<vector3d<float>>(untouched.data(), 12, floats.data(), 12,
-                                            EVAVT_UBYTE, 1, identity);
+    core::copyComponentBSF<vector3d<float>>(untouched.data(), 12, floats.data(), 12, EVAVT_UBYTE, 1,
+                                            identity);
     EXPECT_EQ(untouched, std::vector<unsigned char>(12, 0xAB));
 }
 
@@ -238,22 +236,29 @@ TEST_F(OverridePrimitiveStream, ListsStripsAndFansBecomeTriangles)
         unsigned primitives;
         std::vector<unsigned> triangles;
     } cases[] = {
-        {"list", indexedBy<unsigned short>({4, 5, 6, 6, 5, 7}, EIT_16BIT, EPT_TRIANGLES, 4, 8), 2,
+        {"list",
+         indexedBy<unsigned short>({4, 5, 6, 6, 5, 7}, EIT_16BIT, EPT_TRIANGLES, 4, 8),
+         2,
          {4, 5, 6, 6, 5, 7}},
-        {"strip, every second triangle turned back", indexedBy<unsigned short>({4, 5, 6, 7, 8},
-                                                                              EIT_16BIT,
-                                                                              EPT_TRIANGLE_STRIP,
-                                                                              4, 9),
-         3, {4, 5, 6, 6, 5, 7, 6, 7, 8}},
-        {"fan around its first index", indexedBy<unsigned short>({4, 5, 6, 7}, EIT_16BIT,
-                                                                 EPT_TRIANGLE_FAN, 4, 8),
-         2, {4, 5, 6, 4, 6, 7}},
-        {"8-bit list", indexedBy<unsigned char>({6, 5, 4}, EIT_8BIT, EPT_TRIANGLES, 4, 7), 1,
+        {"strip, every second triangle turned back",
+         indexedBy<unsigned short>({4, 5, 6, 7, 8}, EIT_16BIT, EPT_TRIANGLE_STRIP, 4, 9),
+         3,
+         {4, 5, 6, 6, 5, 7, 6, 7, 8}},
+        {"fan around its first index",
+         indexedBy<unsigned short>({4, 5, 6, 7}, EIT_16BIT, EPT_TRIANGLE_FAN, 4, 8),
+         2,
+         {4, 5, 6, 4, 6, 7}},
+        {"8-bit list",
+         indexedBy<unsigned char>({6, 5, 4}, EIT_8BIT, EPT_TRIANGLES, 4, 7),
+         1,
          {6, 5, 4}},
-        {"32-bit strip", indexedBy<unsigned>({7, 6, 5, 4}, EIT_32BIT, EPT_TRIANGLE_STRIP, 4, 8),
-         2, {7, 6, 5, 5, 6, 4}},
+        {"32-bit strip",
+         indexedBy<unsigned>({7, 6, 5, 4}, EIT_32BIT, EPT_TRIANGLE_STRIP, 4, 8),
+         2,
+         {7, 6, 5, 5, 6, 4}},
         {"no indices: the vertex range in order",
-         CPrimitiveStream(nullptr, 0, 5, 4, 9, EIT_NONE, EPT_TRIANGLE_STRIP), 3,
+         CPrimitiveStream(nullptr, 0, 5, 4, 9, EIT_NONE, EPT_TRIANGLE_STRIP),
+         3,
          {4, 5, 6, 6, 5, 7, 6, 7, 8}},
     };
     for (const auto& c : cases) {

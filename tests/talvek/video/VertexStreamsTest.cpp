@@ -14,10 +14,10 @@
 namespace {
 
 using namespace talvek::video;
+using streamtest::BufferPtr;
 using talvek::core::aabbox3d;
 using talvek::core::vector2d;
 using talvek::core::vector3d;
-using streamtest::BufferPtr;
 using StreamsPtr = boost::intrusive_ptr<CVertexStreams>;
 
 constexpr unsigned POSITION = 1u << EVA_POSITION;
@@ -34,8 +34,7 @@ std::vector<unsigned> attributesOf(const CVertexStreams& streams)
     return attributes;
 }
 
-class VertexStreams : public streamtest::EngineTest {
-};
+class VertexStreams : public streamtest::EngineTest {};
 
 TEST_F(VertexStreams, AllocateWithTexCoordSetsAddsPositionAndTheSets)
 {
@@ -92,8 +91,9 @@ TEST_F(VertexStreams, TheBlockIsOneAllocationAndItsStreamsKeepTheirBuffers)
         given[0].Attribute = EVA_NORMAL;  // the block's own order wins
         given[1].Buffer = buffer;
         given[1].ValueType = EVAVT_FLOAT;
-        CVertexStreams::STransform records[2] = {{vector3d<float>(1, 2, 3), vector3d<float>(4, 5, 6)},
-                                                 {vector3d<float>(7, 8, 9), vector3d<float>()}};
+        CVertexStreams::STransform records[2] = {
+            {vector3d<float>(1, 2, 3), vector3d<float>(4, 5, 6)},
+            {vector3d<float>(7, 8, 9), vector3d<float>()}};
         streams = CVertexStreams::allocate(10, POSITION | TEXCOORD0, 1, 2, given, records);
     }
     EXPECT_EQ(allocations.allocationsSince() - before, 1);
@@ -240,8 +240,8 @@ TEST_F(VertexStreams, HomogeneityAsATable)
     struct SCase {
         const char* what;
         BufferPtr buffers[4];
-        bool flag;           // after the setters
-        bool wholeMask;      // isHomogeneous of every stream
+        bool flag;       // after the setters
+        bool wholeMask;  // isHomogeneous of every stream
     } cases[] = {
         {"all on one buffer", {a, a, a, a}, true, true},
         {"no buffer anywhere", {none, none, none, none}, true, true},
@@ -274,7 +274,8 @@ TEST_F(VertexStreams, UpdateStatesSeesBuffersWithoutClientCopy)
 {
     const StreamsPtr streams = CVertexStreams::allocate(0, NORMAL);
     const BufferPtr a = streamtest::zeroBuffer(4);
-    const BufferPtr driverOnly = testsupport::makeClientBuffer(EBT_VERTEX, EBU_STATIC, 4, nullptr, true);
+    const BufferPtr driverOnly =
+        testsupport::makeClientBuffer(EBT_VERTEX, EBU_STATIC, 4, nullptr, true);
     streams->setStreamBuffer(streams->begin(), a);
     streams->setStreamBuffer(streams->begin() + 1, a);
     streams->setFlag(CVertexStreams::EVSF_CLIENT_DATA, false);
@@ -342,9 +343,9 @@ TEST_F(VertexStreams, TypedMappingsAddressVerticesThroughOffsetAndStride)
     streams->setupStreams(buffer, POSITION | TEXCOORD0 | COLOR0);
     {
         SVertexStream::SMapBuffer<vector3d<float>> positions(*streams->getStream(EVA_POSITION),
-                                                            EBMA_CLIENT_WRITE);
+                                                             EBMA_CLIENT_WRITE);
         SVertexStream::SMapBuffer<vector2d<float>> uvs(*streams->getStream(EVA_TEXCOORD0),
-                                                      EBMA_CLIENT_WRITE);
+                                                       EBMA_CLIENT_WRITE);
         SVertexStream::SMapBuffer<SColor> colours(*streams->getStream(EVA_COLOR0),
                                                   EBMA_CLIENT_WRITE);
         for (unsigned i = 0; i < 3; ++i) {
