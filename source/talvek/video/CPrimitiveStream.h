@@ -67,28 +67,17 @@ template <class T> class CPrimitiveStream::SMapBuffer {
 public:
     static constexpr bool ReadOnly = std::is_const<T>::value;
     using Stream = std::conditional_t<ReadOnly, const CPrimitiveStream, CPrimitiveStream>;
-    using Access = std::conditional_t<ReadOnly, E_BUFFER_READ_MAP_ACCESS, E_BUFFER_MAP_ACCESS>;
-    using Byte = std::conditional_t<ReadOnly, const unsigned char, unsigned char>;
+    using Access = typename detail::SScopedMapping<ReadOnly>::Access;
 
     SMapBuffer() = default;
     SMapBuffer(Stream& stream, Access access) { reset(&stream, access); }
-    ~SMapBuffer() { reset(); }
-    SMapBuffer(const SMapBuffer&) = delete;
-    SMapBuffer& operator=(const SMapBuffer&) = delete;
 
     // Unmaps the buffer held so far, then maps `stream`'s index buffer (null, or a stream
     // without one, holds nothing).
     void reset(Stream* stream = nullptr, Access access = Access())
     {
-        if (m_buffer)
-            m_buffer->unmap();
-        m_buffer = nullptr;
-        m_indices = nullptr;
-        if (stream && stream->IndexBuffer) {
-            m_buffer = stream->IndexBuffer;
-            Byte* data = static_cast<Byte*>(m_buffer->map(access));
-            m_indices = data ? reinterpret_cast<T*>(data + stream->Offset) : nullptr;
-        }
+        auto* data = m_mapping.reset(stream ? stream->IndexBuffer : nullptr, access);
+        m_indices = data ? reinterpret_cast<T*>(data + stream->Offset) : nullptr;
     }
 
     // Null when nothing is mapped.
@@ -96,7 +85,7 @@ public:
     T& operator[](unsigned i) const { return m_indices[i]; }
 
 private:
-    boost::intrusive_ptr<IBuffer> m_buffer;
+    detail::SScopedMapping<ReadOnly> m_mapping;
     T* m_indices = nullptr;
 };
 

@@ -33,7 +33,28 @@ bool inMask(unsigned mask, unsigned attribute)
     return attribute < 32 && (mask >> attribute & 1u) != 0;
 }
 
+// The source's buffer, format and stride, with its offset moved by delta.
+void copyShifted(SVertexStream& to, const SVertexStream& from, int delta)
+{
+    to.set(from.Buffer, static_cast<std::uint32_t>(from.Offset + delta), from.ValueType,
+           from.ComponentCount, from.Stride);
+}
+
 }  // namespace
+
+template <class F>
+void CVertexStreams::forEachSharedStream(const CVertexStreams& source, unsigned mask, F&& f)
+{
+    SVertexStream* own = begin();
+    const SVertexStream* from = source.begin();
+    for (unsigned attribute = 0; attribute < 32; ++attribute) {
+        if (!inMask(mask, attribute))
+            continue;
+        own = getStream(attribute, own, end());
+        from = source.getStream(attribute, from, source.end());
+        f(*own, *from);
+    }
+}
 
 std::size_t CVertexStreams::streamsOffset()
 {
@@ -149,22 +170,14 @@ const SVertexStream* CVertexStreams::getStream(unsigned attribute, const SVertex
 void CVertexStreams::setStream(SVertexStream* stream, const SVertexStreamData& data,
                                bool notHomogeneous)
 {
-    stream->Buffer = data.Buffer;
-    stream->Offset = data.Offset;
-    stream->ValueType = static_cast<std::uint16_t>(data.ValueType);
-    stream->ComponentCount = data.ComponentCount;
-    stream->Stride = data.Stride;
+    stream->set(data.Buffer, data.Offset, data.ValueType, data.ComponentCount, data.Stride);
     updateHomogeneityInternal(notHomogeneous);
 }
 
 void CVertexStreams::setStream(SVertexStream* stream, const SVertexStream& source, int offsetDelta,
                                bool notHomogeneous)
 {
-    stream->Buffer = source.Buffer;
-    stream->Offset = static_cast<std::uint32_t>(source.Offset + offsetDelta);
-    stream->ValueType = source.ValueType;
-    stream->ComponentCount = source.ComponentCount;
-    stream->Stride = source.Stride;
+    copyShifted(*stream, source, offsetDelta);
     updateHomogeneityInternal(notHomogeneous);
 }
 
@@ -182,19 +195,9 @@ unsigned CVertexStreams::setStreams(const CVertexStreams& source, unsigned mask,
     mask &= m_attributeMask & source.m_attributeMask;
     if (mask == 0)
         return 0;
-    SVertexStream* own = begin();
-    const SVertexStream* from = source.begin();
-    for (unsigned attribute = 0; attribute < 32; ++attribute) {
-        if (!inMask(mask, attribute))
-            continue;
-        own = getStream(attribute, own, end());
-        from = source.getStream(attribute, from, source.end());
-        own->Buffer = from->Buffer;
-        own->Offset = static_cast<std::uint32_t>(from->Offset + offsetDelta);
-        own->ValueType = from->ValueType;
-        own->ComponentCount = from->ComponentCount;
-        own->Stride = from->Stride;
-    }
+    forEachSharedStream(source, mask, [offsetDelta](SVertexStream& own, const SVertexStream& from) {
+        copyShifted(own, from, offsetDelta);
+    });
     updateHomogeneityInternal(notHomogeneous);
     return mask;
 }
@@ -231,11 +234,8 @@ unsigned CVertexStreams::setupStreams(const SVertexStreamData* data, unsigned ma
             stream->clear();
             continue;
         }
-        stream->Buffer = data->Buffer;
-        stream->Offset = data->Offset;
-        stream->ValueType = static_cast<std::uint16_t>(data->ValueType);
-        stream->ComponentCount = data->ComponentCount;
-        stream->Stride = data->Stride;
+        stream->set(data->Buffer, data->Offset, data->ValueType, data->ComponentCount,
+                    data->Stride);
     }
     updateHomogeneityInternal(notHomogeneous);
     return mask;
@@ -244,22 +244,15 @@ unsigned CVertexStreams::setupStreams(const SVertexStreamData* data, unsigned ma
 unsigned CVertexStreams::copyStreams(const CVertexStreams& source, unsigned first, unsigned last,
                                      unsigned destinationFirst, unsigned mask)
 {
-    mask &= m_attributeMask & source.m_attributeMask;
     unsigned copied = 0;
-    SVertexStream* own = begin();
-    const SVertexStream* from = source.begin();
-    for (unsigned attribute = 0; attribute < 32; ++attribute) {
-        if (!inMask(mask, attribute))
-            continue;
-        own = getStream(attribute, own, end());
-        from = source.getStream(attribute, from, source.end());
-        if (!own->Buffer || !from->Buffer || own->ValueType != from->ValueType ||
-            own->ComponentCount != from->ComponentCount) {
-            continue;
-        }
-        if (own->copyStream(*from, first, last, destinationFirst))
-            copied |= vertexAttributeBit(attribute);
-    }
+    forEachSharedStream(source, mask & m_attributeMask & source.m_attributeMask,
+                        [&](SVertexStream& own, const SVertexStream& from) {
+                            if (own.Buffer && from.Buffer && own.ValueType == from.ValueType &&
+                                own.ComponentCount == from.ComponentCount &&
+                                own.copyStream(from, first, last, destinationFirst)) {
+                                copied |= vertexAttributeBit(own.Attribute);
+                            }
+                        });
     return copied;
 }
 

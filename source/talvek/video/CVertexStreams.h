@@ -151,6 +151,10 @@ private:
     CVertexStreams(const CVertexStreams&) = delete;
     CVertexStreams& operator=(const CVertexStreams&) = delete;
 
+    // Calls f(own stream, source stream) for each attribute of mask in ascending order; every
+    // attribute of mask must be in both blocks.
+    template <class F> void forEachSharedStream(const CVertexStreams& source, unsigned mask, F&& f);
+
     static std::size_t streamsOffset();
     static std::size_t transformsOffset(unsigned streamCount);
     unsigned char* blockAt(std::size_t offset)

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "talvek/core/CScratchText.h"
-#include "talvek/video/detail/EVertexAttributeDetail.h"
 #include "talvek/video/detail/nameTable.h"
 
 namespace talvek {
@@ -72,10 +71,6 @@ const SAlias Aliases[] = {
 
 TALVEK_NAME_TABLE(E_VERTEX_ATTRIBUTE, EVA_COUNT, VertexAttributeNames)
 TALVEK_NAME_TABLE(E_VERTEX_ATTRIBUTE_VALUE_TYPE, EVAVT_COUNT, VertexAttributeValueTypeNames)
-
-constexpr detail::SVertexAttributeTypeInspection::SDefault
-    detail::SVertexAttributeTypeInspection::Defaults[EVA_COUNT];
-constexpr std::uint8_t detail::SVertexAttributeTypeInspection::ValueTypeSize[EVAVT_COUNT];
 
 E_VERTEX_ATTRIBUTE guessShaderVertexAttribute(const char* name)
 {

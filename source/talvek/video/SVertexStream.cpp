@@ -26,13 +26,14 @@ bool SVertexStream::holds(unsigned first, unsigned last, unsigned bytes) const
     return end <= Buffer->getSize();
 }
 
-void SVertexStream::clear()
+void SVertexStream::set(const boost::intrusive_ptr<IBuffer>& buffer, std::uint32_t offset,
+                        unsigned valueType, unsigned componentCount, unsigned stride)
 {
-    Buffer = nullptr;
-    Offset = 0;
-    ValueType = EVAVT_NONE;
-    ComponentCount = 0;
-    Stride = 0;
+    Buffer = buffer;
+    Offset = offset;
+    ValueType = static_cast<std::uint16_t>(valueType);
+    ComponentCount = static_cast<std::uint16_t>(componentCount);
+    Stride = static_cast<std::uint16_t>(stride);
 }
 
 bool SVertexStream::copyStream(const SVertexStream& source, unsigned first, unsigned last,

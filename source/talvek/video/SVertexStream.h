@@ -46,8 +46,11 @@ struct SVertexStream {
     // Whether the values of vertices [first, last), each `bytes` long, lie inside the buffer.
     bool holds(unsigned first, unsigned last, unsigned bytes) const;
 
+    // Everything but the attribute.
+    void set(const boost::intrusive_ptr<IBuffer>& buffer, std::uint32_t offset, unsigned valueType,
+             unsigned componentCount, unsigned stride);
     // No buffer, offset 0, no value type, count 0, stride 0 (the attribute stays).
-    void clear();
+    void clear() { set(nullptr, 0, EVAVT_NONE, 0, 0); }
 
     // Copies the values of the source's vertices [first, last) to this stream's vertices from
     // destinationFirst on: the source mapped for reading, this buffer through its client copy.
@@ -68,41 +71,33 @@ template <class T> class SVertexStream::SMapBuffer {
 public:
     static constexpr bool ReadOnly = std::is_const<T>::value;
     using Stream = std::conditional_t<ReadOnly, const SVertexStream, SVertexStream>;
-    using Access = std::conditional_t<ReadOnly, E_BUFFER_READ_MAP_ACCESS, E_BUFFER_MAP_ACCESS>;
-    using Byte = std::conditional_t<ReadOnly, const unsigned char, unsigned char>;
+    using Access = typename detail::SScopedMapping<ReadOnly>::Access;
+    using Byte = typename detail::SScopedMapping<ReadOnly>::Byte;
 
     SMapBuffer() = default;
     SMapBuffer(Stream& stream, Access access) { reset(&stream, access); }
-    ~SMapBuffer() { reset(); }
-    SMapBuffer(const SMapBuffer&) = delete;
-    SMapBuffer& operator=(const SMapBuffer&) = delete;
 
     // Unmaps the stream held so far, then maps `stream`'s buffer (null, or a stream without
     // buffer, holds nothing).
     void reset(Stream* stream = nullptr, Access access = Access())
     {
-        if (m_buffer)
-            m_buffer->unmap();
-        m_buffer = nullptr;
-        m_data = nullptr;
-        if (stream && stream->Buffer) {
-            m_buffer = stream->Buffer;
-            m_data = static_cast<Byte*>(m_buffer->map(access));
+        m_mapping.reset(stream ? stream->Buffer : nullptr, access);
+        if (stream) {
             m_offset = stream->Offset;
             m_stride = stream->Stride;
         }
     }
 
     // Null when nothing is mapped.
-    Byte* getData() const { return m_data; }
+    Byte* getData() const { return m_mapping.get(); }
     T& operator[](unsigned i) const
     {
-        return *reinterpret_cast<T*>(m_data + static_cast<std::uint32_t>(m_offset + i * m_stride));
+        return *reinterpret_cast<T*>(m_mapping.get() +
+                                     static_cast<std::uint32_t>(m_offset + i * m_stride));
     }
 
 private:
-    boost::intrusive_ptr<IBuffer> m_buffer;
-    Byte* m_data = nullptr;
+    detail::SScopedMapping<ReadOnly> m_mapping;
     std::uint32_t m_offset = 0;
     std::uint32_t m_stride = 0;
 };

@@ -63,36 +63,23 @@ class GuessShaderVertexAttribute : public streamtest::EngineTest {};
 TEST_F(GuessShaderVertexAttribute, EveryAlias)
 {
     const struct {
-        const char* name;
         unsigned attribute;
-    } aliases[] = {
-        {"vertex", EVA_POSITION},
-        {"pos", EVA_POSITION},
-        {"position", EVA_POSITION},
-        {"vertices", EVA_POSITION},
-        {"normal", EVA_NORMAL},
-        {"normals", EVA_NORMAL},
-        {"tangent", EVA_TANGENT},
-        {"tangents", EVA_TANGENT},
-        {"binormal", EVA_BINORMAL},
-        {"binormals", EVA_BINORMAL},
-        {"diffuse", EVA_COLOR0},
-        {"color", EVA_COLOR0},
-        {"color0", EVA_COLOR0},
-        {"color1", EVA_COLOR1},
-        {"secondarycolor", EVA_COLOR1},
-        {"alternatecolor", EVA_COLOR1},
-        {"coord", EVA_TEXCOORD0},
-        {"coord0", EVA_TEXCOORD0},
-        {"texcoord", EVA_TEXCOORD0},
-        {"texcoord0", EVA_TEXCOORD0},
-        {"skinweights", EVA_SKIN_WEIGHTS},
-        {"skinweight", EVA_SKIN_WEIGHTS},
-        {"skinindices", EVA_SKIN_INDICES},
-        {"skinindex", EVA_SKIN_INDICES},
+        std::vector<const char*> names;
+    } groups[] = {
+        {EVA_POSITION, {"vertex", "pos", "position", "vertices"}},
+        {EVA_NORMAL, {"normal", "normals"}},
+        {EVA_TANGENT, {"tangent", "tangents"}},
+        {EVA_BINORMAL, {"binormal", "binormals"}},
+        {EVA_COLOR0, {"diffuse", "color", "color0"}},
+        {EVA_COLOR1, {"color1", "secondarycolor", "alternatecolor"}},
+        {EVA_TEXCOORD0, {"coord", "coord0", "texcoord", "texcoord0"}},
+        {EVA_SKIN_WEIGHTS, {"skinweights", "skinweight"}},
+        {EVA_SKIN_INDICES, {"skinindices", "skinindex"}},
     };
-    for (const auto& alias : aliases)
-        EXPECT_EQ(guessShaderVertexAttribute(alias.name), alias.attribute) << alias.name;
+    for (const auto& group : groups) {
+        for (const char* name : group.names)
+            EXPECT_EQ(guessShaderVertexAttribute(name), group.attribute) << name;
+    }
     for (unsigned set = 1; set <= 7; ++set) {
         const std::string number = std::to_string(set);
         EXPECT_EQ(guessShaderVertexAttribute(("coord" + number).c_str()), EVA_TEXCOORD0 + set);

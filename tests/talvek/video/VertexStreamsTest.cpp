@@ -83,6 +83,7 @@ TEST_F(VertexStreams, TheBlockIsOneAllocationAndItsStreamsKeepTheirBuffers)
 {
     const BufferPtr buffer = streamtest::zeroBuffer(64);
     const long long before = allocations.allocationsSince();
+    const long long bytesBefore = testsupport::talvekAllocCounts().bytes;
     StreamsPtr streams;
     {
         SVertexStream given[2];
@@ -97,6 +98,10 @@ TEST_F(VertexStreams, TheBlockIsOneAllocationAndItsStreamsKeepTheirBuffers)
         streams = CVertexStreams::allocate(10, POSITION | TEXCOORD0, 1, 2, given, records);
     }
     EXPECT_EQ(allocations.allocationsSince() - before, 1);
+    // Header, two streams and two records: 16 bytes a stream, 24 a record and 44 with 4-byte
+    // pointers; pointer-sized members and their alignment make it more with 8-byte ones.
+    const long long blockBytes = testsupport::talvekAllocCounts().bytes - bytesBefore;
+    EXPECT_EQ(blockBytes, sizeof(void*) == 4 ? 2 * 16 + 1 * 24 + 44 : 2 * 24 + 2 * 24 + 24);
     EXPECT_EQ(attributesOf(*streams), (std::vector<unsigned>{EVA_POSITION, EVA_TEXCOORD0}));
     EXPECT_EQ(streams->begin()->Offset, 4u);
     EXPECT_EQ(streams->getVertexCount(), 10u);
