@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "talvek/video/CPrimitiveStream.h"
@@ -29,7 +30,13 @@ std::vector<unsigned char> vertices(const std::vector<std::vector<double>>& valu
     std::vector<unsigned char> bytes(values.size() * stride, 0xEE);
     for (std::size_t v = 0; v < values.size(); ++v) {
         for (unsigned c = 0; c < components; ++c) {
-            const T value = static_cast<T>(values[v][c]);
+            // Through a signed integer, so that negative values wrap into unsigned types the same
+            // way on every processor.
+            T value;
+            if constexpr (std::is_floating_point<T>::value)
+                value = static_cast<T>(values[v][c]);
+            else
+                value = static_cast<T>(static_cast<long long>(values[v][c]));
             std::memcpy(&bytes[v * stride + c * sizeof(T)], &value, sizeof(T));
         }
     }
