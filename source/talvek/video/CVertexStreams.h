@@ -105,8 +105,8 @@ public:
                    bool notHomogeneous = false);
     void setStreamBuffer(SVertexStream* stream, const boost::intrusive_ptr<IBuffer>& buffer,
                          bool notHomogeneous = false);
-    // The form above for each attribute in mask, this block's and the source's mask, in
-    // ascending order; returns the attributes set.
+    // setStream(stream, source stream, offsetDelta) for each attribute in mask, this block's and
+    // the source's mask, in ascending order; returns the attributes set.
     unsigned setStreams(const CVertexStreams& source, unsigned mask, int offsetDelta,
                         bool notHomogeneous = false);
 
