@@ -26,6 +26,7 @@ public:
 class CDriver : public IVideoDriver {
 public:
     explicit CDriver(talvek::IDevice* device) : IVideoDriver(device) {}
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
 };
 
 class CManager : public CNullShaderManager {

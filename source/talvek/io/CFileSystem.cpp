@@ -34,22 +34,6 @@ bool isSeparator(char c)
     return c == '/' || c == '\\';
 }
 
-// True when one of the name's components (between '/' or '\') is "..": such a name would reach
-// above the data root. Names come from data files on shared storage, so none is opened.
-bool leavesDataRoot(const char* name)
-{
-    const char* component = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '\0' || isSeparator(*p)) {
-            if (p - component == 2 && component[0] == '.' && component[1] == '.')
-                return true;
-            if (*p == '\0')
-                return false;
-            component = p + 1;
-        }
-    }
-}
-
 // The name under which a requested name is stored on disk, through the name map. A leading "./"
 // is dropped, and so is a leading working directory (with the separator after it) that callers
 // joined to the name.
@@ -121,6 +105,20 @@ bool addArchiveFile(CFileSystem& fileSystem, E_FILE_ARCHIVE_TYPE type, const cha
 }
 
 }  // namespace
+
+bool leavesDataRoot(const char* name)
+{
+    const char* component = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\0' || isSeparator(*p)) {
+            if (p - component == 2 && component[0] == '.' && component[1] == '.')
+                return true;
+            if (*p == '\0')
+                return false;
+            component = p + 1;
+        }
+    }
+}
 
 CFileSystem::~CFileSystem()
 {

@@ -21,6 +21,10 @@
 namespace talvek {
 namespace io {
 
+// True when one of the name's components (between '/' or '\') is "..": such a name would reach
+// above the data root. Names come from data files on shared storage, so none is opened.
+bool leavesDataRoot(const char* name);
+
 class CFileSystem : public IFileSystem {
 public:
     CFileSystem() = default;
