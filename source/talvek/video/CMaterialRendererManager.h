@@ -158,6 +158,7 @@ public:
     // ---- The builder ------------------------------------------------------------------------
 
     bool beginMaterialRenderer(const char* name, bool exactName = false);
+    bool isCreatingRenderer() const { return m_creation != nullptr; }
     bool beginTechnique(const char* name, bool exactName = false);
     // The pass of that shader with that block; a null shader (or an unknown id or name) adds the
     // fallback pass instead and gives false.

@@ -87,7 +87,7 @@ struct SEngineScope {
 };
 
 class MaterialEngineTest : public ::testing::Test {
-protected:
+public:
     // A shader registered with the driver's shader manager under its name.
     ShaderPtr addShader(const char* name, std::vector<SShaderParameterDef> vertex,
                         std::vector<SShaderParameterDef> fragment = {},
