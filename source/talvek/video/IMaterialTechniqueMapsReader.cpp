@@ -91,9 +91,9 @@ bool IMaterialTechniqueMapsReader::load(io::IReadFile* file, collada::CColladaFa
     clear();
     getID(CMaterialRendererManager::EMG_GROUP, "default");
     m_defaultGroupSeen = false;
-    const bool rootIsEmpty = reader->isEmptyElement();
-
-    bool ended = rootIsEmpty;
+    // A self-closing element is followed by its end element like any other, so an error in
+    // one ends with it.
+    bool ended = false;
     while (!ended && reader->read()) {
         const io::E_XML_NODE_TYPE type = reader->getNodeType();
         if (type == io::EXNT_ELEMENT_END) {
@@ -117,13 +117,7 @@ bool IMaterialTechniqueMapsReader::load(io::IReadFile* file, collada::CColladaFa
         } else if (std::strcmp(name, DefaultGroupTag) == 0) {
             m_tag = DefaultGroupTag;
             processDefaultGroup(*reader);
-        } else {
-            continue;
         }
-        // A self-closing element has no end element of its own: its scope, and any error in
-        // it, end with it.
-        if (reader->isEmptyElement())
-            endElement(name);
     }
     if (getIDCount(CMaterialRendererManager::EMG_MAP) > 0) {
         postLoad();
