@@ -176,7 +176,7 @@ TEST_F(TechniqueMaps, ErrorsNameTheirTagAndSkipTheirElement)
         std::string body;
         std::vector<std::string> lines;
         // The table of (m, g) afterwards, when the case has one.
-        std::vector<int> table;
+        std::vector<int> table = {};
     };
     const std::vector<int> redirected = {1, 1, 2, 0, 1};
     const std::vector<SCase> cases = {
