@@ -91,3 +91,11 @@ struct SMaterialWorld {
 };
 
 }  // namespace fuzzsupport
+
+// The collections free the names they copied from the engine's hinted operator new[] with a
+// plain delete[]; the fuzz program keeps the sanitizer's own operators, which would report the
+// pair.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "alloc_dealloc_mismatch=0";
+}

@@ -29,13 +29,6 @@ struct SWorld : SMaterialWorld {
 
 }  // namespace
 
-// The collections free the names they copied from the engine's hinted operator new[] with a
-// plain delete[]; this program keeps the sanitizer's own operators, which would report the pair.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
-{
-    return "alloc_dealloc_mismatch=0";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static SWorld* world = new SWorld;

@@ -340,39 +340,52 @@ bool CMaterial::operator==(const CMaterial& other) const
     return areParametersEqual(a, passCount, other, b);
 }
 
+template <class F>
+bool CMaterial::forEachBoundValuePair(const SRenderPass& mine, const CMaterial& other,
+                                      const SRenderPass& theirs, F&& f) const
+{
+    const CMaterialRenderer& otherRenderer = *other.m_renderer;
+    const unsigned entries = entryCount(mine);
+    for (unsigned k = 0; k < entries; ++k) {
+        const std::uint16_t e1 = mine.Bindings[k];
+        const std::uint16_t e2 = theirs.Bindings[k];
+        if (!isMaterialEntry(e1, *m_renderer) || !isMaterialEntry(e2, otherRenderer))
+            continue;
+        const SShaderParameterDef& d1 = *m_renderer->getParameterDef(e1);
+        const SShaderParameterDef& d2 = *otherRenderer.getParameterDef(e2);
+        if (!f(d1, d2, m_values + d1.Index, other.m_values + d2.Index))
+            return false;
+    }
+    return true;
+}
+
 bool CMaterial::areParametersEqual(std::uint8_t a, std::uint8_t passCount, const CMaterial& other,
                                    std::uint8_t b) const
 {
-    const CMaterialRenderer& otherRenderer = *other.m_renderer;
     for (std::uint8_t i = 0; i < passCount; ++i) {
         const SRenderPass& mine = m_renderer->getRenderPass(a, i);
-        const SRenderPass& theirs = otherRenderer.getRenderPass(b, i);
-        const unsigned entries = entryCount(mine);
-        if (entries != entryCount(theirs))
+        const SRenderPass& theirs = other.m_renderer->getRenderPass(b, i);
+        if (entryCount(mine) != entryCount(theirs))
             return false;
-        for (unsigned k = 0; k < entries; ++k) {
-            const std::uint16_t e1 = mine.Bindings[k];
-            const std::uint16_t e2 = theirs.Bindings[k];
-            if (!isMaterialEntry(e1, *m_renderer) || !isMaterialEntry(e2, otherRenderer))
-                continue;
-            const SShaderParameterDef& d1 = *m_renderer->getParameterDef(e1);
-            const SShaderParameterDef& d2 = *otherRenderer.getParameterDef(e2);
-            if (d1.ValueType != d2.ValueType || d1.ArraySize != d2.ArraySize)
-                return false;
-            if (d1.ValueType >= ESPVT_COUNT)
-                continue;
-            const unsigned char* v1 = m_values + d1.Index;
-            const unsigned char* v2 = other.m_values + d2.Index;
-            if (d1.ValueType == ESPVT_FLOAT4X4) {
+        const bool equal = forEachBoundValuePair(
+            mine, other, theirs,
+            [](const SShaderParameterDef& d1, const SShaderParameterDef& d2,
+               const unsigned char* v1, const unsigned char* v2) {
+                if (d1.ValueType != d2.ValueType || d1.ArraySize != d2.ArraySize)
+                    return false;
+                if (d1.ValueType >= ESPVT_COUNT)
+                    return true;
+                if (d1.ValueType != ESPVT_FLOAT4X4)
+                    return std::memcmp(v1, v2, valueBytes(d1)) == 0;
                 for (unsigned n = 0; n < d1.ArraySize; ++n) {
                     const std::size_t at = std::size_t(n) * TypeInspection::PointerSlotSize;
                     if (!equalMatrices(v1 + at, v2 + at))
                         return false;
                 }
-            } else if (std::memcmp(v1, v2, valueBytes(d1)) != 0) {
-                return false;
-            }
-        }
+                return true;
+            });
+        if (!equal)
+            return false;
     }
     return true;
 }
@@ -412,30 +425,35 @@ bool CMaterial::compare(std::uint8_t a, std::uint8_t passCount, const CMaterial&
             if (a != b)
                 return a < b;
         }
+        // Textures decide at once; the first other difference waits for the blend factor.
         int remembered = 0;
-        const unsigned entries = entryCount(mine);
-        for (unsigned k = 0; k < entries; ++k) {
-            const std::uint16_t e1 = mine.Bindings[k];
-            const std::uint16_t e2 = theirs.Bindings[k];
-            if (!isMaterialEntry(e1, *m_renderer) || !isMaterialEntry(e2, otherRenderer))
-                continue;
-            const SShaderParameterDef& def = *m_renderer->getParameterDef(e1);
-            if (def.ValueType >= ESPVT_COUNT)
-                continue;
-            const unsigned char* v1 = m_values + def.Index;
-            const unsigned char* v2 = other.m_values + otherRenderer.getParameterDef(e2)->Index;
-            if (def.Type == ESPT_TEXTURE) {
-                for (unsigned n = 0; n < def.ArraySize; ++n) {
-                    const std::size_t at = std::size_t(n) * TypeInspection::PointerSlotSize;
-                    const std::uintptr_t t1 = referenceAt(v1 + at);
-                    const std::uintptr_t t2 = referenceAt(v2 + at);
-                    if (t1 != t2)
-                        return t1 < t2;
-                }
-            } else if (remembered == 0) {
-                remembered = compareValues(def, v1, v2);
-            }
-        }
+        bool decided = false;
+        bool sortsFirst = false;
+        forEachBoundValuePair(mine, other, theirs,
+                              [&](const SShaderParameterDef& def, const SShaderParameterDef&,
+                                  const unsigned char* v1, const unsigned char* v2) {
+                                  if (def.ValueType >= ESPVT_COUNT)
+                                      return true;
+                                  if (def.Type != ESPT_TEXTURE) {
+                                      if (remembered == 0)
+                                          remembered = compareValues(def, v1, v2);
+                                      return true;
+                                  }
+                                  for (unsigned n = 0; n < def.ArraySize; ++n) {
+                                      const std::size_t at =
+                                          std::size_t(n) * TypeInspection::PointerSlotSize;
+                                      const std::uintptr_t t1 = referenceAt(v1 + at);
+                                      const std::uintptr_t t2 = referenceAt(v2 + at);
+                                      if (t1 != t2) {
+                                          decided = true;
+                                          sortsFirst = t1 < t2;
+                                          return false;
+                                      }
+                                  }
+                                  return true;
+                              });
+        if (decided)
+            return sortsFirst;
         unsigned char block1;
         unsigned char block2;
         std::memcpy(&block1, &mine.RenderState, 1);

@@ -168,6 +168,12 @@ private:
                                 const char* name, const SStateWithoutRenderState& state,
                                 const unsigned char* values);
     void copyHashCodes(const CMaterial& source);
+    // Calls f(this side's definition, the other's, this side's values, the other's) for every
+    // binding position of the two passes where both name a material parameter; false as soon as
+    // f gives false.
+    template <class F>
+    bool forEachBoundValuePair(const SRenderPass& mine, const CMaterial& other,
+                               const SRenderPass& theirs, F&& f) const;
     static bool hasBit(std::uint8_t mask, std::uint8_t technique)
     {
         return technique < 8 && (mask >> technique & 1u) != 0;

@@ -26,6 +26,27 @@ bool isGlobalEntry(std::uint16_t entry)
     return entry >= CMaterialRenderer::GLOBAL_BINDING && entry != CMaterialRenderer::UNBOUND;
 }
 
+// Calls f with every pass while the set's current group is that pass's: "Techniques", then the
+// technique's name, then "Pass <number>".
+template <class F>
+void forEachPassGroup(STechnique* techniques, std::uint8_t count, io::IAttributes* set, F&& f)
+{
+    set->push("Techniques");
+    for (std::uint8_t t = 0; t < count; ++t) {
+        STechnique& technique = techniques[t];
+        set->push(technique.Name.empty() ? "" : technique.Name.c_str());
+        for (unsigned p = 0; p < technique.PassCount; ++p) {
+            char group[16];
+            std::snprintf(group, sizeof(group), "Pass %u", p);
+            set->push(group);
+            f(technique.Passes[p]);
+            set->pop();
+        }
+        set->pop();
+    }
+    set->pop();
+}
+
 unsigned passEntryCount(const SRenderPass& pass)
 {
     return pass.Shader
@@ -258,20 +279,9 @@ void CMaterialRenderer::serializeAttributes(io::IAttributes* out,
     out->push("Parameter Defaults");
     IMaterialParameters::serializeAttributes(out);
     out->pop();
-    out->push("Techniques");
-    for (std::uint8_t t = 0; t < m_techniqueCount; ++t) {
-        const STechnique& technique = m_techniques[t];
-        out->push(technique.Name.empty() ? "" : technique.Name.c_str());
-        for (unsigned p = 0; p < technique.PassCount; ++p) {
-            char group[16];
-            std::snprintf(group, sizeof(group), "Pass %u", p);
-            out->push(group);
-            technique.Passes[p].serializeAttributes(out, options);
-            out->pop();
-        }
-        out->pop();
-    }
-    out->pop();
+    forEachPassGroup(m_techniques, m_techniqueCount, out, [out, options](const SRenderPass& pass) {
+        pass.serializeAttributes(out, options);
+    });
 }
 
 void CMaterialRenderer::deserializeAttributes(io::IAttributes* in,
@@ -280,20 +290,8 @@ void CMaterialRenderer::deserializeAttributes(io::IAttributes* in,
     in->push("Parameter Defaults");
     IMaterialParameters::deserializeAttributes(in);
     in->pop();
-    in->push("Techniques");
-    for (std::uint8_t t = 0; t < m_techniqueCount; ++t) {
-        STechnique& technique = m_techniques[t];
-        in->push(technique.Name.empty() ? "" : technique.Name.c_str());
-        for (unsigned p = 0; p < technique.PassCount; ++p) {
-            char group[16];
-            std::snprintf(group, sizeof(group), "Pass %u", p);
-            in->push(group);
-            technique.Passes[p].deserializeAttributes(in, options);
-            in->pop();
-        }
-        in->pop();
-    }
-    in->pop();
+    forEachPassGroup(m_techniques, m_techniqueCount, in,
+                     [in, options](SRenderPass& pass) { pass.deserializeAttributes(in, options); });
 }
 
 }  // namespace video

@@ -165,9 +165,12 @@ void CMaterialTechniqueMapLoadState::postLoad()
         static_cast<std::uint32_t>(m.m_names->Names[CMaterialRendererManager::EMG_MAP].size());
     const std::uint32_t groups =
         static_cast<std::uint32_t>(m.m_names->Names[CMaterialRendererManager::EMG_GROUP].size());
-    // Pointer table, the tables (padded to 4 bytes), the map names, the group names.
+    // Pointer table, the tables (padded so that the name pointers after them are aligned), the
+    // map names, the group names.
     const unsigned long long pointers = 1ull * maps * groups;
-    const unsigned long long tableBytes = (1ull * tables.size() * m.m_techniqueTotal + 3) / 4 * 4;
+    const unsigned long long tableBytes =
+        (1ull * tables.size() * m.m_techniqueTotal + sizeof(char*) - 1) / sizeof(char*) *
+        sizeof(char*);
     const unsigned long long size =
         pointers * sizeof(void*) + tableBytes + (1ull * maps + groups) * sizeof(char*);
     void* block = size < SIZE_MAX / 2
