@@ -18,9 +18,10 @@ namespace fuzzsupport {
 using namespace talvek;
 using namespace talvek::video;
 
+// Nothing here reads files through the engine: the device has no file system.
 class CMaterialFuzzDevice : public IDevice {
 public:
-    CMaterialFuzzDevice() : IDevice(io::createFileSystem()) {}
+    CMaterialFuzzDevice() : IDevice(nullptr) {}
 };
 
 class CMaterialFuzzDriver : public IVideoDriver {

@@ -24,9 +24,10 @@ using namespace talvek::video;
 using MaterialPtr = boost::intrusive_ptr<CMaterial>;
 using RendererPtr = boost::intrusive_ptr<CMaterialRenderer>;
 
+// Nothing here reads files: the device has no file system.
 class CDevice : public IDevice {
 public:
-    CDevice() : IDevice(io::createFileSystem()) {}
+    CDevice() : IDevice(nullptr) {}
 };
 
 class CDriver : public IVideoDriver {

@@ -21,14 +21,9 @@
 namespace talvek {
 namespace io {
 
-// True when one of the name's components (between '/' or '\') is "..": such a name would reach
-// above the data root. Names come from data files on shared storage, so none is opened.
-bool leavesDataRoot(const char* name);
-
 class CFileSystem : public IFileSystem {
 public:
     CFileSystem() = default;
-    ~CFileSystem() override;
 
     CFileSystem(const CFileSystem&) = delete;
     CFileSystem& operator=(const CFileSystem&) = delete;
@@ -83,7 +78,8 @@ public:
     static char WorkingDirectory[WORKING_DIRECTORY_SIZE];
 
 private:
-    using ArchiveList = std::vector<IFileArchive*, core::SAllocator<IFileArchive*>>;
+    using ArchivePtr = boost::intrusive_ptr<IFileArchive>;
+    using ArchiveList = std::vector<ArchivePtr, core::SAllocator<ArchivePtr>>;
     // Indexed by E_FILE_ARCHIVE_TYPE, which is also the search order.
     ArchiveList m_archives[EFAT_COUNT];
 };

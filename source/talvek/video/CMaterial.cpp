@@ -142,7 +142,7 @@ CMaterial::allocate(const boost::intrusive_ptr<CMaterialRenderer>& renderer, con
         return nullptr;
     void* storage = TalvekAlloc(blockSize(*renderer), memory::EMH_DEFAULT);
     if (!storage) {
-        os::Printer::log("CMaterial::allocate: out of memory", renderer->getName(), ELL_ERROR);
+        os::logFailure("CMaterial::allocate", "out of memory: %s", renderer->getName());
         return nullptr;
     }
     return boost::intrusive_ptr<CMaterial>(construct(storage, renderer, name, state, values));
@@ -159,8 +159,7 @@ CMaterial::allocateProcessBufferHeap(const boost::intrusive_ptr<CMaterialRendere
     const std::size_t size = blockSize(*renderer);
     void* storage = size > 0x7FFFFFFF ? nullptr : core::allocProcessBuffer(static_cast<int>(size));
     if (!storage) {
-        os::Printer::log("CMaterial::allocateProcessBufferHeap: no room", renderer->getName(),
-                         ELL_ERROR);
+        os::logFailure("CMaterial::allocateProcessBufferHeap", "no room: %s", renderer->getName());
         return nullptr;
     }
     return construct(storage, renderer, name, state, values);
@@ -495,8 +494,7 @@ void CMaterial::serializeAttributes(io::IAttributes* out, io::SAttributeReadWrit
             out->addEnum("BaseTechnique", base < count ? names[base] : "", names, false);
             core::releaseProcessBuffer(names);
         } else {
-            os::Printer::log("CMaterial::serializeAttributes: no room for the technique names",
-                             ELL_ERROR);
+            os::logFailure("CMaterial::serializeAttributes", "no room for the technique names");
         }
     }
     out->push("Parameters");

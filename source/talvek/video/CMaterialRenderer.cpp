@@ -105,7 +105,7 @@ CMaterialRenderer::allocate(IVideoDriver* driver, std::uint16_t id, const char* 
                             std::uint16_t bindingCount, const std::uint16_t* bindings)
 {
     if (techniques.size() > MAX_TECHNIQUES) {
-        os::Printer::log("CMaterialRenderer::allocate: more than 255 techniques", name, ELL_ERROR);
+        os::logFailure("CMaterialRenderer::allocate", "more than 255 techniques: %s", name);
         return nullptr;
     }
     unsigned totalPasses = 0;
@@ -115,12 +115,12 @@ CMaterialRenderer::allocate(IVideoDriver* driver, std::uint16_t id, const char* 
     SLayout layout;
     if (!layout.compute(techniques.size(), totalPasses, parameterCount, dataSize, bindingCount,
                         std::strlen(text))) {
-        os::Printer::log("CMaterialRenderer::allocate: block too large", text, ELL_ERROR);
+        os::logFailure("CMaterialRenderer::allocate", "block too large: %s", text);
         return nullptr;
     }
     void* block = TalvekAlloc(layout.size, memory::EMH_DEFAULT);
     if (!block) {
-        os::Printer::log("CMaterialRenderer::allocate: out of memory", text, ELL_ERROR);
+        os::logFailure("CMaterialRenderer::allocate", "out of memory: %s", text);
         return nullptr;
     }
     return boost::intrusive_ptr<CMaterialRenderer>(

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "talvek/collada/SRenderState.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/os/Printer.h"
@@ -18,6 +17,7 @@
 #include "talvek/video/IShader.h"
 #include "talvek/video/IShaderManager.h"
 #include "talvek/video/IVideoDriver.h"
+#include "talvek/video/SRenderState.h"
 #include "talvek/video/ShaderParameterUtil.h"
 #include "talvek/video/detail/EShaderParameterTypeDetail.h"
 #include "talvek/video/detail/materialTechniqueMapNames.h"
@@ -237,7 +237,7 @@ bool CMaterialRendererManager::beginMaterialRenderer(const char* name, bool exac
     void* storage = core::allocProcessBuffer(static_cast<int>(sizeof(SCreationState)));
     if (!storage) {
         core::setProcessBufferHeapExcessEnabled(previousExcess);
-        return fail("CMaterialRendererManager::beginMaterialRenderer: out of memory");
+        return os::logFailure("CMaterialRendererManager::beginMaterialRenderer", "out of memory");
     }
     m_creation = new (storage) SCreationState;
     m_creation->PreviousExcess = previousExcess;
@@ -340,7 +340,7 @@ bool CMaterialRendererManager::addPass(const boost::intrusive_ptr<IShader>& shad
     if (count != 0) {
         void* slots = core::allocProcessBuffer(static_cast<int>(count * sizeof(SBindingSlot)));
         if (!slots)
-            return fail("CMaterialRendererManager::addRenderPass: out of memory");
+            return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
         pass.Slots.reset(new (slots) SBindingSlot[count]);
     }
     pass.SlotCount = count;
@@ -773,9 +773,9 @@ std::uint16_t CMaterialRendererManager::endMaterialRenderer()
         createPinkWireFrameTechnique(InvalidTechniqueName);
     if (m_creation->Techniques.empty()) {
         // Without a fallback shader there is nothing drawable to make.
-        os::Printer::log("CMaterialRendererManager::endMaterialRenderer: no technique and no "
-                         "fallback shader for this driver",
-                         m_creation->Name.c_str(), ELL_ERROR);
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer",
+                       "no technique and no fallback shader for this driver: %s",
+                       m_creation->Name.c_str());
         clearCreationState();
         return INVALID_ID;
     }
@@ -805,8 +805,8 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
             continue;
         }
         if (used.size() >= CMaterialRenderer::GLOBAL_BINDING) {
-            os::Printer::log("CMaterialRendererManager::endMaterialRenderer: too many parameters",
-                             name, ELL_ERROR);
+            os::logFailure("CMaterialRendererManager::endMaterialRenderer",
+                           "too many parameters: %s", name);
             return INVALID_ID;
         }
         p->FinalId = static_cast<std::uint16_t>(used.size());
@@ -823,8 +823,8 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
                 : 0u;
         offset += 1ull * size * p->Def.ArraySize;
         if (offset > 0xFFFFFFFFull) {
-            os::Printer::log("CMaterialRendererManager::endMaterialRenderer: parameters too large",
-                             name, ELL_ERROR);
+            os::logFailure("CMaterialRendererManager::endMaterialRenderer",
+                           "parameters too large: %s", name);
             return INVALID_ID;
         }
     }
@@ -834,8 +834,8 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
         for (const SBuildPass& pass : technique.Passes)
             entryCount += pass.SlotCount;
     if (entryCount > 0xFFFF) {
-        os::Printer::log("CMaterialRendererManager::endMaterialRenderer: too many bindings", name,
-                         ELL_ERROR);
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer", "too many bindings: %s",
+                       name);
         return INVALID_ID;
     }
     ScratchVector<std::uint16_t> entries(static_cast<std::size_t>(entryCount),
@@ -896,8 +896,8 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
     const std::uint16_t inserted = m_renderers.insert(name, renderer, false);
     if (inserted == INVALID_ID) {
         // The driver's globals are let go by the renderer as it goes.
-        os::Printer::log("CMaterialRendererManager::endMaterialRenderer: no free renderer id", name,
-                         ELL_ERROR);
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer", "no free renderer id: %s",
+                       name);
         return INVALID_ID;
     }
     m_renderers.getProperties(inserted).Id = inserted;

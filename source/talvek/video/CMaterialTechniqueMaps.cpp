@@ -72,9 +72,8 @@ protected:
             Table table;
             const std::uint32_t total = m_manager.getTechniqueTotal();
             if (total != 0 && !table.reset(static_cast<int>(total))) {
-                os::Printer::log("CMaterialRendererManager::loadMaterialTechniqueMaps: out of "
-                                 "memory for a technique table",
-                                 ELL_ERROR);
+                os::logFailure("CMaterialRendererManager::loadMaterialTechniqueMaps",
+                               "out of memory for a technique table");
                 return;
             }
             writeIdentity(table);
@@ -177,9 +176,8 @@ void CMaterialTechniqueMapLoadState::postLoad()
                       ? TalvekAlloc(static_cast<std::size_t>(size ? size : 1), memory::EMH_DEFAULT)
                       : nullptr;
     if (!block) {
-        os::Printer::log("CMaterialRendererManager::loadMaterialTechniqueMaps: out of memory for "
-                         "the technique maps",
-                         ELL_ERROR);
+        os::logFailure("CMaterialRendererManager::loadMaterialTechniqueMaps",
+                       "out of memory for the technique maps");
         return;
     }
     unsigned char* bytes = static_cast<unsigned char*>(block);
@@ -241,8 +239,7 @@ bool CMaterialRendererManager::loadMaterialTechniqueMaps(io::IReadFile* file,
     void* storage =
         core::allocProcessBuffer(static_cast<int>(sizeof(CMaterialTechniqueMapLoadState)));
     if (!storage) {
-        os::Printer::log("CMaterialRendererManager::loadMaterialTechniqueMaps: out of memory",
-                         ELL_ERROR);
+        os::logFailure("CMaterialRendererManager::loadMaterialTechniqueMaps", "out of memory");
         return false;
     }
     CMaterialTechniqueMapLoadState* state = new (storage) CMaterialTechniqueMapLoadState(*this);

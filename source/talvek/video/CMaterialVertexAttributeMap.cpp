@@ -33,8 +33,8 @@ CMaterialVertexAttributeMap::make(const boost::intrusive_ptr<CMaterialRenderer>&
         sizeof(CMaterialVertexAttributeMap) + totalMapCount(*renderer) * sizeof(MapPtr);
     void* storage = TalvekAlloc(size, memory::EMH_DEFAULT);
     if (!storage) {
-        os::Printer::log("CMaterialVertexAttributeMap::allocate: out of memory",
-                         renderer->getName(), ELL_ERROR);
+        os::logFailure("CMaterialVertexAttributeMap::allocate", "out of memory: %s",
+                       renderer->getName());
         return nullptr;
     }
     return boost::intrusive_ptr<CMaterialVertexAttributeMap>(

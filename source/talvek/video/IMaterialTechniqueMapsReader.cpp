@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "talvek/collada/CColladaDatabase.h"
-#include "talvek/io/CFileSystem.h"
+#include "talvek/io/DataRootNames.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/os/Printer.h"

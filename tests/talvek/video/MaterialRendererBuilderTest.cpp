@@ -8,9 +8,9 @@
 #include <string>
 
 #include "MaterialTestSupport.h"
-#include "talvek/collada/SRenderState.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/CGenericBaker.h"
+#include "talvek/video/SRenderState.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 
 #include "AttributeFileSupport.h"
 #include "MaterialTestSupport.h"
-#include "Tools.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/video/CLight.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -232,14 +233,14 @@ TEST_F(MaterialRenderers, AttributesRoundTripThroughAnXmlFileXmllintAccepts)
     source->setRenderState(1, 1, state);
 
     attributefile::CScopedEnvironmentLocale locale;
-    const boost::intrusive_ptr<io::CAttributes> out(new io::CAttributes, false);
+    const auto out = testsupport::adopt(new io::CAttributes);
     source->serializeAttributes(out.get());
     EXPECT_EQ(out->getString("Name"), "effect");
     attributefile::write(out.get(), "renderer.xml");
     const std::string file = root.path() + "/renderer.xml";
     EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(file)), 0);
 
-    const boost::intrusive_ptr<io::CAttributes> in(new io::CAttributes, false);
+    const auto in = testsupport::adopt(new io::CAttributes);
     ASSERT_TRUE(attributefile::read("renderer.xml", in.get()));
     in->push("Techniques");
     in->push("two");
@@ -264,7 +265,7 @@ TEST_F(MaterialRenderers, MissingGroupsReadAsDefaultsAndUnknownTechniquesAreIgno
     SRenderState blended;
     blended.setBlendEnable(true);
     renderer->setRenderState(0, 0, blended);
-    const boost::intrusive_ptr<io::CAttributes> in(new io::CAttributes, false);
+    const auto in = testsupport::adopt(new io::CAttributes);
     in->push("Techniques");
     in->push("not a technique");
     in->push("Pass 0");
@@ -272,7 +273,7 @@ TEST_F(MaterialRenderers, MissingGroupsReadAsDefaultsAndUnknownTechniquesAreIgno
     in->pop();
     in->pop();
     renderer->deserializeAttributes(in.get());
-    const boost::intrusive_ptr<io::CAttributes> empty(new io::CAttributes, false);
+    const auto empty = testsupport::adopt(new io::CAttributes);
     SRenderState missing;
     missing.deserializeAttributes(empty.get());
     EXPECT_EQ(renderer->getRenderPass(0, 0).RenderState, missing);

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "MaterialTestSupport.h"
-#include "Tools.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -311,9 +312,9 @@ TEST_F(Materials, DestructionTellsTheDriver)
 TEST_F(Materials, AttributesNameTheRendererItsFileAndTheBaseTechnique)
 {
     collada::CResFileManager files(nullptr);
-    const boost::intrusive_ptr<collada::CResFile> other_file(new collada::CResFile, false);
+    const auto other_file = testsupport::adopt(new collada::CResFile);
     other_file->addEffect("unrelated");
-    const boost::intrusive_ptr<collada::CResFile> file(new collada::CResFile, false);
+    const auto file = testsupport::adopt(new collada::CResFile);
     file->addEffect("effect");
     files.addLoadedFile("a.bdae", other_file);
     files.addLoadedFile("b.bdae", file);
@@ -322,7 +323,7 @@ TEST_F(Materials, AttributesNameTheRendererItsFileAndTheBaseTechnique)
     const MaterialPtr material = CMaterial::allocate(effect, "shiny");
     material->setBaseTechnique(1);
     ASSERT_TRUE(material->setParameter(id("uScale"), 0, 3.0f));
-    const boost::intrusive_ptr<io::CAttributes> out(new io::CAttributes, false);
+    const auto out = testsupport::adopt(new io::CAttributes);
     material->serializeAttributes(out.get());
     EXPECT_EQ(out->getString("Name"), "shiny");
     EXPECT_EQ(out->getString("Material Renderer"), "effect");

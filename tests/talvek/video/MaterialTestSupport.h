@@ -16,6 +16,7 @@
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/ShaderTestSupport.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace materialtest {
 
@@ -93,8 +94,8 @@ public:
                         std::vector<SShaderParameterDef> fragment = {},
                         std::uint8_t firstLight = IShader::NO_LIGHT)
     {
-        ShaderPtr shader(new CTestShader(driver.shaders().getShaders().getNextId(), name, &driver),
-                         false);
+        const ShaderPtr shader = testsupport::adopt(
+            new CTestShader(driver.shaders().getShaders().getNextId(), name, &driver));
         shader->setParameters(0, std::move(vertex));
         shader->setParameters(1, std::move(fragment));
         shader->setFirstLight(firstLight);

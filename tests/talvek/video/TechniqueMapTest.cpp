@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "MaterialTestSupport.h"
-#include "Tools.h"
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST_F(TechniqueMaps, WildcardsEscapesAndTheDefaultGroup)
 TEST_F(TechniqueMaps, ErrorsNameTheirTagAndSkipTheirElement)
 {
     collada::CResFileManager files(nullptr);
-    const boost::intrusive_ptr<collada::CResFile> file(new collada::CResFile, false);
+    const auto file = testsupport::adopt(new collada::CResFile);
     file->addEffect("R");
     files.addLoadedFile("fx.bdae", file);
     const std::string scope = "<map id=\"m\"><group ref=\"g\">";
@@ -244,7 +245,7 @@ TEST_F(TechniqueMaps, ErrorsNameTheirTagAndSkipTheirElement)
 TEST_F(TechniqueMaps, EffectFilesAreBuiltThroughTheFactory)
 {
     collada::CResFileManager files(nullptr);
-    const boost::intrusive_ptr<collada::CResFile> file(new collada::CResFile, false);
+    const auto file = testsupport::adopt(new collada::CResFile);
     file->addEffect("Fresh");
     files.addLoadedFile("fx.bdae", file);
     CBuildingFactory factory(shader);
