@@ -345,6 +345,16 @@ TEST_F(Materials, AttributesNameTheRendererItsFileAndTheBaseTechnique)
     EXPECT_EQ(copy->getBaseTechnique(), 1);
     EXPECT_TRUE(log.contains("CMaterial::deserializeAttributes: no such technique, base technique "
                              "kept: no such technique"));
+
+    // A wide name that narrows to text with a NUL byte is refused, not cut short: "TechniqueA"
+    // followed by U+0100 would otherwise name technique 1.
+    copy->setBaseTechnique(0);
+    const auto wide = testsupport::adopt(new io::CAttributes);
+    wide->addString("BaseTechnique", u"TechniqueA\u0100", false);
+    log.clear();
+    copy->deserializeAttributes(wide.get());
+    EXPECT_EQ(copy->getBaseTechnique(), 0);
+    EXPECT_EQ(log.count(), 1u);
 }
 
 }  // namespace
