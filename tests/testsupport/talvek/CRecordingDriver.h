@@ -13,6 +13,7 @@
 #include "talvek/video/CNullDriver.h"
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexAttributeMap.h"
+#include "talvek/video/CVertexStreams.h"
 
 namespace testsupport {
 
