@@ -32,6 +32,12 @@ public:
         init(8, 8, 0);
     }
     E_DRIVER_TYPE getDriverType() const override { return EDT_NULL; }
+    // Materials never ask for buffers.
+    boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
+                                               bool) override
+    {
+        return nullptr;
+    }
 };
 
 class CParameterShader : public IShader {

@@ -1,8 +1,9 @@
-// The abstract base of every video driver. Declared so far as far as the material system uses it:
-// the device it belongs to, its kind, the managers it owns (shaders, material renderers, global
-// parameters), the driver-wide global parameters (dynamic lights, scene ambient light, four fog
-// slots), the active technique map, the batch baker reference and the notices of a material's or
-// shader's end. Reference counted; the device owns it. Renderer thread only.
+// The abstract base of every video driver. Declared so far as far as the material system, shaders
+// and the vertex data use it: the device it belongs to, its kind, the managers it owns (shaders,
+// material renderers, global parameters), the driver-wide global parameters (dynamic lights,
+// scene ambient light, four fog slots), the active technique map, the batch baker reference, the
+// making of buffers and the notices of a material's or shader's end. Reference counted; the
+// device owns it. Renderer thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "talvek/IReferenceCounted.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/EDriverType.h"
+#include "talvek/video/IBuffer.h"
 
 namespace talvek {
 
@@ -96,6 +98,12 @@ public:
     virtual void onMaterialDestroyed(CMaterial* material);
     // Forgets the shader if it is the current one; every shader calls it from its destructor.
     virtual void onShaderDestroyed(IShader* shader);
+
+    // A buffer of this driver's class over `data` (null: none yet), owning it when asked; null
+    // when it cannot be made.
+    virtual boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE type, E_BUFFER_USAGE usage,
+                                                       unsigned size, void* data,
+                                                       bool takeOwnership) = 0;
 
 protected:
     // The shader manager is owned (may be null); it is given this driver. Null managers are made

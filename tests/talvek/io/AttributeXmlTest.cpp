@@ -17,6 +17,7 @@
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "testsupport/Tools.h"
+#include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
 
 using namespace talvek;
@@ -26,15 +27,7 @@ namespace {
 
 using XMLReader = IXMLReader<char16_t, IReferenceCounted>;
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testsupport::utf16le;
 
 // A data root of its own, the engine logger, a leak check, and the locale the environment names.
 class AttributeXml : public iotest::DataRootTest {

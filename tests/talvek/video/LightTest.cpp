@@ -19,6 +19,7 @@
 #include "testsupport/CommaLocale.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
@@ -315,15 +316,7 @@ TEST_F(Light, DeserializingKeepsTheTypeWhenTheNameIsMissingOrUnknown)
     EXPECT_EQ(light->Type, talvek::video::ELT_AMBIENT);
 }
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testsupport::utf16le;
 
 // Light files on disk below a data root of their own, under a comma-decimal locale where the
 // machine has one (and where no test may skip, the locale must be there), so that numbers prove

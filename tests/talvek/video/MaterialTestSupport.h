@@ -39,6 +39,12 @@ public:
     }
 
     E_DRIVER_TYPE getDriverType() const override { return m_type; }
+    // Materials never ask for buffers.
+    boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
+                                               bool) override
+    {
+        return nullptr;
+    }
     CNullShaderManager& shaders() const
     {
         return *static_cast<CNullShaderManager*>(m_shaderManager);

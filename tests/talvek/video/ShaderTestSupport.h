@@ -1,6 +1,7 @@
 // What the shader tests share: the engine running over a fresh data root with its logger
 // installed, and small doubles of the shaders' neighbours (a device that only has a file system,
-// a driver that only tracks its current shader) plus a shader that carries definitions.
+// a driver that only tracks its current shader and makes client-memory buffers) plus a shader
+// that carries definitions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/talvek/CClientBuffer.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
@@ -32,6 +34,14 @@ class CTestDriver : public talvek::video::IVideoDriver {
 public:
     explicit CTestDriver(talvek::IDevice* device) : IVideoDriver(device) {}
     talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
+
+    boost::intrusive_ptr<talvek::video::IBuffer> createBuffer(talvek::video::E_BUFFER_TYPE type,
+                                                              talvek::video::E_BUFFER_USAGE usage,
+                                                              unsigned size, void* data,
+                                                              bool takeOwnership) override
+    {
+        return testsupport::makeClientBuffer(type, usage, size, data, takeOwnership);
+    }
 
     talvek::video::IShader* getCurrentShader() const { return m_currentShader; }
     void setCurrentShader(talvek::video::IShader* shader) { m_currentShader = shader; }
