@@ -1,5 +1,5 @@
-// The world the material fuzz targets work in, made once per process: the engine, a null driver
-// over the null shader manager with its global parameters, a shader that declares parameters of
+// The world the material fuzz targets work in, made once per process: the engine, the shared
+// material driver, a shader that declares parameters of
 // many kinds, and renderers built from it with the builder.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/talvek/CMaterialDriver.h"
 
 namespace fuzzsupport {
 
@@ -22,22 +23,6 @@ using namespace talvek::video;
 class CMaterialFuzzDevice : public IDevice {
 public:
     CMaterialFuzzDevice() : IDevice(nullptr) {}
-};
-
-class CMaterialFuzzDriver : public IVideoDriver {
-public:
-    explicit CMaterialFuzzDriver(IDevice* device)
-        : IVideoDriver(device, new (memory::EMH_DEFAULT) CNullShaderManager)
-    {
-        init(8, 8, 0);
-    }
-    E_DRIVER_TYPE getDriverType() const override { return EDT_NULL; }
-    // Materials never ask for buffers.
-    boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
-                                               bool) override
-    {
-        return nullptr;
-    }
 };
 
 class CParameterShader : public IShader {
@@ -72,7 +57,7 @@ struct SMaterialWorld {
         if (!talvek::init())
             std::abort();
         device = new CMaterialFuzzDevice;
-        driver = new CMaterialFuzzDriver(device);
+        driver = new testsupport::CMaterialDriver(device);
         IShaderManager& shaders = *driver->getShaderManager();
         shader = boost::intrusive_ptr<IShader>(
             new CParameterShader(shaders.getShaders().getNextId(), driver), false);
@@ -93,7 +78,7 @@ struct SMaterialWorld {
     }
 
     CMaterialFuzzDevice* device;
-    CMaterialFuzzDriver* driver;
+    testsupport::CMaterialDriver* driver;
     boost::intrusive_ptr<IShader> shader;
 };
 

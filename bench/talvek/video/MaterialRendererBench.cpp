@@ -16,6 +16,7 @@
 #include "talvek/video/IShader.h"
 #include "talvek/video/ITexture.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/talvek/CMaterialDriver.h"
 
 namespace {
 
@@ -28,22 +29,6 @@ using RendererPtr = boost::intrusive_ptr<CMaterialRenderer>;
 class CDevice : public IDevice {
 public:
     CDevice() : IDevice(nullptr) {}
-};
-
-class CDriver : public IVideoDriver {
-public:
-    explicit CDriver(IDevice* device)
-        : IVideoDriver(device, new (memory::EMH_DEFAULT) CNullShaderManager)
-    {
-        init(8, 8, 0);
-    }
-    E_DRIVER_TYPE getDriverType() const override { return EDT_NULL; }
-    // Materials never ask for buffers.
-    boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
-                                               bool) override
-    {
-        return nullptr;
-    }
 };
 
 class CShader : public IShader {
@@ -76,7 +61,7 @@ struct SWorld {
     {
         talvek::init();
         device = new CDevice;
-        driver = new CDriver(device);
+        driver = new testsupport::CMaterialDriver(device);
         for (const char* name : {"a", "b", "c"}) {
             shaders.emplace_back(
                 new CShader(driver->getShaderManager()->getShaders().getNextId(), name, driver),
@@ -101,7 +86,7 @@ struct SWorld {
     }
 
     CDevice* device;
-    CDriver* driver;
+    testsupport::CMaterialDriver* driver;
     std::vector<boost::intrusive_ptr<IShader>> shaders;
 };
 
