@@ -1,8 +1,14 @@
-// 4x4 matrix products: the engine's CMatrix4 with and without its identity flag, against glm in
-// the same binary so that the ratio shows. Each iteration multiplies a chain of matrices, so
-// every product depends on the previous one and none is folded away.
+// 4x4 matrix products: the engine's CMatrix4 against glm in the same binary, for the general
+// product, the in-place product, and the two identity shortcuts (this matrix flagged, the other
+// matrix flagged). Each iteration multiplies a chain of matrices, so every product depends on the
+// previous one and none is folded away. After the run, one line per case gives the engine's time
+// as a ratio of glm's: of the medians when the run has repetitions (--benchmark_repetitions),
+// which is how the ratios are meant to be read on a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -24,11 +30,10 @@ CMatrix4<float> engineMatrix(int seed)
     return m;
 }
 
-glm::mat4 glmMatrix(int seed)
+// glm is column-major with column vectors: the engine's storage order is the same.
+glm::mat4 toGlm(const CMatrix4<float>& e)
 {
-    const CMatrix4<float> e = engineMatrix(seed);
     glm::mat4 m;
-    // glm is column-major with column vectors: the engine's storage order is the same.
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
             m[c][r] = e[4 * c + r];
@@ -37,16 +42,28 @@ glm::mat4 glmMatrix(int seed)
     return m;
 }
 
-std::vector<CMatrix4<float>> engineOperands()
+// The chain's operands: all general matrices, or every other one the flagged identity (identity
+// world and texture matrices). glm has no flag, so its identities cost a full product.
+std::vector<CMatrix4<float>> engineOperands(bool identityBetween)
 {
     std::vector<CMatrix4<float>> operands;
     for (int i = 0; i < kChain; ++i) {
-        operands.push_back(engineMatrix(i));
+        operands.push_back(identityBetween && i % 2 ? CMatrix4<float>() : engineMatrix(i));
     }
     return operands;
 }
 
-// The two ways of writing a step of the chain.
+std::vector<glm::mat4> glmOperands(bool identityBetween)
+{
+    std::vector<glm::mat4> operands;
+    for (const CMatrix4<float>& m : engineOperands(identityBetween)) {
+        operands.push_back(toGlm(m));
+    }
+    return operands;
+}
+
+// The ways of writing a step of the chain. With identities between the operands, the first puts
+// them on the right (the other matrix flagged), the third on the left (this matrix flagged).
 struct Product {
     template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
     {
@@ -58,6 +75,13 @@ struct ProductInPlace {
     template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
     {
         result *= operand;
+    }
+};
+
+struct ProductOnTheLeft {
+    template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
+    {
+        result = operand * result;
     }
 };
 
@@ -75,59 +99,73 @@ void multiplyChain(benchmark::State& state, const std::vector<Matrix>& operands,
     state.SetItemsProcessed(state.iterations() * (kChain - 1));
 }
 
-void BM_CMatrix4Product(benchmark::State& state)
+// Registers "<case>/CMatrix4" and "<case>/glm" over the same operands and step.
+template <class Step> void registerCase(const std::string& name, bool identityBetween)
 {
-    multiplyChain(state, engineOperands(), Product());
+    const std::vector<CMatrix4<float>> engine = engineOperands(identityBetween);
+    const std::vector<glm::mat4> peer = glmOperands(identityBetween);
+    benchmark::RegisterBenchmark((name + "/CMatrix4").c_str(), [engine](benchmark::State& state) {
+        multiplyChain(state, engine, Step());
+    });
+    benchmark::RegisterBenchmark((name + "/glm").c_str(), [peer](benchmark::State& state) {
+        multiplyChain(state, peer, Step());
+    });
 }
-BENCHMARK(BM_CMatrix4Product);
 
-void BM_CMatrix4ProductInPlace(benchmark::State& state)
-{
-    multiplyChain(state, engineOperands(), ProductInPlace());
-}
-BENCHMARK(BM_CMatrix4ProductInPlace);
+// The console table, then per case the engine's time over glm's.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    CRatioReporter() : ConsoleReporter(OO_Tabular) {}
 
-// Every other operand is a flagged identity (identity world and texture matrices): those
-// products cost one test and a copy.
-void BM_CMatrix4ProductHalfIdentityFlagged(benchmark::State& state)
-{
-    std::vector<CMatrix4<float>> operands;
-    for (int i = 0; i < kChain; ++i) {
-        operands.push_back(i % 2 ? CMatrix4<float>() : engineMatrix(i));
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // Medians when there are repetitions, else the single run.
+            const bool wanted = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
+                                                                  : run.repetitions <= 1;
+            if (wanted && !run.error_occurred) {
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
     }
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4ProductHalfIdentityFlagged);
 
-// All operands flagged: the best case of the shortcut.
-void BM_CMatrix4ProductIdentityFlagged(benchmark::State& state)
-{
-    std::vector<CMatrix4<float>> operands(kChain);
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4ProductIdentityFlagged);
-
-// The same identity operands with the flag cleared: full products.
-void BM_CMatrix4ProductIdentityUnflagged(benchmark::State& state)
-{
-    std::vector<CMatrix4<float>> operands;
-    for (int i = 0; i < kChain; ++i) {
-        CMatrix4<float> m;
-        m[0] = 1.0f;  // writing an element clears the flag
-        operands.push_back(m);
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nCMatrix4 time / glm time:\n");
+        for (const auto& entry : m_times) {
+            const std::string& name = entry.first;
+            const std::size_t slash = name.rfind("/CMatrix4");
+            if (slash == std::string::npos) {
+                continue;
+            }
+            const std::string caseName = name.substr(0, slash);
+            const auto peer = m_times.find(caseName + "/glm");
+            if (peer != m_times.end() && peer->second > 0) {
+                std::printf("  %-24s %.3f\n", caseName.c_str(), entry.second / peer->second);
+            }
+        }
     }
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4ProductIdentityUnflagged);
 
-void BM_GlmProduct(benchmark::State& state)
-{
-    std::vector<glm::mat4> operands;
-    for (int i = 0; i < kChain; ++i) {
-        operands.push_back(glmMatrix(i));
-    }
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_GlmProduct);
+private:
+    std::map<std::string, double> m_times;
+};
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    registerCase<Product>("Product", false);
+    registerCase<ProductInPlace>("ProductInPlace", false);
+    registerCase<Product>("ProductRightIdentity", true);
+    registerCase<ProductOnTheLeft>("ProductLeftIdentity", true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
