@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "talvek/IDevice.h"
-#include "talvek/io/IAttributes.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
-#include "talvek/io/IXMLWriter.h"
+#include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/io/IXMLReader.h"
+#include "talvek/io/IXMLWriter.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/IVideoDriver.h"
 
@@ -111,7 +112,9 @@ public:
     // Empty when the set is a well-formed shader description.
     core::stringc findFault()
     {
-        if (m_set->getAttributeType("Name") != io::EAK_STRING || m_set->getString("Name").empty())
+        core::stringc name;
+        if (m_set->getAttributeType("Name") != io::EAK_STRING ||
+            !core::narrowName(m_set->getStringW("Name").c_str(), name))
             return "no shader name";
         if (m_set->getAttributeType("VertexAttributeMask") != io::EAK_INT)
             return "no vertex attribute mask";

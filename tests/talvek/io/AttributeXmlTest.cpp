@@ -9,6 +9,7 @@
 
 #include "AttributeTestSupport.h"
 #include "IoTestFixture.h"
+#include "TempDir.h"
 #include "Tools.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
@@ -24,16 +25,6 @@ using namespace talvek::io;
 namespace {
 
 using XMLReader = IXMLReader<char16_t, IReferenceCounted>;
-
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
 
 // A data root of its own, the engine logger, a leak check, and the locale the environment names.
 class AttributeXml : public iotest::DataRootTest {
@@ -183,19 +174,21 @@ TEST_F(AttributeXml, WritesTheDocumentExactly)
     set->addFloat("Scale", 0.5f);
     set->pop();
     writeFile(set, "plain.xml", false);
-    EXPECT_EQ(fileBytes("plain.xml"), utf16le(u"<attributes>\n"
-                                              u"\t<int name=\"Id\" value=\"3\" />\n"
-                                              u"\t<group name=\"Shader\">\n"
-                                              u"\t\t<float name=\"Scale\" value=\"0.5\" />\n"
-                                              u"\t</group>\n"
-                                              u"</attributes>\n"));
+    EXPECT_EQ(fileBytes("plain.xml"),
+              testsupport::utf16le(u"<attributes>\n"
+                                   u"\t<int name=\"Id\" value=\"3\" />\n"
+                                   u"\t<group name=\"Shader\">\n"
+                                   u"\t\t<float name=\"Scale\" value=\"0.5\" />\n"
+                                   u"\t</group>\n"
+                                   u"</attributes>\n"));
 
     CAttributes* empty = new CAttributes;
     writeFile(empty, "empty.xml", false);
-    EXPECT_EQ(fileBytes("empty.xml"), utf16le(u"<attributes>\n</attributes>\n"));
+    EXPECT_EQ(fileBytes("empty.xml"), testsupport::utf16le(u"<attributes>\n</attributes>\n"));
     writeFile(empty, "header.xml", true, u"material");
     EXPECT_EQ(fileBytes("header.xml"),
-              "\xFF\xFE" + utf16le(u"<?xml version=\"1.0\"?>\n<material>\n</material>\n"));
+              "\xFF\xFE" +
+                  testsupport::utf16le(u"<?xml version=\"1.0\"?>\n<material>\n</material>\n"));
     empty->drop();
 }
 
@@ -210,13 +203,14 @@ TEST_F(AttributeXml, WritesEveryKindsElementAndArraysWithCountAndValues)
     set->pop();
     writeFile(set, "kinds.xml", false);
     EXPECT_EQ(fileBytes("kinds.xml"),
-              utf16le(u"<attributes>\n"
-                      u"\t<stringwarray name=\"names\" count=\"2\" value0=\"a\" value1=\"b\" />\n"
-                      u"\t<userPointer name=\"pointer\" value=\"\" />\n"
-                      u"\t<light name=\"light\" value=\"light\" />\n"
-                      u"\t<color name=\"red\" value=\"ffff0000\" />\n"
-                      u"\t<bool name=\"inside\" value=\"false\" />\n"
-                      u"</attributes>\n"));
+              testsupport::utf16le(
+                  u"<attributes>\n"
+                  u"\t<stringwarray name=\"names\" count=\"2\" value0=\"a\" value1=\"b\" />\n"
+                  u"\t<userPointer name=\"pointer\" value=\"\" />\n"
+                  u"\t<light name=\"light\" value=\"light\" />\n"
+                  u"\t<color name=\"red\" value=\"ffff0000\" />\n"
+                  u"\t<bool name=\"inside\" value=\"false\" />\n"
+                  u"</attributes>\n"));
 }
 
 TEST_F(AttributeXml, EveryReadableKindRoundTripsThroughAFile)
@@ -305,13 +299,14 @@ TEST_F(AttributeXml, WritesTheCurrentGroupAndLeavesItCurrent)
     set->pop();
     writeFile(set, "current.xml", false);
     EXPECT_EQ(set->getGroupName(), "outer");
-    EXPECT_EQ(fileBytes("current.xml"), utf16le(u"<attributes>\n"
-                                                u"\t<group name=\"outer\">\n"
-                                                u"\t\t<group name=\"inner\">\n"
-                                                u"\t\t\t<int name=\"x\" value=\"1\" />\n"
-                                                u"\t\t</group>\n"
-                                                u"\t</group>\n"
-                                                u"</attributes>\n"));
+    EXPECT_EQ(fileBytes("current.xml"),
+              testsupport::utf16le(u"<attributes>\n"
+                                   u"\t<group name=\"outer\">\n"
+                                   u"\t\t<group name=\"inner\">\n"
+                                   u"\t\t\t<int name=\"x\" value=\"1\" />\n"
+                                   u"\t\t</group>\n"
+                                   u"\t</group>\n"
+                                   u"</attributes>\n"));
 }
 
 TEST_F(AttributeXml, ReaderFollowsGroupsArraysAndNames)
@@ -400,6 +395,39 @@ TEST_F(AttributeXml, AnExtraClosingGroupCannotLeaveTheRoot)
     EXPECT_EQ(log.texts(),
               std::vector<std::string>(
                   2, "CXMLAttributesReader::read: closing group without an open group ignored"));
+}
+
+// A name with a unit whose low byte is 0 would narrow to a cut name: its element is refused, and a
+// refused group with everything inside it. Other units narrow to their low bytes; an empty name
+// stays empty.
+TEST_F(AttributeXml, NamesThatNarrowToANulByteAreRefused)
+{
+    ASSERT_TRUE(readText(
+        "\xFF\xFE" +
+        testsupport::utf16le(u"<attributes>"
+                             u"<int name=\"a\u0100b\" value=\"1\"/>"
+                             u"<int name=\"\u0141\" value=\"2\"/>"
+                             u"<int name=\"\" value=\"3\"/>"
+                             u"<group name=\"\u6C00it\"><int name=\"inside\" value=\"4\"/>"
+                             u"<group name=\"deeper\"><int name=\"deepest\" value=\"5\"/></group>"
+                             u"<group name=\"l\u0100\"></group></group>"
+                             u"<int name=\"after\" value=\"6\"/>"
+                             u"<stringwarray name=\"\u0100\" count=\"1\" value0=\"x\"/>"
+                             u"</attributes>")));
+    EXPECT_EQ(set->getAttributeCount(), 3);
+    EXPECT_STREQ(set->getAttributeName(0), "A");
+    EXPECT_EQ(set->getInt("A"), 2);
+    EXPECT_EQ(set->getInt(""), 3);
+    EXPECT_EQ(set->getInt("after"), 6);
+    EXPECT_EQ(set->getGroupsCount(), 0);
+    EXPECT_FALSE(set->existsAttribute("inside"));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{
+                  "CXMLAttributesReader::read: attribute refused: its name narrows to a NUL byte",
+                  "CXMLAttributesReader::read: group refused with its contents: its name narrows "
+                  "to a NUL byte",
+                  "CXMLAttributesReader::read: attribute refused: its name narrows to a NUL "
+                  "byte"}));
 }
 
 TEST_F(AttributeXml, AStringArrayCountIsBoundedByItsElement)

@@ -315,16 +315,6 @@ TEST_F(Light, DeserializingKeepsTheTypeWhenTheNameIsMissingOrUnknown)
     set->drop();
 }
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 // Light files on disk below a data root of their own, under a comma-decimal locale where the
 // machine has one, so that numbers prove locale-independent.
 class LightXml : public Light {
@@ -384,23 +374,23 @@ TEST_F(LightXml, RoundTripThroughTheAttributeXmlFile)
     ASSERT_TRUE(light->setAbsoluteTransformation(translation(1, 2, 3)));
     write(*light, "spot.xml");
     EXPECT_EQ(testsupport::readFile(root.file("spot.xml")),
-              "\xFF\xFE" +
-                  utf16le(u"<?xml version=\"1.0\"?>\n"
-                          u"<light>\n"
-                          u"\t<enum name=\"Type\" value=\"Spot\" />\n"
-                          u"\t<colorf name=\"AmbientColor\" value=\"0.125, 0.25, 0.5, "
-                          u"0.75\" />\n"
-                          u"\t<colorf name=\"DiffuseColor\" value=\"0.9, 0.8, 0.7, "
-                          u"0.6\" />\n"
-                          u"\t<colorf name=\"SpecularColor\" value=\"0.5, 0, 1, 0.25\" />\n"
-                          u"\t<vector3d name=\"Attenuation\" value=\"0.5, 0.01, "
-                          u"0.0025\" />\n"
-                          u"\t<float name=\"Radius\" value=\"250.5\" />\n"
-                          u"\t<float name=\"InnerConeAngle\" value=\"10\" />\n"
-                          u"\t<float name=\"OuterConeAngle\" value=\"30.5\" />\n"
-                          u"\t<float name=\"Falloff\" value=\"1.5\" />\n"
-                          u"\t<bool name=\"CastShadows\" value=\"false\" />\n"
-                          u"</light>\n"));
+              "\xFF\xFE" + testsupport::utf16le(
+                               u"<?xml version=\"1.0\"?>\n"
+                               u"<light>\n"
+                               u"\t<enum name=\"Type\" value=\"Spot\" />\n"
+                               u"\t<colorf name=\"AmbientColor\" value=\"0.125, 0.25, 0.5, "
+                               u"0.75\" />\n"
+                               u"\t<colorf name=\"DiffuseColor\" value=\"0.9, 0.8, 0.7, "
+                               u"0.6\" />\n"
+                               u"\t<colorf name=\"SpecularColor\" value=\"0.5, 0, 1, 0.25\" />\n"
+                               u"\t<vector3d name=\"Attenuation\" value=\"0.5, 0.01, "
+                               u"0.0025\" />\n"
+                               u"\t<float name=\"Radius\" value=\"250.5\" />\n"
+                               u"\t<float name=\"InnerConeAngle\" value=\"10\" />\n"
+                               u"\t<float name=\"OuterConeAngle\" value=\"30.5\" />\n"
+                               u"\t<float name=\"Falloff\" value=\"1.5\" />\n"
+                               u"\t<bool name=\"CastShadows\" value=\"false\" />\n"
+                               u"</light>\n"));
 
     LightPtr loaded = CLight::allocate();
     read(*loaded, "spot.xml");
