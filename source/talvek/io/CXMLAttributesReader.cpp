@@ -185,7 +185,14 @@ CXMLAttributesReader::EElementRead CXMLAttributesReader::readAttributeElement(IA
 
     const char16_t* value = m_reader->getAttributeValueSafe(u"value");
     if (equals(element, u"enum")) {
-        set->addEnum(name.c_str(), core::stringw2stringc(value).c_str(), nullptr);
+        // The value names a literal: one that does not narrow whole counts as missing, rather
+        // than being cut into another literal.
+        core::stringc literal;
+        if (*value && !core::narrowName(value, literal))
+            os::Printer::log("CXMLAttributesReader::read: enum value refused: it narrows to a NUL "
+                             "byte",
+                             ELL_WARNING);
+        set->addEnum(name.c_str(), literal.c_str(), nullptr);
     } else if (equals(element, u"string")) {
         set->addString(name.c_str(), value);
     } else {

@@ -9,7 +9,8 @@
 // logged and ignored, and a string array holds at most as many texts as its element has XML
 // attributes. Neither a light nor a user pointer can be made from text: their elements add
 // nothing. A name with a character whose low byte is 0 (U+0100, ...) would be cut by narrowing:
-// its element is refused, logged, and a refused group is left out with everything inside it.
+// its element is refused, logged, and a refused group is left out with everything inside it. An
+// enum value of that kind is logged and read as missing.
 #pragma once
 
 #include "talvek/IReferenceCounted.h"

@@ -398,8 +398,8 @@ TEST_F(AttributeXml, AnExtraClosingGroupCannotLeaveTheRoot)
 }
 
 // A name with a unit whose low byte is 0 would narrow to a cut name: its element is refused, and a
-// refused group with everything inside it. Other units narrow to their low bytes; an empty name
-// stays empty.
+// refused group with everything inside it; such an enum value reads as missing. Other units
+// narrow to their low bytes; an empty name stays empty.
 TEST_F(AttributeXml, NamesThatNarrowToANulByteAreRefused)
 {
     ASSERT_TRUE(readText(
@@ -413,8 +413,12 @@ TEST_F(AttributeXml, NamesThatNarrowToANulByteAreRefused)
                              u"<group name=\"l\u0100\"></group></group>"
                              u"<int name=\"after\" value=\"6\"/>"
                              u"<stringwarray name=\"\u0100\" count=\"1\" value0=\"x\"/>"
+                             u"<enum name=\"cut\" value=\"Spot\u0100s\"/>"
+                             u"<enum name=\"whole\" value=\"Sp\u016Ft\"/>"
                              u"</attributes>")));
-    EXPECT_EQ(set->getAttributeCount(), 3);
+    EXPECT_EQ(set->getAttributeCount(), 5);
+    EXPECT_STREQ(set->getEnum("cut"), "");
+    EXPECT_STREQ(set->getEnum("whole"), "Spot");
     EXPECT_STREQ(set->getAttributeName(0), "A");
     EXPECT_EQ(set->getInt("A"), 2);
     EXPECT_EQ(set->getInt(""), 3);
@@ -427,7 +431,8 @@ TEST_F(AttributeXml, NamesThatNarrowToANulByteAreRefused)
                   "CXMLAttributesReader::read: group refused with its contents: its name narrows "
                   "to a NUL byte",
                   "CXMLAttributesReader::read: attribute refused: its name narrows to a NUL "
-                  "byte"}));
+                  "byte",
+                  "CXMLAttributesReader::read: enum value refused: it narrows to a NUL byte"}));
 }
 
 TEST_F(AttributeXml, AStringArrayCountIsBoundedByItsElement)
