@@ -31,7 +31,4 @@ private:
 // The whole content of a file; throws when it cannot be read.
 std::string readFile(const std::string& path);
 
-// The bytes of 16-bit text in UTF-16LE, as the engine's XML writer stores it (no signature).
-std::string utf16le(const std::u16string& text);
-
 }  // namespace testsupport

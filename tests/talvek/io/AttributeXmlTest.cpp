@@ -16,8 +16,8 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
+#include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
 
 using namespace talvek;
@@ -26,6 +26,8 @@ using namespace talvek::io;
 namespace {
 
 using XMLReader = IXMLReader<char16_t, IReferenceCounted>;
+
+using testsupport::utf16le;
 
 // A data root of its own, the engine logger, a leak check, and the locale the environment names.
 class AttributeXml : public iotest::DataRootTest {
@@ -167,21 +169,19 @@ TEST_F(AttributeXml, WritesTheDocumentExactly)
     set->addFloat("Scale", 0.5f);
     set->pop();
     writeFile(set.get(), "plain.xml", false);
-    EXPECT_EQ(fileBytes("plain.xml"),
-              testsupport::utf16le(u"<attributes>\n"
-                                   u"\t<int name=\"Id\" value=\"3\" />\n"
-                                   u"\t<group name=\"Shader\">\n"
-                                   u"\t\t<float name=\"Scale\" value=\"0.5\" />\n"
-                                   u"\t</group>\n"
-                                   u"</attributes>\n"));
+    EXPECT_EQ(fileBytes("plain.xml"), utf16le(u"<attributes>\n"
+                                              u"\t<int name=\"Id\" value=\"3\" />\n"
+                                              u"\t<group name=\"Shader\">\n"
+                                              u"\t\t<float name=\"Scale\" value=\"0.5\" />\n"
+                                              u"\t</group>\n"
+                                              u"</attributes>\n"));
 
     const auto empty = testsupport::adopt(new CAttributes);
     writeFile(empty.get(), "empty.xml", false);
-    EXPECT_EQ(fileBytes("empty.xml"), testsupport::utf16le(u"<attributes>\n</attributes>\n"));
+    EXPECT_EQ(fileBytes("empty.xml"), utf16le(u"<attributes>\n</attributes>\n"));
     writeFile(empty.get(), "header.xml", true, u"material");
     EXPECT_EQ(fileBytes("header.xml"),
-              "\xFF\xFE" +
-                  testsupport::utf16le(u"<?xml version=\"1.0\"?>\n<material>\n</material>\n"));
+              "\xFF\xFE" + utf16le(u"<?xml version=\"1.0\"?>\n<material>\n</material>\n"));
 }
 
 TEST_F(AttributeXml, WritesEveryKindsElementAndArraysWithCountAndValues)
@@ -195,14 +195,13 @@ TEST_F(AttributeXml, WritesEveryKindsElementAndArraysWithCountAndValues)
     set->pop();
     writeFile(set.get(), "kinds.xml", false);
     EXPECT_EQ(fileBytes("kinds.xml"),
-              testsupport::utf16le(
-                  u"<attributes>\n"
-                  u"\t<stringwarray name=\"names\" count=\"2\" value0=\"a\" value1=\"b\" />\n"
-                  u"\t<userPointer name=\"pointer\" value=\"\" />\n"
-                  u"\t<light name=\"light\" value=\"light\" />\n"
-                  u"\t<color name=\"red\" value=\"ffff0000\" />\n"
-                  u"\t<bool name=\"inside\" value=\"false\" />\n"
-                  u"</attributes>\n"));
+              utf16le(u"<attributes>\n"
+                      u"\t<stringwarray name=\"names\" count=\"2\" value0=\"a\" value1=\"b\" />\n"
+                      u"\t<userPointer name=\"pointer\" value=\"\" />\n"
+                      u"\t<light name=\"light\" value=\"light\" />\n"
+                      u"\t<color name=\"red\" value=\"ffff0000\" />\n"
+                      u"\t<bool name=\"inside\" value=\"false\" />\n"
+                      u"</attributes>\n"));
 }
 
 TEST_F(AttributeXml, EveryReadableKindRoundTripsThroughAFile)
@@ -290,14 +289,13 @@ TEST_F(AttributeXml, WritesTheCurrentGroupAndLeavesItCurrent)
     set->pop();
     writeFile(set.get(), "current.xml", false);
     EXPECT_EQ(set->getGroupName(), "outer");
-    EXPECT_EQ(fileBytes("current.xml"),
-              testsupport::utf16le(u"<attributes>\n"
-                                   u"\t<group name=\"outer\">\n"
-                                   u"\t\t<group name=\"inner\">\n"
-                                   u"\t\t\t<int name=\"x\" value=\"1\" />\n"
-                                   u"\t\t</group>\n"
-                                   u"\t</group>\n"
-                                   u"</attributes>\n"));
+    EXPECT_EQ(fileBytes("current.xml"), utf16le(u"<attributes>\n"
+                                                u"\t<group name=\"outer\">\n"
+                                                u"\t\t<group name=\"inner\">\n"
+                                                u"\t\t\t<int name=\"x\" value=\"1\" />\n"
+                                                u"\t\t</group>\n"
+                                                u"\t</group>\n"
+                                                u"</attributes>\n"));
 }
 
 TEST_F(AttributeXml, ReaderFollowsGroupsArraysAndNames)
@@ -394,8 +392,7 @@ TEST_F(AttributeXml, AnExtraClosingGroupCannotLeaveTheRoot)
 TEST_F(AttributeXml, NamesThatNarrowToANulByteAreRefused)
 {
     ASSERT_TRUE(readText(
-        "\xFF\xFE" +
-        testsupport::utf16le(u"<attributes>"
+        "\xFF\xFE" + utf16le(u"<attributes>"
                              u"<int name=\"a\u0100b\" value=\"1\"/>"
                              u"<int name=\"\u0141\" value=\"2\"/>"
                              u"<int name=\"\" value=\"3\"/>"

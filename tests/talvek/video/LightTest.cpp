@@ -19,6 +19,7 @@
 #include "testsupport/CommaLocale.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
@@ -315,6 +316,8 @@ TEST_F(Light, DeserializingKeepsTheTypeWhenTheNameIsMissingOrUnknown)
     EXPECT_EQ(light->Type, talvek::video::ELT_AMBIENT);
 }
 
+using testsupport::utf16le;
+
 // Light files on disk below a data root of their own, under a comma-decimal locale where the
 // machine has one (and where no test may skip, the locale must be there), so that numbers prove
 // locale-independent.
@@ -369,23 +372,23 @@ TEST_F(LightXml, RoundTripThroughTheAttributeXmlFile)
     ASSERT_TRUE(light->setAbsoluteTransformation(translation(1, 2, 3)));
     write(*light, "spot.xml");
     EXPECT_EQ(testsupport::readFile(root.file("spot.xml")),
-              "\xFF\xFE" + testsupport::utf16le(
-                               u"<?xml version=\"1.0\"?>\n"
-                               u"<light>\n"
-                               u"\t<enum name=\"Type\" value=\"Spot\" />\n"
-                               u"\t<colorf name=\"AmbientColor\" value=\"0.125, 0.25, 0.5, "
-                               u"0.75\" />\n"
-                               u"\t<colorf name=\"DiffuseColor\" value=\"0.9, 0.8, 0.7, "
-                               u"0.6\" />\n"
-                               u"\t<colorf name=\"SpecularColor\" value=\"0.5, 0, 1, 0.25\" />\n"
-                               u"\t<vector3d name=\"Attenuation\" value=\"0.5, 0.01, "
-                               u"0.0025\" />\n"
-                               u"\t<float name=\"Radius\" value=\"250.5\" />\n"
-                               u"\t<float name=\"InnerConeAngle\" value=\"10\" />\n"
-                               u"\t<float name=\"OuterConeAngle\" value=\"30.5\" />\n"
-                               u"\t<float name=\"Falloff\" value=\"1.5\" />\n"
-                               u"\t<bool name=\"CastShadows\" value=\"false\" />\n"
-                               u"</light>\n"));
+              "\xFF\xFE" +
+                  utf16le(u"<?xml version=\"1.0\"?>\n"
+                          u"<light>\n"
+                          u"\t<enum name=\"Type\" value=\"Spot\" />\n"
+                          u"\t<colorf name=\"AmbientColor\" value=\"0.125, 0.25, 0.5, "
+                          u"0.75\" />\n"
+                          u"\t<colorf name=\"DiffuseColor\" value=\"0.9, 0.8, 0.7, "
+                          u"0.6\" />\n"
+                          u"\t<colorf name=\"SpecularColor\" value=\"0.5, 0, 1, 0.25\" />\n"
+                          u"\t<vector3d name=\"Attenuation\" value=\"0.5, 0.01, "
+                          u"0.0025\" />\n"
+                          u"\t<float name=\"Radius\" value=\"250.5\" />\n"
+                          u"\t<float name=\"InnerConeAngle\" value=\"10\" />\n"
+                          u"\t<float name=\"OuterConeAngle\" value=\"30.5\" />\n"
+                          u"\t<float name=\"Falloff\" value=\"1.5\" />\n"
+                          u"\t<bool name=\"CastShadows\" value=\"false\" />\n"
+                          u"</light>\n"));
 
     LightPtr loaded = CLight::allocate();
     read(*loaded, "spot.xml");

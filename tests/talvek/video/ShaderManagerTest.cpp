@@ -10,6 +10,7 @@
 #include "talvek/video/CNullShader.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "testsupport/Tools.h"
+#include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
 
 namespace {

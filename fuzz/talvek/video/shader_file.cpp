@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include <unistd.h>
-
+#include "testsupport/TempDir.h"
 #include "talvek/AppPath.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
@@ -33,44 +31,33 @@ public:
     void forgetAll() { m_shaders.removeAll(true); }
 };
 
-// The engine, a data root in a fresh temporary folder, and a manager over it, for the process.
+// The data root: a fresh temporary folder, removed when the process ends.
+const testsupport::TempDir& dataRoot()
+{
+    static const testsupport::TempDir folder;
+    return folder;
+}
+
+// The engine and a manager over the data root. The world lives to the end of the process (the
+// shaders call into the driver when they go).
 struct SWorld {
     SWorld()
     {
         talvek::init();
-        char folder[] = "/tmp/shader_file_fuzz_XXXXXX";
-        if (!mkdtemp(folder))
-            std::abort();
-        root = folder;
-        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", folder);
+        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", dataRoot().path().c_str());
         device = new CDevice;
         driver = new CDriver(device);
         manager.init(driver, true);
     }
 
-    std::string root;
     CDevice* device;
     CDriver* driver;
     CManager manager;
 };
 
-// The world lives to the end of the process (the shaders call into the driver when they go);
-// only its folder is removed then.
-SWorld* instance = nullptr;
-
-void removeFolder()
-{
-    for (const char* name : {"/in.shd", "/out.shd"})
-        std::remove((instance->root + name).c_str());
-    rmdir(instance->root.c_str());
-}
-
 SWorld& world()
 {
-    if (!instance) {
-        instance = new SWorld;
-        std::atexit(removeFolder);
-    }
+    static SWorld* instance = new SWorld;
     return *instance;
 }
 
@@ -89,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     SWorld& w = world();
-    const std::string path = w.root + "/in.shd";
+    const std::string path = dataRoot().file("in.shd");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
         std::abort();

@@ -33,7 +33,7 @@ void BM_ProcessBufferPair(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessBufferPair)->Arg(16)->Arg(256)->Arg(4096);
 
-void BM_MallocPair(benchmark::State& state)
+void BM_ProcessBufferPair_peer_malloc(benchmark::State& state)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
@@ -42,7 +42,7 @@ void BM_MallocPair(benchmark::State& state)
         std::free(p);
     }
 }
-BENCHMARK(BM_MallocPair)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(BM_ProcessBufferPair_peer_malloc)->Arg(16)->Arg(256)->Arg(4096);
 
 constexpr int kNested = 8;
 
@@ -61,7 +61,7 @@ void BM_ProcessBufferNested(benchmark::State& state)
 }
 BENCHMARK(BM_ProcessBufferNested)->Arg(64)->Arg(1024);
 
-void BM_MallocNested(benchmark::State& state)
+void BM_ProcessBufferNested_peer_malloc(benchmark::State& state)
 {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
     void* blocks[kNested];
@@ -73,6 +73,6 @@ void BM_MallocNested(benchmark::State& state)
             std::free(blocks[i]);
     }
 }
-BENCHMARK(BM_MallocNested)->Arg(64)->Arg(1024);
+BENCHMARK(BM_ProcessBufferNested_peer_malloc)->Arg(64)->Arg(1024);
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 #include "core/SonvelAlloc.h"
 #include "native/DecoderNative.h"
@@ -25,17 +25,18 @@ constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kSegmentSeconds = 20;
 
-std::string writeFile(const std::string& dir)
+// The music file's bytes, written in a temporary folder.
+std::string musicFile()
 {
+    const testsupport::TempDir dir;
     std::string segments;
     for (int k = 0; k < 3; ++k) {
         std::vector<int16_t> samples(static_cast<size_t>(kRate) * kSegmentSeconds * kChannels);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<int16_t>(12000 * std::sin(0.01 * (k + 1) * (i / kChannels)));
-        const std::string name = dir + "/segment" + std::to_string(k) + ".raw";
-        std::ofstream(name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(samples.data()),
-                   static_cast<std::streamsize>(samples.size() * 2));
+        const std::string name = dir.write(
+            "segment" + std::to_string(k) + ".raw",
+            std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
         segments += std::string(k ? ", " : "") + "{\"raw\": \"" + name + "\"}";
     }
     std::string playlists, states;
@@ -53,26 +54,18 @@ std::string writeFile(const std::string& dir)
                              "], \"rules\": [{\"sync\": 0, \"fadeOutDuration\": 2.0, "
                              "\"fadeInDuration\": 1.0, \"fadeInEnd\": 1.0}], \"states\": [" +
                              states + "]}";
-    const std::string description = dir + "/crossfade.json";
-    std::ofstream(description) << json;
-    const std::string out = dir + "/crossfade.mzq";
-    const std::string command = "/usr/bin/python3 " PROJECT_SOURCE_DIR
-                                "/devtools/mzq/write_mzq.py " +
-                                description + " " + out;
-    if (std::system(command.c_str()) != 0)
+    const std::string description = dir.write("crossfade.json", json);
+    const std::string out = dir.file("crossfade.mzq");
+    const std::string script = testsupport::testSourceDir() + "/../devtools/mzq/write_mzq.py";
+    if (testsupport::runCommand(std::string(testsupport::kPython) + " " + script + " " +
+                                description + " " + out) != 0)
         std::abort();
-    return out;
+    return testsupport::readFile(out);
 }
 
 void NativeThreeSlotCrossfade(benchmark::State& state)
 {
-    char dir[] = "/tmp/sonvel-native-bench-XXXXXX";
-    if (!mkdtemp(dir))
-        std::abort();
-    std::ifstream in(writeFile(dir), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    std::system((std::string("rm -rf ") + dir).c_str());
+    std::string bytes = musicFile();
 
     sonvel::StreamMemoryBufferParams params = {bytes.data(), static_cast<int>(bytes.size()), false,
                                                false};

@@ -4,11 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <libxml/xmlreader.h>
 
+#include "testsupport/TempDir.h"
+#include "testsupport/Utf16.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IXMLReader.h"
@@ -38,18 +39,8 @@ std::string makeDocument(size_t minimumBytes)
     return text + "</scene>\n";
 }
 
-std::string utf16le(const std::string& ascii)
-{
-    std::string out = "\xFF\xFE";
-    for (char c : ascii) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
-
 struct SBenchFiles {
-    std::string directory;
+    testsupport::TempDir directory;
     static constexpr const char* kUtf8Name = "scene.xml";
     static constexpr const char* kUtf16Name = "scene16.xml";
     size_t utf8Bytes = 0;
@@ -57,30 +48,15 @@ struct SBenchFiles {
 
     SBenchFiles()
     {
-        char pattern[] = "/tmp/talvek_xml_bench.XXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        directory = pattern;
         // The engine opens disk files below the data root.
-        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", pattern);
+        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", directory.path().c_str());
         const std::string text = makeDocument(5u << 20);
-        utf8Bytes = write(directory + "/" + kUtf8Name, text);
-        utf16Bytes = write(directory + "/" + kUtf16Name, utf16le(text));
-    }
-    ~SBenchFiles()
-    {
-        std::remove((directory + "/" + kUtf8Name).c_str());
-        std::remove((directory + "/" + kUtf16Name).c_str());
-        std::remove(directory.c_str());
-    }
-
-    static size_t write(const std::string& path, const std::string& bytes)
-    {
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            std::abort();
-        std::fclose(file);
-        return bytes.size();
+        const std::string wide =
+            "\xFF\xFE" + testsupport::utf16le(std::u16string(text.begin(), text.end()));
+        directory.write(kUtf8Name, text);
+        directory.write(kUtf16Name, wide);
+        utf8Bytes = text.size();
+        utf16Bytes = wide.size();
     }
 };
 
@@ -141,7 +117,7 @@ void libxml2Reader(benchmark::State& state, bool wideFile)
 {
     const SBenchFiles& bench = files();
     const std::string path =
-        bench.directory + "/" + (wideFile ? SBenchFiles::kUtf16Name : SBenchFiles::kUtf8Name);
+        bench.directory.file(wideFile ? SBenchFiles::kUtf16Name : SBenchFiles::kUtf8Name);
     size_t nodes = 0;
     for (auto _ : state) {
         xmlTextReaderPtr reader = xmlReaderForFile(path.c_str(), nullptr, 0);
@@ -171,20 +147,30 @@ void libxml2Reader(benchmark::State& state, bool wideFile)
                             static_cast<int64_t>(wideFile ? bench.utf16Bytes : bench.utf8Bytes));
 }
 
-void talvek8Reader(benchmark::State& state, bool wideFile)
+void BM_XmlRead8(benchmark::State& state, bool wideFile)
 {
     talvekReader<char>(state, wideFile);
 }
 
-void talvek16Reader(benchmark::State& state, bool wideFile)
+void BM_XmlRead16(benchmark::State& state, bool wideFile)
 {
     talvekReader<char16_t>(state, wideFile);
 }
 
-BENCHMARK_CAPTURE(talvek8Reader, from8bit, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(talvek16Reader, from8bit, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(libxml2Reader, fromUtf8, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(talvek16Reader, fromUtf16le, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(libxml2Reader, fromUtf16le, true)->Unit(benchmark::kMillisecond);
+void BM_XmlRead8_peer_libxml2(benchmark::State& state, bool wideFile)
+{
+    libxml2Reader(state, wideFile);
+}
+
+void BM_XmlRead16_peer_libxml2(benchmark::State& state, bool wideFile)
+{
+    libxml2Reader(state, wideFile);
+}
+
+BENCHMARK_CAPTURE(BM_XmlRead8, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead8_peer_libxml2, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead16, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead16, fromUtf16le, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead16_peer_libxml2, fromUtf16le, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
+#include "testsupport/TempDir.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IFileArchive.h"
@@ -38,19 +37,10 @@ private:
     size_t m_size;
 };
 
-char g_root[] = "/tmp/file_name_map.XXXXXX";
-
-void removeDataRoot()
-{
-    rmdir(g_root);
-}
-
 void setEmptyDataRoot()
 {
-    static const bool made = mkdtemp(g_root) != nullptr && std::atexit(removeDataRoot) == 0;
-    if (!made)
-        std::abort();
-    std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", g_root);
+    static const testsupport::TempDir root;
+    std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str());
 }
 
 void expectNoFile(const char* name)

@@ -82,7 +82,7 @@ void BM_SharedStringCompare(benchmark::State& state)
 }
 BENCHMARK(BM_SharedStringCompare);
 
-void BM_TextCompare(benchmark::State& state)
+void BM_SharedStringCompare_peer_strcmp(benchmark::State& state)
 {
     SNames& table = names();
     const std::string probe = table.texts[100];
@@ -91,6 +91,6 @@ void BM_TextCompare(benchmark::State& state)
         benchmark::DoNotOptimize(
             std::strcmp(table.texts[i++ % table.texts.size()].c_str(), probe.c_str()) == 0);
 }
-BENCHMARK(BM_TextCompare);
+BENCHMARK(BM_SharedStringCompare_peer_strcmp);
 
 }  // namespace
