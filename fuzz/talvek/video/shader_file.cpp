@@ -24,6 +24,12 @@ public:
 class CDriver : public IVideoDriver {
 public:
     explicit CDriver(talvek::IDevice* device) : IVideoDriver(device) {}
+    // Shader files never ask for buffers.
+    boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
+                                               bool) override
+    {
+        return nullptr;
+    }
 };
 
 class CManager : public CNullShaderManager {
