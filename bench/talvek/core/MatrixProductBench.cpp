@@ -5,6 +5,7 @@
 // shared machine read them from medians (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -95,53 +96,23 @@ void multiplyChain(benchmark::State& state, const std::vector<Matrix>& operands,
     state.SetItemsProcessed(state.iterations() * (kChain - 1));
 }
 
-// Each case's engine benchmark and its glm peer, over the same operands and step.
-void BM_CMatrix4Product(benchmark::State& state)
+// Registers the case's engine benchmark under its name and the glm peer beside it, over the same
+// operands and step.
+template <class Step> int registerCase(const std::string& name, bool identityBetween)
 {
-    multiplyChain(state, engineOperands(false), Product());
+    const std::vector<CMatrix4<float>> engine = engineOperands(identityBetween);
+    const std::vector<glm::mat4> peer = glmOperands(identityBetween);
+    benchmark::RegisterBenchmark(
+        name.c_str(), [engine](benchmark::State& state) { multiplyChain(state, engine, Step()); });
+    benchmark::RegisterBenchmark((name + "_peer_glm").c_str(), [peer](benchmark::State& state) {
+        multiplyChain(state, peer, Step());
+    });
+    return 0;
 }
-BENCHMARK(BM_CMatrix4Product);
 
-void BM_CMatrix4Product_peer_glm(benchmark::State& state)
-{
-    multiplyChain(state, glmOperands(false), Product());
-}
-BENCHMARK(BM_CMatrix4Product_peer_glm);
-
-void BM_CMatrix4ProductInPlace(benchmark::State& state)
-{
-    multiplyChain(state, engineOperands(false), ProductInPlace());
-}
-BENCHMARK(BM_CMatrix4ProductInPlace);
-
-void BM_CMatrix4ProductInPlace_peer_glm(benchmark::State& state)
-{
-    multiplyChain(state, glmOperands(false), ProductInPlace());
-}
-BENCHMARK(BM_CMatrix4ProductInPlace_peer_glm);
-
-void BM_CMatrix4ProductRightIdentity(benchmark::State& state)
-{
-    multiplyChain(state, engineOperands(true), Product());
-}
-BENCHMARK(BM_CMatrix4ProductRightIdentity);
-
-void BM_CMatrix4ProductRightIdentity_peer_glm(benchmark::State& state)
-{
-    multiplyChain(state, glmOperands(true), Product());
-}
-BENCHMARK(BM_CMatrix4ProductRightIdentity_peer_glm);
-
-void BM_CMatrix4ProductLeftIdentity(benchmark::State& state)
-{
-    multiplyChain(state, engineOperands(true), ProductOnTheLeft());
-}
-BENCHMARK(BM_CMatrix4ProductLeftIdentity);
-
-void BM_CMatrix4ProductLeftIdentity_peer_glm(benchmark::State& state)
-{
-    multiplyChain(state, glmOperands(true), ProductOnTheLeft());
-}
-BENCHMARK(BM_CMatrix4ProductLeftIdentity_peer_glm);
+const int registered = registerCase<Product>("BM_CMatrix4Product", false) +
+                       registerCase<ProductInPlace>("BM_CMatrix4ProductInPlace", false) +
+                       registerCase<Product>("BM_CMatrix4ProductRightIdentity", true) +
+                       registerCase<ProductOnTheLeft>("BM_CMatrix4ProductLeftIdentity", true);
 
 }  // namespace
