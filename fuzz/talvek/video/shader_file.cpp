@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "testsupport/TempDir.h"
 #include "talvek/AppPath.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "talvek/AppPath.h"
-#include "testsupport/talvek/CClientBuffer.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/io/CFileSystem.h"
@@ -20,6 +19,7 @@
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/talvek/CClientBuffer.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
