@@ -161,7 +161,8 @@ template <bool TwoBits> Lanes toBytes(Lanes v)
 
 uint32_t packBytes(Lanes v)
 {
-    v = (v & kLaneLow) | ((v >> 8) & ~kLaneLow);  // bytes 0, 3, 4, 7 -> 0, 1, 4, 5
+    // Each lane's high byte is 0: bytes 0, 2, 4, 6 -> 0, 1, 4, 5 -> 0, 1, 2, 3.
+    v = (v | (v >> 8)) & kLaneLow;
     return uint32_t((v & 0xFFFF) | ((v >> 16) & 0xFFFF0000));
 }
 
