@@ -133,7 +133,8 @@ bool ElfFile::parseSections(const char* name)
     const uint32_t namesOffset = shstrndx < shnum ? field(shstrndx, 16) : 0;
     const uint32_t namesSize = shstrndx < shnum ? field(shstrndx, 20) : 0;
     if (shstrndx >= shnum || !at(namesOffset, namesSize)) {
-        const size_t available = namesOffset < m_bytes.size() ? m_bytes.size() - namesOffset : 0;
+        const size_t available =
+            shstrndx < shnum && namesOffset < m_bytes.size() ? m_bytes.size() - namesOffset : 0;
         logDebug("elf error 4 %d %d\n", int(available), int(namesSize));
         return false;
     }
