@@ -283,8 +283,8 @@ TEST_F(ElfFileTest, CorruptCopiesGiveTheReadersLines)
                                         "Error ELF parsing " + dir.path() + "/missing.so\n"}));
 }
 
-// A corrupt dynamic segment never reads outside the file and finds nothing.
-TEST_F(ElfFileTest, CorruptHashTablesFindNothing)
+// Corrupt hash table fields never make a lookup read outside the file or loop (ASan checks).
+TEST_F(ElfFileTest, CorruptHashTablesAreReadWithinTheFile)
 {
     for (const char* variant : {"thumb", "sysv"}) {
         const Bytes original(s_libraries->path(variant));
