@@ -13,6 +13,7 @@
 // Made with one reference; renderer thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +82,9 @@ private:
     bool m_ignoreCase;
     bool m_ignorePaths;
 };
+
+// The stored header exactly, on every target.
+static_assert(sizeof(SPakFileHeader) == CPakReader::HEADER_SIZE, "a PACK header's fields");
 
 }  // namespace io
 }  // namespace talvek

@@ -55,10 +55,10 @@ SZipFileHeader parseLocalHeader(const unsigned char* bytes)
 
 using ByteBuffer = std::vector<unsigned char, core::SAllocator<unsigned char>>;
 
-// File sizes and positions are longs, which have 32 bits on some targets.
-bool fitsInLong(unsigned long long value)
+// Local header offsets are 32-bit fields; positions are longs, 64-bit on some targets.
+bool fitsIn32Bits(long long position)
 {
-    return value <= static_cast<unsigned long long>(LONG_MAX);
+    return position >= 0 && position <= UINT32_MAX;
 }
 
 // Reads size bytes at an absolute position; false when they are not all there.
@@ -127,7 +127,7 @@ bool CZipReader::scanLocalHeader()
     const long long fileSize = m_file->getSize();
     const long long dataPosition = static_cast<long long>(headerPosition) + LOCAL_HEADER_SIZE +
                                    header.nameLength + header.extraLength;
-    if (dataPosition > fileSize || dataPosition > UINT32_MAX)
+    if (dataPosition > fileSize || !fitsIn32Bits(dataPosition))
         return false;
 
     SZipFileEntry entry;
@@ -177,7 +177,7 @@ bool CZipReader::takeSizesFromCentralDirectory(long headerPosition, SZipFileHead
 {
     if (!m_centralDirectoryRead)
         readCentralDirectory();
-    if (headerPosition < 0 || headerPosition > static_cast<long long>(UINT32_MAX))
+    if (!fitsIn32Bits(headerPosition))
         return false;
     SCentralRecord key = {static_cast<uint32_t>(headerPosition), 0, 0, 0};
     const auto found = std::lower_bound(m_centralRecords.begin(), m_centralRecords.end(), key);
@@ -204,6 +204,11 @@ bool CZipReader::findCentralDirectory(uint32_t& offset, uint32_t& size) const
             continue;
         size = core::readLittleEndian32(&tail[end + 12]);
         offset = core::readLittleEndian32(&tail[end + 16]);
+        if (!isFilePosition(static_cast<unsigned long long>(offset) + size)) {
+            os::Printer::log("CZipReader: central directory lies beyond the largest file position",
+                             getArchiveName(), ELL_ERROR);
+            return false;
+        }
         // Checked against the file before anything is allocated for it.
         return static_cast<long long>(offset) + size <= fileSize - tailSize + end;
     }
@@ -275,9 +280,15 @@ bool CZipReader::sizesFit(const SZipFileEntry& entry) const
 {
     const SZipFileHeader& header = entry.header;
     const uint32_t size = header.uncompressedSize;
-    bool fits = static_cast<long long>(entry.dataPosition) + header.compressedSize <=
-                    static_cast<long long>(m_file->getSize()) &&
-                fitsInLong(size);
+    const unsigned long long end =
+        static_cast<unsigned long long>(entry.dataPosition) + header.compressedSize;
+    if (!isFilePosition(end)) {
+        os::Printer::log("CZipReader::openFile: member lies beyond the largest file position",
+                         entry.simpleName.c_str(), ELL_ERROR);
+        return false;
+    }
+    bool fits = static_cast<long long>(end) <= static_cast<long long>(m_file->getSize()) &&
+                isFilePosition(size);
     if (header.compressionMethod == kMethodStored)
         fits = fits && header.compressedSize == size;
     else

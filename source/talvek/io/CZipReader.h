@@ -19,6 +19,7 @@
 // null. Made with one reference; renderer thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct SZipFileHeader {
     uint16_t nameLength = 0;
     uint16_t extraLength = 0;
 };
+
+// The stored 30 bytes field for field, in their order; only crc32's alignment adds two bytes.
+static_assert(sizeof(SZipFileHeader) == 32 && offsetof(SZipFileHeader, crc32) == 16 &&
+                  offsetof(SZipFileHeader, extraLength) == 30,
+              "a local header's fields on every target");
 
 struct SZipFileEntry {
     // The name as read (lower-cased when the archive ignores case).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Emulation.h"
 #include "LogCapture.h"
 #include "talvek/CLogger.h"
 #include "talvek/ScopedEngineLogger.h"
@@ -185,7 +186,7 @@ talvek::CLogger* immortalLogger()
 
 TEST(EngineProcessBufferHeapDeathTest, ProcessExitReportsBlocksStillAllocated)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, testsupport::kDeathTestStyle);
     EXPECT_EXIT(
         {
             talvek::os::Printer::Logger = immortalLogger();

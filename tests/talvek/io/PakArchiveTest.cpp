@@ -170,10 +170,26 @@ TEST_F(PakArchiveTest, DamagedDirectoriesAndMembersGiveALogLineAndNoData)
     reader = readerOver(farOffset);
     EXPECT_EQ(reader->openFile("small.txt"), nullptr);
     reader->drop();
+    const std::string farEnd =
+        iotest::kPositionsStopAtTwoGiB
+            ? "CPakReader::openFile: member lies beyond the largest file position: small.txt"
+            : "CPakReader::openFile: member extends beyond the end of the archive: small.txt";
+    EXPECT_EQ(log.texts(), std::vector<std::string>(2, farEnd));
+}
+
+TEST_F(PakArchiveTest, ADirectoryFromTwoGiBOnHoldsNoMembers)
+{
+    pak("sample.pak", members({"small.txt", "empty.txt"}));
+    std::string moved = testsupport::readFile(root.file("sample.pak"));
+    moved.replace(4, 4, std::string("\x00\x00\x00\x80", 4));
+    CPakReader* reader = readerOver(moved);
+    EXPECT_EQ(reader->getFileCount(), 0);
+    reader->drop();
     EXPECT_EQ(log.texts(),
-              std::vector<std::string>(
-                  2, "CPakReader::openFile: member extends beyond the end of the archive: "
-                     "small.txt"));
+              std::vector<std::string>{
+                  iotest::kPositionsStopAtTwoGiB
+                      ? "CPakReader: directory lies beyond the largest file position: archive"
+                      : "CPakReader: directory extends beyond the end of the file: archive"});
 }
 
 TEST_F(PakArchiveTest, FileSystemSearchesPackArchivesAfterZipArchivesAndBeforeTheDisk)

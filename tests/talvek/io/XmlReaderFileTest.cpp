@@ -107,23 +107,39 @@ private:
 
 TEST_F(XmlReaderFiles, FileTooLargeForTheSourceGivesNoText)
 {
-    // LONG_MAX is beyond the int range on the 64-bit test machine.
-    for (long size : {LONG_MAX, -5L}) {
+    // The source gives its size as an int, -1 when it has none. A negative size has none, and
+    // where long is wider than int (x86_64) neither has one beyond the int range; where they are
+    // as wide (armhf) the largest long is the largest int. The largest int reaches the reader,
+    // which asks for that much memory (refused here: whether 2 GiB can be had depends on the
+    // machine).
+    struct SCase {
+        long size;
+        int given;
+        const char* line;
+    };
+    std::vector<SCase> cases{
+        {-5L, -1, "CXMLReaderImpl::readFile: the source has no size"},
+        {INT_MAX, INT_MAX, "CXMLReaderImpl::readFile: out of memory for the text"}};
+    if (LONG_MAX > INT_MAX)
+        cases.push_back({LONG_MAX, -1, "CXMLReaderImpl::readFile: the source has no size"});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.size);
         log.clear();
-        auto* file = new CClaimingFile(size);
+        auto* file = new CClaimingFile(c.size);
         {
             talvek::io::CXMLFileReadCallBack callback(file);
-            EXPECT_EQ(callback.getSize(), -1);
+            EXPECT_EQ(callback.getSize(), c.given);
             EXPECT_EQ(file->getReferenceCount(), 2);
         }
         EXPECT_EQ(file->getReferenceCount(), 1);
+        testsupport::failNextTalvekAllocs(1);
         auto* reader = createIXMLReaderUTF8(file);
+        testsupport::failNextTalvekAllocs(0);
         file->drop();
         ASSERT_NE(reader, nullptr);
         EXPECT_FALSE(reader->read());
         reader->drop();
-        EXPECT_EQ(log.texts(),
-                  std::vector<std::string>{"CXMLReaderImpl::readFile: the source has no size"});
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.line});
     }
 }
 

@@ -146,6 +146,25 @@ TEST_F(ZipBadInputTest, MembersWithDataDescriptorsNeedTheCentralDirectory)
     }
 }
 
+TEST_F(ZipBadInputTest, ACentralDirectoryFromTwoGiBOnIsNotRead)
+{
+    writeTree("src", kMembers);
+    pythonZip("deflated", true, "src", "streamed.zip");
+    std::string archive = testsupport::readFile(root.file("streamed.zip"));
+    // The directory's offset in the end record, which Python writes without a comment.
+    archive.replace(archive.size() - 22 + 16, 4, le32(0x80000000));
+    CZipReader* reader = readerOver(archive);
+    EXPECT_EQ(reader->getFileCount(), 0);
+    reader->drop();
+    std::vector<std::string> lines;
+    if (iotest::kPositionsStopAtTwoGiB)
+        lines.push_back("CZipReader: central directory lies beyond the largest file position: "
+                        "archive");
+    lines.push_back("CZipReader: no central directory record for a member with a data "
+                    "descriptor: d.txt");
+    EXPECT_EQ(log.texts(), lines);
+}
+
 TEST_F(ZipBadInputTest, ACorruptDeflateStreamNeverOpensAsOtherData)
 {
     const std::string archive = infoZipArchive();
@@ -185,14 +204,18 @@ TEST_F(ZipBadInputTest, HeaderSizesThatDisagreeWithTheDataGiveALoggedNull)
     const uint32_t size = deflated.header.uncompressedSize;
     const uint32_t packed = deflated.header.compressedSize;
     const std::string sizes = "CZipReader::openFile: member sizes do not fit the archive";
+    const std::string farEnd =
+        iotest::kPositionsStopAtTwoGiB
+            ? "CZipReader::openFile: member lies beyond the largest file position"
+            : sizes;
 
     // Far beyond the file, or beyond anything deflate can expand the data to: refused before
     // anything is allocated.
-    expectFailsWith(withField(deflatedHeader, 18, 0xFFFFFFF0), "d.txt", sizes);
+    expectFailsWith(withField(deflatedHeader, 18, 0xFFFFFFF0), "d.txt", farEnd);
     expectFailsWith(withField(deflatedHeader, 22, 0xFFFFFFFF), "d.txt", sizes);
     expectFailsWith(withField(deflatedHeader, 22, packed * 1032 + 1), "d.txt", sizes);
     expectFailsWith(withField(storedHeader, 22, 0x7FFFFFFF), "s.txt", sizes);
-    expectFailsWith(withField(storedHeader, 18, 0xFFFFFFFF), "s.txt", sizes);
+    expectFailsWith(withField(storedHeader, 18, 0xFFFFFFFF), "s.txt", farEnd);
     expectFailsWith(withField(storedHeader, 22, stored.header.uncompressedSize - 1), "s.txt",
                     sizes);
 

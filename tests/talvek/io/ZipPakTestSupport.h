@@ -19,6 +19,10 @@
 
 namespace iotest {
 
+// Where long has 32 bits (armhf) file positions stop at 2 GiB: an archive offset or member end
+// from there on is refused as no position at all, before it is compared with the file.
+constexpr bool kPositionsStopAtTwoGiB = sizeof(long) == 4;
+
 // Text that deflate shrinks well: words picked at random.
 inline std::string compressibleText(size_t size, unsigned seed)
 {
