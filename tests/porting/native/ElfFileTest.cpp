@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ArmLibraries.h"
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "Tools.h"
 #include "porting/ElfFile.h"
+#include "porting/support/ArmLibraries.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "GlesContext.h"
 #include "LogCapture.h"
-#include "TextureReadback.h"
 #include "porting/GlReplacements.h"
 #include "porting/Screen.h"
+#include "porting/support/TextureReadback.h"
 #include "porting/texdecode/AtcDecoder.h"
 #include "porting/texdecode/PvrtcDecoder.h"
 #include "porting/texdecode/S3tcDecoder.h"

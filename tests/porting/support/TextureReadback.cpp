@@ -1,4 +1,4 @@
-#include "TextureReadback.h"
+#include "porting/support/TextureReadback.h"
 
 namespace portingtest {
 namespace {

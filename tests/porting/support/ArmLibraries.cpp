@@ -1,4 +1,4 @@
-#include "ArmLibraries.h"
+#include "porting/support/ArmLibraries.h"
 
 #include <unistd.h>
 
