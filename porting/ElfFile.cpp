@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "porting/PellamLog.h"
 #include "talvek/core/littleEndian.h"
@@ -62,12 +63,16 @@ bool ElfFile::load(const char* path)
         logDebug("Error ELF parsing %s\n", path);
         return false;
     }
-    m_bytes.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        m_bytes.insert(m_bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file);
+    struct stat status;
+    bool failed = fstat(fileno(file), &status) != 0 || status.st_size < 0;
+    if (!failed) {
+        // A file larger than memory can hold is memory that cannot be had.
+        const uint64_t size = uint64_t(status.st_size);
+        if (size > m_bytes.max_size())
+            allocateOrExit(SIZE_MAX);
+        m_bytes.resize(size_t(size));
+        failed = std::fread(m_bytes.data(), 1, m_bytes.size(), file) != m_bytes.size();
+    }
     std::fclose(file);
     if (failed) {
         logDebug("read\n");

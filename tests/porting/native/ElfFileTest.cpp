@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Emulation.h"
 #include "LogCapture.h"
 #include "TempDir.h"
 #include "Tools.h"
@@ -312,15 +313,18 @@ constexpr bool kUnderAddressSanitizer = true;
 constexpr bool kUnderAddressSanitizer = false;
 #endif
 
-// Loads with the address space bounded to what the process uses and 64 MiB more.
+// Natively the address space is bounded to what the process uses and 64 MiB more; a 32-bit
+// program under the emulator (which keeps such limits to itself) cannot get 3 GiB in one block.
 void loadWithLittleMemory(const std::string& path)
 {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    const rlim_t limit = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
-    const rlimit bound = {limit, limit};
-    setrlimit(RLIMIT_AS, &bound);
+    if (!testsupport::kUnderEmulator) {
+        std::ifstream statm("/proc/self/statm");
+        unsigned long pages = 0;
+        statm >> pages;
+        const rlim_t limit = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        const rlimit bound = {limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+    }
     ElfFile elf;
     elf.load(path.c_str());
 }
@@ -330,14 +334,12 @@ TEST_F(ElfFileTest, RunningOutOfMemoryEndsTheProcess)
     if (kUnderAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
     testsupport::TempDir dir;
-    // A sparse file of 1 GiB: reading it needs that much memory.
-    const std::string path = dir.file("huge.so");
-    ASSERT_EQ(truncate(dir.write("huge.so", std::string("\x7f"
-                                                        "ELF"))
-                           .c_str(),
-                       1 << 30),
-              0);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A sparse file: reading it needs that much memory.
+    const std::string path = dir.write("huge.so", std::string("\x7f"
+                                                              "ELF"));
+    const off_t size = testsupport::kUnderEmulator ? off_t(3) << 30 : off_t(1) << 30;
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    GTEST_FLAG_SET(death_test_style, testsupport::kDeathTestStyle);
     EXPECT_EXIT(loadWithLittleMemory(path), ::testing::ExitedWithCode(1),
                 "D/PellamTARVO: Out of memory");
 }
