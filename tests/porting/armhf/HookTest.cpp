@@ -191,4 +191,42 @@ TEST(Hooks, AGameLibraryLoadedAfterTheLayerGetsItsImportsReplacedOnly)
     EXPECT_EQ(count(lines, "gl glTexImage2D 0xde1 0 0x1908 4x4 0 0x1908 0x1401 " + kWhite16), 1u);
 }
 
+TEST(Hooks, DirectHookUnhookCacheFlushAndLibraryBase)
+{
+    const Lines lines = runHost("arm", "direct");
+    const std::string text = all(lines);
+    EXPECT_EQ(valueOf(lines, "libbase"), "0 matches") << text;
+    EXPECT_EQ(valueOf(lines, "libbase-missing"), "-1");
+    EXPECT_EQ(count(lines, "log 3 PellamTARVO cannot find lib\\n"), 1u);
+    EXPECT_EQ(valueOf(lines, "hook_direct"), "1");
+    EXPECT_EQ(valueOf(lines, "flush"), "0");
+    EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO addr  = "), 1u);
+    EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO hookf = "), 1u);
+    EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO orig = "), 1u);
+    // ARM code at a word address, a Thumb replacement at an odd one.
+    EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO addr 0x"), 1u);
+    EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO unhooking  = "), 1u) << "no name was given";
+    EXPECT_EQ(count(lines, "frames 1"), 1u) << text;
+    EXPECT_EQ(count(lines, "frames 4242"), 1u);
+    EXPECT_EQ(count(lines, "frames 2"), 1u) << "the game's own code again";
+    EXPECT_EQ(valueOf(lines, "unhook"), "1");
+    EXPECT_EQ(valueOf(lines, "code"), "restored");
+}
+
+TEST(Hooks, OtherLibrariesAndUnlistedImportsAreLeftAlone)
+{
+    const Lines lines = runHost("thumb", "unlisted");
+    const std::string text = all(lines);
+    EXPECT_EQ(valueOf(lines, "exports"), "0") << text;
+    EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO Try to hook"), 0u);
+    EXPECT_EQ(valueOf(lines, "code after"), valueOf(lines, "code before"));
+    EXPECT_EQ(valueOf(lines, "import game_calls"), "(nil)");
+    EXPECT_EQ(valueOf(lines, "import glClear"), "(nil)");
+    EXPECT_EQ(valueOf(lines, "import appOnTouch"), "(nil)");
+    EXPECT_EQ(valueOf(lines, "import null"), "(nil)");
+    EXPECT_EQ(count(lines, "gl glViewport 0 0 800 480"), 1u)
+        << "the game's GL calls go straight on";
+    EXPECT_EQ(countPrefix(lines, "gl glCompressedTexImage2D"), 1u);
+}
+
 }  // namespace

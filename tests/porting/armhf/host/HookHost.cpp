@@ -6,7 +6,9 @@
 //   gl <call>                    a call the recording libGLESv2.so saw
 //   code <state> <hex>           the first 20 bytes of appOnTouch
 //   check <what> ok|failed       a property checked over many calls
-// Scenarios (argv[1]): game-first, layer-first, mapped-foreign, repeat <n>, threads <n>.
+// Scenarios (argv[1]): game-first, layer-first, mapped-foreign, repeat <n>, threads <n>, direct
+// (the record-less hook utilities), unlisted (hooks asked for another library, imports that are
+// no jump slots).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,6 +234,82 @@ int threads(int count)
     return 0;
 }
 
+int replacementFrameCount()
+{
+    return 4242;
+}
+
+// The utilities that nothing installs: a direct ARM hook and its undo, the cache flush, the
+// library base.
+int direct()
+{
+    SGame game;
+    if (!openGame(&game))
+        return 1;
+    void* layer = dlopen(kLayerPath, RTLD_NOW);
+    using FindBase = int (*)(int, const char*, unsigned long*);
+    using HookDirect = int (*)(void*, unsigned long, unsigned long);
+    using Unhook = int (*)(void*);
+    using Flush = int (*)(unsigned long, unsigned long);
+    const auto findBase = reinterpret_cast<FindBase>(dlsym(layer, "find_libbase"));
+    const auto hookDirect = reinterpret_cast<HookDirect>(dlsym(layer, "hook_direct"));
+    const auto unhook = reinterpret_cast<Unhook>(dlsym(layer, "unhook"));
+    const auto flush = reinterpret_cast<Flush>(dlsym(layer, "hook_cacheflush"));
+    if (!findBase || !hookDirect || !unhook || !flush)
+        return 1;
+    Dl_info info{};
+    dladdr(reinterpret_cast<void*>(game.touch), &info);
+    unsigned long base = 0;
+    std::printf("libbase %d %s\n", findBase(getpid(), "libmirethalon", &base),
+                base == reinterpret_cast<unsigned long>(info.dli_fbase) ? "matches" : "differs");
+    std::printf("libbase-missing %d\n", findBase(getpid(), "libnothing", &base));
+
+    using FrameCount = int (*)();
+    const auto frames = reinterpret_cast<FrameCount>(dlsym(game.handle, "game_frame_count"));
+    const unsigned long address = reinterpret_cast<unsigned long>(frames);
+    const long page = sysconf(_SC_PAGESIZE);
+    void* start = reinterpret_cast<void*>(address & ~(page - 1));
+    mprotect(start, size_t(2 * page), PROT_READ | PROT_WRITE | PROT_EXEC);
+    unsigned char original[12];
+    std::memcpy(original, reinterpret_cast<const void*>(address), 12);
+    std::printf("frames %d\n", frames());
+    alignas(8) unsigned char record[512] = {};
+    std::printf(
+        "hook_direct %d\n",
+        hookDirect(record, address, reinterpret_cast<unsigned long>(&replacementFrameCount)));
+    std::printf("flush %d\n", flush(address, address + 12));
+    std::printf("frames %d\n", frames());
+    std::printf("unhook %d\n", unhook(record));
+    std::printf("frames %d\n", frames());
+    std::printf("code %s\n", std::memcmp(original, reinterpret_cast<const void*>(address), 12) == 0 ? "restored" : "changed");
+    return 0;
+}
+
+// Hooks asked for another library touch nothing; neither does an import slot that is not one.
+int unlisted()
+{
+    SGame game;
+    if (!openGame(&game))
+        return 1;
+    std::printf("code before %s\n", hex(code(game.touch), 20).c_str());
+    void* layer = dlopen(kLayerPath, RTLD_NOW);
+    using HookExports = int (*)(const char*, const char*);
+    using HookImport = void* (*)(const char*, const char*, unsigned char*);
+    const auto hookExports = reinterpret_cast<HookExports>(dlsym(layer, "hook_export_function"));
+    const auto hookImport = reinterpret_cast<HookImport>(dlsym(layer, "hook_import_function"));
+    if (!hookExports || !hookImport)
+        return 1;
+    std::printf("exports %d\n", hookExports(kLayerPath, "libother"));
+    std::printf("code after %s\n", hex(code(game.touch), 20).c_str());
+    unsigned char replacement = 0;
+    for (const char* symbol : {"game_calls", "glClear", "appOnTouch"})
+        std::printf("import %s %p\n", symbol, hookImport(kGamePath, symbol, &replacement));
+    std::printf("import null %p\n", hookImport(nullptr, "glViewport", &replacement));
+    game.draw();
+    printGl();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +328,10 @@ int main(int argc, char** argv)
         return repeat(count);
     if (scenario == "threads")
         return threads(count);
+    if (scenario == "direct")
+        return direct();
+    if (scenario == "unlisted")
+        return unlisted();
     std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
     return 2;
 }
