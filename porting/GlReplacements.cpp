@@ -87,31 +87,40 @@ size_t rowBytes(uint32_t width, uint32_t pixelBytes, uint32_t alignment)
     return (packed + alignment - 1) / alignment * alignment;
 }
 
+namespace {
+
+// Rows of `InBytes`-byte pixels to rows of 16-bit ones, both padded to the alignment.
+template <size_t InBytes, class Pack>
+void convertRows(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t alignment,
+                 uint16_t* out, Pack pack)
+{
+    const size_t inRow = rowBytes(width, InBytes, alignment);
+    const size_t outRow = rowBytes(width, 2, alignment);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = pixels + y * inRow;
+        uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(out) + y * outRow);
+        for (uint32_t x = 0; x < width; ++x, in += InBytes)
+            row[x] = pack(in);
+    }
+}
+
+}  // namespace
+
 void convertRgbaTo4444(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t alignment,
                        uint16_t* out)
 {
-    const size_t inRow = rowBytes(width, 4, alignment);
-    const size_t outRow = rowBytes(width, 2, alignment);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* in = rgba + y * inRow;
-        uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(out) + y * outRow);
-        for (uint32_t x = 0; x < width; ++x, in += 4)
-            row[x] = uint16_t(((in[0] >> 4) << 12) | ((in[1] >> 4) << 8) | ((in[2] >> 4) << 4) |
-                              (in[3] >> 4));
-    }
+    convertRows<4>(rgba, width, height, alignment, out, [](const uint8_t* in) {
+        return uint16_t(((in[0] >> 4) << 12) | ((in[1] >> 4) << 8) | ((in[2] >> 4) << 4) |
+                        (in[3] >> 4));
+    });
 }
 
 void convertRgbTo565(const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t alignment,
                      uint16_t* out)
 {
-    const size_t inRow = rowBytes(width, 3, alignment);
-    const size_t outRow = rowBytes(width, 2, alignment);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* in = rgb + y * inRow;
-        uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(out) + y * outRow);
-        for (uint32_t x = 0; x < width; ++x, in += 3)
-            row[x] = uint16_t(((in[0] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[2] >> 3));
-    }
+    convertRows<3>(rgb, width, height, alignment, out, [](const uint8_t* in) {
+        return uint16_t(((in[0] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[2] >> 3));
+    });
 }
 
 }  // namespace pellam

@@ -157,6 +157,9 @@ TEST(Hooks, AnEntryShorterThanItsPatchRefusesTheLibraryWhole)
     const std::string text = all(lines);
     EXPECT_EQ(count(lines, "onload 0x10006"), 1u) << text;
     EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO appOnTouch at 0x"), 1u) << text;
+    EXPECT_EQ(count(lines, "log 3 PellamTARVO " + std::string(PORTING_PREFIXES) +
+                               "/game-short/libmirethalon.so refused: nothing is patched\\n"),
+              1u);
     EXPECT_EQ(countPrefix(lines, "log 3 PellamTARVO Try to hook"), 0u);
     EXPECT_EQ(valueOf(lines, "resize"), "1 1280 720") << "not hooked";
     EXPECT_EQ(count(lines, "gl glViewport 0 0 800 480"), 2u) << "imports not replaced";

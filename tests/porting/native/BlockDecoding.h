@@ -54,8 +54,8 @@ struct SCase {
 class BlockReference : public videotest::ReferenceModelTest<BlockReference> {
 public:
     static constexpr const char* kScript = "porting/native/block_reference.py";
+    using ReferenceModelTest<BlockReference>::file;
 
-protected:
     static std::vector<SCase> allCases()
     {
         std::vector<SCase> result;

@@ -170,38 +170,32 @@ TEST(GlReplacements, SixteenBitUploadsReachTheTextureAs16BitPixels)
                         1, 2,  3,  4,   128, 127, 126, 125, 90,  80,  70, 60};
     const Bytes rgb = {0,   17,  34,  200, 100, 50, 255, 254, 15, 0, 0, 0,
                        128, 127, 126, 90,  80,  70, 1,   2,   3,  0, 0, 0};
-    {
+    // Uploads through the 16-bit path and reads the texture back.
+    auto upload = [&](GLint format, const Bytes& pixels) {
         const Texture texture;
         LogCapture log;
-        my_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        rgba.data());
+        my_glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GLenum(format),
+                        GL_UNSIGNED_BYTE, pixels.data());
         EXPECT_EQ(log.count(), 0u);
-        const Bytes back = portingtest::readTexture(texture.id(), width, height);
-        ASSERT_EQ(back.size(), size_t(width * height * 4));
-        for (int i = 0; i < width * height * 4; ++i)
-            EXPECT_EQ(back[size_t(i)], (rgba[size_t(i)] >> 4) * 17) << "byte " << i;
-    }
-    {
-        const Texture texture;
-        LogCapture log;
-        my_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                        rgb.data());
-        EXPECT_EQ(log.count(), 0u);
-        const Bytes back = portingtest::readTexture(texture.id(), width, height);
-        ASSERT_EQ(back.size(), size_t(width * height * 4));
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* in = &rgb[size_t(y) * 12 + size_t(x) * 3];
-                const uint8_t* out = &back[(size_t(y) * width + x) * 4];
-                const int bits[3] = {5, 6, 5};
-                for (int c = 0; c < 3; ++c) {
-                    const int top = in[c] >> (8 - bits[c]);
-                    const int widened =
-                        (top * 255 + ((1 << bits[c]) - 1) / 2) / ((1 << bits[c]) - 1);
-                    EXPECT_EQ(out[c], widened) << x << ", " << y << " channel " << c;
-                }
-                EXPECT_EQ(out[3], 255);
+        return portingtest::readTexture(texture.id(), width, height);
+    };
+    const Bytes backRgba = upload(GL_RGBA, rgba);
+    ASSERT_EQ(backRgba.size(), size_t(width * height * 4));
+    for (int i = 0; i < width * height * 4; ++i)
+        EXPECT_EQ(backRgba[size_t(i)], (rgba[size_t(i)] >> 4) * 17) << "byte " << i;
+    const Bytes back = upload(GL_RGB, rgb);
+    ASSERT_EQ(back.size(), size_t(width * height * 4));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* in = &rgb[size_t(y) * 12 + size_t(x) * 3];
+            const uint8_t* out = &back[(size_t(y) * width + x) * 4];
+            const int bits[3] = {5, 6, 5};
+            for (int c = 0; c < 3; ++c) {
+                const int top = in[c] >> (8 - bits[c]);
+                const int widened = (top * 255 + ((1 << bits[c]) - 1) / 2) / ((1 << bits[c]) - 1);
+                EXPECT_EQ(out[c], widened) << x << ", " << y << " channel " << c;
             }
+            EXPECT_EQ(out[3], 255);
         }
     }
 }

@@ -71,18 +71,26 @@ std::string unexpectedDifferences(const Bytes& ours, const Bytes& peer, const By
     return report.str();
 }
 
-TEST_F(BlockReference, LibsquishDiffersOnlyWhereMarked)
+// Every S3TC case decoded by a peer differs from ours only where the model's marks allow.
+void expectPeerMatches(EPeer who, Bytes (*peerDecode)(uint32_t, const Bytes&, int, int))
 {
-    for (const SCase& c : allCases()) {
-        if (!isS3tc(c.format))
+    for (const SCase& c : BlockReference::allCases()) {
+        if (!BlockReference::isS3tc(c.format))
             continue;
-        const Bytes blocks = file(c.name + ".in");
+        const Bytes blocks = BlockReference::file(c.name + ".in");
         const Bytes ours = decode(c.format, blocks, c.width, c.height);
-        const Bytes peer = squishDecode(c.format, blocks, c.width, c.height);
-        EXPECT_EQ(
-            unexpectedDifferences(ours, peer, file(c.name + ".marks"), EPeer::Squish, c.width), "")
+        const Bytes peer = peerDecode(c.format, blocks, c.width, c.height);
+        ASSERT_EQ(peer.size(), ours.size()) << c.name;
+        EXPECT_EQ(unexpectedDifferences(ours, peer, BlockReference::file(c.name + ".marks"), who,
+                                        c.width),
+                  "")
             << c.name;
     }
+}
+
+TEST_F(BlockReference, LibsquishDiffersOnlyWhereMarked)
+{
+    expectPeerMatches(EPeer::Squish, squishDecode);
 }
 
 // Mesa decodes DXT1 uploaded as the RGB format, as the engine sends it: black stays opaque.
@@ -109,17 +117,7 @@ TEST_F(BlockReference, MesaDiffersOnlyWhereMarked)
     REQUIRE_GLES_CONTEXT(context);
     const std::string extensions = context.glString(GL_EXTENSIONS);
     ASSERT_NE(extensions.find("GL_EXT_texture_compression_s3tc"), std::string::npos) << extensions;
-    for (const SCase& c : allCases()) {
-        if (!isS3tc(c.format))
-            continue;
-        const Bytes blocks = file(c.name + ".in");
-        const Bytes ours = decode(c.format, blocks, c.width, c.height);
-        const Bytes peer = mesaDecode(c.format, blocks, c.width, c.height);
-        ASSERT_EQ(peer.size(), ours.size()) << c.name;
-        EXPECT_EQ(unexpectedDifferences(ours, peer, file(c.name + ".marks"), EPeer::Mesa, c.width),
-                  "")
-            << c.name;
-    }
+    expectPeerMatches(EPeer::Mesa, mesaDecode);
 }
 
 }  // namespace

@@ -281,7 +281,9 @@ int direct()
     std::printf("frames %d\n", frames());
     std::printf("unhook %d\n", unhook(record));
     std::printf("frames %d\n", frames());
-    std::printf("code %s\n", std::memcmp(original, reinterpret_cast<const void*>(address), 12) == 0 ? "restored" : "changed");
+    std::printf("code %s\n", std::memcmp(original, reinterpret_cast<const void*>(address), 12) == 0
+                                 ? "restored"
+                                 : "changed");
     return 0;
 }
 
