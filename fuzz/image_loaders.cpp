@@ -52,9 +52,9 @@ public:
 struct SLoaders {
     CSilentReceiver receiver;
     CLogger* logger = new CLogger(&receiver);
-    IImageLoader* loaders[5] = {createImageLoaderBMP(), createImageLoaderDDS(),
-                                createImageLoaderJPG(), createImageLoaderPNG(),
-                                createImageLoaderTGA()};
+    boost::intrusive_ptr<IImageLoader> loaders[5] = {createImageLoaderBMP(), createImageLoaderDDS(),
+                                                     createImageLoaderJPG(), createImageLoaderPNG(),
+                                                     createImageLoaderTGA()};
     SLoaders() { os::Printer::Logger = logger; }
 };
 

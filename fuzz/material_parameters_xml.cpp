@@ -18,9 +18,9 @@
 
 namespace {
 
+using fuzzsupport::CBytesSource;
 using talvek::io::CAttributes;
 using talvek::video::CGlobalMaterialParameterManager;
-using fuzzsupport::CBytesSource;
 
 void check(const CGlobalMaterialParameterManager& manager)
 {

@@ -67,9 +67,9 @@ const SPictures& pictures()
     return made;
 }
 
-void decodeWith(benchmark::State& state, video::IImageLoader* created, const std::string& bytes)
+void decodeWith(benchmark::State& state, const boost::intrusive_ptr<video::IImageLoader>& loader,
+                const std::string& bytes)
 {
-    const boost::intrusive_ptr<video::IImageLoader> loader(created, false);
     for (auto _ : state) {
         io::IReadFile* file = io::createMemoryReadFile(const_cast<char*>(bytes.data()),
                                                        long(bytes.size()), "bench", false);

@@ -1,5 +1,6 @@
 #include "core/SonvelLog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,16 @@ namespace {
 
 constexpr const char* kTag = "SONVEL";
 
-void LogV(int level, const char* prefix, const char* format, va_list args)
+// prefix + the formatted text + suffix, cut to one 1024-byte line; the prefix fits by contract.
+void LogV(int level, const char* prefix, const char* format, va_list args, const char* suffix = "")
 {
     char text[1024];
-    const size_t used = std::strlen(prefix);
+    size_t used = std::strlen(prefix);
     std::memcpy(text, prefix, used + 1);
-    std::vsnprintf(text + used, sizeof(text) - used, format, args);
+    const int formatted = std::vsnprintf(text + used, sizeof(text) - used, format, args);
+    if (formatted > 0)
+        used = std::min(used + static_cast<size_t>(formatted), sizeof(text) - 1);
+    std::snprintf(text + used, sizeof(text) - used, "%s", suffix);
     __android_log_write(level, kTag, text);
 }
 
@@ -28,6 +33,17 @@ void Log(int level, const char* format, ...)
     va_start(args, format);
     LogV(level, "", format, args);
     va_end(args);
+}
+
+bool LogFailure(const char* where, const char* format, ...)
+{
+    char prefix[256];
+    std::snprintf(prefix, sizeof(prefix), "%s: ", where);
+    va_list args;
+    va_start(args, format);
+    LogV(SONVEL_LOG_WARNING, prefix, format, args, "\n");
+    va_end(args);
+    return false;
 }
 
 void LogAssertion(const char* function, int line, const char* format, ...)

@@ -23,17 +23,12 @@ CPakReader::CPakReader(IReadFile* file, bool ignoreCase, bool ignorePaths)
 {
     if (!m_file)
         return;
-    m_file->grab();
     scanLocalHeader();
     if (m_entries.size() >= 2)
         core::heapsort(m_entries.data(), static_cast<int>(m_entries.size()));
 }
 
-CPakReader::~CPakReader()
-{
-    if (m_file)
-        m_file->drop();
-}
+CPakReader::~CPakReader() = default;
 
 bool CPakReader::scanLocalHeader()
 {
@@ -119,7 +114,8 @@ IReadFile* CPakReader::openFile(int index)
                          entry.simpleName.c_str(), ELL_ERROR);
         return nullptr;
     }
-    return createLimitReadFile(entry.simpleName.c_str(), m_file, static_cast<long>(entry.length));
+    return createLimitReadFile(entry.simpleName.c_str(), m_file.get(),
+                               static_cast<long>(entry.length));
 }
 
 const char* CPakReader::getArchiveName() const

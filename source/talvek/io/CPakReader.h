@@ -13,18 +13,18 @@
 // Made with one reference; renderer thread only.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "talvek/core/SAllocator.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/IFileArchive.h"
+#include "talvek/io/IReadFile.h"
 
 namespace talvek {
 namespace io {
-
-class IReadFile;
 
 struct SPakFileHeader {
     // 'P', 'A' and two more bytes.
@@ -76,7 +76,7 @@ protected:
     void extractFilename(SPakFileEntry* entry);
 
 private:
-    IReadFile* m_file;
+    boost::intrusive_ptr<IReadFile> m_file;
     SPakFileHeader m_header;
     std::vector<SPakFileEntry, core::SAllocator<SPakFileEntry>> m_entries;
     bool m_ignoreCase;

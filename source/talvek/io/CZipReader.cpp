@@ -76,7 +76,7 @@ bool SZipFileEntry::operator<(const SZipFileEntry& other) const
 }
 
 CZipReader::CZipReader(const char* fileName, bool ignoreCase, bool ignorePaths)
-    : m_ignoreCase(ignoreCase), m_ignorePaths(ignorePaths), m_file(createReadFile(fileName))
+    : m_ignoreCase(ignoreCase), m_ignorePaths(ignorePaths), m_file(createReadFile(fileName), false)
 {
     if (m_file)
         scanAll();
@@ -85,10 +85,8 @@ CZipReader::CZipReader(const char* fileName, bool ignoreCase, bool ignorePaths)
 CZipReader::CZipReader(IReadFile* file, bool ignoreCase, bool ignorePaths)
     : m_ignoreCase(ignoreCase), m_ignorePaths(ignorePaths), m_file(file)
 {
-    if (!m_file)
-        return;
-    m_file->grab();
-    scanAll();
+    if (m_file)
+        scanAll();
 }
 
 CZipReader::CZipReader(bool ignoreCase, bool ignorePaths)
@@ -96,11 +94,7 @@ CZipReader::CZipReader(bool ignoreCase, bool ignorePaths)
 {
 }
 
-CZipReader::~CZipReader()
-{
-    if (m_file)
-        m_file->drop();
-}
+CZipReader::~CZipReader() = default;
 
 void CZipReader::scanAll()
 {
@@ -157,7 +151,7 @@ bool CZipReader::scanLocalHeader()
     if (header.flags & kFlagDataDescriptor) {
         // CRC-32 and both sizes, optionally behind a signature of their own.
         std::array<unsigned char, 4> first;
-        const bool signature = readAt(m_file, static_cast<long>(next), first) &&
+        const bool signature = readAt(m_file.get(), static_cast<long>(next), first) &&
                                core::readLittleEndian32(first.data()) == kDataDescriptorSignature;
         next += signature ? 16 : 12;
         if (next > fileSize)
@@ -197,7 +191,7 @@ bool CZipReader::findCentralDirectory(uint32_t& offset, uint32_t& size) const
     if (tailSize < static_cast<long>(kEndRecordSize))
         return false;
     ByteBuffer tail(tailSize);
-    if (!readAt(m_file, fileSize - tailSize, tail))
+    if (!readAt(m_file.get(), fileSize - tailSize, tail))
         return false;
     for (long end = tailSize - kEndRecordSize; end >= 0; --end) {
         if (core::readLittleEndian32(&tail[end]) != kEndRecordSignature)
@@ -224,7 +218,7 @@ void CZipReader::readCentralDirectory()
     ByteBuffer directory;
     if (findCentralDirectory(offset, size)) {
         directory.resize(size);
-        if (!readAt(m_file, static_cast<long>(offset), directory))
+        if (!readAt(m_file.get(), static_cast<long>(offset), directory))
             directory.clear();
     }
     for (size_t at = 0; at + kCentralRecordSize <= directory.size() &&
@@ -265,7 +259,7 @@ IReadFile* CZipReader::openFile(int index)
     case kMethodStored:
         if (!sizesFit(entry) || !m_file->seek(static_cast<long>(entry.dataPosition), false))
             return nullptr;
-        return createLimitReadFile(entry.simpleName.c_str(), m_file,
+        return createLimitReadFile(entry.simpleName.c_str(), m_file.get(),
                                    static_cast<long>(entry.header.uncompressedSize));
     case kMethodDeflated:
         return inflateMember(entry);
@@ -373,12 +367,8 @@ bool CZipReader::isValid(IReadFile* file)
 
 bool CZipReader::isValid(const char* fileName)
 {
-    IReadFile* file = createReadFile(fileName);
-    if (!file)
-        return false;
-    const bool valid = isValid(file);
-    file->drop();
-    return valid;
+    const boost::intrusive_ptr<IReadFile> file(createReadFile(fileName), false);
+    return file && isValid(file.get());
 }
 
 }  // namespace io

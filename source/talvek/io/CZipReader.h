@@ -23,14 +23,15 @@
 #include <cstdint>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/core/SAllocator.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/IFileArchive.h"
+#include "talvek/io/IReadFile.h"
 
 namespace talvek {
 namespace io {
-
-class IReadFile;
 
 struct SZipFileHeader {
     uint32_t signature = 0;
@@ -135,7 +136,7 @@ private:
     // otherwise.
     bool sizesFit(const SZipFileEntry& entry) const;
 
-    IReadFile* m_file = nullptr;
+    boost::intrusive_ptr<IReadFile> m_file;
     std::vector<SZipFileEntry, core::SAllocator<SZipFileEntry>> m_entries;
     // Read on the first member with a data descriptor, dropped after the scan.
     CentralRecords m_centralRecords;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
+#include <string>
+
+#include "testsupport/LogCapture.h"
 
 namespace {
 
@@ -18,6 +20,22 @@ TEST(SonvelLog, LinesCarryTheTagThePriorityAndTheTextAsFormatted)
     EXPECT_EQ(records[0].text, "Could not load file a.wav\n\n");
     EXPECT_EQ(records[1].priority, 4);
     EXPECT_EQ(records[1].text, "2 channels\n");
+}
+
+TEST(SonvelLog, FailuresAreOneQualifiedWarningLineWithItsLineEnd)
+{
+    testsupport::LogCapture log;
+    EXPECT_FALSE(
+        sonvel::LogFailure("CZipReader::scanLocalHeader", "member at byte %d too large", 30));
+    // A reason longer than the line keeps its start and loses the rest.
+    sonvel::LogFailure("DecoderNativeCursor::ParseFile", "%s", std::string(2000, 'x').c_str());
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].priority, 5);
+    EXPECT_EQ(records[0].tag, "SONVEL");
+    EXPECT_EQ(records[0].text, "CZipReader::scanLocalHeader: member at byte 30 too large\n");
+    EXPECT_EQ(records[1].text.size(), 1023u);
+    EXPECT_EQ(records[1].text.rfind("DecoderNativeCursor::ParseFile: xxx", 0), 0u);
 }
 
 // Returns the line of its check.

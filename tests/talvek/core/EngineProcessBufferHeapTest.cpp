@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Emulation.h"
-#include "LogCapture.h"
 #include "talvek/CLogger.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/core/SSharedProcessBuffer.h"
+#include "testsupport/Emulation.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
 #include "talvek/AppPath.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace shadertest {
 

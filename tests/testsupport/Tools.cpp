@@ -1,8 +1,9 @@
-#include "Tools.h"
+#include "testsupport/Tools.h"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -52,6 +53,12 @@ bool haveTool(const std::string& name)
 std::string testSourceDir()
 {
     return TEST_SOURCE_DIR;
+}
+
+bool glRequired()
+{
+    const char* value = std::getenv("TALVEK_REQUIRE_GL");
+    return value && *value && std::strcmp(value, "0") != 0;
 }
 
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "testsupport/LogCapture.h"
 
 namespace testsupport {
 

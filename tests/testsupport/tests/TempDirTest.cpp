@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TempDir.h"
-#include "Tools.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 using namespace testsupport;
 

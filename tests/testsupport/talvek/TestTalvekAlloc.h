@@ -6,9 +6,7 @@
 // format (uncounted), so that an engine object made with the hinted `new (hint) T` may be
 // destroyed with a plain `delete`, as in the game library. Everything else (GoogleTest, the C++
 // library) keeps working unchanged on top of malloc.
-//
-// The data root `m_gAppPath` is defined here too, empty until a test fills it.
-// Thread-safe.
+// The library also defines the data root `m_gAppPath` (AppPath.cpp). Thread-safe.
 #pragma once
 
 #include <cstddef>

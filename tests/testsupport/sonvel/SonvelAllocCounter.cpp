@@ -1,4 +1,4 @@
-#include "SonvelAllocCounter.h"
+#include "testsupport/sonvel/SonvelAllocCounter.h"
 
 #include <atomic>
 #include <cstdlib>

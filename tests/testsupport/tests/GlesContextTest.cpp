@@ -1,7 +1,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include "GlesContext.h"
+#include "testsupport/GlesContext.h"
 
 using testsupport::GlesContext;
 using testsupport::GlesContextOptions;
@@ -40,8 +40,7 @@ TEST(GlesContext, Es2ReportsVersionTwoAndReadsBackTheClearColour)
     REQUIRE_GLES_CONTEXT(context, options(GlesVersion::ES2));
     EXPECT_EQ(context.glString(GL_VERSION).rfind("OpenGL ES 2.0", 0), 0u)
         << context.glString(GL_VERSION);
-    EXPECT_EQ(context.glString(GL_SHADING_LANGUAGE_VERSION).rfind("OpenGL ES GLSL ES 1.0", 0),
-              0u)
+    EXPECT_EQ(context.glString(GL_SHADING_LANGUAGE_VERSION).rfind("OpenGL ES GLSL ES 1.0", 0), 0u)
         << context.glString(GL_SHADING_LANGUAGE_VERSION);
 
     clearTo(context, 1.0f, 0.0f, 1.0f, 1.0f);

@@ -1,4 +1,4 @@
-#include "TestTalvekAlloc.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 #include <atomic>
 #include <cstdint>
@@ -6,10 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "talvek/AppPath.h"
 #include "talvek/TalvekAlloc.h"
-
-char m_gAppPath[talvek::APP_PATH_SIZE] = "";
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/Tools.h"
+
 namespace testsupport {
 
 enum class GlesVersion { ES1, ES2 };
@@ -20,7 +22,7 @@ struct GlesContextOptions {
     GlesVersion version = GlesVersion::ES2;
     int width = 800;
     int height = 480;
-    int colorBits = 32;  // 32: RGBA 8888, 16: RGB 565
+    int colorBits = 32;   // 32: RGBA 8888, 16: RGB 565
     int depthBits = 16;   // at least; Mesa pairs stencil only with 24-bit depth
     int stencilBits = 8;  // at least
 };
@@ -74,16 +76,13 @@ private:
     EGLSurface m_surface = EGL_NO_SURFACE;
 };
 
-// True when tests must not skip for want of GL (TALVEK_REQUIRE_GL set and not "0").
-bool glRequired();
-
 }  // namespace testsupport
 
-#define REQUIRE_GLES_CONTEXT(var, ...)                                                     \
-    testsupport::GlesContext var{__VA_ARGS__};                                             \
-    if (var.status() == testsupport::GlesContext::Status::NoDisplay) {                     \
-        if (testsupport::glRequired())                                                     \
-            FAIL() << "GL is required but no EGL display: " << var.error();                \
-        GTEST_SKIP() << "no EGL display: " << var.error();                                 \
-    }                                                                                      \
+#define REQUIRE_GLES_CONTEXT(var, ...)                                                             \
+    testsupport::GlesContext var{__VA_ARGS__};                                                     \
+    if (var.status() == testsupport::GlesContext::Status::NoDisplay) {                             \
+        if (testsupport::glRequired())                                                             \
+            FAIL() << "GL is required but no EGL display: " << var.error();                        \
+        GTEST_SKIP() << "no EGL display: " << var.error();                                         \
+    }                                                                                              \
     ASSERT_EQ(var.status(), testsupport::GlesContext::Status::Ready) << var.error()

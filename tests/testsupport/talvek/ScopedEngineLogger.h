@@ -3,30 +3,29 @@
 // afterwards.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/CLogger.h"
 #include "talvek/os/Printer.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace testsupport {
 
 class ScopedEngineLogger {
 public:
     explicit ScopedEngineLogger(talvek::IEventReceiver* receiver = nullptr)
-        : m_logger(new talvek::CLogger(receiver)), m_previous(talvek::os::Printer::Logger)
+        : m_logger(adopt(new talvek::CLogger(receiver))), m_previous(talvek::os::Printer::Logger)
     {
-        talvek::os::Printer::Logger = m_logger;
+        talvek::os::Printer::Logger = m_logger.get();
     }
-    ~ScopedEngineLogger()
-    {
-        talvek::os::Printer::Logger = m_previous;
-        m_logger->drop();
-    }
+    ~ScopedEngineLogger() { talvek::os::Printer::Logger = m_previous; }
     ScopedEngineLogger(const ScopedEngineLogger&) = delete;
     ScopedEngineLogger& operator=(const ScopedEngineLogger&) = delete;
 
-    talvek::CLogger* logger() const { return m_logger; }
+    talvek::CLogger* logger() const { return m_logger.get(); }
 
 private:
-    talvek::CLogger* m_logger;
+    const boost::intrusive_ptr<talvek::CLogger> m_logger;
     talvek::ILogger* m_previous;
 };
 

@@ -1,4 +1,4 @@
-#include "GlesContext.h"
+#include "testsupport/GlesContext.h"
 
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -38,12 +38,6 @@ EGLDisplay sharedDisplay(std::string& error)
 
 }  // namespace
 
-bool glRequired()
-{
-    const char* value = std::getenv("TALVEK_REQUIRE_GL");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
-
 GlesContext::GlesContext(const GlesContextOptions& options) : m_options(options)
 {
     if (m_options.version == GlesVersion::ES2)
@@ -75,10 +69,14 @@ bool GlesContext::chooseConfig()
 {
     const bool es2 = m_options.version == GlesVersion::ES2;
     const EGLint wanted[] = {
-        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE, es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
-        EGL_DEPTH_SIZE, m_options.depthBits,
-        EGL_STENCIL_SIZE, m_options.stencilBits,
+        EGL_SURFACE_TYPE,
+        EGL_PBUFFER_BIT,
+        EGL_RENDERABLE_TYPE,
+        es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
+        EGL_DEPTH_SIZE,
+        m_options.depthBits,
+        EGL_STENCIL_SIZE,
+        m_options.stencilBits,
         EGL_NONE,
     };
     EGLint count = 0;
@@ -122,13 +120,13 @@ bool GlesContext::create()
 {
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return fail("eglBindAPI failed");
-    const EGLint surfaceAttributes[] = {
-        EGL_WIDTH, m_options.width, EGL_HEIGHT, m_options.height, EGL_NONE};
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, m_options.width, EGL_HEIGHT, m_options.height,
+                                        EGL_NONE};
     m_surface = eglCreatePbufferSurface(m_display, m_config, surfaceAttributes);
     if (m_surface == EGL_NO_SURFACE)
         return fail("eglCreatePbufferSurface failed");
-    const EGLint contextAttributes[] = {
-        EGL_CONTEXT_CLIENT_VERSION, m_options.version == GlesVersion::ES2 ? 2 : 1, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION,
+                                        m_options.version == GlesVersion::ES2 ? 2 : 1, EGL_NONE};
     m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes);
     if (m_context == EGL_NO_CONTEXT)
         return fail("eglCreateContext failed");

@@ -24,4 +24,8 @@ bool haveTool(const std::string& name);
 // The source folder of the tests (for scripts and committed fixtures).
 std::string testSourceDir();
 
+// True when no test may skip for want of something the machine lacks (GL, the comma-decimal
+// locale): TALVEK_REQUIRE_GL is set and not "0", as the test script (and so CI) sets it.
+bool glRequired();
+
 }  // namespace testsupport

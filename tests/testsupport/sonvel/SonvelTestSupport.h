@@ -12,15 +12,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
 #include "decoders/DecoderCursorInterface.h"
 #include "decoders/DecoderInterface.h"
-#include "sonvel/SonvelAllocCounter.h"
 #include "streams/FileSystemInterface.h"
 #include "streams/StreamCFile.h"
 #include "streams/StreamCursorInterface.h"
 #include "streams/StreamMemoryBuffer.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/sonvel/SonvelAllocCounter.h"
 
 namespace sonveltest {
 
