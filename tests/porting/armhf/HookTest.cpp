@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools.h"
+#include "testsupport/Tools.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "LogCapture.h"
-#include "TempDir.h"
 #include "porting/AuxExports.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Emulation.h"
-#include "LogCapture.h"
-#include "TempDir.h"
-#include "Tools.h"
 #include "porting/ElfFile.h"
 #include "porting/support/ArmLibraries.h"
+#include "testsupport/Emulation.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "GlesContext.h"
-#include "LogCapture.h"
 #include "porting/GlReplacements.h"
 #include "porting/Screen.h"
 #include "porting/support/TextureReadback.h"
@@ -19,6 +17,8 @@
 #include "porting/texdecode/S3tcDecoder.h"
 #include "porting/texdecode/TextureSizes.h"
 #include "talvek/video/ReferenceModelTest.h"
+#include "testsupport/GlesContext.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "GlesContext.h"
 #include "porting/native/BlockDecoding.h"
 #include "porting/support/TextureReadback.h"
+#include "testsupport/GlesContext.h"
 
 namespace {
 

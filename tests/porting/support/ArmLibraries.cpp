@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "Tools.h"
+#include "testsupport/Tools.h"
 
 namespace portingtest {
 namespace {
