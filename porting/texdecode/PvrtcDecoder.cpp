@@ -76,7 +76,25 @@ struct SGeometry {
     bool twoBits;
     uint32_t width, height;  // padded to the minimum, powers of two
     uint32_t blockW, blocksX, blocksY;
+    // Each block coordinate's share of its twiddled index, and the blocks' colours A and B
+    // (widened lanes) in row order.
+    uint32_t* twiddleX;
+    uint32_t* twiddleY;
+    Lanes* colours;
 };
+
+uint32_t blockIndex(const SGeometry& g, uint32_t x, uint32_t y)
+{
+    return g.twiddleX[x] | g.twiddleY[y];
+}
+
+void fillTwiddleTables(SGeometry& g)
+{
+    for (uint32_t x = 0; x < g.blocksX; ++x)
+        g.twiddleX[x] = twiddle(x, 0, g.blocksX, g.blocksY);
+    for (uint32_t y = 0; y < g.blocksY; ++y)
+        g.twiddleY[y] = twiddle(0, y, g.blocksX, g.blocksY);
+}
 
 uint32_t word(const uint8_t* data, uint32_t block, int half)
 {
@@ -90,9 +108,13 @@ void storeModulation(const SGeometry& g, const uint8_t* data, uint32_t* plane)
     static const uint32_t kMode1[4] = {0, 4, 4 | kPunchThrough, 8};
     for (uint32_t by = 0; by < g.blocksY; ++by) {
         for (uint32_t bx = 0; bx < g.blocksX; ++bx) {
-            const uint32_t index = twiddle(bx, by, g.blocksX, g.blocksY);
+            const uint32_t index = blockIndex(g, bx, by);
             uint32_t bits = word(data, index, 0);
-            const bool mode = word(data, index, 1) & 1;
+            const uint32_t colour = word(data, index, 1);
+            const bool mode = colour & 1;
+            Lanes* colours = g.colours + 2 * (size_t(by) * g.blocksX + bx);
+            colours[0] = colourA(colour & 0xFFFF);
+            colours[1] = colourB(colour >> 16);
             uint32_t* row = plane + size_t(by) * 4 * g.width + bx * g.blockW;
             if (!g.twoBits) {
                 for (uint32_t k = 0; k < 16; ++k, bits >>= 2)
@@ -166,33 +188,30 @@ uint32_t packBytes(Lanes v)
     return uint32_t((v & 0xFFFF) | ((v >> 16) & 0xFFFF0000));
 }
 
-template <bool TwoBits> void colourPixels(const SGeometry& g, const uint8_t* data, uint32_t* plane)
+template <bool TwoBits> void colourPixels(const SGeometry& g, uint32_t* plane)
 {
     constexpr uint32_t W = TwoBits ? 8 : 4, H = 4;
     const uint32_t wMask = g.width - 1, hMask = g.height - 1;
     for (uint32_t cy = 0; cy < g.blocksY; ++cy) {
-        const uint32_t cy1 = (cy + 1) % g.blocksY;
+        const Lanes* top = g.colours + 2 * size_t(cy) * g.blocksX;
+        const Lanes* bottom = g.colours + 2 * size_t((cy + 1) % g.blocksY) * g.blocksX;
         for (uint32_t cx = 0; cx < g.blocksX; ++cx) {
             const uint32_t cx1 = (cx + 1) % g.blocksX;
-            const uint32_t corners[4] = {
-                word(data, twiddle(cx, cy, g.blocksX, g.blocksY), 1),
-                word(data, twiddle(cx1, cy, g.blocksX, g.blocksY), 1),
-                word(data, twiddle(cx, cy1, g.blocksX, g.blocksY), 1),
-                word(data, twiddle(cx1, cy1, g.blocksX, g.blocksY), 1),
-            };
-            Lanes a[4], b[4];
-            for (int i = 0; i < 4; ++i) {
-                a[i] = colourA(corners[i] & 0xFFFF);
-                b[i] = colourB(corners[i] >> 16);
-            }
+            const Lanes a[4] = {top[2 * cx], top[2 * cx1], bottom[2 * cx], bottom[2 * cx1]};
+            const Lanes b[4] = {top[2 * cx + 1], top[2 * cx1 + 1], bottom[2 * cx + 1],
+                                bottom[2 * cx1 + 1]};
             for (uint32_t y = 0; y < H; ++y) {
                 const Lanes aLeft = (H - y) * a[0] + y * a[2], aRight = (H - y) * a[1] + y * a[3];
                 const Lanes bLeft = (H - y) * b[0] + y * b[2], bRight = (H - y) * b[1] + y * b[3];
+                // Sums step across the cell; lanes stay exact modulo 2^64 and end in range.
+                Lanes aSum = W * aLeft, bSum = W * bLeft;
+                const Lanes aStep = aRight - aLeft, bStep = bRight - bLeft;
                 uint32_t* row = plane + size_t((cy * H + H / 2 + y) & hMask) * g.width;
-                for (uint32_t x = 0; x < W; ++x) {
-                    const Lanes colourA8 = toBytes<TwoBits>((W - x) * aLeft + x * aRight);
-                    const Lanes colourB8 = toBytes<TwoBits>((W - x) * bLeft + x * bRight);
-                    uint32_t& pixel = row[(cx * W + W / 2 + x) & wMask];
+                const uint32_t x0 = cx * W + W / 2;
+                for (uint32_t x = 0; x < W; ++x, aSum += aStep, bSum += bStep) {
+                    const Lanes colourA8 = toBytes<TwoBits>(aSum);
+                    const Lanes colourB8 = toBytes<TwoBits>(bSum);
+                    uint32_t& pixel = row[(x0 + x) & wMask];
                     const uint32_t m = pixel & 15;
                     const Lanes mixed = shiftLanes<3>((8 - m) * colourA8 + m * colourB8);
                     uint32_t rgbaWord = packBytes(mixed);
@@ -230,26 +249,32 @@ extern "C" uint32_t PVRTDecompressPVRTC(const void* data, int do2bitMode, uint32
     g.blocksX = g.width / g.blockW;
     g.blocksY = g.height / 4;
 
-    // A padded image is decoded aside and cut; otherwise the output is the working plane.
+    // One scratch block: the colours and twiddle tables, and the image when it is padded (then
+    // decoded aside and cut); otherwise the output is the working plane.
     const bool padded = g.width != width || g.height != height;
-    uint32_t* plane = reinterpret_cast<uint32_t*>(image);
-    if (padded) {
-        plane = static_cast<uint32_t*>(std::malloc(size_t(g.width) * g.height * sizeof(uint32_t)));
-        if (!plane)
-            return 0;
-    }
+    const size_t blocks = size_t(g.blocksX) * g.blocksY;
+    const size_t scratchBytes = blocks * 2 * sizeof(Lanes) + (g.blocksX + g.blocksY) * 4 +
+                                (padded ? size_t(g.width) * g.height * 4 : 0);
+    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(scratchBytes));
+    if (!scratch)
+        return 0;
+    g.colours = reinterpret_cast<Lanes*>(scratch);
+    g.twiddleX = reinterpret_cast<uint32_t*>(scratch + blocks * 2 * sizeof(Lanes));
+    g.twiddleY = g.twiddleX + g.blocksX;
+    uint32_t* plane = padded ? g.twiddleY + g.blocksY : reinterpret_cast<uint32_t*>(image);
+    fillTwiddleTables(g);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     storeModulation(g, bytes, plane);
     if (g.twoBits) {
         averageModulation(g, plane);
-        colourPixels<true>(g, bytes, plane);
+        colourPixels<true>(g, plane);
     } else {
-        colourPixels<false>(g, bytes, plane);
+        colourPixels<false>(g, plane);
     }
     if (padded) {
         for (uint32_t y = 0; y < height; ++y)
             std::memcpy(image + size_t(y) * width * 4, plane + size_t(y) * g.width, width * 4);
-        std::free(plane);
     }
+    std::free(scratch);
     return static_cast<uint32_t>(pvrtcImageBytes(g.twoBits, width, height));
 }

@@ -17,6 +17,8 @@
 #include "porting/native/BlockDecoding.h"
 #include "porting/support/TextureReadback.h"
 #include "testsupport/GlesContext.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 
@@ -118,6 +120,96 @@ TEST_F(BlockReference, MesaDiffersOnlyWhereMarked)
     const std::string extensions = context.glString(GL_EXTENSIONS);
     ASSERT_NE(extensions.find("GL_EXT_texture_compression_s3tc"), std::string::npos) << extensions;
     expectPeerMatches(EPeer::Mesa, mesaDecode);
+}
+
+struct SMadeBlocks {
+    std::string name;
+    uint32_t format;
+    int width, height;
+    Bytes blocks;
+};
+
+// A picture with smooth and noisy parts and an alpha ramp, as RGBA rows.
+Bytes picture(int width, int height)
+{
+    Bytes rgba(size_t(width) * height * 4);
+    uint32_t noise = 7;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245 + 12345;
+            uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            p[0] = uint8_t(x * 255 / (width - 1));
+            p[1] = uint8_t((y * 255 / (height - 1)) ^ ((x / 8 % 2) * 0x55));
+            p[2] = uint8_t(x < width / 2 ? noise >> 24 : 128);
+            p[3] = uint8_t(y * 255 / (height - 1));
+        }
+    }
+    return rgba;
+}
+
+// Blocks as the tools that make game textures make them: libsquish's compressor and ImageMagick's
+// DDS writer (which writes DXT1 and DXT5).
+std::vector<SMadeBlocks> madeBlocks(const testsupport::TempDir& dir)
+{
+    std::vector<SMadeBlocks> made;
+    const int width = 64, height = 48;
+    const Bytes rgba = picture(width, height);
+    for (const auto& squishFormat :
+         {std::make_pair(squish::kDxt1, kDxt1Rgba), std::make_pair(squish::kDxt3, kDxt3),
+          std::make_pair(squish::kDxt5, kDxt5)}) {
+        const int flags = squishFormat.first | squish::kColourClusterFit;
+        Bytes blocks(size_t(squish::GetStorageRequirements(width, height, flags)));
+        squish::CompressImage(rgba.data(), width, height, blocks.data(), flags);
+        made.push_back({"squish_" + std::to_string(squishFormat.first), squishFormat.second, width,
+                        height, blocks});
+    }
+    for (const char* compression : {"dxt1", "dxt5"}) {
+        const std::string dds = dir.file(std::string(compression) + ".dds");
+        const std::string command =
+            "convert -size 64x48 plasma:fractal -seed 5 -alpha set -channel A -fx i/w +channel "
+            "-define dds:compression=" +
+            std::string(compression) + " -define dds:mipmaps=0 " + testsupport::shellQuote(dds);
+        EXPECT_EQ(testsupport::runCommand(command), 0) << command;
+        const std::string file = testsupport::readFile(dds);
+        EXPECT_GT(file.size(), 128u);
+        const uint32_t format = file.compare(84, 4, "DXT1") == 0 ? kDxt1Rgba : kDxt5;
+        made.push_back({std::string("imagemagick_") + compression, format, 64, 48,
+                        Bytes(file.begin() + 128, file.end())});
+    }
+    return made;
+}
+
+TEST_F(BlockReference, BlocksMadeByToolsDecodeAsTheModelAndThePeers)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    testsupport::TempDir dir;
+    const std::string script = testsupport::testSourceDir() + "/" + kScript;
+    for (const SMadeBlocks& made : madeBlocks(dir)) {
+        const std::string in = dir.write(made.name + ".in", made.blocks);
+        char format[8];
+        std::snprintf(format, sizeof format, "%04x", made.format);
+        const std::string command =
+            std::string(testsupport::kPython) + " " + testsupport::shellQuote(script) + " " +
+            testsupport::shellQuote(dir.path()) + " decode " + format + " " +
+            testsupport::shellQuote(in) + " " + std::to_string(made.width) + " " +
+            std::to_string(made.height) + " " + made.name;
+        ASSERT_EQ(testsupport::runCommand(command), 0) << command;
+        const std::string expected = testsupport::readFile(dir.file(made.name + ".out"));
+        const std::string marksText = testsupport::readFile(dir.file(made.name + ".marks"));
+        const Bytes marks(marksText.begin(), marksText.end());
+        const Bytes ours = decode(made.format, made.blocks, made.width, made.height);
+        EXPECT_TRUE(ours == Bytes(expected.begin(), expected.end())) << made.name;
+        EXPECT_EQ(unexpectedDifferences(
+                      ours, squishDecode(made.format, made.blocks, made.width, made.height), marks,
+                      EPeer::Squish, made.width),
+                  "")
+            << made.name;
+        EXPECT_EQ(unexpectedDifferences(
+                      ours, mesaDecode(made.format, made.blocks, made.width, made.height), marks,
+                      EPeer::Mesa, made.width),
+                  "")
+            << made.name;
+    }
 }
 
 }  // namespace
