@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gnu/libc-version.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -41,8 +42,9 @@ TEST(AuxExports, GlGetStringReportsAnAdreno320)
 
 TEST(AuxExports, FindLibbaseGivesTheLoadAddressTheLinkerReports)
 {
+    // A C library function no sanitizer intercepts.
     Dl_info info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fopen), &info), 0);
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &info), 0);
     LogCapture log;
     unsigned long base = 0;
     EXPECT_EQ(find_libbase(getpid(), "libc.so", &base), 0);
