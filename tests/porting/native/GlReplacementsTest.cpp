@@ -282,6 +282,20 @@ TEST(GlReplacements, CompressedUploadsArriveDecoded)
     }
 }
 
+// A 0 x 0 level needs no data: an empty texture goes up, nothing is logged.
+TEST(GlReplacements, EmptyCompressedUploadsNeedNoData)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    for (uint32_t format :
+         {kDxt1Rgb, kDxt3, kDxt5, kAtcRgb, kAtcExplicitAlpha, kAtcInterpolatedAlpha}) {
+        const Texture texture;
+        LogCapture log;
+        my_glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, 0, 0, 0, 0, nullptr);
+        EXPECT_EQ(log.count(), 0u) << std::hex << format;
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << std::hex << format;
+    }
+}
+
 TEST(GlReplacements, RefusedCompressedUploadsLeaveTheTextureAlone)
 {
     REQUIRE_GLES_CONTEXT(context);
