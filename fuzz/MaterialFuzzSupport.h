@@ -1,5 +1,5 @@
-// The world the material fuzz targets work in, made once per process: the engine, a null driver
-// over the null shader manager with its global parameters, a shader that declares parameters of
+// The world the material fuzz targets work in, made once per process: the engine, the shared
+// material driver, a shader that declares parameters of
 // many kinds, and renderers built from it with the builder.
 #pragma once
 
@@ -9,10 +9,10 @@
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/CNullDriver.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/talvek/CMaterialDriver.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 
 namespace fuzzsupport {
@@ -21,11 +21,6 @@ using namespace talvek;
 using namespace talvek::video;
 
 using CMaterialFuzzDevice = testsupport::CQuietNullDevice;
-
-class CMaterialFuzzDriver : public CNullDriver {
-public:
-    explicit CMaterialFuzzDriver(IDevice* device) : CNullDriver(device) { init(8, 8, 0); }
-};
 
 class CParameterShader : public IShader {
 public:
@@ -59,7 +54,7 @@ struct SMaterialWorld {
         if (!talvek::init())
             std::abort();
         device = new CMaterialFuzzDevice;
-        driver = new CMaterialFuzzDriver(device);
+        driver = new testsupport::CMaterialDriver(device);
         IShaderManager& shaders = *driver->getShaderManager();
         shader = boost::intrusive_ptr<IShader>(
             new CParameterShader(shaders.getShaders().getNextId(), driver), false);
@@ -80,7 +75,7 @@ struct SMaterialWorld {
     }
 
     CMaterialFuzzDevice* device;
-    CMaterialFuzzDriver* driver;
+    testsupport::CMaterialDriver* driver;
     boost::intrusive_ptr<IShader> shader;
 };
 

@@ -8,11 +8,11 @@
 
 #include <libxml/xmlreader.h>
 
-#include "testsupport/TempDir.h"
-#include "testsupport/Utf16.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IXMLReader.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Utf16.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 
 #include <zlib.h>
 
-#include "testsupport/TempDir.h"
-#include "testsupport/Tools.h"
 #include "talvek/AppPath.h"
 #include "talvek/core/littleEndian.h"
 #include "talvek/io/CZipReader.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 

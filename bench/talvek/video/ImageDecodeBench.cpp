@@ -17,12 +17,12 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "testsupport/TempDir.h"
-#include "testsupport/Tools.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/IImageLoader.h"
 #include "talvek/video/JpegCommon.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 

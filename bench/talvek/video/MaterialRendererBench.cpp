@@ -1,5 +1,5 @@
-// Sorting 10,000 materials of shared renderers (a quarter drawing with two passes) against
-// sorting their hash codes alone, and building 500 renderers with the builder against
+// Sorting 10,000 materials of shared renderers (a quarter drawing with two passes), with the peer
+// sorting their hash codes alone; building 500 renderers with the builder, with the peer
 // CMaterialRenderer::allocate of the same tables.
 #include <benchmark/benchmark.h>
 
@@ -12,11 +12,11 @@
 #include "talvek/InitSteps.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/CNullDriver.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/ITexture.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/talvek/CMaterialDriver.h"
 #include "testsupport/talvek/CTestTexture.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 
@@ -29,11 +29,6 @@ using RendererPtr = boost::intrusive_ptr<CMaterialRenderer>;
 
 // Nothing here reads files: the device has no file system.
 using CDevice = testsupport::CQuietNullDevice;
-
-class CDriver : public CNullDriver {
-public:
-    explicit CDriver(IDevice* device) : CNullDriver(device) { init(8, 8, 0); }
-};
 
 class CShader : public IShader {
 public:
@@ -65,7 +60,7 @@ struct SWorld {
     {
         talvek::init();
         device = new CDevice;
-        driver = new CDriver(device);
+        driver = new testsupport::CMaterialDriver(device);
         for (const char* name : {"a", "b", "c"}) {
             shaders.emplace_back(
                 new CShader(driver->getShaderManager()->getShaders().getNextId(), name, driver),
@@ -90,7 +85,7 @@ struct SWorld {
     }
 
     CDevice* device;
-    CDriver* driver;
+    testsupport::CMaterialDriver* driver;
     std::vector<boost::intrusive_ptr<IShader>> shaders;
 };
 
@@ -131,7 +126,7 @@ const std::vector<MaterialPtr>& materials()
     return list;
 }
 
-void SortMaterials(benchmark::State& state)
+void BM_SortMaterials(benchmark::State& state)
 {
     const std::vector<MaterialPtr>& source = materials();
     std::vector<const CMaterial*> order;
@@ -145,9 +140,9 @@ void SortMaterials(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * source.size());
 }
-BENCHMARK(SortMaterials)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortMaterials)->Unit(benchmark::kMicrosecond);
 
-void SortHashCodesPeer(benchmark::State& state)
+void BM_SortMaterials_peer_hashcodes(benchmark::State& state)
 {
     std::vector<std::uint32_t> hashes;
     for (const MaterialPtr& material : materials())
@@ -160,9 +155,9 @@ void SortHashCodesPeer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * hashes.size());
 }
-BENCHMARK(SortHashCodesPeer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortMaterials_peer_hashcodes)->Unit(benchmark::kMicrosecond);
 
-void BuildRenderers(benchmark::State& state)
+void BM_BuildRenderers(benchmark::State& state)
 {
     SWorld& w = world();
     CMaterialRendererManager& manager = *w.driver->getMaterialRendererManager();
@@ -179,9 +174,9 @@ void BuildRenderers(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(BuildRenderers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildRenderers)->Unit(benchmark::kMicrosecond);
 
-void AllocateRenderersPeer(benchmark::State& state)
+void BM_BuildRenderers_peer_allocate(benchmark::State& state)
 {
     SWorld& w = world();
     CMaterialRendererManager& manager = *w.driver->getMaterialRendererManager();
@@ -208,6 +203,6 @@ void AllocateRenderersPeer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(AllocateRenderersPeer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildRenderers_peer_allocate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "testsupport/TempDir.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IFileArchive.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/core/ProcessBufferHeap.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/CMaterialRendererManager.h"
@@ -505,15 +506,15 @@ void CMaterial::serializeAttributes(io::IAttributes* out, io::SAttributeReadWrit
 void CMaterial::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions*)
 {
     if (in->existsAttribute("BaseTechnique")) {
-        const core::stringc name = in->getString("BaseTechnique");
-        // A text that narrowed to a NUL byte would name a shorter technique than it says.
-        const std::uint8_t technique = name.find('\0') == core::stringc::npos
-                                           ? m_renderer->getTechniqueID(name.c_str())
-                                           : CMaterialRenderer::NO_TECHNIQUE;
+        // A name that does not narrow whole would name a shorter technique than it says.
+        core::stringc name;
+        const bool whole = core::narrowName(in->getStringW("BaseTechnique").c_str(), name);
+        const std::uint8_t technique =
+            whole ? m_renderer->getTechniqueID(name.c_str()) : CMaterialRenderer::NO_TECHNIQUE;
         if (technique == CMaterialRenderer::NO_TECHNIQUE)
             os::Printer::log("CMaterial::deserializeAttributes: no such technique, base technique "
                              "kept",
-                             name.c_str(), ELL_WARNING);
+                             in->getString("BaseTechnique").c_str(), ELL_WARNING);
         else
             m_state.BaseTechnique = technique;
     }

@@ -210,6 +210,20 @@ TEST_F(Builder, TakenNamesGrowALetterSuffix)
         taken({std::string("MBA") + c});
     EXPECT_EQ(next(), "MBBAA");
 
+    // The rule's end: the last letter may stand at position 1014 of the 1016-byte buffer. From a
+    // base of 1012 characters the suffixes A-Z, AA-AZ and BAA-BAZ fit, and one more does not.
+    const std::string base(1012, 'm');
+    taken({base});
+    for (const char* prefix : {"", "A", "BA"})
+        for (char c = 'A'; c <= 'Z'; ++c)
+            taken({base + prefix + c});
+    log.clear();
+    EXPECT_FALSE(manager().beginMaterialRenderer(base.c_str()));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Could not generate a unique material name"});
+    manager().removeRenderer(manager().getRendererId((base + "BAZ").c_str()), true);
+    EXPECT_TRUE(manager().beginMaterialRenderer(base.c_str()));
+    EXPECT_EQ(renderer(manager().endMaterialRenderer())->getName(), base + "BAZ");
+
     // A free name is used whatever its length; a null name is "MaterialRenderer".
     const std::string longName(1500, 'x');
     EXPECT_TRUE(manager().beginMaterialRenderer(longName.c_str()));

@@ -14,10 +14,10 @@
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/CNullDriver.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/ShaderTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/CMaterialDriver.h"
 
 namespace materialtest {
 
@@ -29,21 +29,11 @@ using RendererPtr = boost::intrusive_ptr<CMaterialRenderer>;
 using MaterialPtr = boost::intrusive_ptr<CMaterial>;
 using Manager = CMaterialRendererManager;
 
-// A driver of any kind over the null shader manager, with the globals of its init: 8 dynamic
-// lights, the scene ambient light and the four fog slots.
-class CMaterialTestDriver : public CNullDriver {
+// The shared material driver, with a look at its material state for the tests.
+class CMaterialTestDriver : public testsupport::CMaterialDriver {
 public:
-    CMaterialTestDriver(IDevice* device, E_DRIVER_TYPE type, std::uint16_t dynamicLights = 8)
-        : CNullDriver(device), m_type(type)
-    {
-        init(dynamicLights, dynamicLights, 0);
-    }
+    using CMaterialDriver::CMaterialDriver;
 
-    E_DRIVER_TYPE getDriverType() const override { return m_type; }
-    CNullShaderManager& shaders() const
-    {
-        return *static_cast<CNullShaderManager*>(m_shaderManager);
-    }
     CMaterialRendererManager& renderers() const { return *m_rendererManager; }
     CGlobalMaterialParameterManager& globals() const { return *m_globalManager; }
 
@@ -53,9 +43,6 @@ public:
         m_currentTechnique = m_committedTechnique = technique;
     }
     void setBatchBaker(const boost::intrusive_ptr<IBatchBaker>& baker) { m_batchBaker = baker; }
-
-private:
-    E_DRIVER_TYPE m_type;
 };
 
 inline SShaderParameterDef parameter(const char* name, E_SHADER_PARAMETER_TYPE type,
