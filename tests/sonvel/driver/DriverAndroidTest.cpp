@@ -17,7 +17,10 @@ public:
     Driver& operator=(const Driver&) = delete;
     sonvel::DriverAndroid* operator->() { return m_driver; }
     sonvel::DriverAndroid* get() { return m_driver; }
-    bool waitRunning() { return sonveltest::waitFor([this] { return m_driver->IsOutputRunning(); }); }
+    bool waitRunning()
+    {
+        return sonveltest::waitFor([this] { return m_driver->IsOutputRunning(); });
+    }
 
 private:
     sonvel::DriverAndroid* m_driver;
@@ -43,13 +46,17 @@ TEST_F(DriverAndroidTest, StartsOneTrackWithTheSizesTheMinimumBufferGives)
         int blockFrames;
         std::vector<std::string> lines;
     } cases[] = {
-        {8192, 2048, 1024,
+        {8192,
+         2048,
+         1024,
          {"Min buffer size for AudioTrack : 2048 samples\n",
           "Min buffer length for AudioTrack : 0.046440 seconds\n",
           "Update buffer size for AudioTrack : 1024 samples\n",
           "Update buffer length for AudioTrack : 0.023220 seconds\n",
           "Update threshold for AudioTrack : -0.046440 seconds\n"}},
-        {3000, 750, 750,
+        {3000,
+         750,
+         750,
          {"Min buffer size for AudioTrack : 750 samples\n",
           "Min buffer length for AudioTrack : 0.017007 seconds\n",
           "Update buffer size for AudioTrack : 750 samples\n",
@@ -66,7 +73,8 @@ TEST_F(DriverAndroidTest, StartsOneTrackWithTheSizesTheMinimumBufferGives)
             EXPECT_EQ(driver->GetOutputMode(), sonvel::SONVEL_OUTPUT_AUDIOTRACK);
             EXPECT_EQ(driver->GetMinBufferFrames(), c.bufferFrames);
             EXPECT_EQ(driver->GetUpdateFrames(), c.blockFrames);
-            ASSERT_TRUE(sonveltest::waitFor([] { return getStaticInt(kAudioTrack, "writes") >= 3; }));
+            ASSERT_TRUE(
+                sonveltest::waitFor([] { return getStaticInt(kAudioTrack, "writes") >= 3; }));
             EXPECT_EQ(log.texts(), c.lines);
         }
         EXPECT_EQ(getStaticInt(kAudioTrack, "minBufferSizeCalls"), 1);
@@ -130,8 +138,8 @@ TEST_F(DriverAndroidTest, SuspendPausesTheTrackAndResumePlaysIt)
     driver->Resume();
     EXPECT_EQ(getStaticInt(kAudioTrack, "plays"), 2);
     EXPECT_TRUE(testsupport::getStaticBoolean(kAudioTrack, "playing"));
-    EXPECT_TRUE(sonveltest::waitFor(
-        [&] { return getStaticInt(kAudioTrack, "writes") > writes + 3; }));
+    EXPECT_TRUE(
+        sonveltest::waitFor([&] { return getStaticInt(kAudioTrack, "writes") > writes + 3; }));
 }
 
 TEST_F(DriverAndroidTest, WithoutVoicesTheOutputIsSilence)
@@ -158,7 +166,8 @@ TEST_F(DriverAndroidTest, ThousandsOfBlocksRaiseNoJniComplaint)
     std::vector<int16_t> block(2 * 44100, 1000);
     voice->UploadData(block.data(), static_cast<int>(block.size() * 2));
     voice->Play();
-    EXPECT_TRUE(sonveltest::waitFor([] { return getStaticInt(kAudioTrack, "writes") >= 5000; }, 60));
+    EXPECT_TRUE(
+        sonveltest::waitFor([] { return getStaticInt(kAudioTrack, "writes") >= 5000; }, 60));
     driver->DestroyDriverSource(voice);
 }
 
@@ -190,7 +199,8 @@ TEST_F(DriverAndroidTest, AStereoVoiceAtTheOutputRateComesOutSampleForSample)
     voice->UploadData(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
     sonveltest::takeCapture();
     voice->Play();
-    ASSERT_TRUE(sonveltest::waitFor([&] { return voice->GetState() == sonvel::SONVEL_VOICE_STOPPED; }));
+    ASSERT_TRUE(
+        sonveltest::waitFor([&] { return voice->GetState() == sonvel::SONVEL_VOICE_STOPPED; }));
     std::vector<int16_t> out = sonveltest::takeCapture();
     driver->DestroyDriverSource(voice);
     // The capture starts with silence up to the block in which the voice started.
