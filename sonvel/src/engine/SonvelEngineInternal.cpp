@@ -449,6 +449,9 @@ void SonvelEngineInternal::UpdateSources()
         } else {
             source->m_queued = false;
             source->Update();
+            // A failed load is examined (and dies) at the next update.
+            if (source->m_state == SONVEL_DATA_FAILED)
+                QueueSource(source);
         }
     }
 }
