@@ -401,10 +401,10 @@ private:
     int m_fadeLength;
 };
 
-// Adds `count` frames of 16-bit samples (read by `sample(k, channel)`) into acc, frame `first`
-// of the mix being acc's first frame.
-template <int Channels, typename Sample>
-void AddFrames(int* acc, int first, int count, const GainCurve& curve, Sample sample)
+// Adds `count` frames into acc, frame `first` of the mix being acc's first frame; `frame(k, l, r)`
+// reads input frame k of the stretch (mono sources give l == r).
+template <typename Frame>
+void AddFrames(int* __restrict acc, int first, int count, const GainCurve& curve, Frame frame)
 {
     int i = 0;
     while (i < count) {
@@ -413,20 +413,43 @@ void AddFrames(int* acc, int first, int count, const GainCurve& curve, Sample sa
             const int gl = curve.Constant()[0];
             const int gr = curve.Constant()[1];
             for (; i < constantEnd; ++i) {
-                const int l = sample(i, 0);
-                const int r = Channels == 2 ? sample(i, 1) : l;
+                int l, r;
+                frame(i, l, r);
                 acc[2 * i] += (gl * l) >> 14;
                 acc[2 * i + 1] += (gr * r) >> 14;
             }
             continue;
         }
-        const int gl = curve.At(0, first + i);
-        const int gr = curve.At(1, first + i);
-        const int l = sample(i, 0);
-        const int r = Channels == 2 ? sample(i, 1) : l;
-        acc[2 * i] += (gl * l) >> 14;
-        acc[2 * i + 1] += (gr * r) >> 14;
+        int l, r;
+        frame(i, l, r);
+        acc[2 * i] += (curve.At(0, first + i) * l) >> 14;
+        acc[2 * i + 1] += (curve.At(1, first + i) * r) >> 14;
         ++i;
+    }
+}
+
+// Adds `count` frames read at Q14 positions start + i * step from the work buffer, interpolating
+// linearly between neighbouring input frames.
+template <typename Position>
+void Interpolate(int* acc, int count, const GainCurve& curve, const unsigned char* buffer,
+                 Position start, int step, int channels)
+{
+    if (channels == 2) {
+        AddFrames(acc, 0, count, curve, [buffer, start, step](int i, int& l, int& r) {
+            const Position p = start + static_cast<Position>(i) * step;
+            const unsigned char* at = buffer + 4 * (p >> 14);
+            const int f = static_cast<int>(p & 16383);
+            const int l0 = Sample16(at), r0 = Sample16(at + 2);
+            l = l0 + ((f * (Sample16(at + 4) - l0)) >> 14);
+            r = r0 + ((f * (Sample16(at + 6) - r0)) >> 14);
+        });
+    } else {
+        AddFrames(acc, 0, count, curve, [buffer, start, step](int i, int& l, int& r) {
+            const Position p = start + static_cast<Position>(i) * step;
+            const unsigned char* at = buffer + 2 * (p >> 14);
+            const int x0 = Sample16(at);
+            l = r = x0 + ((static_cast<int>(p & 16383) * (Sample16(at + 2) - x0)) >> 14);
+        });
     }
 }
 
@@ -516,13 +539,15 @@ void DriverCallbackSourceInterface::MixDirect(int* acc, int frames)
             count = mixed - done;
         if (count > 0) {
             const unsigned char* x = record.data + record.consumedFrames * m_frameSize;
-            auto sample = [x, channels](int i, int c) {
-                return Sample16(x + 2 * (i * channels + c));
-            };
-            if (channels == 2)
-                AddFrames<2>(acc + 2 * done, done, count, curve, sample);
-            else
-                AddFrames<1>(acc + 2 * done, done, count, curve, sample);
+            if (channels == 2) {
+                AddFrames(acc + 2 * done, done, count, curve, [x](int i, int& l, int& r) {
+                    l = Sample16(x + 4 * i);
+                    r = Sample16(x + 4 * i + 2);
+                });
+            } else {
+                AddFrames(acc + 2 * done, done, count, curve,
+                          [x](int i, int& l, int& r) { l = r = Sample16(x + 2 * i); });
+            }
             record.consumedFrames += count;
             done += count;
             m_byteOffset.fetch_add(count * m_frameSize, std::memory_order_relaxed);
@@ -565,18 +590,11 @@ void DriverCallbackSourceInterface::MixInterpolated(int* acc, int frames, int st
     const Ramp ramp = PlanRamp(frames, mixed, mixed, ending);
     const GainCurve curve(ramp.start, ramp.target, ramp.rampIn, ramp.fadeStart, ramp.fadeLength);
 
-    const int channels = m_params.channels;
-    auto sample = [buffer, channels, startFraction, step](int i, int c) {
-        const int64_t p = startFraction + static_cast<int64_t>(i) * step;
-        const unsigned char* at = buffer + 2 * ((p >> 14) * channels + c);
-        const int x0 = Sample16(at);
-        const int x1 = Sample16(at + 2 * channels);
-        return x0 + ((static_cast<int>(p & 16383) * (x1 - x0)) >> 14);
-    };
-    if (channels == 2)
-        AddFrames<2>(acc, 0, mixed, curve, sample);
+    // Positions fit 32 bits for any block the bus mixes; longer mixes take the wide form.
+    if (startFraction + advance < INT_MAX)
+        Interpolate<int>(acc, mixed, curve, buffer, startFraction, step, m_params.channels);
     else
-        AddFrames<1>(acc, 0, mixed, curve, sample);
+        Interpolate<int64_t>(acc, mixed, curve, buffer, startFraction, step, m_params.channels);
     const bool ran = ramp.rampIn > 0 || (ending && ramp.fadeLength > 0);
     const int lastGain[2] = {curve.At(0, frames), curve.At(1, frames)};
     FinishRamp(ramp, lastGain, ran);
