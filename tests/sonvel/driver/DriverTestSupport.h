@@ -33,7 +33,8 @@ inline bool waitFor(const std::function<bool()>& done, double seconds = 10)
 
 inline std::vector<int16_t> takeCapture()
 {
-    return samplesOf(testsupport::callStaticBytes(kAudioTrack, "takeCapture"));
+    const std::vector<uint8_t> bytes = testsupport::callStaticBytes(kAudioTrack, "takeCapture");
+    return bytes.empty() ? std::vector<int16_t>() : samplesOf(bytes);
 }
 
 class JavaVmTest : public SonvelTest {

@@ -298,13 +298,21 @@ TEST_F(SonvelEngineTest, PrintDebugListsEveryLiveSource)
 
 TEST_F(SonvelEngineTest, DestroyingTheEngineLeavesNoAllocation)
 {
-    DataHandle kept = loadFile(engine, fixture("mpc_2_44100.mpc"), 3);
-    DataHandle converted = engine->ConvertToRawSource(kept);
-    ASSERT_FALSE(converted.IsInvalid());
     sonvel::SonvelEngine::DestroySonvelEngine();
-    EXPECT_EQ(sonvel::SonvelEngine::s_sonvelEngine, nullptr);
-    EXPECT_EQ(sonvel::SonvelEngineInternal::s_sonvelEngineInternal, nullptr);
-    EXPECT_FALSE(kept.GetEngine()) << "handles outlive the engine harmlessly";
+    const long before = testsupport::sonvelLiveBlocks();
+    engine = sonveltest::startEngine();
+    {
+        DataHandle kept = loadFile(engine, fixture("mpc_2_44100.mpc"), 3);
+        DataHandle converted = engine->ConvertToRawSource(kept);
+        ASSERT_FALSE(converted.IsInvalid());
+        DataHandle native = loadFile(engine, fixture("pcm_16_1_22050.wav"), 1);
+        engine->Update(0.01f);
+        sonvel::SonvelEngine::DestroySonvelEngine();
+        EXPECT_EQ(sonvel::SonvelEngine::s_sonvelEngine, nullptr);
+        EXPECT_EQ(sonvel::SonvelEngineInternal::s_sonvelEngineInternal, nullptr);
+        EXPECT_EQ(testsupport::sonvelLiveBlocks(), before);
+        EXPECT_FALSE(kept.GetEngine()) << "handles outlive the engine harmlessly";
+    }
     engine = sonveltest::startEngine();
 }
 
