@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 #include "LogCapture.h"
 
 namespace {
@@ -37,6 +41,23 @@ TEST(SonvelLog, AssertionLinesNameTheFunctionAndLineAtErrorLevel)
     EXPECT_EQ(records[0].tag, "SONVEL");
     EXPECT_EQ(records[0].text, "Assertion failed (failingCheck:" + std::to_string(line) +
                                    "): Vorbis decoder can only seek to 0\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SonvelLog, NumbersPrintTheSameUnderAnyLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    testsupport::LogCapture log;
+    sonvel::Log(sonvel::SONVEL_LOG_WARNING, "Update threshold for AudioTrack : %f seconds\n", -0.5);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"Update threshold for AudioTrack : -0.500000 seconds\n"});
 }
 
 }  // namespace
