@@ -238,7 +238,8 @@ void DriverAndroid::DoCallbackAT(JNIEnv* env, jbyteArray array)
 {
     m_mutex.Lock();
     void* bytes = env->GetPrimitiveArrayCritical(array, nullptr);
-    if (!bytes) {
+    const bool mixed = bytes != nullptr;
+    if (!mixed) {
         m_mutex.Unlock();
         ClearException(env);
         Log(SONVEL_LOG_WARNING, "Failed to get pointer to array bytes");
@@ -251,7 +252,7 @@ void DriverAndroid::DoCallbackAT(JNIEnv* env, jbyteArray array)
     }
     // Suspend and resume move the time base from the engine's thread.
     m_mutex.Lock();
-    if (bytes)
+    if (mixed)
         m_dataDuration += m_updateTime;
     if (m_isFirst) {
         m_updateStartTime = _GetTime();

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "LogCapture.h"
+#include "decoders/DecoderMPC8.h"
+#include "decoders/DecoderMSWav.h"
+#include "decoders/DecoderStbVorbis.h"
 #include "driver/DriverCallbackSourceInterface.h"
 #include "sonvel/engine/EngineTestSupport.h"
 #include "streams/StreamMemoryBuffer.h"
@@ -184,35 +187,69 @@ TEST_F(EmitterTest, APositionalMonoSoundGetsItsModelGainAndStereoNone)
     }
 }
 
-TEST_F(EmitterTest, AStereoFileComesOutSampleForSample)
+TEST_F(EmitterTest, StereoFilesComeOutAsTheirDecoderCursorMakesThem)
 {
-    const std::vector<int16_t> expected =
-        sonveltest::samplesOf(sonveltest::readBytes(sonveltest::fixture("pcm_16_2_44100.s16")));
-    DataHandle data = sonveltest::loadFile(engine, sonveltest::fixture("pcm_16_2_44100.wav"), 1);
+    struct Case {
+        const char* file;
+        sonvel::DecoderFactory factory;
+        int decoder;
+    } cases[] = {
+        {"pcm_16_2_44100.wav", sonvel::DecoderMSWavFactory, 1},
+        {"vorbis_2_44100.ogg", sonvel::DecoderStbVorbisFactory, 2},
+        {"mpc_2_44100.mpc", sonvel::DecoderMPC8Factory, 3},
+    };
+    for (const Case& c : cases) {
+        const std::string path = sonveltest::fixture(c.file);
+        std::vector<int16_t> expected;
+        {
+            sonvel::DecoderMPC8Params mpc = {0};
+            sonveltest::DecoderHolder reference(c.factory, c.decoder == 3 ? &mpc : nullptr, path);
+            expected = sonveltest::samplesOf(reference.decodeAll());
+        }
+        DataHandle data = sonveltest::loadFile(engine, path, c.decoder);
+        EmitterHandle e = emitterOn(data);
+        engine->Update(0.01f);
+        sonveltest::takeCapture();
+        engine->Play(e, false, 0);
+        std::vector<int16_t> capture;
+        ASSERT_TRUE(updateUntil([&] {
+            const std::vector<int16_t> more = sonveltest::takeCapture();
+            capture.insert(capture.end(), more.begin(), more.end());
+            return engine->IsDone(e);
+        })) << c.file;
+        size_t first = 0;
+        while (first < capture.size() && capture[first] == 0)
+            ++first;
+        first &= ~size_t(1);
+        // The sound's own first frames may be silent: align on the first sounding sample.
+        size_t lead = 0;
+        while (lead < expected.size() && expected[lead] == 0)
+            ++lead;
+        lead &= ~size_t(1);
+        ASSERT_GE(first, lead) << c.file;
+        first -= lead;
+        ASSERT_GE(capture.size() - first, expected.size()) << c.file;
+        for (size_t i = 0; i + 2 * 132 < expected.size(); ++i)
+            ASSERT_EQ(capture[first + i], expected[i]) << c.file << " " << i;
+        engine->KillEmitter(e);
+    }
+}
+
+TEST_F(EmitterTest, ASourceDiesOnlyUnreferencedAndWithoutEmitters)
+{
+    DataHandle data = constantSource(1, 22050, 5, 100);
     EmitterHandle e = emitterOn(data);
+    engine->Play(e, true, 0);
+    DataHandle probe(data.GetId(), nullptr, nullptr, 0, 0);
+    data = DataHandle();
+    for (int i = 0; i < 3; ++i)
+        engine->Update(0.01f);
+    EXPECT_TRUE(engine->IsValid(probe)) << "its emitter plays it";
+    engine->KillEmitter(e);
+    EXPECT_TRUE(engine->IsValid(probe));
     engine->Update(0.01f);
-    sonveltest::takeCapture();
-    engine->Play(e, false, 0);
-    std::vector<int16_t> capture;
-    ASSERT_TRUE(updateUntil([&] {
-        const std::vector<int16_t> more = sonveltest::takeCapture();
-        capture.insert(capture.end(), more.begin(), more.end());
-        return engine->IsDone(e);
-    }));
-    size_t first = 0;
-    while (first < capture.size() && capture[first] == 0)
-        ++first;
-    first &= ~size_t(1);
-    // The fixture's first frames may be silent themselves: align on the first sounding sample.
-    size_t lead = 0;
-    while (lead < expected.size() && expected[lead] == 0)
-        ++lead;
-    lead &= ~size_t(1);
-    ASSERT_GE(first, lead);
-    first -= lead;
-    ASSERT_GE(capture.size() - first, expected.size());
-    for (size_t i = 0; i + 2 * 132 < expected.size(); ++i)
-        ASSERT_EQ(capture[first + i], expected[i]) << i;
+    EXPECT_FALSE(engine->IsValid(probe));
+    EXPECT_FALSE(engine->IsValid(e));
 }
 
 TEST_F(EmitterTest, StopFadesOutOverAboutItsTimeOfCapturedFrames)
