@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/DriverCallbackInterface.h"
+#include "sonvel/RunningBus.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ constexpr int kFrames = 1024;
 constexpr int kVoices = 33;
 constexpr int kBlockFrames = 8192;
 
-class RunningBus : public sonvel::DriverCallbackInterface {
-public:
-    RunningBus() { SetOutputRunning(true); }
-    ~RunningBus() override { ReleaseSharedBuffers(); }
-    void Init(void*) override {}
-    void Shutdown() override {}
-    void Suspend() override {}
-    void Resume() override {}
-};
+using testsupport::RunningBus;
 
 struct VoiceSpec {
     int channels;

@@ -699,24 +699,16 @@ void DriverCallbackSourceInterface::FreeDisposableData(int limit, int& buffersFr
         if (record.free.load(std::memory_order_acquire))
             break;
         const int unplayed = record.Unplayed(m_frameSize) > 0 ? record.Unplayed(m_frameSize) : 0;
-        if (index == protectedRecord) {
-            const int64_t cut = record.size + sum - limit;
-            const int size = static_cast<int>(cut > protectedEnd ? cut : protectedEnd);
+        const bool isProtected = index == protectedRecord;
+        if (isProtected || sum + unplayed >= limit) {
+            // The newest bytes beyond the limit go; the protected record keeps its span.
+            int64_t size = record.size + sum - limit;
+            if (isProtected && size < protectedEnd)
+                size = protectedEnd;
             if (size < record.size) {
-                bytesFreed += record.size - size;
-                record.size = size;
+                bytesFreed += record.size - static_cast<int>(size);
+                record.size = static_cast<int>(size);
             }
-            if (record.size <= 0) {
-                FreeRecord(record);
-                ++buffersFreed;
-                m_writeIndex = index;
-            }
-            break;
-        }
-        if (sum + unplayed >= limit) {
-            const int size = static_cast<int>(record.size + sum - limit);
-            bytesFreed += record.size - size;
-            record.size = size;
             if (record.size <= 0) {
                 FreeRecord(record);
                 ++buffersFreed;

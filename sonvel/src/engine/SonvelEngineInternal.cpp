@@ -204,6 +204,25 @@ DataHandle SonvelEngineInternal::AddDataSource(DataObj* source)
 
 // --- data sources ----------------------------------------------------------------------------
 
+bool SonvelEngineInternal::MakeStreamAndDecoder(int streamType, void* streamParams, int decoderType,
+                                                void* decoderParams, StreamInterface*& stream,
+                                                DecoderInterface*& decoder)
+{
+    if (streamType < 0 || streamType >= m_streamTypeCount || !m_streamTypes[streamType])
+        return false;
+    stream = m_streamTypes[streamType](streamParams);
+    if (!stream)
+        return false;
+    if (decoderType >= 0 && decoderType < m_decoderTypeCount && m_decoderTypes[decoderType])
+        decoder = m_decoderTypes[decoderType](decoderParams);
+    if (!decoder) {
+        Delete(stream);
+        stream = nullptr;
+        return false;
+    }
+    return true;
+}
+
 bool SonvelEngineInternal::HasMemoryStreams() const
 {
     return m_streamTypeCount > SONVEL_STREAM_MEMORY_BUFFER &&
@@ -213,18 +232,11 @@ bool SonvelEngineInternal::HasMemoryStreams() const
 DataHandle SonvelEngineInternal::LoadDataSource(int streamType, void* streamParams, int decoderType,
                                                 void* decoderParams, int group)
 {
-    if (streamType < 0 || streamType >= m_streamTypeCount || !m_streamTypes[streamType])
-        return DataHandle();
-    StreamInterface* stream = m_streamTypes[streamType](streamParams);
-    if (!stream)
-        return DataHandle();
+    StreamInterface* stream = nullptr;
     DecoderInterface* decoder = nullptr;
-    if (decoderType >= 0 && decoderType < m_decoderTypeCount && m_decoderTypes[decoderType])
-        decoder = m_decoderTypes[decoderType](decoderParams);
-    if (!decoder) {
-        Delete(stream);
+    if (!MakeStreamAndDecoder(streamType, streamParams, decoderType, decoderParams, stream,
+                              decoder))
         return DataHandle();
-    }
     StreamCursorInterface* streamCursor = stream->CreateNewCursor();
     DecoderCursorInterface* cursor =
         streamCursor ? decoder->CreateNewCursor(streamCursor) : nullptr;
@@ -257,18 +269,11 @@ DataHandle SonvelEngineInternal::LoadDataSourceAsync(int streamType, void* strea
                                                      int decoderType, void* decoderParams,
                                                      int group, int flags)
 {
-    if (streamType < 0 || streamType >= m_streamTypeCount || !m_streamTypes[streamType])
-        return DataHandle();
-    StreamInterface* stream = m_streamTypes[streamType](streamParams);
-    if (!stream)
-        return DataHandle();
+    StreamInterface* stream = nullptr;
     DecoderInterface* decoder = nullptr;
-    if (decoderType >= 0 && decoderType < m_decoderTypeCount && m_decoderTypes[decoderType])
-        decoder = m_decoderTypes[decoderType](decoderParams);
-    if (!decoder) {
-        Delete(stream);
+    if (!MakeStreamAndDecoder(streamType, streamParams, decoderType, decoderParams, stream,
+                              decoder))
         return DataHandle();
-    }
     if (group < 0 || group >= kGroupCount)
         group = 0;
     DataObj* source = New<DataObj>(m_dataLive.GetFreeHandleId(), NextSlot(), group, TrackParams(),

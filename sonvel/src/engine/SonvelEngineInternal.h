@@ -151,6 +151,11 @@ private:
     DataHandle AddDataSource(DataObj* source);
     void QueueSource(DataObj* source);
     void ReleaseSource(DataObj* source);
+    // A stream and a decoder from their registered factories; false (nothing left) when either
+    // type is unknown or its factory fails.
+    bool MakeStreamAndDecoder(int streamType, void* streamParams, int decoderType,
+                              void* decoderParams, StreamInterface*& stream,
+                              DecoderInterface*& decoder);
     // The conversions hand their bytes to a memory stream, which must be registered.
     bool HasMemoryStreams() const;
     EmitterHandle AddEmitter(EmitterObj* emitter, DataObj* source);

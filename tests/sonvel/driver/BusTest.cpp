@@ -1,20 +1,12 @@
 // The mixing bus without an output thread: what it makes of its voices' sums.
 #include "driver/DriverCallbackInterface.h"
 
+#include "sonvel/RunningBus.h"
 #include "sonvel/SonvelTestSupport.h"
 
 namespace {
 
-// The bus with its output marked running, as a driver's thread would.
-class RunningBus : public sonvel::DriverCallbackInterface {
-public:
-    RunningBus() { SetOutputRunning(true); }
-    ~RunningBus() override { ReleaseSharedBuffers(); }
-    void Init(void*) override {}
-    void Shutdown() override {}
-    void Suspend() override {}
-    void Resume() override {}
-};
+using testsupport::RunningBus;
 
 using BusTest = sonveltest::SonvelTest;
 
@@ -52,10 +44,8 @@ TEST_F(BusTest, SumsSaturateInsteadOfWrapping)
 
 TEST_F(BusTest, NoVoiceIsMadeWhileTheOutputIsNotRunning)
 {
-    class StoppedBus : public RunningBus {
-    public:
-        StoppedBus() { SetOutputRunning(false); }
-    } bus;
+    RunningBus bus;
+    bus.SetRunning(false);
     sonvel::TrackParams params;
     params.channels = 1;
     params.sampleRate = 22050;

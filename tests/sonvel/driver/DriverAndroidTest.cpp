@@ -203,17 +203,10 @@ TEST_F(DriverAndroidTest, AStereoVoiceAtTheOutputRateComesOutSampleForSample)
         sonveltest::waitFor([&] { return voice->GetState() == sonvel::SONVEL_VOICE_STOPPED; }));
     std::vector<int16_t> out = sonveltest::takeCapture();
     driver->DestroyDriverSource(voice);
-    // The capture starts with silence up to the block in which the voice started.
-    size_t first = 0;
-    while (first < out.size() && out[first] == 0)
-        ++first;
-    first &= ~size_t(1);
-    while (first > 0 && expected[0] == 0 && out[first - 1] == 0)
-        first -= 2;
-    ASSERT_GE(out.size() - first, expected.size());
-    const size_t fade = 2 * 132;
-    for (size_t i = 0; i + fade < expected.size(); ++i)
-        ASSERT_EQ(out[first + i], expected[i]) << i;
+    const long first = sonveltest::alignedStart(out, expected);
+    ASSERT_GE(first, 0);
+    for (size_t i = 0; i + sonveltest::kEndFadeSamples < expected.size(); ++i)
+        ASSERT_EQ(out[static_cast<size_t>(first) + i], expected[i]) << i;
 }
 
 }  // namespace

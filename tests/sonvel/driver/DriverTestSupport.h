@@ -37,6 +37,27 @@ inline std::vector<int16_t> takeCapture()
     return bytes.empty() ? std::vector<int16_t>() : samplesOf(bytes);
 }
 
+// Where `expected` starts in a capture: both are aligned on their first sounding sample (the
+// capture begins with the silence before the voice started; the sound may begin silent too).
+// -1 when the capture cannot hold it.
+inline long alignedStart(const std::vector<int16_t>& capture, const std::vector<int16_t>& expected)
+{
+    size_t first = 0;
+    while (first < capture.size() && capture[first] == 0)
+        ++first;
+    size_t lead = 0;
+    while (lead < expected.size() && expected[lead] == 0)
+        ++lead;
+    first &= ~size_t(1);
+    lead &= ~size_t(1);
+    if (first < lead || capture.size() - (first - lead) < expected.size())
+        return -1;
+    return static_cast<long>(first - lead);
+}
+
+// The frames a voice fades over when its data ends (3 ms at 44,100 Hz), in samples of stereo.
+constexpr size_t kEndFadeSamples = 2 * 132;
+
 class JavaVmTest : public SonvelTest {
 protected:
     void SetUp() override

@@ -217,20 +217,10 @@ TEST_F(EmitterTest, StereoFilesComeOutAsTheirDecoderCursorMakesThem)
             capture.insert(capture.end(), more.begin(), more.end());
             return engine->IsDone(e);
         })) << c.file;
-        size_t first = 0;
-        while (first < capture.size() && capture[first] == 0)
-            ++first;
-        first &= ~size_t(1);
-        // The sound's own first frames may be silent: align on the first sounding sample.
-        size_t lead = 0;
-        while (lead < expected.size() && expected[lead] == 0)
-            ++lead;
-        lead &= ~size_t(1);
-        ASSERT_GE(first, lead) << c.file;
-        first -= lead;
-        ASSERT_GE(capture.size() - first, expected.size()) << c.file;
-        for (size_t i = 0; i + 2 * 132 < expected.size(); ++i)
-            ASSERT_EQ(capture[first + i], expected[i]) << c.file << " " << i;
+        const long first = sonveltest::alignedStart(capture, expected);
+        ASSERT_GE(first, 0) << c.file;
+        for (size_t i = 0; i + sonveltest::kEndFadeSamples < expected.size(); ++i)
+            ASSERT_EQ(capture[static_cast<size_t>(first) + i], expected[i]) << c.file << " " << i;
         engine->KillEmitter(e);
     }
 }
