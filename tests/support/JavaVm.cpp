@@ -5,6 +5,24 @@
 #include <mutex>
 #include <stdexcept>
 
+// The sanitizers ask these at start-up. HotSpot takes SIGSEGV for its own checks and keeps
+// per-process state for the whole run; its synchronisation is invisible to ThreadSanitizer.
+// Only the VM's library is excused: leaks and races of ours are still reported.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "handle_segv=0:detect_leaks=1";
+}
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libjvm.so\n";
+}
+
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libjvm.so\nrace:libjvm.so\n";
+}
+
 namespace testsupport {
 namespace {
 
