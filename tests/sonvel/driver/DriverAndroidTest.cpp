@@ -1,5 +1,9 @@
 #include "driver/DriverAndroid.h"
 
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
 #include "LogCapture.h"
 #include "sonvel/driver/DriverTestSupport.h"
 
@@ -123,6 +127,41 @@ TEST_F(DriverAndroidTest, WithoutAVmOrATrackNoVoiceCanBeMade)
         EXPECT_FALSE(testsupport::javaEnv()->ExceptionCheck()) << c.name;
         EXPECT_EQ(getStaticInt(kAudioTrack, "writes"), 0) << c.name;
     }
+}
+
+TEST_F(DriverAndroidTest, TheStartUpEntryPointsStoreTheirValues)
+{
+    testsupport::LogCapture log;
+    JavaVM* vm = testsupport::javaVm();
+    SonvelSetJavaVM(vm);
+    char pointer[32];
+    std::snprintf(pointer, sizeof(pointer), "%" PRIxPTR, reinterpret_cast<uintptr_t>(vm));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Got javaVM : " + std::string(pointer) + "\n"});
+    EXPECT_EQ(sonvel::DriverAndroid::s_javaVM, vm);
+    struct Case {
+        double asked;
+        double stored;
+        const char* line;
+    } cases[] = {
+        {5, 1, "Got threshold : 5.000000\n"},
+        {-1, 0, "Got threshold : -1.000000\n"},
+        {0.25, 0.25, "Got threshold : 0.250000\n"},
+        {NAN, 0, "Got threshold : nan\n"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        SonvelSetDataThreshold(c.asked);
+        EXPECT_EQ(sonvel::DriverAndroid::m_dataThresholdRatio, c.stored) << c.asked;
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.line});
+    }
+    SonvelSetAndroidAPILevel(9);
+    EXPECT_EQ(sonvel::DriverAndroid::s_androidAPILevel, 9);
+    // A ratio of 0: the writer sleeps whenever it is ahead of real time at all.
+    testsupport::setStaticInt(kAudioTrack, "minBufferSize", 8192);
+    log.clear();
+    Driver driver;
+    EXPECT_EQ(log.texts().back(), "Update threshold for AudioTrack : -0.000000 seconds\n");
+    sonvel::DriverAndroid::m_dataThresholdRatio = 1.0;
 }
 
 TEST_F(DriverAndroidTest, SuspendPausesTheTrackAndResumePlaysIt)
