@@ -1,8 +1,8 @@
 #include <android/log.h>
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "platform/AndroidLogSink.h"
+#include "testsupport/LogCapture.h"
 
 using testsupport::LogCapture;
 

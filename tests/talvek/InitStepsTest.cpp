@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
 #include "talvek/InitSteps.h"
-#include "talvek/ScopedEngineLogger.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 

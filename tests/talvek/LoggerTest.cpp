@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
 #include "talvek/CLogger.h"
 #include "talvek/IEventReceiver.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/os/Printer.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 
@@ -80,9 +81,8 @@ TEST(Logger, PassesMessagesAtOrAboveItsLevel)
 
 TEST(Logger, StartsAtLevelZero)
 {
-    CLogger* logger = new CLogger(nullptr);
+    const auto logger = testsupport::adopt(new CLogger(nullptr));
     EXPECT_EQ(logger->getLogLevel(), ELL_INFORMATION);
-    logger->drop();
 }
 
 TEST(Logger, AReceiverThatTakesTheMessageKeepsItFromTheAndroidLog)
@@ -156,6 +156,21 @@ TEST(Printer, LogGoesThroughTheInstalledLogger)
     EXPECT_EQ(Printer::getLogLevel(), ELL_WARNING);
     Printer::log("below", ELL_INFORMATION);
     expectEngineLines(capture, {"Could not find texture file: stone.png", "one line", "wide line"});
+}
+
+TEST(Printer, FailuresAreOneQualifiedErrorLineOfAnyLength)
+{
+    CRecordingReceiver receiver(false);
+    ScopedEngineLogger logger(&receiver);
+    LogCapture capture;
+    const std::string longName(2000, 'n');
+    EXPECT_FALSE(talvek::os::logFailure("CImageLoaderBMP::loadImage",
+                                        "truncated header (%d of %u bytes)", 3, 54u));
+    EXPECT_FALSE(
+        talvek::os::logFailure("IShaderManager::loadShader", "%s: no such file", longName.c_str()));
+    expectEngineLines(capture, {"CImageLoaderBMP::loadImage: truncated header (3 of 54 bytes)",
+                                "IShaderManager::loadShader: " + longName + ": no such file"});
+    EXPECT_EQ(receiver.levels, (std::vector<ELOG_LEVEL>{ELL_ERROR, ELL_ERROR}));
 }
 
 TEST(Printer, WithoutALoggerOnlyPrintWrites)

@@ -8,6 +8,11 @@ enum LogLevel { SONVEL_LOG_INFO = 4, SONVEL_LOG_WARNING = 5, SONVEL_LOG_ERROR = 
 
 void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The one line for input the engine refuses and survives: "<where>: " followed by the formatted
+// reason and a line end, at warning level, e.g. LogFailure("CZipReader::scanLocalHeader",
+// "member at byte %d too large", offset). Returns false, for `return LogFailure(...)`.
+bool LogFailure(const char* where, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // A failed check that the engine survives: "Assertion failed (<function>:<line>): " followed by
 // the formatted message, at error level. The caller carries on.
 void LogAssertion(const char* function, int line, const char* format, ...)

@@ -67,14 +67,13 @@ DecoderMPC8Cursor::DecoderMPC8Cursor(DecoderMPC8* decoder, StreamCursorInterface
         return;
     m_demux = mpc_demux_init(&m_reader);
     if (!m_demux) {
-        Log(SONVEL_LOG_WARNING, "DecoderMPC8Cursor: no Musepack stream\n");
+        LogFailure("DecoderMPC8Cursor", "no Musepack stream");
         return;
     }
     mpc_streaminfo info;
     mpc_demux_get_info(m_demux, &info);
     if (info.channels < 1 || info.channels > 2 || info.samples > INT_MAX) {
-        Log(SONVEL_LOG_WARNING, "DecoderMPC8Cursor: unsupported Musepack stream (%u channels)\n",
-            info.channels);
+        LogFailure("DecoderMPC8Cursor", "unsupported Musepack stream (%u channels)", info.channels);
         mpc_demux_exit(m_demux);
         m_demux = nullptr;
         return;

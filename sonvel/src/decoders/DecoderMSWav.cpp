@@ -35,27 +35,28 @@ bool skip(StreamCursorInterface* stream, uint32_t size)
     return size <= 0x7FFFFFFF && stream->Seek(static_cast<int>(size), 1) == 0;
 }
 
-// Why the format cannot be decoded, or null when it can.
-const char* formatProblem(const WaveChunk& header)
+// True when the format can be decoded; otherwise logs why.
+bool formatDecodable(const WaveChunk& header)
 {
+    constexpr const char* kWhere = "DecoderMSWavCursor";
     if (header.channels == 0)
-        return "0 channels";
+        return LogFailure(kWhere, "0 channels");
     if (!header.dataChunks)
-        return "no data chunk";
+        return LogFailure(kWhere, "no data chunk");
     if (header.formatTag == kFormatPCM) {
         if (header.bitsPerSample == 0)
-            return "0 bits per sample";
+            return LogFailure(kWhere, "0 bits per sample");
         if (header.blockAlign < header.channels * ((header.bitsPerSample + 7) / 8))
-            return "block align too small for the channels";
-        return nullptr;
+            return LogFailure(kWhere, "block align too small for the channels");
+        return true;
     }
     if (header.channels > AdpcmDecoder::kMaxChannels)
-        return "more than 8 IMA ADPCM channels";
+        return LogFailure(kWhere, "more than 8 IMA ADPCM channels");
     if (header.blockAlign < 4 * header.channels)
-        return "block align too small for the channels";
+        return LogFailure(kWhere, "block align too small for the channels");
     if (!isId(header.factId, "fact"))
-        return "IMA ADPCM without a fact chunk";
-    return nullptr;
+        return LogFailure(kWhere, "IMA ADPCM without a fact chunk");
+    return true;
 }
 
 }  // namespace
@@ -181,9 +182,8 @@ bool DecoderMSWav::ParseFile(StreamCursorInterface* stream)
     }
     stream->Seek(remembered < 0 ? 0 : remembered, 0);
     if (damage) {
-        Log(SONVEL_LOG_WARNING, "DecoderMSWav::ParseFile: %s at byte %d\n", damage, damageAt);
         FreeDataChunks();
-        return false;
+        return LogFailure("DecoderMSWav::ParseFile", "%s at byte %d", damage, damageAt);
     }
     return true;
 }
@@ -199,10 +199,8 @@ DecoderMSWavCursor::DecoderMSWavCursor(DecoderMSWav* decoder, StreamCursorInterf
         SONVEL_ASSERT_FAILED("Could not initialize MSWav subdecoder\n");
         return;
     }
-    if (const char* problem = formatProblem(*header)) {
-        Log(SONVEL_LOG_WARNING, "DecoderMSWavCursor: %s\n", problem);
+    if (!formatDecodable(*header))
         return;
-    }
     if (header->formatTag == kFormatPCM)
         m_subDecoder = New<SonvelMSWavSubDecoderPCM>(stream, *header);
     else

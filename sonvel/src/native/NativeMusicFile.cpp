@@ -36,8 +36,6 @@
 #include "native/NativeMusicFile.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "core/LittleEndian.h"
@@ -53,6 +51,8 @@ namespace {
 constexpr int kChunkHeaderBytes = 8;
 constexpr int kHeaderBodyBytes = 16;
 constexpr int kGapBytes = 8;
+// Where every refusal of the file is reported from.
+constexpr const char* kParseFile = "DecoderNativeCursor::ParseFile";
 
 int32_t ReadInt32(const uint8_t* p)
 {
@@ -114,7 +114,6 @@ private:
     };
     bool OpenList(const uint8_t* id, const uint8_t* body, int size, int expectedRecordSize,
                   bool required, List& list);
-    bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     bool ReadFormat(const uint8_t* body, int size);
     bool ReadSegments(const List& list);
@@ -142,44 +141,36 @@ private:
     Array<int32_t> m_elementSegments;  // every element's segment, for the final check
 };
 
-bool NativeMusicFile::Parser::Fail(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    Log(SONVEL_LOG_WARNING, "DecoderNativeCursor::ParseFile: %s\n", text);
-    return false;
-}
-
 bool NativeMusicFile::Parser::OpenList(const uint8_t* id, const uint8_t* body, int size,
                                        int expectedRecordSize, bool required, List& list)
 {
     if (size < 4)
-        return Fail("\"%.4s\" chunk of %d bytes has no record count", id, size);
+        return LogFailure(kParseFile, "\"%.4s\" chunk of %d bytes has no record count", id, size);
     list.count = ReadInt32(body);
     list.records = body + 4;
     list.recordSize = 0;
     if (list.count < 0)
-        return Fail("\"%.4s\" chunk has a negative record count (%d)", id, list.count);
+        return LogFailure(kParseFile, "\"%.4s\" chunk has a negative record count (%d)", id,
+                          list.count);
     if (list.count == 0) {
         if (size != 4)
-            return Fail("\"%.4s\" chunk of %d bytes holds 0 records", id, size);
+            return LogFailure(kParseFile, "\"%.4s\" chunk of %d bytes holds 0 records", id, size);
         if (required)
-            return Fail("\"%.4s\" chunk holds no records", id);
+            return LogFailure(kParseFile, "\"%.4s\" chunk holds no records", id);
         return true;
     }
     if ((size - 4) % list.count != 0)
-        return Fail("\"%.4s\" chunk of %d bytes does not hold %d records of one size", id, size,
-                    list.count);
+        return LogFailure(kParseFile,
+                          "\"%.4s\" chunk of %d bytes does not hold %d records of one size", id,
+                          size, list.count);
     list.recordSize = (size - 4) / list.count;
     // Records of at least one byte keep the work of a chunk within its size.
     if (list.recordSize < 1)
-        return Fail("\"%.4s\" chunk of %d bytes holds %d empty records", id, size, list.count);
+        return LogFailure(kParseFile, "\"%.4s\" chunk of %d bytes holds %d empty records", id, size,
+                          list.count);
     if (list.recordSize > expectedRecordSize)
-        return Fail("\"%.4s\" records of %d bytes are longer than %d", id, list.recordSize,
-                    expectedRecordSize);
+        return LogFailure(kParseFile, "\"%.4s\" records of %d bytes are longer than %d", id,
+                          list.recordSize, expectedRecordSize);
     return true;
 }
 
@@ -188,12 +179,14 @@ bool NativeMusicFile::Parser::WalkChunks(const uint8_t* area, int length)
     int offset = 0;
     while (offset < length) {
         if (length - offset < kChunkHeaderBytes)
-            return Fail("chunk header at %d runs past the chunk area (%d bytes)", offset, length);
+            return LogFailure(kParseFile, "chunk header at %d runs past the chunk area (%d bytes)",
+                              offset, length);
         const uint8_t* id = area + offset;
         const int size = ReadInt32(area + offset + 4);
         if (size < 0 || size > length - offset - kChunkHeaderBytes)
-            return Fail("\"%.4s\" chunk at %d has size %d, beyond the chunk area (%d bytes)", id,
-                        offset, size, length);
+            return LogFailure(kParseFile,
+                              "\"%.4s\" chunk at %d has size %d, beyond the chunk area (%d bytes)",
+                              id, offset, size, length);
         const uint8_t* body = area + offset + kChunkHeaderBytes;
         List list;
         bool ok = true;
@@ -225,7 +218,7 @@ bool NativeMusicFile::Parser::WalkChunks(const uint8_t* area, int length)
 bool NativeMusicFile::Parser::ReadFormat(const uint8_t* body, int size)
 {
     if (size < 12)
-        return Fail("\"Afmt\" chunk of %d bytes is shorter than 12", size);
+        return LogFailure(kParseFile, "\"Afmt\" chunk of %d bytes is shorter than 12", size);
     NativeFormat& format = m_file.m_chunks.format;
     format.formatTag = ReadU16LE(body);
     format.channels = ReadU16LE(body + 2);
@@ -240,7 +233,7 @@ bool NativeMusicFile::Parser::ReadFormat(const uint8_t* body, int size)
 bool NativeMusicFile::Parser::ReadSegments(const List& list)
 {
     if (m_haveSegments)
-        return Fail("second \"Segm\" chunk");
+        return LogFailure(kParseFile, "second \"Segm\" chunk");
     if (!m_file.m_segments.Resize(list.count))
         return false;
     for (int i = 0; i < list.count; ++i) {
@@ -258,13 +251,14 @@ bool NativeMusicFile::Parser::ReadSegments(const List& list)
 bool NativeMusicFile::Parser::ReadCues(const List& list)
 {
     if (!m_haveSegments)
-        return Fail("\"Cues\" chunk before the \"Segm\" chunk");
+        return LogFailure(kParseFile, "\"Cues\" chunk before the \"Segm\" chunk");
     for (int i = 0; i < list.count; ++i) {
         uint8_t record[12] = {};
         std::memcpy(record, list.records + i * list.recordSize, list.recordSize);
         const PendingCue cue{ReadInt32(record + 4), ReadInt32(record + 8)};
         if (cue.segment < 0 || cue.segment >= m_file.m_segments.Count())
-            return Fail("cue %d names segment %d of %d", i, cue.segment, m_file.m_segments.Count());
+            return LogFailure(kParseFile, "cue %d names segment %d of %d", i, cue.segment,
+                              m_file.m_segments.Count());
         if (!m_pendingCues.PushBack(cue))
             return false;
     }
@@ -274,7 +268,7 @@ bool NativeMusicFile::Parser::ReadCues(const List& list)
 bool NativeMusicFile::Parser::ReadPlaylists(const List& list)
 {
     if (m_havePlaylists)
-        return Fail("second \"Plst\" chunk");
+        return LogFailure(kParseFile, "second \"Plst\" chunk");
     NativePlaylistsManager& playlists = m_file.m_playlists;
     playlists.Init(list.count);
     for (int i = 0; i < list.count && playlists.IsValid(); ++i) {
@@ -290,7 +284,7 @@ bool NativeMusicFile::Parser::ReadPlaylists(const List& list)
 bool NativeMusicFile::Parser::ReadGroups(const List& list)
 {
     if (!m_havePlaylists)
-        return Fail("\"Grps\" chunk before the \"Plst\" chunk");
+        return LogFailure(kParseFile, "\"Grps\" chunk before the \"Plst\" chunk");
     NativePlaylistsManager& playlists = m_file.m_playlists;
     for (int i = 0; i < list.count; ++i) {
         uint8_t record[24] = {};
@@ -303,8 +297,8 @@ bool NativeMusicFile::Parser::ReadGroups(const List& list)
         info.loopCount = ReadInt32(record + 16);
         info.pickCount = ReadInt32(record + 20);
         if (!playlists.GetPlaylist(info.playlistIndex))
-            return Fail("group %d names playlist %d of %d", i, info.playlistIndex,
-                        playlists.GetNbPlaylists());
+            return LogFailure(kParseFile, "group %d names playlist %d of %d", i, info.playlistIndex,
+                              playlists.GetNbPlaylists());
         playlists.AddGroup(info);
         if (!playlists.IsValid())
             return false;
@@ -315,7 +309,7 @@ bool NativeMusicFile::Parser::ReadGroups(const List& list)
 bool NativeMusicFile::Parser::ReadElements(const List& list)
 {
     if (!m_havePlaylists)
-        return Fail("\"Grpe\" chunk before the \"Plst\" chunk");
+        return LogFailure(kParseFile, "\"Grpe\" chunk before the \"Plst\" chunk");
     NativePlaylistsManager& playlists = m_file.m_playlists;
     for (int i = 0; i < list.count; ++i) {
         uint8_t record[32] = {};
@@ -331,18 +325,19 @@ bool NativeMusicFile::Parser::ReadElements(const List& list)
         info.weight = ReadInt32(record + 28);
         const NativePlaylist* playlist = playlists.GetPlaylist(info.playlistIndex);
         if (!playlist)
-            return Fail("element %d names playlist %d of %d", i, info.playlistIndex,
-                        playlists.GetNbPlaylists());
+            return LogFailure(kParseFile, "element %d names playlist %d of %d", i,
+                              info.playlistIndex, playlists.GetNbPlaylists());
         if (info.elementPosition != playlist->GetElementCount())
-            return Fail("element %d of playlist %d says position %d, not %d", i, info.playlistIndex,
-                        info.elementPosition, playlist->GetElementCount());
+            return LogFailure(kParseFile, "element %d of playlist %d says position %d, not %d", i,
+                              info.playlistIndex, info.elementPosition,
+                              playlist->GetElementCount());
         if (info.groupIndex < 0 || info.groupIndex >= playlist->GetGroupCount())
-            return Fail("element %d names group %d of %d in playlist %d", i, info.groupIndex,
-                        playlist->GetGroupCount(), info.playlistIndex);
+            return LogFailure(kParseFile, "element %d names group %d of %d in playlist %d", i,
+                              info.groupIndex, playlist->GetGroupCount(), info.playlistIndex);
         if (info.weight < 0)
-            return Fail("element %d has the negative weight %d", i, info.weight);
+            return LogFailure(kParseFile, "element %d has the negative weight %d", i, info.weight);
         if (info.playCount < 1)
-            return Fail("element %d plays %d times", i, info.playCount);
+            return LogFailure(kParseFile, "element %d plays %d times", i, info.playCount);
         if (!m_elementSegments.PushBack(info.segmentIndex))
             return false;
         playlists.AddPlaylistElement(info);
@@ -355,7 +350,7 @@ bool NativeMusicFile::Parser::ReadElements(const List& list)
 bool NativeMusicFile::Parser::ReadRules(const List& list)
 {
     if (m_haveRules)
-        return Fail("second \"Rule\" chunk");
+        return LogFailure(kParseFile, "second \"Rule\" chunk");
     if (!m_file.m_rules.Resize(list.count))
         return false;
     for (int i = 0; i < list.count; ++i) {
@@ -379,9 +374,9 @@ bool NativeMusicFile::Parser::ReadRules(const List& list)
 bool NativeMusicFile::Parser::ReadStates(const List& list)
 {
     if (m_haveStates)
-        return Fail("second \"Stat\" chunk");
+        return LogFailure(kParseFile, "second \"Stat\" chunk");
     if (list.recordSize <= 4)
-        return Fail("\"Stat\" records of %d bytes hold no name", list.recordSize);
+        return LogFailure(kParseFile, "\"Stat\" records of %d bytes hold no name", list.recordSize);
     Array<StateName>& names = m_file.m_names;
     if (!m_file.m_states.Resize(list.count) || !names.Resize(list.count))
         return false;
@@ -390,7 +385,8 @@ bool NativeMusicFile::Parser::ReadStates(const List& list)
         m_file.m_states[i] = ReadInt32(record);
         const int nameBytes = list.recordSize - 4;
         if (!std::memchr(record + 4, 0, nameBytes))
-            return Fail("name of state %d is not terminated within its %d bytes", i, nameBytes);
+            return LogFailure(kParseFile, "name of state %d is not terminated within its %d bytes",
+                              i, nameBytes);
         names[i] = StateName{};
         std::memcpy(names[i].name, record + 4, nameBytes);
         names[i].state = i;
@@ -415,7 +411,7 @@ bool NativeMusicFile::Parser::ReadStates(const List& list)
 bool NativeMusicFile::Parser::ReadTransitions(const List& list)
 {
     if (!m_haveStates)
-        return Fail("\"Trsn\" chunk before the \"Stat\" chunk");
+        return LogFailure(kParseFile, "\"Trsn\" chunk before the \"Stat\" chunk");
     for (int i = 0; i < list.count; ++i) {
         uint8_t record[16] = {};
         std::memcpy(record, list.records + i * list.recordSize, list.recordSize);
@@ -424,8 +420,8 @@ bool NativeMusicFile::Parser::ReadTransitions(const List& list)
         transition.params.ruleIndex = ReadInt32(record + 8);
         transition.params.restartFlag = record[12];
         if (transition.source < 0 || transition.source >= m_file.m_states.Count())
-            return Fail("transition %d leaves state %d of %d", i, transition.source,
-                        m_file.m_states.Count());
+            return LogFailure(kParseFile, "transition %d leaves state %d of %d", i,
+                              transition.source, m_file.m_states.Count());
         if (!m_pendingTransitions.PushBack(transition))
             return false;
     }
@@ -436,15 +432,16 @@ bool NativeMusicFile::Parser::CheckFormat()
 {
     const NativeFormat& format = m_file.m_chunks.format;
     if (format.channels < 1 || format.channels > 8)
-        return Fail("%d channels, not 1 to 8", format.channels);
+        return LogFailure(kParseFile, "%d channels, not 1 to 8", format.channels);
     if (format.sampleRate < 1)
-        return Fail("sample rate %d", format.sampleRate);
+        return LogFailure(kParseFile, "sample rate %d", format.sampleRate);
     if (format.formatTag == kNativeFormatPcm && format.blockAlign != 2 * format.channels)
-        return Fail("PCM block align %d is not %d bytes per frame", format.blockAlign,
-                    2 * format.channels);
+        return LogFailure(kParseFile, "PCM block align %d is not %d bytes per frame",
+                          format.blockAlign, 2 * format.channels);
     if (format.formatTag == kNativeFormatImaAdpcm && format.blockAlign < 4 * format.channels)
-        return Fail("IMA ADPCM block align %d is shorter than the %d channel headers",
-                    format.blockAlign, format.channels);
+        return LogFailure(kParseFile,
+                          "IMA ADPCM block align %d is shorter than the %d channel headers",
+                          format.blockAlign, format.channels);
     return true;
 }
 
@@ -487,12 +484,15 @@ bool NativeMusicFile::Parser::BuildCueLists()
             const int previous = m_file.m_cues[range.first + c - 1];
             const int cue = m_file.m_cues[range.first + c];
             if (cue < 0 || cue > last)
-                return Fail("cue %d of segment %d is at frame %d, outside its %d frames", c, s, cue,
-                            last + 1);
+                return LogFailure(kParseFile,
+                                  "cue %d of segment %d is at frame %d, outside its %d frames", c,
+                                  s, cue, last + 1);
             if (cue < previous)
-                return Fail("cue %d of segment %d (frame %d) comes before the one ahead of it "
-                            "(frame %d)",
-                            c, s, cue, previous);
+                return LogFailure(
+                    kParseFile,
+                    "cue %d of segment %d (frame %d) comes before the one ahead of it "
+                    "(frame %d)",
+                    c, s, cue, previous);
         }
     }
     return true;
@@ -508,10 +508,11 @@ bool NativeMusicFile::Parser::BuildTransitionLists()
         const PendingTransition& transition = m_pendingTransitions[i];
         const int rule = transition.params.ruleIndex;
         if (rule != -1 && (rule < 0 || rule >= m_file.m_rules.Count()))
-            return Fail("transition %d names rule %d of %d", i, rule, m_file.m_rules.Count());
+            return LogFailure(kParseFile, "transition %d names rule %d of %d", i, rule,
+                              m_file.m_rules.Count());
         if (++m_file.m_transitionRanges[transition.source].count > stateCount)
-            return Fail("state %d has more transitions than the %d states", transition.source,
-                        stateCount);
+            return LogFailure(kParseFile, "state %d has more transitions than the %d states",
+                              transition.source, stateCount);
     }
     int first = 0;
     for (int s = 0; s < stateCount; ++s) {
@@ -533,25 +534,26 @@ bool NativeMusicFile::Parser::CheckReferences()
     for (int s = 0; s < m_file.m_segments.Count(); ++s) {
         const AudioSegment& segment = m_file.m_segments[s];
         if (segment.dataOffset < 0 || segment.dataSize < 0)
-            return Fail("segment %d has data offset %d and size %d", s, segment.dataOffset,
-                        segment.dataSize);
+            return LogFailure(kParseFile, "segment %d has data offset %d and size %d", s,
+                              segment.dataOffset, segment.dataSize);
         if (segment.sampleCount < 1)
-            return Fail("segment %d has %d frames", s, segment.sampleCount);
+            return LogFailure(kParseFile, "segment %d has %d frames", s, segment.sampleCount);
         const long long end =
             static_cast<long long>(audioOffset) + segment.dataOffset + segment.dataSize;
         if (m_fileSize >= 0 && end > m_fileSize)
-            return Fail("data of segment %d ends at byte %lld, past the end of the file (%lld)", s,
-                        end, m_fileSize);
+            return LogFailure(
+                kParseFile, "data of segment %d ends at byte %lld, past the end of the file (%lld)",
+                s, end, m_fileSize);
     }
     for (int i = 0; i < m_elementSegments.Count(); ++i) {
         if (m_elementSegments[i] < 0 || m_elementSegments[i] >= m_file.m_segments.Count())
-            return Fail("element %d names segment %d of %d", i, m_elementSegments[i],
-                        m_file.m_segments.Count());
+            return LogFailure(kParseFile, "element %d names segment %d of %d", i,
+                              m_elementSegments[i], m_file.m_segments.Count());
     }
     for (int s = 0; s < m_file.m_states.Count(); ++s) {
         if (!m_file.m_playlists.GetPlaylist(m_file.m_states[s]))
-            return Fail("state %d names playlist %d of %d", s, m_file.m_states[s],
-                        m_file.m_playlists.GetNbPlaylists());
+            return LogFailure(kParseFile, "state %d names playlist %d of %d", s, m_file.m_states[s],
+                              m_file.m_playlists.GetNbPlaylists());
     }
     return true;
 }
@@ -559,13 +561,13 @@ bool NativeMusicFile::Parser::CheckReferences()
 bool NativeMusicFile::Parser::Finish()
 {
     if (!m_haveFormat)
-        return Fail("no \"Afmt\" chunk");
+        return LogFailure(kParseFile, "no \"Afmt\" chunk");
     if (!m_haveSegments)
-        return Fail("no \"Segm\" chunk");
+        return LogFailure(kParseFile, "no \"Segm\" chunk");
     if (!m_havePlaylists)
-        return Fail("no \"Plst\" chunk");
+        return LogFailure(kParseFile, "no \"Plst\" chunk");
     if (!m_haveStates)
-        return Fail("no \"Stat\" chunk");
+        return LogFailure(kParseFile, "no \"Stat\" chunk");
     return CheckFormat() && CheckReferences() && BuildCueLists() && BuildTransitionLists();
 }
 
@@ -603,10 +605,8 @@ bool NativeMusicFile::ReadFrom(StreamCursorInterface* stream)
         return false;
     const int headerSize = ReadInt32(header + 4);
     if (headerSize < kHeaderBodyBytes) {
-        Log(SONVEL_LOG_WARNING,
-            "DecoderNativeCursor::ParseFile: header size %d is shorter than %d\n", headerSize,
-            kHeaderBodyBytes);
-        return false;
+        return LogFailure(kParseFile, "header size %d is shorter than %d", headerSize,
+                          kHeaderBodyBytes);
     }
     if (ReadStreamFully(stream, header + kChunkHeaderBytes, kHeaderBodyBytes) != kHeaderBodyBytes)
         return false;
@@ -619,21 +619,15 @@ bool NativeMusicFile::ReadFrom(StreamCursorInterface* stream)
     const long long areaLength =
         static_cast<long long>(m_chunks.header.audioOffset) - headerSize - kHeaderBodyBytes;
     if (areaLength < 0) {
-        Log(SONVEL_LOG_WARNING,
-            "DecoderNativeCursor::ParseFile: audio offset %d points into the header (%lld "
-            "bytes)\n",
-            m_chunks.header.audioOffset, areaStart + kGapBytes);
-        return false;
+        return LogFailure(kParseFile, "audio offset %d points into the header (%lld bytes)",
+                          m_chunks.header.audioOffset, areaStart + kGapBytes);
     }
     // 0 when the stream cannot tell (an empty one never got this far).
     const long long measured = StreamCursorSize(stream);
     const long long fileSize = measured > 0 ? measured : -1;
     if (fileSize >= 0 && m_chunks.header.audioOffset > fileSize) {
-        Log(SONVEL_LOG_WARNING,
-            "DecoderNativeCursor::ParseFile: audio offset %d is past the end of the file (%lld "
-            "bytes)\n",
-            m_chunks.header.audioOffset, fileSize);
-        return false;
+        return LogFailure(kParseFile, "audio offset %d is past the end of the file (%lld bytes)",
+                          m_chunks.header.audioOffset, fileSize);
     }
 
     // A longer header body holds nothing the player reads.
@@ -646,10 +640,7 @@ bool NativeMusicFile::ReadFrom(StreamCursorInterface* stream)
     const int length = static_cast<int>(areaLength);
     const int got = ReadStreamFully(stream, area, length);
     if (got != length) {
-        Log(SONVEL_LOG_WARNING,
-            "DecoderNativeCursor::ParseFile: chunk area cut short at %d of %d bytes\n", got,
-            length);
-        ok = false;
+        ok = LogFailure(kParseFile, "chunk area cut short at %d of %d bytes", got, length);
     }
     if (ok) {
         Parser parser(*this, fileSize);

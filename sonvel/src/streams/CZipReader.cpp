@@ -153,9 +153,8 @@ bool CZipReader::scanLocalHeader()
         if (!deriveNames(name, header.FilenameLength, entry))
             return false;
     } else {
-        Log(SONVEL_LOG_WARNING,
-            "CZipReader::scanLocalHeader: member name of %u bytes at byte %d skipped\n",
-            header.FilenameLength, headerOffset);
+        LogFailure("CZipReader::scanLocalHeader", "member name of %u bytes at byte %d skipped",
+                   header.FilenameLength, headerOffset);
         if (m_file->Seek(header.FilenameLength, SONVEL_SEEK_CUR) != 0)
             return false;
     }
@@ -168,9 +167,8 @@ bool CZipReader::scanLocalHeader()
         return false;
     if (header.DataDescriptor_CompressedSize > 0x7FFFFFFF ||
         header.DataDescriptor_UncompressedSize > 0x7FFFFFFF) {
-        Log(SONVEL_LOG_WARNING, "CZipReader::scanLocalHeader: member at byte %d too large\n",
-            headerOffset);
-        return false;
+        return LogFailure("CZipReader::scanLocalHeader", "member at byte %d too large",
+                          headerOffset);
     }
     entry.fileDataPosition = m_file->Tell();
     if (entry.fileDataPosition < 0 ||
@@ -196,10 +194,8 @@ bool CZipReader::takeSizesFromCentralDirectory(uint32_t headerOffset, SZIPFileHe
         const bool read = readCentralDirectory();
         if (m_file->Seek(resume, SONVEL_SEEK_SET) != 0 || !read) {
             m_centralDirectory.Clear();
-            Log(SONVEL_LOG_WARNING,
-                "CZipReader::takeSizesFromCentralDirectory: no central directory in %s\n",
-                m_path.Get());
-            return false;
+            return LogFailure("CZipReader::takeSizesFromCentralDirectory",
+                              "no central directory in %s", m_path.Get());
         }
     }
     for (const CentralRecord& record : m_centralDirectory) {
@@ -210,11 +206,8 @@ bool CZipReader::takeSizesFromCentralDirectory(uint32_t headerOffset, SZIPFileHe
             return true;
         }
     }
-    Log(SONVEL_LOG_WARNING,
-        "CZipReader::takeSizesFromCentralDirectory: member at byte %u not in the central "
-        "directory\n",
-        headerOffset);
-    return false;
+    return LogFailure("CZipReader::takeSizesFromCentralDirectory",
+                      "member at byte %u not in the central directory", headerOffset);
 }
 
 bool CZipReader::readCentralDirectory()

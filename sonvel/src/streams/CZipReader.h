@@ -4,6 +4,7 @@
 // the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Array.h"
@@ -27,6 +28,12 @@ struct SZIPFileHeader {
     uint16_t FilenameLength = 0;
     uint16_t ExtraFieldLength = 0;
 };
+
+// Only DataDescriptor_CRC32's alignment adds two bytes to the stored ones.
+static_assert(sizeof(SZIPFileHeader) == 32 &&
+                  offsetof(SZIPFileHeader, DataDescriptor_CRC32) == 16 &&
+                  offsetof(SZIPFileHeader, ExtraFieldLength) == 30,
+              "a local header's fields on every target");
 
 struct SZipFileEntry {
     // As stored (lower-cased with ignore-case).

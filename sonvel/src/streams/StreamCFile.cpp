@@ -4,6 +4,7 @@
 #include "core/SonvelLog.h"
 #include "streams/FileInterface.h"
 #include "streams/FileSystemInterface.h"
+#include "streams/StreamSeekTarget.h"
 
 namespace sonvel {
 
@@ -87,23 +88,10 @@ int StreamCFileCursor::Seek(int offset, int origin)
 {
     if (!m_file)
         return -1;
-    const long long size = m_stream->Size();
-    long long target;
-    switch (origin) {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = static_cast<long long>(Position()) + offset;
-        break;
-    case 2:
-        target = size - 1 - offset;
-        break;
-    default:
-        target = Position();
-        break;
-    }
-    if (target < 0 || target > size) {
+    // The file is asked for its position only when the target depends on it.
+    const long long position = origin == 0 || origin == 2 ? 0 : Position();
+    const long long target = StreamSeekTarget(offset, origin, position, m_stream->Size());
+    if (target < 0) {
         m_position = -1;
         return -1;
     }

@@ -3,7 +3,8 @@
 //
 // Seek origins: 0 from the start, 1 from the current position, 2 from the end, where an
 // end-relative offset counts back from the last byte (target = size - 1 - offset, so offset 0
-// reaches the last byte, not the position after it).
+// reaches the last byte, not the position after it); StreamSeekTarget computes it for every
+// stream.
 #pragma once
 
 namespace sonvel {

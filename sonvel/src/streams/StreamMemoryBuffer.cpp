@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/SonvelAlloc.h"
+#include "streams/StreamSeekTarget.h"
 
 namespace sonvel {
 
@@ -46,23 +47,8 @@ void StreamMemoryBuffer::DestroyCursor(StreamCursorInterface* cursor)
 
 int StreamMemoryBufferCursor::Seek(int offset, int origin)
 {
-    const long long size = m_stream->Size();
-    long long target;
-    switch (origin) {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = static_cast<long long>(m_position) + offset;
-        break;
-    case 2:
-        target = size - 1 - offset;
-        break;
-    default:
-        target = m_position;
-        break;
-    }
-    if (target < 0 || target > size)
+    const long long target = StreamSeekTarget(offset, origin, m_position, m_stream->Size());
+    if (target < 0)
         return -1;
     m_position = static_cast<int>(target);
     return 0;

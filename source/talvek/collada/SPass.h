@@ -6,7 +6,7 @@
 // passes join it with the shaders that use them.
 #pragma once
 
-#include "talvek/collada/SRenderState.h"
+#include "talvek/video/SRenderState.h"
 
 namespace talvek {
 namespace collada {

@@ -5,7 +5,6 @@
 // Names inside archives are data: they are only compared here, never opened as paths.
 #pragma once
 
-
 #include "talvek/core/stringc.h"
 
 namespace talvek {

@@ -110,29 +110,21 @@ template <class Reader>
 bool addArchiveFile(CFileSystem& fileSystem, E_FILE_ARCHIVE_TYPE type, const char* name,
                     bool ignoreCase, bool ignorePaths)
 {
-    IReadFile* file = fileSystem.createAndOpenFile(name);
+    const boost::intrusive_ptr<IReadFile> file(fileSystem.createAndOpenFile(name), false);
     if (!file)
         return false;
-    Reader* reader = new Reader(file, ignoreCase, ignorePaths);
-    fileSystem.addFileArchive(type, reader);
-    reader->drop();
-    file->drop();
+    const boost::intrusive_ptr<Reader> reader(new Reader(file.get(), ignoreCase, ignorePaths),
+                                              false);
+    fileSystem.addFileArchive(type, reader.get());
     return true;
 }
 
 }  // namespace
 
-CFileSystem::~CFileSystem()
-{
-    for (ArchiveList& list : m_archives)
-        for (IFileArchive* archive : list)
-            archive->drop();
-}
-
 IReadFile* CFileSystem::createAndOpenFile(const char* name)
 {
     for (ArchiveList& list : m_archives)
-        for (IFileArchive* archive : list)
+        for (const ArchivePtr& archive : list)
             if (IReadFile* file = archive->openFile(name))
                 return file;
     return createReadFile(name);
@@ -158,9 +150,8 @@ bool CFileSystem::addZipFileArchive(const char* name, bool ignoreCase, bool igno
 
 bool CFileSystem::addFolderFileArchive(const char* path, bool ignoreCase, bool ignorePaths)
 {
-    CUnZipReader* reader = new CUnZipReader(path, ignoreCase, ignorePaths);
-    addFileArchive(EFAT_FOLDER, reader);
-    reader->drop();
+    const ArchivePtr reader(new CUnZipReader(path, ignoreCase, ignorePaths), false);
+    addFileArchive(EFAT_FOLDER, reader.get());
     return true;
 }
 
@@ -171,24 +162,21 @@ bool CFileSystem::addPakFileArchive(const char* name, bool ignoreCase, bool igno
 
 bool CFileSystem::addObfuscationFileMap(const char* name, unsigned char key)
 {
-    IReadFile* file = createAndOpenFile(name);
+    const boost::intrusive_ptr<IReadFile> file(createAndOpenFile(name), false);
     if (!file)
         return false;
     const long size = file->getSize();
     if (size < 0 || size >= INT_MAX) {
-        file->drop();
         os::Printer::log("CFileSystem::addObfuscationFileMap: bad map file size", name, ELL_ERROR);
         return false;
     }
     char* text = static_cast<char*>(TalvekAlloc(size + 1, memory::EMH_DEFAULT));
     if (!text) {
-        file->drop();
         os::Printer::log("CFileSystem::addObfuscationFileMap: not enough memory for the map", name,
                          ELL_ERROR);
         return false;
     }
     const int bytesRead = file->read(text, static_cast<unsigned int>(size));
-    file->drop();
     const size_t length = bytesRead > 0 ? static_cast<size_t>(bytesRead) : 0;
     text[length] = '\0';
     unscrambleNameMap(text, length, key);
@@ -211,7 +199,6 @@ bool CFileSystem::removeFileArchive(const char* name)
     for (ArchiveList& list : m_archives) {
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             if (strcmp(name, (*it)->getArchiveName()) == 0) {
-                (*it)->drop();
                 list.erase(std::next(it).base());
                 return true;
             }
@@ -281,7 +268,7 @@ IFileList* CFileSystem::createFileList() const
 bool CFileSystem::existFile(const char* name) const
 {
     for (const ArchiveList& list : m_archives)
-        for (IFileArchive* archive : list)
+        for (const ArchivePtr& archive : list)
             if (archive->findFile(name) != -1)
                 return true;
     return open(name, "rb") != nullptr;
@@ -291,7 +278,6 @@ void CFileSystem::addFileArchive(E_FILE_ARCHIVE_TYPE type, IFileArchive* archive
 {
     if (!archive || type < 0 || type >= EFAT_COUNT)
         return;
-    archive->grab();
     m_archives[type].push_back(archive);
 }
 
@@ -329,12 +315,8 @@ boost::intrusive_ptr<IFileSystem> createFileSystem()
 
 IXMLReader<char16_t, IReferenceCounted>* CFileSystem::createXMLReader(const char* name)
 {
-    IReadFile* file = createAndOpenFile(name);
-    if (!file)
-        return nullptr;
-    IXMLReader<char16_t, IReferenceCounted>* reader = createXMLReader(file);
-    file->drop();
-    return reader;
+    const boost::intrusive_ptr<IReadFile> file(createAndOpenFile(name), false);
+    return file ? createXMLReader(file.get()) : nullptr;
 }
 
 IXMLReader<char16_t, IReferenceCounted>* CFileSystem::createXMLReader(IReadFile* file)
@@ -344,12 +326,8 @@ IXMLReader<char16_t, IReferenceCounted>* CFileSystem::createXMLReader(IReadFile*
 
 IXMLReader<char, IReferenceCounted>* CFileSystem::createXMLReaderUTF8(const char* name)
 {
-    IReadFile* file = createAndOpenFile(name);
-    if (!file)
-        return nullptr;
-    IXMLReader<char, IReferenceCounted>* reader = createIXMLReaderUTF8(file);
-    file->drop();
-    return reader;
+    const boost::intrusive_ptr<IReadFile> file(createAndOpenFile(name), false);
+    return file ? createIXMLReaderUTF8(file.get()) : nullptr;
 }
 
 IXMLReader<char, IReferenceCounted>* CFileSystem::createXMLReaderUTF8(IReadFile* file)
@@ -359,12 +337,8 @@ IXMLReader<char, IReferenceCounted>* CFileSystem::createXMLReaderUTF8(IReadFile*
 
 IXMLWriter* CFileSystem::createXMLWriter(const char* name)
 {
-    IWriteFile* file = createAndWriteFile(name, false);
-    if (!file)
-        return nullptr;
-    IXMLWriter* writer = createXMLWriter(file);
-    file->drop();
-    return writer;
+    const boost::intrusive_ptr<IWriteFile> file(createAndWriteFile(name, false), false);
+    return file ? createXMLWriter(file.get()) : nullptr;
 }
 
 IXMLWriter* CFileSystem::createXMLWriter(IWriteFile* file)

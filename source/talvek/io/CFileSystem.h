@@ -24,7 +24,6 @@ namespace io {
 class CFileSystem : public IFileSystem {
 public:
     CFileSystem() = default;
-    ~CFileSystem() override;
 
     CFileSystem(const CFileSystem&) = delete;
     CFileSystem& operator=(const CFileSystem&) = delete;
@@ -79,7 +78,8 @@ public:
     static char WorkingDirectory[WORKING_DIRECTORY_SIZE];
 
 private:
-    using ArchiveList = std::vector<IFileArchive*, core::SAllocator<IFileArchive*>>;
+    using ArchivePtr = boost::intrusive_ptr<IFileArchive>;
+    using ArchiveList = std::vector<ArchivePtr, core::SAllocator<ArchivePtr>>;
     // Indexed by E_FILE_ARCHIVE_TYPE, which is also the search order.
     ArchiveList m_archives[EFAT_COUNT];
 };

@@ -7,7 +7,7 @@ namespace io {
 
 CLimitReadFile::CLimitReadFile(IReadFile* file, long areaSize, const char* name)
     : m_name(name ? name : ""), m_areaSize(areaSize > 0 ? areaSize : 0),
-      m_file(file ? file->clone() : nullptr)
+      m_file(file ? file->clone() : nullptr, false)
 {
     if (!m_file) {
         m_areaSize = 0;
@@ -23,12 +23,6 @@ CLimitReadFile::CLimitReadFile(IReadFile* file, long areaSize, const char* name)
     }
     m_file->seek(m_areaStart, false);
     m_position = m_areaStart;
-}
-
-CLimitReadFile::~CLimitReadFile()
-{
-    if (m_file)
-        m_file->drop();
 }
 
 int CLimitReadFile::read(void* buffer, unsigned int sizeToRead)
@@ -75,7 +69,7 @@ bool CLimitReadFile::seek(long finalPos, bool relativeMovement)
 
 IReadFile* CLimitReadFile::clone() const
 {
-    CLimitReadFile* copy = new CLimitReadFile(m_file, m_areaSize, m_name.c_str());
+    CLimitReadFile* copy = new CLimitReadFile(m_file.get(), m_areaSize, m_name.c_str());
     copy->m_areaStart = m_areaStart;
     copy->m_areaEnd = m_areaEnd;
     copy->m_position = m_position;

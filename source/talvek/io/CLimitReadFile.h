@@ -6,6 +6,8 @@
 // Made with one reference (createLimitReadFile), renderer thread only.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/core/stringc.h"
 #include "talvek/io/IReadFile.h"
 
@@ -16,7 +18,6 @@ class CLimitReadFile : public IReadFile {
 public:
     // A negative areaSize gives an empty area.
     CLimitReadFile(IReadFile* file, long areaSize, const char* name);
-    ~CLimitReadFile() override;
 
     CLimitReadFile(const CLimitReadFile&) = delete;
     CLimitReadFile& operator=(const CLimitReadFile&) = delete;
@@ -37,7 +38,7 @@ private:
     // Positions in the underlying file.
     long m_areaStart = 0;
     long m_areaEnd = 0;
-    IReadFile* m_file = nullptr;
+    boost::intrusive_ptr<IReadFile> m_file;
     long m_position = 0;
 };
 

@@ -23,17 +23,12 @@ CPakReader::CPakReader(IReadFile* file, bool ignoreCase, bool ignorePaths)
 {
     if (!m_file)
         return;
-    m_file->grab();
     scanLocalHeader();
     if (m_entries.size() >= 2)
         core::heapsort(m_entries.data(), static_cast<int>(m_entries.size()));
 }
 
-CPakReader::~CPakReader()
-{
-    if (m_file)
-        m_file->drop();
-}
+CPakReader::~CPakReader() = default;
 
 bool CPakReader::scanLocalHeader()
 {
@@ -46,6 +41,11 @@ bool CPakReader::scanLocalHeader()
     if (m_header.tag[0] != 'P' || m_header.tag[1] != 'A')
         return false;
 
+    if (!isFilePosition(m_header.directoryOffset)) {
+        os::Printer::log("CPakReader: directory lies beyond the largest file position",
+                         getArchiveName(), ELL_ERROR);
+        return true;
+    }
     // The directory length is data: read no more whole records than the file holds.
     const long fileSize = m_file->getSize();
     const long long available = fileSize - static_cast<long long>(m_header.directoryOffset);
@@ -103,13 +103,19 @@ IReadFile* CPakReader::openFile(int index)
         return nullptr;
     const SPakFileEntry& entry = m_entries[index];
     const unsigned long long end = static_cast<unsigned long long>(entry.offset) + entry.length;
-    if (end > static_cast<unsigned long long>(m_file->getSize()) ||
+    if (!isFilePosition(end)) {
+        os::Printer::log("CPakReader::openFile: member lies beyond the largest file position",
+                         entry.simpleName.c_str(), ELL_ERROR);
+        return nullptr;
+    }
+    if (static_cast<long long>(end) > static_cast<long long>(m_file->getSize()) ||
         !m_file->seek(static_cast<long>(entry.offset), false)) {
         os::Printer::log("CPakReader::openFile: member extends beyond the end of the archive",
                          entry.simpleName.c_str(), ELL_ERROR);
         return nullptr;
     }
-    return createLimitReadFile(entry.simpleName.c_str(), m_file, static_cast<long>(entry.length));
+    return createLimitReadFile(entry.simpleName.c_str(), m_file.get(),
+                               static_cast<long>(entry.length));
 }
 
 const char* CPakReader::getArchiveName() const

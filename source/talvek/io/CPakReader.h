@@ -16,14 +16,15 @@
 #include <cstdint>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/core/SAllocator.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/IFileArchive.h"
+#include "talvek/io/IReadFile.h"
 
 namespace talvek {
 namespace io {
-
-class IReadFile;
 
 struct SPakFileHeader {
     // 'P', 'A' and two more bytes.
@@ -75,12 +76,15 @@ protected:
     void extractFilename(SPakFileEntry* entry);
 
 private:
-    IReadFile* m_file;
+    boost::intrusive_ptr<IReadFile> m_file;
     SPakFileHeader m_header;
     std::vector<SPakFileEntry, core::SAllocator<SPakFileEntry>> m_entries;
     bool m_ignoreCase;
     bool m_ignorePaths;
 };
+
+// The stored header exactly, on every target.
+static_assert(sizeof(SPakFileHeader) == CPakReader::HEADER_SIZE, "a PACK header's fields");
 
 }  // namespace io
 }  // namespace talvek

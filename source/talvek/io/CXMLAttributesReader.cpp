@@ -87,16 +87,6 @@ CXMLAttributesReader::CXMLAttributesReader(IXMLReader<char16_t, IReferenceCounte
     : m_reader(reader), m_startsAtElement(startsAtElement),
       m_elementName(elementName ? elementName : u"attributes")
 {
-    if (m_reader) {
-        m_reader->grab();
-    }
-}
-
-CXMLAttributesReader::~CXMLAttributesReader()
-{
-    if (m_reader) {
-        m_reader->drop();
-    }
 }
 
 bool CXMLAttributesReader::read(IAttributes* set)

@@ -11,6 +11,8 @@
 // nothing.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/IReferenceCounted.h"
 #include "talvek/io/IAttributesReader.h"
 #include "talvek/io/IXMLReader.h"
@@ -26,7 +28,6 @@ public:
     // "attributes"; the text is not copied and must outlive this object.
     CXMLAttributesReader(IXMLReader<char16_t, IReferenceCounted>* reader, bool startsAtElement,
                          const char16_t* elementName = nullptr);
-    ~CXMLAttributesReader() override;
     CXMLAttributesReader(const CXMLAttributesReader&) = delete;
     CXMLAttributesReader& operator=(const CXMLAttributesReader&) = delete;
 
@@ -40,7 +41,7 @@ private:
     bool readAttributeElement(IAttributes* set);
     void readStringArray(IAttributes* set, const char* name);
 
-    IXMLReader<char16_t, IReferenceCounted>* m_reader;
+    boost::intrusive_ptr<IXMLReader<char16_t, IReferenceCounted>> m_reader;
     bool m_startsAtElement;
     const char16_t* m_elementName;
 };

@@ -16,16 +16,6 @@ CXMLAttributesWriter::CXMLAttributesWriter(IXMLWriter* writer, bool writeHeader,
     : m_writer(writer), m_writeHeader(writeHeader),
       m_elementName(elementName ? elementName : u"attributes")
 {
-    if (m_writer) {
-        m_writer->grab();
-    }
-}
-
-CXMLAttributesWriter::~CXMLAttributesWriter()
-{
-    if (m_writer) {
-        m_writer->drop();
-    }
 }
 
 bool CXMLAttributesWriter::write(IAttributes* set)

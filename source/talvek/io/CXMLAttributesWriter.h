@@ -15,12 +15,13 @@
 // current again afterwards.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/io/IAttributesWriter.h"
+#include "talvek/io/IXMLWriter.h"
 
 namespace talvek {
 namespace io {
-
-class IXMLWriter;
 
 class CXMLAttributesWriter : public IAttributesWriter {
 public:
@@ -29,7 +30,6 @@ public:
     // comes first.
     CXMLAttributesWriter(IXMLWriter* writer, bool writeHeader,
                          const char16_t* elementName = nullptr);
-    ~CXMLAttributesWriter() override;
     CXMLAttributesWriter(const CXMLAttributesWriter&) = delete;
     CXMLAttributesWriter& operator=(const CXMLAttributesWriter&) = delete;
 
@@ -41,7 +41,7 @@ private:
     void openGroup(IAttributes* set, bool& named);
     void writeAttribute(IAttributes* set, int index);
 
-    IXMLWriter* m_writer;
+    boost::intrusive_ptr<IXMLWriter> m_writer;
     bool m_writeHeader;
     const char16_t* m_elementName;
 };

@@ -7,17 +7,7 @@
 namespace talvek {
 namespace io {
 
-CXMLFileReadCallBack::CXMLFileReadCallBack(IReadFile* file) : m_file(file)
-{
-    if (m_file)
-        m_file->grab();
-}
-
-CXMLFileReadCallBack::~CXMLFileReadCallBack()
-{
-    if (m_file)
-        m_file->drop();
-}
+CXMLFileReadCallBack::CXMLFileReadCallBack(IReadFile* file) : m_file(file) {}
 
 int CXMLFileReadCallBack::read(void* buffer, int sizeToRead)
 {

@@ -2,17 +2,17 @@
 // lifetime; reads from the file's current position.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/io/IFileReadCallBack.h"
+#include "talvek/io/IReadFile.h"
 
 namespace talvek {
 namespace io {
 
-class IReadFile;
-
 class CXMLFileReadCallBack : public IFileReadCallBack {
 public:
     explicit CXMLFileReadCallBack(IReadFile* file);
-    ~CXMLFileReadCallBack() override;
     CXMLFileReadCallBack(const CXMLFileReadCallBack&) = delete;
     CXMLFileReadCallBack& operator=(const CXMLFileReadCallBack&) = delete;
 
@@ -21,7 +21,7 @@ public:
     int getSize() override;
 
 private:
-    IReadFile* m_file;
+    boost::intrusive_ptr<IReadFile> m_file;
 };
 
 }  // namespace io

@@ -166,8 +166,10 @@ bool CXMLReaderImpl<char_type, super_class>::readFile(IFileReadCallBack& callbac
     // Widening 8-bit text needs a buffer of its own.
     Storage converted;
     if (sizeof(char_type) > static_cast<size_t>(sourceUnit)) {
-        converted.reset(static_cast<unsigned char*>(
-            TalvekAlloc((units + 1) * sizeof(char_type), memory::EMH_DEFAULT)));
+        // Widened, a text near 2 GiB would outgrow a 32-bit size_t.
+        if (units < SIZE_MAX / sizeof(char_type))
+            converted.reset(static_cast<unsigned char*>(
+                TalvekAlloc((units + 1) * sizeof(char_type), memory::EMH_DEFAULT)));
         if (!converted) {
             os::Printer::log("CXMLReaderImpl::readFile: out of memory for the text", ELL_ERROR);
             return false;

@@ -24,17 +24,7 @@ const SXMLEscape XMLWSChar[] = {
 
 }  // namespace
 
-CXMLWriter::CXMLWriter(IWriteFile* file) : m_file(file)
-{
-    if (m_file)
-        m_file->grab();
-}
-
-CXMLWriter::~CXMLWriter()
-{
-    if (m_file)
-        m_file->drop();
-}
+CXMLWriter::CXMLWriter(IWriteFile* file) : m_file(file) {}
 
 void CXMLWriter::writeXMLHeader()
 {

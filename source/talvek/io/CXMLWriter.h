@@ -1,18 +1,18 @@
 // The engine's XML writer (see IXMLWriter) over an engine file, which it holds one reference to.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLWriter.h"
 
 namespace talvek {
 namespace io {
 
-class IWriteFile;
-
 class CXMLWriter : public IXMLWriter {
 public:
     // file may be null: the writer then writes nothing.
     explicit CXMLWriter(IWriteFile* file);
-    ~CXMLWriter() override;
     CXMLWriter(const CXMLWriter&) = delete;
     CXMLWriter& operator=(const CXMLWriter&) = delete;
 
@@ -42,7 +42,7 @@ private:
     // what follows is no longer text.
     void endStartTag(bool empty);
 
-    IWriteFile* m_file;
+    boost::intrusive_ptr<IWriteFile> m_file;
     int m_depth = 0;
     bool m_textWrittenLast = false;
 };

@@ -55,10 +55,10 @@ SZipFileHeader parseLocalHeader(const unsigned char* bytes)
 
 using ByteBuffer = std::vector<unsigned char, core::SAllocator<unsigned char>>;
 
-// File sizes and positions are longs, which have 32 bits on some targets.
-bool fitsInLong(unsigned long long value)
+// Local header offsets are 32-bit fields; positions are longs, 64-bit on some targets.
+bool fitsIn32Bits(long long position)
 {
-    return value <= static_cast<unsigned long long>(LONG_MAX);
+    return position >= 0 && position <= UINT32_MAX;
 }
 
 // Reads size bytes at an absolute position; false when they are not all there.
@@ -76,7 +76,7 @@ bool SZipFileEntry::operator<(const SZipFileEntry& other) const
 }
 
 CZipReader::CZipReader(const char* fileName, bool ignoreCase, bool ignorePaths)
-    : m_ignoreCase(ignoreCase), m_ignorePaths(ignorePaths), m_file(createReadFile(fileName))
+    : m_ignoreCase(ignoreCase), m_ignorePaths(ignorePaths), m_file(createReadFile(fileName), false)
 {
     if (m_file)
         scanAll();
@@ -85,10 +85,8 @@ CZipReader::CZipReader(const char* fileName, bool ignoreCase, bool ignorePaths)
 CZipReader::CZipReader(IReadFile* file, bool ignoreCase, bool ignorePaths)
     : m_ignoreCase(ignoreCase), m_ignorePaths(ignorePaths), m_file(file)
 {
-    if (!m_file)
-        return;
-    m_file->grab();
-    scanAll();
+    if (m_file)
+        scanAll();
 }
 
 CZipReader::CZipReader(bool ignoreCase, bool ignorePaths)
@@ -96,11 +94,7 @@ CZipReader::CZipReader(bool ignoreCase, bool ignorePaths)
 {
 }
 
-CZipReader::~CZipReader()
-{
-    if (m_file)
-        m_file->drop();
-}
+CZipReader::~CZipReader() = default;
 
 void CZipReader::scanAll()
 {
@@ -127,7 +121,7 @@ bool CZipReader::scanLocalHeader()
     const long long fileSize = m_file->getSize();
     const long long dataPosition = static_cast<long long>(headerPosition) + LOCAL_HEADER_SIZE +
                                    header.nameLength + header.extraLength;
-    if (dataPosition > fileSize || dataPosition > UINT32_MAX)
+    if (dataPosition > fileSize || !fitsIn32Bits(dataPosition))
         return false;
 
     SZipFileEntry entry;
@@ -157,7 +151,7 @@ bool CZipReader::scanLocalHeader()
     if (header.flags & kFlagDataDescriptor) {
         // CRC-32 and both sizes, optionally behind a signature of their own.
         std::array<unsigned char, 4> first;
-        const bool signature = readAt(m_file, static_cast<long>(next), first) &&
+        const bool signature = readAt(m_file.get(), static_cast<long>(next), first) &&
                                core::readLittleEndian32(first.data()) == kDataDescriptorSignature;
         next += signature ? 16 : 12;
         if (next > fileSize)
@@ -177,7 +171,7 @@ bool CZipReader::takeSizesFromCentralDirectory(long headerPosition, SZipFileHead
 {
     if (!m_centralDirectoryRead)
         readCentralDirectory();
-    if (headerPosition < 0 || headerPosition > static_cast<long long>(UINT32_MAX))
+    if (!fitsIn32Bits(headerPosition))
         return false;
     SCentralRecord key = {static_cast<uint32_t>(headerPosition), 0, 0, 0};
     const auto found = std::lower_bound(m_centralRecords.begin(), m_centralRecords.end(), key);
@@ -197,13 +191,18 @@ bool CZipReader::findCentralDirectory(uint32_t& offset, uint32_t& size) const
     if (tailSize < static_cast<long>(kEndRecordSize))
         return false;
     ByteBuffer tail(tailSize);
-    if (!readAt(m_file, fileSize - tailSize, tail))
+    if (!readAt(m_file.get(), fileSize - tailSize, tail))
         return false;
     for (long end = tailSize - kEndRecordSize; end >= 0; --end) {
         if (core::readLittleEndian32(&tail[end]) != kEndRecordSignature)
             continue;
         size = core::readLittleEndian32(&tail[end + 12]);
         offset = core::readLittleEndian32(&tail[end + 16]);
+        if (!isFilePosition(static_cast<unsigned long long>(offset) + size)) {
+            os::Printer::log("CZipReader: central directory lies beyond the largest file position",
+                             getArchiveName(), ELL_ERROR);
+            return false;
+        }
         // Checked against the file before anything is allocated for it.
         return static_cast<long long>(offset) + size <= fileSize - tailSize + end;
     }
@@ -219,7 +218,7 @@ void CZipReader::readCentralDirectory()
     ByteBuffer directory;
     if (findCentralDirectory(offset, size)) {
         directory.resize(size);
-        if (!readAt(m_file, static_cast<long>(offset), directory))
+        if (!readAt(m_file.get(), static_cast<long>(offset), directory))
             directory.clear();
     }
     for (size_t at = 0; at + kCentralRecordSize <= directory.size() &&
@@ -260,7 +259,7 @@ IReadFile* CZipReader::openFile(int index)
     case kMethodStored:
         if (!sizesFit(entry) || !m_file->seek(static_cast<long>(entry.dataPosition), false))
             return nullptr;
-        return createLimitReadFile(entry.simpleName.c_str(), m_file,
+        return createLimitReadFile(entry.simpleName.c_str(), m_file.get(),
                                    static_cast<long>(entry.header.uncompressedSize));
     case kMethodDeflated:
         return inflateMember(entry);
@@ -275,9 +274,15 @@ bool CZipReader::sizesFit(const SZipFileEntry& entry) const
 {
     const SZipFileHeader& header = entry.header;
     const uint32_t size = header.uncompressedSize;
-    bool fits = static_cast<long long>(entry.dataPosition) + header.compressedSize <=
-                    static_cast<long long>(m_file->getSize()) &&
-                fitsInLong(size);
+    const unsigned long long end =
+        static_cast<unsigned long long>(entry.dataPosition) + header.compressedSize;
+    if (!isFilePosition(end)) {
+        os::Printer::log("CZipReader::openFile: member lies beyond the largest file position",
+                         entry.simpleName.c_str(), ELL_ERROR);
+        return false;
+    }
+    bool fits = static_cast<long long>(end) <= static_cast<long long>(m_file->getSize()) &&
+                isFilePosition(size);
     if (header.compressionMethod == kMethodStored)
         fits = fits && header.compressedSize == size;
     else
@@ -362,12 +367,8 @@ bool CZipReader::isValid(IReadFile* file)
 
 bool CZipReader::isValid(const char* fileName)
 {
-    IReadFile* file = createReadFile(fileName);
-    if (!file)
-        return false;
-    const bool valid = isValid(file);
-    file->drop();
-    return valid;
+    const boost::intrusive_ptr<IReadFile> file(createReadFile(fileName), false);
+    return file && isValid(file.get());
 }
 
 }  // namespace io

@@ -19,17 +19,19 @@
 // null. Made with one reference; renderer thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "talvek/core/SAllocator.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/IFileArchive.h"
+#include "talvek/io/IReadFile.h"
 
 namespace talvek {
 namespace io {
-
-class IReadFile;
 
 struct SZipFileHeader {
     uint32_t signature = 0;
@@ -44,6 +46,11 @@ struct SZipFileHeader {
     uint16_t nameLength = 0;
     uint16_t extraLength = 0;
 };
+
+// The stored 30 bytes field for field, in their order; only crc32's alignment adds two bytes.
+static_assert(sizeof(SZipFileHeader) == 32 && offsetof(SZipFileHeader, crc32) == 16 &&
+                  offsetof(SZipFileHeader, extraLength) == 30,
+              "a local header's fields on every target");
 
 struct SZipFileEntry {
     // The name as read (lower-cased when the archive ignores case).
@@ -129,7 +136,7 @@ private:
     // otherwise.
     bool sizesFit(const SZipFileEntry& entry) const;
 
-    IReadFile* m_file = nullptr;
+    boost::intrusive_ptr<IReadFile> m_file;
     std::vector<SZipFileEntry, core::SAllocator<SZipFileEntry>> m_entries;
     // Read on the first member with a data descriptor, dropped after the scan.
     CentralRecords m_centralRecords;

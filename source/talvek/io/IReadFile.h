@@ -7,6 +7,8 @@
 // file is not open), a seek that cannot be done returns false.
 #pragma once
 
+#include <climits>
+
 #include "talvek/IReferenceCounted.h"
 
 namespace talvek {
@@ -50,6 +52,13 @@ public:
 
     virtual bool isAllInMemory() const { return false; }
 };
+
+// Positions and sizes are longs, which stop at 2 GiB where long has 32 bits (armhf): an offset or
+// an end read from data is a position only when this holds.
+inline bool isFilePosition(unsigned long long offset)
+{
+    return offset <= static_cast<unsigned long long>(LONG_MAX);
+}
 
 // A disk file below the data root, opened for reading; null when it cannot be opened. One
 // reference to the caller.

@@ -27,5 +27,11 @@ public:
     static ILogger* Logger;
 };
 
+// The engine's one failure line: "<where>: <reason>" at the error level through Printer::log,
+// the reason formatted as printf does, e.g. logFailure("CImageLoaderBMP::loadImage",
+// "truncated header (%u of %u bytes)", got, wanted). Returns false, so that a function failing
+// with false can end in `return logFailure(...)`.
+bool logFailure(const char* where, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 }  // namespace os
 }  // namespace talvek

@@ -2,9 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/core/stringc.h"
@@ -49,22 +47,6 @@ const char* const* valueTypeNames()
 bool extended(const io::SAttributeReadWriteOptions* options)
 {
     return options && (options->flags & io::SAttributeReadWriteOptions::EXTENDED) != 0;
-}
-
-void logFailure(const char* operation, const core::stringc& what)
-{
-    core::stringc line("CGlobalMaterialParameterManager::");
-    line += operation;
-    line += ": ";
-    line += what;
-    os::Printer::log(line.c_str(), ELL_ERROR);
-}
-
-core::stringc number(unsigned long long value)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "%llu", value);
-    return core::stringc(text);
 }
 
 }  // namespace
@@ -114,13 +96,13 @@ CGlobalMaterialParameterManager::addParameter(const char* name, E_SHADER_PARAMET
         static_cast<unsigned long long>(SShaderParameterTypeInspection::ValueTypeSize[valueType]) *
         arraySize;
     if (offset + needed > UINT32_MAX) {
-        logFailure("addParameter", core::stringc(name) + " needs " + number(needed) +
-                                       " bytes behind " + number(offset) +
-                                       ", more than a block holds");
+        os::logFailure("CGlobalMaterialParameterManager::addParameter",
+                       "%s needs %llu bytes behind %llu, more than a block holds", name, needed,
+                       offset);
         return NoId;
     }
     if (!reserve(offset + needed)) {
-        logFailure("addParameter", core::stringc("no memory for ") + name);
+        os::logFailure("CGlobalMaterialParameterManager::addParameter", "no memory for %s", name);
         return NoId;
     }
     const unsigned short id = Collection::insert(
@@ -129,7 +111,8 @@ CGlobalMaterialParameterManager::addParameter(const char* name, E_SHADER_PARAMET
                             static_cast<std::uint32_t>(offset), index),
         false);
     if (id == NoId) {
-        logFailure("addParameter", core::stringc("no id or no memory for ") + name);
+        os::logFailure("CGlobalMaterialParameterManager::addParameter", "no id or no memory for %s",
+                       name);
         return NoId;
     }
     BlockEnd += needed;
@@ -170,7 +153,8 @@ bool CGlobalMaterialParameterManager::reserve(unsigned long long used)
 void CGlobalMaterialParameterManager::grabInternal(unsigned short id)
 {
     if (getParameterDef(id) == nullptr) {
-        logFailure("grabInternal", "no parameter " + number(id));
+        os::logFailure("CGlobalMaterialParameterManager::grabInternal", "no parameter %u",
+                       static_cast<unsigned>(id));
         return;
     }
     ++getProperties(id).UseCount;
@@ -179,7 +163,8 @@ void CGlobalMaterialParameterManager::grabInternal(unsigned short id)
 void CGlobalMaterialParameterManager::dropInternal(unsigned short id)
 {
     if (getParameterDef(id) == nullptr) {
-        logFailure("dropInternal", "no parameter " + number(id));
+        os::logFailure("CGlobalMaterialParameterManager::dropInternal", "no parameter %u",
+                       static_cast<unsigned>(id));
         return;
     }
     unsigned& useCount = getProperties(id).UseCount;
@@ -226,7 +211,8 @@ void CGlobalMaterialParameterManager::pack()
     if (used != 0) {
         block = static_cast<unsigned char*>(TalvekAlloc(used, memory::EMH_DEFAULT));
         if (block == nullptr) {
-            logFailure("pack", "no memory for " + number(used) + " bytes");
+            os::logFailure("CGlobalMaterialParameterManager::pack", "no memory for %zu bytes",
+                           used);
             return;
         }
         std::memcpy(block, BlockStart, used);
@@ -283,8 +269,8 @@ void CGlobalMaterialParameterManager::deserializeAttributes(io::IAttributes* in,
     int count = in->getInt("ParameterCount");
     const int groups = in->getGroupsCount();
     if (count > groups) {
-        logFailure("deserializeAttributes", "ParameterCount " + number(count) + " but " +
-                                                number(groups) + " definition groups");
+        os::logFailure("CGlobalMaterialParameterManager::deserializeAttributes",
+                       "ParameterCount %d but %d definition groups", count, groups);
         count = groups;
     }
     for (int i = 0; i < count; ++i) {
@@ -294,8 +280,8 @@ void CGlobalMaterialParameterManager::deserializeAttributes(io::IAttributes* in,
         const int valueType = in->getEnum("ValueType", valueTypeNames());
         const int arraySize = in->getInt("ArraySize");
         if (arraySize < 0 || arraySize > MaxArraySizeRead) {
-            logFailure("deserializeAttributes",
-                       name + ": array size " + std::to_string(arraySize).c_str() + " refused");
+            os::logFailure("CGlobalMaterialParameterManager::deserializeAttributes",
+                           "%s: array size %d refused", name.c_str(), arraySize);
         } else {
             addParameter(name.c_str(),
                          type < 0 ? ESPT_UNKNOWN : static_cast<E_SHADER_PARAMETER_TYPE>(type),

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
@@ -43,11 +42,6 @@ void store32(uint8_t* p, uint32_t v)
 uint8_t* allocateBytes(size_t size)
 {
     return static_cast<uint8_t*>(TalvekAlloc(size, memory::EMH_DEFAULT));
-}
-
-void logFailure(const char* text)
-{
-    os::Printer::log(text, ELL_ERROR);
 }
 
 // The 16-bit values of setPixel, fill and lines.
@@ -458,13 +452,9 @@ CImage::CImage(E_COLOR_FORMAT format, const core::dimension2d<int>& size, void* 
             pixel_format::computeMipmapSizeInBytes(m_format, width, height, shift, false);
         end += levelSize;
         if (levelSize == 0 || end > m_dataSize) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "CImage: %u mip levels of a %dx%d image of format %d do not fit in %u "
-                          "bytes",
-                          mipCount, m_size.Width, m_size.Height, static_cast<int>(m_format),
-                          m_dataSize);
-            logFailure(text);
+            os::logFailure(
+                "CImage", "%u mip levels of a %dx%d image of format %d do not fit in %u bytes",
+                mipCount, m_size.Width, m_size.Height, static_cast<int>(m_format), m_dataSize);
             releaseData();
             return;
         }
@@ -478,7 +468,7 @@ CImage::CImage(E_COLOR_FORMAT format, const core::dimension2d<int>& size, void* 
             ? static_cast<void**>(TalvekAlloc(static_cast<size_t>(arrayBytes), memory::EMH_DEFAULT))
             : nullptr;
     if (!m_mipMapsData) {
-        logFailure("CImage: out of memory for the mip level table");
+        os::logFailure("CImage", "out of memory for the mip level table");
         releaseData();
         return;
     }
@@ -516,8 +506,10 @@ CImage::CImage(E_COLOR_FORMAT format, const core::dimension2d<int>& size, void* 
     const uint32_t bits = pixel_format::getBitsPerPixel(m_format);
     for (uint32_t level = 1; level <= m_mipMapCount && level < 32 && mipData && mipData[level - 1];
          ++level) {
-        const size_t bytes = static_cast<size_t>(static_cast<uint32_t>(m_size.Width) >> level) *
-                             (static_cast<uint32_t>(m_size.Height) >> level) * bits / 8;
+        // In 64 bits: before the division by 8 a level's bit count can pass 32 bits.
+        const size_t bytes = static_cast<size_t>(
+            static_cast<uint64_t>(static_cast<uint32_t>(m_size.Width) >> level) *
+            (static_cast<uint32_t>(m_size.Height) >> level) * bits / 8);
         std::memcpy(m_mipMapsData[level - 1], mipData[level - 1], bytes);
     }
 }
@@ -561,11 +553,8 @@ void CImage::initData(bool buildMipChain)
         m_size.Width < 0 ? 0 : pixel_format::computePitch(m_format, m_size.Width);
     const uint64_t bytes = m_dataSize != 0 ? m_dataSize : pitch * height;
     if (m_size.Width < 0 || m_size.Height < 0 || pitch >= UINT32_MAX || bytes > UINT32_MAX) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "CImage: a %dx%d image of format %d does not fit in 32-bit sizes",
-                      m_size.Width, m_size.Height, static_cast<int>(m_format));
-        logFailure(text);
+        os::logFailure("CImage", "a %dx%d image of format %d does not fit in 32-bit sizes",
+                       m_size.Width, m_size.Height, static_cast<int>(m_format));
         releaseData();
         return;
     }
@@ -575,10 +564,8 @@ void CImage::initData(bool buildMipChain)
         m_data = allocateBytes(m_dataSize);
         m_ownData = true;
         if (!m_data) {
-            char text[128];
-            std::snprintf(text, sizeof text, "CImage: out of memory for %u bytes of a %dx%d image",
-                          m_dataSize, m_size.Width, m_size.Height);
-            logFailure(text);
+            os::logFailure("CImage", "out of memory for %u bytes of a %dx%d image", m_dataSize,
+                           m_size.Width, m_size.Height);
             releaseData();
             return;
         }
@@ -595,7 +582,7 @@ void CImage::initData(bool buildMipChain)
     m_mipMapsData =
         static_cast<void**>(TalvekAlloc((levels + 1) * sizeof(void*), memory::EMH_DEFAULT));
     if (!m_mipMapsData) {
-        logFailure("CImage: out of memory for the mip level table");
+        os::logFailure("CImage", "out of memory for the mip level table");
         releaseData();
         return;
     }
@@ -610,7 +597,7 @@ void CImage::initData(bool buildMipChain)
         const size_t levelBytes = std::max<size_t>(1, bytesPerPixel * w * h);
         uint8_t* levelData = allocateBytes(levelBytes);
         if (!levelData) {
-            logFailure("CImage: out of memory for a mip level");
+            os::logFailure("CImage", "out of memory for a mip level");
             releaseData();
             return;
         }

@@ -12,7 +12,7 @@ namespace video {
 
 namespace {
 
-const char* const kLoader = "CImageLoaderBMP";
+const char* const kWhere = "CImageLoaderBMP::loadImage";
 
 constexpr uint16_t kBitmapId = 0x4D42;  // "BM"
 constexpr uint32_t kHeaderSize = 54;    // file header and the version 3 information header
@@ -171,8 +171,8 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     if (headerRead < 2 || core::readLittleEndian16(bytes) != kBitmapId)
         return nullptr;
     if (headerRead < kHeaderSize) {
-        logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
-                         static_cast<unsigned long long>(headerRead), kHeaderSize);
+        os::logFailure(kWhere, "truncated header (%llu of %u bytes)",
+                       static_cast<unsigned long long>(headerRead), kHeaderSize);
         return nullptr;
     }
     const SBMPHeader header = parseHeader(bytes);
@@ -187,18 +187,18 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     const bool rle = header.compression != kCompressionNone;
     const uint32_t rleDepth = header.compression == kCompressionRLE8 ? 8 : 4;
     if (rle && header.bitsPerPixel != rleDepth) {
-        logLoaderFailure(kLoader, "run-length mode %u needs %u bits per pixel, not %u",
-                         header.compression, rleDepth, header.bitsPerPixel);
+        os::logFailure(kWhere, "run-length mode %u needs %u bits per pixel, not %u",
+                       header.compression, rleDepth, header.bitsPerPixel);
         return nullptr;
     }
     const bool topDown = header.height < 0;
     if (topDown && rle) {
-        logLoaderFailure(kLoader, "run-length rows cannot be stored top down");
+        os::logFailure(kWhere, "run-length rows cannot be stored top down");
         return nullptr;
     }
     const int64_t width = header.width;
     const int64_t height = topDown ? -int64_t(header.height) : int64_t(header.height);
-    if (!checkImageSize(kLoader, width, height, format))
+    if (!checkImageSize(kWhere, width, height, format))
         return nullptr;
 
     // The palette lies between the information header and the data; entries past its end (or
@@ -231,8 +231,8 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
         dataSize = available;
     CLoaderBuffer data;
     if (!data.allocate(dataSize)) {
-        logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                         static_cast<unsigned long long>(dataSize));
+        os::logFailure(kWhere, "cannot allocate %llu bytes",
+                       static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     uint64_t dataRead = 0;
@@ -246,8 +246,8 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     CLoaderBuffer expanded;
     if (rle) {
         if (!expanded.allocate(stride * uint64_t(height))) {
-            logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                             static_cast<unsigned long long>(stride * uint64_t(height)));
+            os::logFailure(kWhere, "cannot allocate %llu bytes",
+                           static_cast<unsigned long long>(stride * uint64_t(height)));
             return nullptr;
         }
         memset(expanded.get(), 0, stride * uint64_t(height));
@@ -257,9 +257,9 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     } else {
         const uint64_t needed = stride * uint64_t(height - 1) + rowBytes;
         if (dataRead < needed) {
-            logLoaderFailure(kLoader, "truncated pixel data (%llu of %llu bytes)",
-                             static_cast<unsigned long long>(dataRead),
-                             static_cast<unsigned long long>(needed));
+            os::logFailure(kWhere, "truncated pixel data (%llu of %llu bytes)",
+                           static_cast<unsigned long long>(dataRead),
+                           static_cast<unsigned long long>(needed));
             return nullptr;
         }
     }
@@ -298,9 +298,9 @@ boost::intrusive_ptr<CImage> CImageLoaderBMP::decodeImage(io::IReadFile* file) c
     return image;
 }
 
-IImageLoader* createImageLoaderBMP()
+boost::intrusive_ptr<IImageLoader> createImageLoaderBMP()
 {
-    return new CImageLoaderBMP();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderBMP, false);
 }
 
 }  // namespace video

@@ -11,7 +11,7 @@ namespace video {
 
 namespace {
 
-const char* const kLoader = "CImageLoaderDDS";
+const char* const kWhere = "CImageLoaderDDS::loadImage";
 
 constexpr uint32_t kMagicSize = 4;
 constexpr uint32_t kHeaderSize = 124;
@@ -114,8 +114,8 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
     const uint64_t headerRead =
         file->seek(kMagicSize, false) ? readUpTo(file, bytes, kHeaderSize) : 0;
     if (headerRead < kHeaderSize) {
-        logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
-                         static_cast<unsigned long long>(headerRead), kHeaderSize);
+        os::logFailure(kWhere, "truncated header (%llu of %u bytes)",
+                       static_cast<unsigned long long>(headerRead), kHeaderSize);
         return nullptr;
     }
     const SDDSHeader header = parseHeader(bytes);
@@ -132,15 +132,15 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
     const SBlockFormat block = formatOf(header.fourCC);
     if (block.format == ECF_UNKNOWN)
         return nullptr;
-    if (!checkImageSize(kLoader, header.width, header.height, block.format))
+    if (!checkImageSize(kWhere, header.width, header.height, block.format))
         return nullptr;
 
     // Mip-map count 0 and 1 both mean level 0 alone. Levels past 1 × 1 would not be levels at
     // all (and their offsets could not be computed), so such a count is refused.
     const uint32_t levels = header.mipMapCount ? header.mipMapCount : 1;
     if (levels > fullChainLevels(header.width, header.height)) {
-        logLoaderFailure(kLoader, "%u mip levels for a %ux%u image", levels, header.width,
-                         header.height);
+        os::logFailure(kWhere, "%u mip levels for a %ux%u image", levels, header.width,
+                       header.height);
         return nullptr;
     }
     uint64_t dataSize = 0;
@@ -155,24 +155,24 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
     }
     const uint64_t left = bytesLeft(file);
     if (dataSize > left) {
-        logLoaderFailure(kLoader, "truncated pixel data (%llu of %llu bytes)",
-                         static_cast<unsigned long long>(left),
-                         static_cast<unsigned long long>(dataSize));
+        os::logFailure(kWhere, "truncated pixel data (%llu of %llu bytes)",
+                       static_cast<unsigned long long>(left),
+                       static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     if (dataSize > UINT32_MAX) {
-        logLoaderFailure(kLoader, "%llu bytes of blocks not supported",
-                         static_cast<unsigned long long>(dataSize));
+        os::logFailure(kWhere, "%llu bytes of blocks not supported",
+                       static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     CLoaderBuffer data;
     if (!data.allocate(dataSize)) {
-        logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                         static_cast<unsigned long long>(dataSize));
+        os::logFailure(kWhere, "cannot allocate %llu bytes",
+                       static_cast<unsigned long long>(dataSize));
         return nullptr;
     }
     if (readUpTo(file, data.get(), dataSize) < dataSize) {
-        logLoaderFailure(kLoader, "truncated pixel data");
+        os::logFailure(kWhere, "truncated pixel data");
         return nullptr;
     }
     return boost::intrusive_ptr<CImage>(
@@ -180,9 +180,9 @@ boost::intrusive_ptr<CImage> CImageLoaderDDS::decodeImage(io::IReadFile* file) c
                    data.release(), uint32_t(dataSize), levels - 1, true, true));
 }
 
-IImageLoader* createImageLoaderDDS()
+boost::intrusive_ptr<IImageLoader> createImageLoaderDDS()
 {
-    return new CImageLoaderDDS();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderDDS, false);
 }
 
 }  // namespace video

@@ -16,7 +16,7 @@ namespace video {
 
 namespace {
 
-const char* const kLoader = "CImageLoaderJPG";
+const char* const kWhere = "CImageLoaderJPG::loadImage";
 
 // libjpeg's errors, and the first of its warnings, as one line.
 void outputMessage(j_common_ptr info)
@@ -82,7 +82,7 @@ bool readJpeg(SJpegRead& state, const uint8_t* data, size_t size)
     state.info.src = &state.source;
 
     jpeg_read_header(&state.info, TRUE);
-    if (!checkImageSize(kLoader, state.info.image_width, state.info.image_height, ECF_R8G8B8))
+    if (!checkImageSize(kWhere, state.info.image_width, state.info.image_height, ECF_R8G8B8))
         return false;
     state.info.out_color_space = JCS_RGB;
     state.info.output_components = 3;
@@ -130,8 +130,7 @@ boost::intrusive_ptr<CImage> CImageLoaderJPG::decodeImage(io::IReadFile* file) c
     const uint64_t size = fileSize > 0 ? uint64_t(fileSize) : 0;
     CLoaderBuffer data;
     if (!data.allocate(size)) {
-        logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                         static_cast<unsigned long long>(size));
+        os::logFailure(kWhere, "cannot allocate %llu bytes", static_cast<unsigned long long>(size));
         return nullptr;
     }
     const uint64_t read = readUpTo(file, data.get(), size);
@@ -148,9 +147,9 @@ boost::intrusive_ptr<CImage> CImageLoaderJPG::decodeImage(io::IReadFile* file) c
     return state.image;
 }
 
-IImageLoader* createImageLoaderJPG()
+boost::intrusive_ptr<IImageLoader> createImageLoaderJPG()
 {
-    return new CImageLoaderJPG();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderJPG, false);
 }
 
 }  // namespace video

@@ -16,7 +16,7 @@ namespace video {
 
 namespace {
 
-const char* const kLoader = "CImageLoaderPng";
+const char* const kWhere = "CImageLoaderPng::loadImage";
 constexpr int kSignatureSize = 8;
 
 // libpng's errors end up here: the message is logged and control jumps back to readPng's
@@ -85,7 +85,7 @@ bool readPng(SPngRead& state)
                  nullptr);
 
     const E_COLOR_FORMAT format = colorType == PNG_COLOR_TYPE_RGB_ALPHA ? ECF_R8G8B8A8 : ECF_R8G8B8;
-    if (!checkImageSize(kLoader, width, height, format))
+    if (!checkImageSize(kWhere, width, height, format))
         return false;
     state.image = new CImage(format, core::dimension2d<int>(int(width), int(height)));
     uint8_t* data = static_cast<uint8_t*>(state.image->getData());
@@ -95,8 +95,8 @@ bool readPng(SPngRead& state)
     }
     const uint32_t pitch = state.image->getPitch();
     if (png_get_rowbytes(state.png, state.info) != pitch) {
-        logLoaderFailure(kLoader, "rows of %zu bytes for a pitch of %u",
-                         static_cast<size_t>(png_get_rowbytes(state.png, state.info)), pitch);
+        os::logFailure(kWhere, "rows of %zu bytes for a pitch of %u",
+                       static_cast<size_t>(png_get_rowbytes(state.png, state.info)), pitch);
         return false;
     }
     state.rows = static_cast<png_bytep*>(
@@ -159,9 +159,9 @@ boost::intrusive_ptr<CImage> CImageLoaderPng::decodeImage(io::IReadFile* file) c
     return state.image;
 }
 
-IImageLoader* createImageLoaderPNG()
+boost::intrusive_ptr<IImageLoader> createImageLoaderPNG()
 {
-    return new CImageLoaderPng();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderPng, false);
 }
 
 }  // namespace video

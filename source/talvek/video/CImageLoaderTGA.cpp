@@ -12,7 +12,7 @@ namespace video {
 
 namespace {
 
-const char* const kLoader = "CImageLoaderTGA";
+const char* const kWhere = "CImageLoaderTGA::loadImage";
 
 constexpr uint32_t kHeaderSize = 18;
 constexpr uint32_t kFooterSize = 26;
@@ -104,8 +104,8 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     uint8_t bytes[kHeaderSize];
     const uint64_t headerRead = readUpTo(file, bytes, kHeaderSize);
     if (headerRead < kHeaderSize) {
-        logLoaderFailure(kLoader, "truncated header (%llu of %u bytes)",
-                         static_cast<unsigned long long>(headerRead), kHeaderSize);
+        os::logFailure(kWhere, "truncated header (%llu of %u bytes)",
+                       static_cast<unsigned long long>(headerRead), kHeaderSize);
         return nullptr;
     }
     const STGAHeader header = parseHeader(bytes);
@@ -124,12 +124,12 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     if (header.colorMapType != 0)
         skip += uint64_t(header.colorMapLength) * ((header.colorMapEntrySize + 7u) / 8);
     if (bytesLeft(file) < skip || !file->seek(long(skip), true)) {
-        logLoaderFailure(kLoader, "truncated image id or colour map");
+        os::logFailure(kWhere, "truncated image id or colour map");
         return nullptr;
     }
 
     const E_COLOR_FORMAT format = header.pixelDepth == 16 ? ECF_A1R5G5B5 : ECF_R8G8B8A8;
-    if (!checkImageSize(kLoader, header.width, header.height, format))
+    if (!checkImageSize(kWhere, header.width, header.height, format))
         return nullptr;
 
     const uint32_t pixelBytes = header.pixelDepth / 8u;
@@ -139,18 +139,18 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     CLoaderBuffer pixels;
     if (header.imageType == kTypeTrueColor) {
         if (left < size) {
-            logLoaderFailure(kLoader, "truncated pixel data (%llu of %llu bytes)",
-                             static_cast<unsigned long long>(left),
-                             static_cast<unsigned long long>(size));
+            os::logFailure(kWhere, "truncated pixel data (%llu of %llu bytes)",
+                           static_cast<unsigned long long>(left),
+                           static_cast<unsigned long long>(size));
             return nullptr;
         }
         if (!pixels.allocate(size)) {
-            logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                             static_cast<unsigned long long>(size));
+            os::logFailure(kWhere, "cannot allocate %llu bytes",
+                           static_cast<unsigned long long>(size));
             return nullptr;
         }
         if (readUpTo(file, pixels.get(), size) < size) {
-            logLoaderFailure(kLoader, "truncated pixel data");
+            os::logFailure(kWhere, "truncated pixel data");
             return nullptr;
         }
     } else {
@@ -158,26 +158,26 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
         // image is refused before anything is allocated; the longest stream that can be needed
         // is one raw packet per pixel.
         if (pixelCount > left / (1 + pixelBytes) * 128) {
-            logLoaderFailure(kLoader, "truncated run-length data (%llu bytes for %llu pixels)",
-                             static_cast<unsigned long long>(left),
-                             static_cast<unsigned long long>(pixelCount));
+            os::logFailure(kWhere, "truncated run-length data (%llu bytes for %llu pixels)",
+                           static_cast<unsigned long long>(left),
+                           static_cast<unsigned long long>(pixelCount));
             return nullptr;
         }
         const uint64_t streamSize =
             left < pixelCount * (1 + pixelBytes) ? left : pixelCount * (1 + pixelBytes);
         CLoaderBuffer stream;
         if (!stream.allocate(streamSize) || !pixels.allocate(size)) {
-            logLoaderFailure(kLoader, "cannot allocate %llu bytes",
-                             static_cast<unsigned long long>(streamSize + size));
+            os::logFailure(kWhere, "cannot allocate %llu bytes",
+                           static_cast<unsigned long long>(streamSize + size));
             return nullptr;
         }
         const uint64_t streamRead = readUpTo(file, stream.get(), streamSize);
         const uint64_t written =
             decompressRLE(stream.get(), streamRead, pixels.get(), size, pixelBytes);
         if (written < size) {
-            logLoaderFailure(kLoader, "truncated run-length data (%llu of %llu pixels)",
-                             static_cast<unsigned long long>(written / pixelBytes),
-                             static_cast<unsigned long long>(pixelCount));
+            os::logFailure(kWhere, "truncated run-length data (%llu of %llu pixels)",
+                           static_cast<unsigned long long>(written / pixelBytes),
+                           static_cast<unsigned long long>(pixelCount));
             return nullptr;
         }
     }
@@ -205,9 +205,9 @@ boost::intrusive_ptr<CImage> CImageLoaderTGA::decodeImage(io::IReadFile* file) c
     return image;
 }
 
-IImageLoader* createImageLoaderTGA()
+boost::intrusive_ptr<IImageLoader> createImageLoaderTGA()
 {
-    return new CImageLoaderTGA();
+    return boost::intrusive_ptr<IImageLoader>(new CImageLoaderTGA, false);
 }
 
 }  // namespace video

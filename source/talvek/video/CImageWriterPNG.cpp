@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <png.h>
@@ -94,11 +93,8 @@ bool CImageWriterPNG::writeImage(io::IWriteFile* file, const boost::intrusive_pt
     }
     SPngPixels pixels;
     if (!pixelsFor(image->getColorFormat(), pixels)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "CImageWriterPNG::writeImage: format %d is not written",
-                      static_cast<int>(image->getColorFormat()));
-        os::Printer::log(text, file->getFileName(), ELL_ERROR);
-        return false;
+        return os::logFailure("CImageWriterPNG::writeImage", "format %d is not written: %s",
+                              static_cast<int>(image->getColorFormat()), file->getFileName());
     }
     if (!image->getData()) {
         return false;

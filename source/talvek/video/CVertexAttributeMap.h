@@ -1,7 +1,7 @@
 // The map from the vertex attributes a shader consumes to the vertex streams that feed them: one
-// byte per E_VERTEX_ATTRIBUTE holding the index of its stream, 255 for none. Held through
-// boost::intrusive_ptr (the count starts at 0). Declared so far only as far as batch bakers hand
-// maps around.
+// byte per E_VERTEX_ATTRIBUTE holding the index of its stream in the CVertexStreams block (in
+// stream order), 255 for none. Held through boost::intrusive_ptr (the count starts at 0); copies
+// copy the bytes. Renderer thread only.
 #pragma once
 
 #include <cstring>
@@ -12,20 +12,40 @@
 namespace talvek {
 namespace video {
 
+class CVertexStreams;
+
+// Fills the EVA_COUNT bytes of `map` with 255, then stores each stream's index at its attribute.
+// Returns `map`.
+unsigned char* makeDefaultAttributeMap(const CVertexStreams* streams, unsigned char* map);
+
 class CVertexAttributeMap : public ISharedObject<CVertexAttributeMap> {
 public:
     static constexpr unsigned char NO_STREAM = 255;
 
     // Every attribute without a stream.
     CVertexAttributeMap() { std::memset(m_streams, NO_STREAM, sizeof(m_streams)); }
+    // The default map of the streams: each attribute fed by its own stream (all 255 without).
+    explicit CVertexAttributeMap(const CVertexStreams* streams);
+    // All 255, then set(streams, count, pairs, sorted) when there are streams.
+    CVertexAttributeMap(const CVertexStreams* streams, unsigned count, const unsigned char* pairs,
+                        bool sorted);
     // Copies EVA_COUNT bytes.
     explicit CVertexAttributeMap(const unsigned char* bytes)
     {
         std::memcpy(m_streams, bytes, sizeof(m_streams));
     }
 
+    // `pairs` holds `count` byte pairs (shader attribute, stream attribute): each shader
+    // attribute gets the index of the stream of its stream attribute. With `sorted` the pairs are
+    // in ascending stream-attribute order and each search starts at the stream found last;
+    // otherwise every search starts at the first stream. A pair whose stream is missing (or whose
+    // shader attribute is no attribute) leaves the map as it was.
+    void set(const CVertexStreams* streams, unsigned count, const unsigned char* pairs,
+             bool sorted);
+
     // EVA_COUNT bytes.
     const unsigned char* getBytes() const { return m_streams; }
+    unsigned char operator[](unsigned attribute) const { return m_streams[attribute]; }
 
 private:
     unsigned char m_streams[EVA_COUNT];

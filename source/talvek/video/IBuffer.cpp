@@ -1,7 +1,6 @@
 #include "talvek/video/IBuffer.h"
 
 #include <cassert>
-#include <cstdio>
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
@@ -135,10 +134,7 @@ bool IBuffer::copy()
         return false;
     void* copy = TalvekAlloc(m_size, memory::EMH_DEFAULT);
     if (!copy) {
-        char message[64];
-        std::snprintf(message, sizeof message, "IBuffer::copy: out of memory for %u bytes", m_size);
-        os::Printer::log(message, ELL_ERROR);
-        return false;
+        return os::logFailure("IBuffer::copy", "out of memory for %u bytes", m_size);
     }
     std::memcpy(copy, m_data, m_size);
     m_data = copy;

@@ -173,6 +173,36 @@ private:
     Pointer m_data = nullptr;
 };
 
+// Keeps one buffer mapped with an access value chosen at run time while it lives; reset() and
+// destruction unmap it and release the reference. Read-only for ReadOnly.
+template <bool ReadOnly> class SScopedMapping {
+public:
+    using Access = std::conditional_t<ReadOnly, E_BUFFER_READ_MAP_ACCESS, E_BUFFER_MAP_ACCESS>;
+    using Byte = std::conditional_t<ReadOnly, const unsigned char, unsigned char>;
+
+    SScopedMapping() = default;
+    ~SScopedMapping() { reset(nullptr, Access()); }
+    SScopedMapping(const SScopedMapping&) = delete;
+    SScopedMapping& operator=(const SScopedMapping&) = delete;
+
+    // Unmaps the buffer held so far, then maps `buffer` (null holds nothing); returns the
+    // mapped address.
+    Byte* reset(const boost::intrusive_ptr<IBuffer>& buffer, Access access)
+    {
+        if (m_buffer)
+            m_buffer->unmap();
+        m_buffer = buffer;
+        m_data = buffer ? static_cast<Byte*>(buffer->map(access)) : nullptr;
+        return m_data;
+    }
+
+    Byte* get() const { return m_data; }
+
+private:
+    boost::intrusive_ptr<IBuffer> m_buffer;
+    Byte* m_data = nullptr;
+};
+
 }  // namespace detail
 }  // namespace video
 }  // namespace talvek

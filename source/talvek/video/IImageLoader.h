@@ -3,7 +3,8 @@
 // the file's name, and lets the first that does decode it.
 //
 // Loaders hold no state: any number of files may be decoded with one loader, one after the other,
-// on the renderer thread. A loader starts with one reference, held by whoever created it.
+// on the renderer thread. A loader is handed out in an intrusive pointer that holds its one
+// reference.
 //
 // Failure: loadImage returns null. Every refusal logs one line at the error level (the format's
 // own texts where it has them, otherwise "CImageLoaderXXX::loadImage: <what>"), except the few
@@ -43,12 +44,12 @@ protected:
     virtual boost::intrusive_ptr<CImage> decodeImage(io::IReadFile* file) const = 0;
 };
 
-// The loaders, each with one reference held by the caller.
-IImageLoader* createImageLoaderBMP();
-IImageLoader* createImageLoaderDDS();
-IImageLoader* createImageLoaderJPG();
-IImageLoader* createImageLoaderPNG();
-IImageLoader* createImageLoaderTGA();
+// The loaders, each in a pointer of its own.
+boost::intrusive_ptr<IImageLoader> createImageLoaderBMP();
+boost::intrusive_ptr<IImageLoader> createImageLoaderDDS();
+boost::intrusive_ptr<IImageLoader> createImageLoaderJPG();
+boost::intrusive_ptr<IImageLoader> createImageLoaderPNG();
+boost::intrusive_ptr<IImageLoader> createImageLoaderTGA();
 
 }  // namespace video
 }  // namespace talvek

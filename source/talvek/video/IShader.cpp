@@ -1,7 +1,6 @@
 #include "talvek/video/IShader.h"
 
 #include <cassert>
-#include <cstdio>
 
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
@@ -101,10 +100,8 @@ std::uint8_t IShader::getVertexAttributeDefIndex(E_VERTEX_ATTRIBUTE attribute) c
 const SShaderParameterDef* IShader::getParameterDef(unsigned stage, std::uint16_t index) const
 {
     if (stage >= STAGE_COUNT || index >= m_parameterCounts[stage]) {
-        char text[96];
-        std::snprintf(text, sizeof(text), "IShader::getParameterDef: no parameter %u in stage %u",
-                      unsigned(index), stage);
-        os::Printer::log(text, m_name.c_str(), ELL_ERROR);
+        os::logFailure("IShader::getParameterDef", "no parameter %u in stage %u: %s",
+                       unsigned(index), stage, m_name.c_str());
         return nullptr;
     }
     return &m_parameterDefs[stage][index];

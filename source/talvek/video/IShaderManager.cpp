@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "talvek/IDevice.h"
-#include "talvek/io/IAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
-#include "talvek/io/IXMLWriter.h"
+#include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/io/IXMLReader.h"
+#include "talvek/io/IXMLWriter.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/IVideoDriver.h"
 
@@ -21,15 +21,10 @@ namespace {
 const char ShdExtension[] = ".shd";
 constexpr std::size_t ShdExtensionLength = sizeof(ShdExtension) - 1;
 
+// "<where>: <shader file name>: <reason>".
 bool logFailure(const char* where, const char* name, const char* reason)
 {
-    core::stringc line(where);
-    line += ": ";
-    line += name ? name : "(no name)";
-    line += ": ";
-    line += reason;
-    os::Printer::log(line.c_str(), ELL_ERROR);
-    return false;
+    return os::logFailure(where, "%s: %s", name ? name : "(no name)", reason);
 }
 
 bool isSeparator(char c)
@@ -293,14 +288,13 @@ bool IShaderManager::loadShader(const char* name)
     if (!found[0])
         return logFailure(where, name, "no such file in the search directories");
 
-    io::IXMLReader<char16_t, IReferenceCounted>* reader = fileSystem->createXMLReader(found);
+    const boost::intrusive_ptr<io::IXMLReader<char16_t, IReferenceCounted>> reader(
+        fileSystem->createXMLReader(found), false);
     if (!reader)
         return logFailure(where, name, "the file does not open");
     const boost::intrusive_ptr<io::IAttributes> attributes(
         fileSystem->createEmptyAttributes(m_driver), false);
-    const bool read = readAttributeDocument(reader, attributes.get());
-    reader->drop();
-    if (!read)
+    if (!readAttributeDocument(reader.get(), attributes.get()))
         return logFailure(where, name, "not an attribute XML document");
     const core::stringc fault = CShaderFileCheck(attributes.get()).findFault();
     if (!fault.empty())
@@ -327,15 +321,15 @@ bool IShaderManager::serializeShader(const IShader* shader, const char* name)
     if (!joinPath(path, m_shaderDirectory.c_str(), name, hasShdExtension(name) ? "" : ShdExtension))
         return logFailure(where, name, "path too long");
 
-    io::IXMLWriter* writer =
-        fileSystem->createXMLWriter(relativeToDataRoot(path, fileSystem->getWorkingDirectory()));
+    const boost::intrusive_ptr<io::IXMLWriter> writer(
+        fileSystem->createXMLWriter(relativeToDataRoot(path, fileSystem->getWorkingDirectory())),
+        false);
     if (!writer)
         return logFailure(where, name, "the file cannot be created");
     const boost::intrusive_ptr<io::IAttributes> attributes(
         fileSystem->createEmptyAttributes(m_driver), false);
     shader->serializeAttributes(attributes.get());
-    io::CXMLAttributesWriter(writer, true).write(attributes.get());
-    writer->drop();
+    io::CXMLAttributesWriter(writer.get(), true).write(attributes.get());
     return true;
 }
 
@@ -343,10 +337,7 @@ const boost::intrusive_ptr<IShader>& IShaderManager::getShader(std::uint16_t id)
 {
     const boost::intrusive_ptr<IShader>& shader = m_shaders.get(id);
     if (!shader) {
-        char text[64];
-        std::snprintf(text, sizeof(text), "IShaderManager::getShader: no shader of id %u",
-                      unsigned(id));
-        os::Printer::log(text, ELL_ERROR);
+        os::logFailure("IShaderManager::getShader", "no shader of id %u", unsigned(id));
     }
     return shader;
 }

@@ -1,9 +1,12 @@
-// The abstract base of every video driver. Declared so far only as far as shaders and shader
-// managers use it: the device it belongs to and the notice of a shader's end. Reference counted;
-// the device owns it. Renderer thread only.
+// The abstract base of every video driver. Declared so far only as far as shaders, shader
+// managers and the vertex data use it: the device it belongs to, the notice of a shader's end and
+// the making of buffers. Reference counted; the device owns it. Renderer thread only.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/IReferenceCounted.h"
+#include "talvek/video/IBuffer.h"
 
 namespace talvek {
 
@@ -20,6 +23,12 @@ public:
 
     // Forgets the shader if it is the current one; every shader calls it from its destructor.
     virtual void onShaderDestroyed(IShader* shader);
+
+    // A buffer of this driver's class over `data` (null: none yet), owning it when asked; null
+    // when it cannot be made.
+    virtual boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE type, E_BUFFER_USAGE usage,
+                                                       unsigned size, void* data,
+                                                       bool takeOwnership) = 0;
 
 protected:
     explicit IVideoDriver(IDevice* device) : m_device(device) {}

@@ -1,8 +1,6 @@
 #include "talvek/video/ImageLoaderSupport.h"
 
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/io/IReadFile.h"
@@ -33,18 +31,6 @@ uint8_t* CLoaderBuffer::release()
     return data;
 }
 
-void logLoaderFailure(const char* loader, const char* format, ...)
-{
-    char message[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(message, sizeof(message), format, arguments);
-    va_end(arguments);
-    char line[320];
-    snprintf(line, sizeof(line), "%s::loadImage: %s", loader, message);
-    os::Printer::log(line, ELL_ERROR);
-}
-
 uint64_t readUpTo(io::IReadFile* file, void* buffer, uint64_t size)
 {
     // A single read moves at most INT_MAX bytes.
@@ -67,7 +53,7 @@ uint64_t bytesLeft(io::IReadFile* file)
     return size > position && position >= 0 ? static_cast<uint64_t>(size - position) : 0;
 }
 
-bool checkImageSize(const char* loader, int64_t width, int64_t height, E_COLOR_FORMAT format)
+bool checkImageSize(const char* where, int64_t width, int64_t height, E_COLOR_FORMAT format)
 {
     const uint64_t bits = pixel_format::getBitsPerPixel(format);
     if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX && bits > 0) {
@@ -77,9 +63,8 @@ bool checkImageSize(const char* loader, int64_t width, int64_t height, E_COLOR_F
         if (pixels <= UINT32_MAX * uint64_t(8) / bits)
             return true;
     }
-    logLoaderFailure(loader, "image size %lldx%lld not supported", static_cast<long long>(width),
-                     static_cast<long long>(height));
-    return false;
+    return os::logFailure(where, "image size %lldx%lld not supported",
+                          static_cast<long long>(width), static_cast<long long>(height));
 }
 
 }  // namespace video

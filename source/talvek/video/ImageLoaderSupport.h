@@ -33,10 +33,6 @@ private:
     uint8_t* m_data = nullptr;
 };
 
-// Logs "<loader>::loadImage: <message>" at the error level; printf-style message.
-void logLoaderFailure(const char* loader, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 // Reads until size bytes are in buffer or the file ends; returns the bytes read.
 uint64_t readUpTo(io::IReadFile* file, void* buffer, uint64_t size);
 
@@ -45,8 +41,8 @@ uint64_t bytesLeft(io::IReadFile* file);
 
 // True when a width × height image of the format is one a CImage can hold: both positive, at
 // most INT32_MAX, and its bytes within 32 bits. Otherwise logs
-// "<loader>::loadImage: image size WxH not supported" and returns false.
-bool checkImageSize(const char* loader, int64_t width, int64_t height, E_COLOR_FORMAT format);
+// "<where>: image size WxH not supported" (where: "CImageLoaderXXX::loadImage") and returns false.
+bool checkImageSize(const char* where, int64_t width, int64_t height, E_COLOR_FORMAT format);
 
 }  // namespace video
 }  // namespace talvek

@@ -4,8 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "talvek/core/ProcessBufferHeap.h"
-#include "talvek/os/Printer.h"
+#include "talvek/core/CScratchText.h"
 
 namespace talvek {
 namespace video {
@@ -246,11 +245,6 @@ constexpr std::size_t AliasCount = sizeof(Aliases) / sizeof(Aliases[0]);
 // Room for the longest type name ("Model View Projection Inverse Transpose") and its end.
 constexpr std::size_t TypeNameCapacity = 48;
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -275,7 +269,7 @@ public:
             const std::size_t length = std::strlen(typeNames[type]);
             assert(length < TypeNameCapacity);
             for (std::size_t i = 0; i <= length; ++i)
-                m_lowerTypeNames[type][i] = lowerAscii(typeNames[type][i]);
+                m_lowerTypeNames[type][i] = core::lowerAscii(typeNames[type][i]);
             m_entries[count++] = {m_lowerTypeNames[type], E_SHADER_PARAMETER_TYPE(type)};
         }
         // A stable sort keeps equal keys in the order entered, so unique keeps the first.
@@ -304,38 +298,7 @@ const CDictionary& getDictionary()
     return dictionary;
 }
 
-// A scratch copy of a name from the process-buffer heap, excess allowed for its life.
-class CScratchName {
-public:
-    explicit CScratchName(const char* name)
-    {
-        const std::size_t length = std::strlen(name);
-        m_text = static_cast<char*>(core::allocProcessBuffer(static_cast<int>(length + 1)));
-        if (!m_text)
-            os::Printer::log("Shader parameter names: no scratch memory for", name, ELL_ERROR);
-    }
-    ~CScratchName() { core::releaseProcessBuffer(m_text); }
-    CScratchName(const CScratchName&) = delete;
-    CScratchName& operator=(const CScratchName&) = delete;
-
-    char* get() const { return m_text; }
-
-private:
-    core::SScopedEnableProcessBufferHeapExcess m_excess;
-    char* m_text;
-};
-
-// Null when there is no memory for the copy.
-char* lowerCopy(const CScratchName& scratch, const char* name)
-{
-    char* out = scratch.get();
-    if (out) {
-        char* p = out;
-        while ((*p++ = lowerAscii(*name++)) != '\0') {
-        }
-    }
-    return out;
-}
+constexpr const char* ScratchFailure = "Shader parameter names: no scratch memory for";
 
 // The first digit at or after `from`, or null.
 const char* findDigit(const char* from)
@@ -351,7 +314,7 @@ E_SHADER_PARAMETER_TYPE guessShaderParameterType(const char* name)
 {
     if (!name)
         return ESPT_UNKNOWN;
-    const CScratchName scratch(name);
+    const core::CScratchText scratch(name, ScratchFailure);
     char* out = scratch.get();
     if (!out)
         return ESPT_UNKNOWN;
@@ -363,7 +326,7 @@ E_SHADER_PARAMETER_TYPE guessShaderParameterType(const char* name)
         else if (*p == ']')
             --depth;
         else if (depth == 0 && !isDigit(*p))
-            *end++ = lowerAscii(*p);
+            *end++ = core::lowerAscii(*p);
     }
     *end = '\0';
     return getDictionary().find(out);
@@ -373,8 +336,8 @@ std::uint8_t guessSubIdFromName(const char* name, const char* keyword)
 {
     if (!name || !keyword)
         return NoSubId;
-    const CScratchName scratch(name);
-    const char* lower = lowerCopy(scratch, name);
+    const core::CScratchText scratch(name, ScratchFailure);
+    const char* lower = scratch.lowerCopy();
     const char* found = lower ? std::strstr(lower, keyword) : nullptr;
     const char* digit = found ? findDigit(found + std::strlen(keyword)) : nullptr;
     if (!digit)
@@ -426,8 +389,8 @@ core::SSharedString getLightParameterName(const char* name)
 {
     if (!name)
         return core::SSharedString();
-    const CScratchName scratch(name);
-    char* lower = lowerCopy(scratch, name);
+    const core::CScratchText scratch(name, ScratchFailure);
+    char* lower = scratch.lowerCopy();
     char* found = lower ? std::strstr(lower, "light") : nullptr;
     if (!found)
         return core::SSharedString();

@@ -17,8 +17,11 @@ TEST(Clock, GetTimeIsTheWallClockInSeconds)
     EXPECT_GE(now, before.tv_sec + before.tv_usec / 1e6 - 1e-6);
     EXPECT_LE(now, after.tv_sec + after.tv_usec / 1e6 + 1e-6);
 
+    // A sleep lasts at least as long as asked; how much longer depends on the machine's load.
     usleep(20000);
-    EXPECT_NEAR(sonvel::_GetTime() - now, 0.02, 0.015);
+    const double later = sonvel::_GetTime();
+    EXPECT_GT(later, now);
+    EXPECT_GE(later - now, 0.02 - 1e-6);
 }
 
 TEST(Clock, TimeDifferenceIsNeverNegative)

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "sonvel/SonvelAllocCounter.h"
+#include "testsupport/sonvel/SonvelAllocCounter.h"
 
 namespace {
 

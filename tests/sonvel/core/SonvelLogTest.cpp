@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
+#include "testsupport/CommaLocale.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 
@@ -22,6 +22,22 @@ TEST(SonvelLog, LinesCarryTheTagThePriorityAndTheTextAsFormatted)
     EXPECT_EQ(records[0].text, "Could not load file a.wav\n\n");
     EXPECT_EQ(records[1].priority, 4);
     EXPECT_EQ(records[1].text, "2 channels\n");
+}
+
+TEST(SonvelLog, FailuresAreOneQualifiedWarningLineWithItsLineEnd)
+{
+    testsupport::LogCapture log;
+    EXPECT_FALSE(
+        sonvel::LogFailure("CZipReader::scanLocalHeader", "member at byte %d too large", 30));
+    // A reason longer than the line keeps its start and loses the rest.
+    sonvel::LogFailure("DecoderNativeCursor::ParseFile", "%s", std::string(2000, 'x').c_str());
+    const auto records = log.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].priority, 5);
+    EXPECT_EQ(records[0].tag, "SONVEL");
+    EXPECT_EQ(records[0].text, "CZipReader::scanLocalHeader: member at byte 30 too large\n");
+    EXPECT_EQ(records[1].text.size(), 1023u);
+    EXPECT_EQ(records[1].text.rfind("DecoderNativeCursor::ParseFile: xxx", 0), 0u);
 }
 
 // Returns the line of its check.
@@ -43,19 +59,11 @@ TEST(SonvelLog, AssertionLinesNameTheFunctionAndLineAtErrorLevel)
                                    "): Vorbis decoder can only seek to 0\n");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(SonvelLog, NumbersPrintTheSameUnderAnyLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    REQUIRE_COMMA_LOCALE(locale);
     testsupport::LogCapture log;
     sonvel::Log(sonvel::SONVEL_LOG_WARNING, "Update threshold for AudioTrack : %f seconds\n", -0.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(log.texts(),
               std::vector<std::string>{"Update threshold for AudioTrack : -0.500000 seconds\n"});
 }

@@ -1,8 +1,8 @@
 #include "decoders/DecoderMPC8.h"
 
-#include "LogCapture.h"
 #include "decoders/DecoderMSWav.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

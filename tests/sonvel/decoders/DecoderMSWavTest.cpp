@@ -1,10 +1,12 @@
 #include "decoders/DecoderMSWav.h"
 
+#include <gmock/gmock.h>
+
 #include <fstream>
 
-#include "LogCapture.h"
 #include "decoders/SonvelMSWavSubDecoder.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 
@@ -276,38 +278,87 @@ TEST_F(DecoderMSWavTest, BadFilesFailWithALogLine)
 
 TEST_F(DecoderMSWavTest, TruncatedFilesNeverReadOutside)
 {
+    // The fixture: RIFF header, "fmt " at 12 (20 bytes), "fact" at 40, "data" at 52. A file cut
+    // anywhere is refused for what it lacks, and its cursor gives nothing: no sample comes from
+    // beyond the bytes it has.
     const std::string whole = testsupport::readFile(fixture("ima_2_44100.wav"));
-    for (size_t cut : {size_t(0), size_t(4), size_t(11), size_t(12), size_t(20), size_t(35),
-                       size_t(44), size_t(59), size_t(60), size_t(61), size_t(600)}) {
-        SCOPED_TRACE(cut);
+    const char* const notWave = "Could not initialize MSWav subdecoder\n";
+    const char* const fmtCut =
+        "DecoderMSWav::ParseFile: fmt chunk shorter than 16 bytes at byte 12\n";
+    const char* const noData = "DecoderMSWavCursor: no data chunk\n";
+    const char* const dataCut =
+        "DecoderMSWav::ParseFile: data chunk larger than the file at byte 52\n";
+    const struct {
+        size_t length;
+        const char* refusal;  // what the first line logged says
+    } cuts[] = {{0, "Not MSWav subdecoder, cannot decode\n"},
+                {4, notWave},
+                {11, notWave},
+                {12, notWave},
+                {20, fmtCut},
+                {35, fmtCut},
+                {44, noData},
+                {59, noData},
+                {60, dataCut},
+                {61, dataCut},
+                {600, dataCut},
+                {whole.size() - 1, dataCut}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.length);
         testsupport::LogCapture log;
-        DecoderHolder wav(sonvel::DecoderMSWavFactory, nullptr, bytesOf(whole.substr(0, cut)));
-        if (wav.cursor)
-            wav.decodeAll();
+        DecoderHolder wav(sonvel::DecoderMSWavFactory, nullptr,
+                          bytesOf(whole.substr(0, cut.length)));
+        if (wav.cursor) {
+            EXPECT_TRUE(wav.decodeAll().empty());
+        }
+        const std::vector<std::string> lines = log.texts();
+        ASSERT_FALSE(lines.empty());
+        // Assertion lines carry a source line number, so the refusal is looked for inside.
+        EXPECT_THAT(lines[0], ::testing::HasSubstr(cut.refusal));
     }
 }
 
 TEST_F(DecoderMSWavTest, OutOfMemoryGivesNoSource)
 {
     const std::vector<uint8_t> bytes = sonveltest::readBytes(fixture("ima_1_22050.wav"));
+    std::vector<uint8_t> expected;
+    {
+        DecoderHolder unlimited(sonvel::DecoderMSWavFactory, nullptr, bytes);
+        ASSERT_NE(unlimited.cursor, nullptr);
+        expected.resize(1024);
+        ASSERT_EQ(unlimited.cursor->Decode(expected.data(), 1024), 1024);
+    }
     testsupport::LogCapture log;
+    // Each allocation the cursor needs fails in turn: that gives no cursor or a cursor that has
+    // no data, until the cursor has all it needs and decodes as with unlimited memory.
+    int refused = 0;
+    int decoded = 0;
     for (long successes = 0; successes < 8; ++successes) {
         SCOPED_TRACE(successes);
         sonveltest::StreamHolder source(bytes);
         sonvel::DecoderInterface* decoder = sonvel::DecoderMSWavFactory(nullptr);
-        if (!decoder)
-            continue;
+        ASSERT_NE(decoder, nullptr);
         {
             testsupport::SonvelAllocationFailure noMemory(successes);
             sonvel::DecoderCursorInterface* cursor = decoder->CreateNewCursor(source.cursor);
-            if (cursor) {
-                std::vector<uint8_t> out(1024);
-                cursor->Decode(out.data(), 1024);
-                decoder->DestroyCursor(cursor);
+            std::vector<uint8_t> out(1024);
+            const int got = cursor ? cursor->Decode(out.data(), 1024) : 0;
+            if (got == 0) {
+                EXPECT_EQ(decoded, 0) << "a refusal after a cursor that decoded";
+                EXPECT_TRUE(!cursor || !cursor->HasData());
+                ++refused;
+            } else {
+                EXPECT_EQ(got, 1024);
+                EXPECT_TRUE(out == expected);
+                ++decoded;
             }
+            if (cursor)
+                decoder->DestroyCursor(cursor);
         }
         sonvel::Delete(decoder);
     }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(decoded, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "decoders/DecoderRaw.h"
 
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "LogCapture.h"
 #include "StbVorbisApi.h"
 #include "decoders/VorbisCommentCheck.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "LogCapture.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The mixing bus without an output thread: what it makes of its voices' sums.
 #include "driver/DriverCallbackInterface.h"
 
-#include "sonvel/RunningBus.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/sonvel/RunningBus.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "LogCapture.h"
 #include "sonvel/driver/DriverTestSupport.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

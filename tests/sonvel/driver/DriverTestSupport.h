@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "JavaVm.h"
 #include "driver/DriverAndroid.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/JavaVm.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace sonveltest {
 

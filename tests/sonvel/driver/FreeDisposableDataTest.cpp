@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/DriverCallbackInterface.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

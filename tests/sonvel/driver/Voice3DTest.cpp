@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
 #include "driver/DriverCallbackSourceInterface.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
-#include "LogCapture.h"
-#include "Tools.h"
 #include "driver/DriverCallbackInterface.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/Tools.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <cmath>
 
-#include "LogCapture.h"
 #include "decoders/DecoderMPC8.h"
 #include "decoders/DecoderMSWav.h"
 #include "decoders/DecoderStbVorbis.h"
 #include "driver/DriverCallbackSourceInterface.h"
 #include "sonvel/engine/EngineTestSupport.h"
 #include "streams/StreamMemoryBuffer.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

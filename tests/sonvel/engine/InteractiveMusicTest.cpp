@@ -1,9 +1,9 @@
 // Native interactive music through the engine and the output: a state change is heard at once,
 // not after the data already queued in the voice has played.
-#include "LogCapture.h"
 #include "sonvel/engine/EngineTestSupport.h"
 #include "sonvel/native/NativeTestSupport.h"
 #include "streams/StreamMemoryBuffer.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "LogCapture.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

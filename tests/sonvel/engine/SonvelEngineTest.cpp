@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "LogCapture.h"
 #include "decoders/DecoderRaw.h"
 #include "engine/SonvelUtils.h"
 #include "native/SonvelNativeSubDecoder.h"
 #include "sonvel/engine/EngineTestSupport.h"
 #include "streams/StreamMemoryBuffer.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "native/DecoderNative.h"
 
-#include "LogCapture.h"
+#include "NativeTestSupport.h"
 #include "decoders/DecoderMSWav.h"
 #include "native/SonvelNativeSubDecoder.h"
-#include "sonvel/native/NativeTestSupport.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "native/NativeMusicFile.h"
 
-#include "LogCapture.h"
-#include "sonvel/native/NativeTestSupport.h"
+#include "NativeTestSupport.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "sonvel/native/NativeTestSupport.h"
+#include "NativeTestSupport.h"
 
 namespace {
 

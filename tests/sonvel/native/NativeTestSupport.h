@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
 #include "native/DecoderNative.h"
 #include "native/DecoderNativeCursor.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace nativetest {
 

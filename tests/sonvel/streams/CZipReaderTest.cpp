@@ -1,8 +1,8 @@
 #include "streams/CZipReader.h"
 
-#include "LogCapture.h"
-#include "sonvel/SonvelTestSupport.h"
 #include "streams/FileInterface.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

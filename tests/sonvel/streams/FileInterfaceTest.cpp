@@ -1,7 +1,7 @@
 #include "streams/FileInterface.h"
 
-#include "sonvel/SonvelTestSupport.h"
 #include "streams/FileSystemStdio.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "streams/FileSystemInterface.h"
 
 #include "decoders/DecoderMSWav.h"
-#include "sonvel/SonvelTestSupport.h"
 #include "streams/FileSystemStdio.h"
 #include "streams/StreamCursorSize.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

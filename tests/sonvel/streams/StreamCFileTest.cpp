@@ -1,7 +1,7 @@
 #include "streams/StreamCFile.h"
 
-#include "LogCapture.h"
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

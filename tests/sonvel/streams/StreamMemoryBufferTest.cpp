@@ -1,6 +1,6 @@
 #include "streams/StreamMemoryBuffer.h"
 
-#include "sonvel/SonvelTestSupport.h"
+#include "testsupport/sonvel/SonvelTestSupport.h"
 
 namespace {
 

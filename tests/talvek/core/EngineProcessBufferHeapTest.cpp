@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
 #include "talvek/CLogger.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/core/SSharedProcessBuffer.h"
+#include "testsupport/Emulation.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ talvek::CLogger* immortalLogger()
 
 TEST(EngineProcessBufferHeapDeathTest, ProcessExitReportsBlocksStillAllocated)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, testsupport::kDeathTestStyle);
     EXPECT_EXIT(
         {
             talvek::os::Printer::Logger = immortalLogger();

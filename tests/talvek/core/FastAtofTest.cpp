@@ -1,4 +1,5 @@
 #include "talvek/core/fast_atof.h"
+#include "testsupport/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +99,7 @@ TEST(FastAtof, AgreesWithStrtofOnShortDecimals)
 
 TEST(FastAtof, IgnoresACommaDecimalLocale)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
-    }
+    REQUIRE_COMMA_LOCALE(locale);
     float out = 0.0f;
     const char* text = "2.5e1";
     EXPECT_EQ(fast_atof_move(text, out), text + 5);
@@ -109,5 +107,4 @@ TEST(FastAtof, IgnoresACommaDecimalLocale)
     text = "2,5";
     EXPECT_EQ(fast_atof_move(text, out), text + 1);
     EXPECT_FLOAT_EQ(out, 2.0f);
-    std::setlocale(LC_ALL, previous.c_str());
 }

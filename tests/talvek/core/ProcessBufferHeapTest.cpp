@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/core/detail/CProcessBufferHeap.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

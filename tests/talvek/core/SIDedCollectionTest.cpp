@@ -1,4 +1,5 @@
 #include "talvek/core/detail/SIDedCollection.h"
+#include "testsupport/talvek/Adopt.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/IReferenceCounted.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using talvek::core::detail::SIDedCollection;
 using talvek::core::detail::sidedcollection::SEmptyProperties;
@@ -28,10 +29,7 @@ typedef boost::intrusive_ptr<CThing> ThingPtr;
 
 ThingPtr makeThing(int value)
 {
-    // The collection and this pointer hold it; the creator's reference goes.
-    ThingPtr thing(new (talvek::memory::EMH_DEFAULT) CThing(value));
-    thing->drop();
-    return thing;
+    return testsupport::adopt(new (talvek::memory::EMH_DEFAULT) CThing(value));
 }
 
 // A per-entry record that a rename must keep.

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
 #include "talvek/InitSteps.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/core/SSharedString.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

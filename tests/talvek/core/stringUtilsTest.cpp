@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using talvek::WCSCMP;
 using talvek::core::randomString;

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "AttributeTestSupport.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CEnumAttribute.h"
 #include "talvek/io/CNumbersAttribute.h"
 #include "talvek/io/CReferenceAttributes.h"
 #include "talvek/io/CScalarAttributes.h"
 #include "talvek/io/CStringAttribute.h"
+#include "testsupport/CommaLocale.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 using namespace talvek::io;
@@ -659,10 +661,7 @@ TEST_F(AttributeKinds, UserPointerTextNeverTruncatesThePointer)
 // process locale; and float texts parse the same way under it.
 TEST_F(AttributeKinds, FloatTextsMatchTheStreamFormUnderACommaLocale)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
-    }
+    REQUIRE_COMMA_LOCALE(locale);
     for (float value : {0.5f, -2.75f, 1234567.0f, 0.00001f, 1e-20f, 3.4028235e38f, 100.0f, 0.1f,
                         -0.0f, 123456.0f, 1234565.0f}) {
         CFloatAttribute a("n", value);
@@ -674,17 +673,15 @@ TEST_F(AttributeKinds, FloatTextsMatchTheStreamFormUnderACommaLocale)
     CVector2DAttribute v("n", core::vector2d<float>());
     v.setString("2.5, 0,5");
     EXPECT_EQ(v.getString(), "2.5, 0");
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST_F(AttributeKinds, AttributesReturnWhatTheyAllocate)
 {
     testsupport::TalvekAllocScope scope;
     for (const KindCase& c : kindCases()) {
-        IAttribute* a = c.make();
+        const auto a = testsupport::adopt(c.make());
         a->setString("1, 2, 3");
         (void)a->getString();
-        a->drop();
     }
     EXPECT_EQ(scope.leakedBlocks(), 0);
 }

@@ -9,7 +9,6 @@
 
 #include "AttributeTestSupport.h"
 #include "IoTestFixture.h"
-#include "Tools.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
@@ -17,6 +16,9 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
+#include "testsupport/Tools.h"
+#include "testsupport/Utf16.h"
+#include "testsupport/talvek/Adopt.h"
 
 using namespace talvek;
 using namespace talvek::io;
@@ -25,15 +27,7 @@ namespace {
 
 using XMLReader = IXMLReader<char16_t, IReferenceCounted>;
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testsupport::utf16le;
 
 // A data root of its own, the engine logger, a leak check, and the locale the environment names.
 class AttributeXml : public iotest::DataRootTest {
@@ -42,37 +36,31 @@ protected:
     {
         std::setlocale(LC_ALL, "");
     }
-    ~AttributeXml() override
-    {
-        set->drop();
-        std::setlocale(LC_ALL, m_previousLocale.c_str());
-    }
+    ~AttributeXml() override { std::setlocale(LC_ALL, m_previousLocale.c_str()); }
 
     // Writes the set's current group to a disk file below the data root.
     void writeFile(IAttributes* attributes, const char* name, bool header = true,
                    const char16_t* elementName = nullptr)
     {
-        IWriteFile* file = createWriteFile(name, false);
+        auto file = testsupport::adopt(createWriteFile(name, false));
         ASSERT_NE(file, nullptr);
-        CXMLWriter* xml = new CXMLWriter(file);
-        file->drop();
+        auto xml = testsupport::adopt(new CXMLWriter(file.get()));
+        file.reset();
         {
-            CXMLAttributesWriter writer(xml, header, elementName);
+            CXMLAttributesWriter writer(xml.get(), header, elementName);
             EXPECT_TRUE(writer.write(attributes));
         }
-        xml->drop();  // closes the file
+        xml.reset();  // closes the file
     }
 
     // Reads a disk file below the data root into the set from the start of the document.
     bool readFile(const char* name)
     {
-        IReadFile* file = createReadFile(name);
+        const auto file = testsupport::adopt(createReadFile(name));
         EXPECT_NE(file, nullptr);
-        XMLReader* xml = createIXMLReader(file);
-        file->drop();
-        CXMLAttributesReader reader(xml, false);
-        xml->drop();
-        return reader.read(set);
+        const auto xml = testsupport::adopt(createIXMLReader(file.get()));
+        CXMLAttributesReader reader(xml.get(), false);
+        return reader.read(set.get());
     }
 
     // Reads an 8-bit document from memory.
@@ -80,21 +68,19 @@ protected:
                   const char16_t* elementName = nullptr, int skipNodes = 0)
     {
         m_text = text;
-        IReadFile* file =
-            createMemoryReadFile(&m_text[0], static_cast<long>(m_text.size()), "memory.xml", false);
-        XMLReader* xml = createIXMLReader(file);
-        file->drop();
+        const auto file = testsupport::adopt(createMemoryReadFile(
+            &m_text[0], static_cast<long>(m_text.size()), "memory.xml", false));
+        const auto xml = testsupport::adopt(createIXMLReader(file.get()));
         for (int i = 0; i < skipNodes; ++i) {
             xml->read();
         }
-        CXMLAttributesReader reader(xml, startsAtElement, elementName);
-        xml->drop();
-        return reader.read(set);
+        CXMLAttributesReader reader(xml.get(), startsAtElement, elementName);
+        return reader.read(set.get());
     }
 
     std::string fileBytes(const char* name) { return testsupport::readFile(diskPath(name)); }
 
-    CAttributes* set = new CAttributes;
+    const boost::intrusive_ptr<CAttributes> set = testsupport::adopt(new CAttributes);
 
 private:
     std::string m_previousLocale;
@@ -182,7 +168,7 @@ TEST_F(AttributeXml, WritesTheDocumentExactly)
     set->push("Shader");
     set->addFloat("Scale", 0.5f);
     set->pop();
-    writeFile(set, "plain.xml", false);
+    writeFile(set.get(), "plain.xml", false);
     EXPECT_EQ(fileBytes("plain.xml"), utf16le(u"<attributes>\n"
                                               u"\t<int name=\"Id\" value=\"3\" />\n"
                                               u"\t<group name=\"Shader\">\n"
@@ -190,25 +176,24 @@ TEST_F(AttributeXml, WritesTheDocumentExactly)
                                               u"\t</group>\n"
                                               u"</attributes>\n"));
 
-    CAttributes* empty = new CAttributes;
-    writeFile(empty, "empty.xml", false);
+    const auto empty = testsupport::adopt(new CAttributes);
+    writeFile(empty.get(), "empty.xml", false);
     EXPECT_EQ(fileBytes("empty.xml"), utf16le(u"<attributes>\n</attributes>\n"));
-    writeFile(empty, "header.xml", true, u"material");
+    writeFile(empty.get(), "header.xml", true, u"material");
     EXPECT_EQ(fileBytes("header.xml"),
               "\xFF\xFE" + utf16le(u"<?xml version=\"1.0\"?>\n<material>\n</material>\n"));
-    empty->drop();
 }
 
 TEST_F(AttributeXml, WritesEveryKindsElementAndArraysWithCountAndValues)
 {
     set->addArray("names", StringWArray{u"a", u"b"});
-    set->addUserPointer("pointer", set);
+    set->addUserPointer("pointer", set.get());
     set->addLight("light", boost::intrusive_ptr<video::CLight>(new video::CLight));
     set->addColor("red", video::SColor(255, 0, 0, 255));
     set->push("");  // an unnamed group gets no element of its own
     set->addBool("inside", false);
     set->pop();
-    writeFile(set, "kinds.xml", false);
+    writeFile(set.get(), "kinds.xml", false);
     EXPECT_EQ(fileBytes("kinds.xml"),
               utf16le(u"<attributes>\n"
                       u"\t<stringwarray name=\"names\" count=\"2\" value0=\"a\" value1=\"b\" />\n"
@@ -221,11 +206,11 @@ TEST_F(AttributeXml, WritesEveryKindsElementAndArraysWithCountAndValues)
 
 TEST_F(AttributeXml, EveryReadableKindRoundTripsThroughAFile)
 {
-    CAttributes* original = new CAttributes;
-    fillEveryReadableKind(original);
-    writeFile(original, "every.xml");
+    const auto original = testsupport::adopt(new CAttributes);
+    fillEveryReadableKind(original.get());
+    writeFile(original.get(), "every.xml");
     ASSERT_TRUE(readFile("every.xml"));
-    expectSameSets(original, set);
+    expectSameSets(original.get(), set.get());
 
     // Spot checks on values, beyond the texts the comparison above covers.
     EXPECT_EQ(set->getColor("color"), video::SColor(255, 128, 0, 64));
@@ -243,14 +228,13 @@ TEST_F(AttributeXml, EveryReadableKindRoundTripsThroughAFile)
     set->getBinaryData("binary", bytes, 4);
     EXPECT_EQ(std::vector<int>(bytes, bytes + 4), std::vector<int>({0x00, 0x7F, 0x80, 0xFF}));
     EXPECT_EQ(set->getArray("array"), StringWArray({u"first", u"", u"x\"y"}));
-    original->drop();
 }
 
 // A real XML parser sees the same structure: Python's lists every element with its depth.
 TEST_F(AttributeXml, WrittenDocumentsAreAcceptedByXmllintAndPython)
 {
-    fillEveryReadableKind(set);
-    writeFile(set, "peer.xml");
+    fillEveryReadableKind(set.get());
+    writeFile(set.get(), "peer.xml");
     const std::string path = diskPath("peer.xml");
     EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
 
@@ -303,7 +287,7 @@ TEST_F(AttributeXml, WritesTheCurrentGroupAndLeavesItCurrent)
     set->push("inner");
     set->addInt("x", 1);
     set->pop();
-    writeFile(set, "current.xml", false);
+    writeFile(set.get(), "current.xml", false);
     EXPECT_EQ(set->getGroupName(), "outer");
     EXPECT_EQ(fileBytes("current.xml"), utf16le(u"<attributes>\n"
                                                 u"\t<group name=\"outer\">\n"
@@ -354,13 +338,13 @@ TEST_F(AttributeXml, ReaderFollowsGroupsArraysAndNames)
 
 TEST_F(AttributeXml, UnnamedGroupsReadBackIntoTheirParent)
 {
-    CAttributes* original = new CAttributes;
+    auto original = testsupport::adopt(new CAttributes);
     original->addInt("a", 1);
     original->push("");
     original->addInt("b", 2);
     original->pop();
-    writeFile(original, "unnamed.xml");
-    original->drop();
+    writeFile(original.get(), "unnamed.xml");
+    original.reset();
     ASSERT_TRUE(readFile("unnamed.xml"));
     EXPECT_EQ(set->getGroupsCount(), 0);
     EXPECT_EQ(set->getInt("b"), 2);
@@ -462,8 +446,8 @@ TEST_F(AttributeXml, DeeplyNestedGroupsReadWithoutRecursion)
 
 TEST_F(AttributeXml, NestedGroupsRoundTrip)
 {
-    CAttributes* original = new CAttributes;
-    fillEveryReadableKind(original);
+    const auto original = testsupport::adopt(new CAttributes);
+    fillEveryReadableKind(original.get());
     // A tree that goes down two levels at a time and back up one.
     int depth = 0;
     for (int i = 0; i < 300; ++i) {
@@ -476,20 +460,19 @@ TEST_F(AttributeXml, NestedGroupsRoundTrip)
     for (; depth > 0; --depth) {
         original->pop();
     }
-    writeFile(original, "nested.xml");
+    writeFile(original.get(), "nested.xml");
     ASSERT_TRUE(readFile("nested.xml"));
-    expectSameSets(original, set);
-    original->drop();
+    expectSameSets(original.get(), set.get());
 }
 
 TEST_F(AttributeXml, NullReaderOrWriterDoNothing)
 {
     set->addInt("x", 1);
     CXMLAttributesReader reader(nullptr, false);
-    EXPECT_TRUE(reader.read(set));
+    EXPECT_TRUE(reader.read(set.get()));
     EXPECT_EQ(set->getAttributeCount(), 0);
     CXMLAttributesReader atElement(nullptr, true);
-    EXPECT_FALSE(atElement.read(set));
+    EXPECT_FALSE(atElement.read(set.get()));
     CXMLAttributesWriter writer(nullptr, true);
-    EXPECT_TRUE(writer.write(set));
+    EXPECT_TRUE(writer.write(set.get()));
 }

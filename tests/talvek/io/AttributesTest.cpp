@@ -5,8 +5,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "AttributeTestSupport.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 using namespace talvek::io;
@@ -15,9 +16,7 @@ namespace {
 
 class Attributes : public attrtest::EnvironmentLocale {
 protected:
-    ~Attributes() override { set->drop(); }
-
-    CAttributes* set = new CAttributes;
+    const boost::intrusive_ptr<CAttributes> set = testsupport::adopt(new CAttributes);
 };
 
 core::plane3d<float> plane(float nx, float ny, float nz, float d)
@@ -399,14 +398,13 @@ TEST_F(Attributes, HoldsAndReleasesWhatItContains)
     boost::intrusive_ptr<video::CLight> light(new video::CLight);
     testsupport::TalvekAllocScope scope;
     {
-        CAttributes* local = new CAttributes;
+        const auto local = testsupport::adopt(new CAttributes);
         local->addTexture("t", texture);
         local->push("g");
         local->addLight("l", light);
         local->addString("s", "a text long enough to leave the small-string buffer");
         EXPECT_EQ(texture->getReferenceCount(), 2);
         EXPECT_EQ(light->getReferenceCount(), 2);
-        local->drop();
     }
     EXPECT_EQ(texture->getReferenceCount(), 1);
     EXPECT_EQ(light->getReferenceCount(), 1);

@@ -9,6 +9,7 @@
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IFileList.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -26,10 +27,9 @@ protected:
     CTestArchive* addArchive(talvek::io::E_FILE_ARCHIVE_TYPE type, const std::string& name,
                              std::map<std::string, std::string> members)
     {
-        CTestArchive* archive = new CTestArchive(name, std::move(members));
-        fileSystem.addFileArchive(type, archive);
-        archive->drop();
-        return archive;
+        const auto archive = testsupport::adopt(new CTestArchive(name, std::move(members)));
+        fileSystem.addFileArchive(type, archive.get());
+        return archive.get();
     }
 
     // Made on the stack for the test's own calls: its count starts at 0 and no pointer takes it.
@@ -46,10 +46,10 @@ TEST_F(CFileSystemTest, StartsWithoutReferences)
 TEST_F(CFileSystemTest, OpensDiskNamesBelowTheDataRoot)
 {
     root.write("data/x.bin", "x");
-    IReadFile* file = fileSystem.createAndOpenFile("data/x.bin");
+    auto file = testsupport::adopt(fileSystem.createAndOpenFile("data/x.bin"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getFullPath(), diskPath("data/x.bin"));
-    file->drop();
+    file.reset();
     EXPECT_EQ(fileSystem.createAndOpenFile("data/missing.bin"), nullptr);
     EXPECT_TRUE(log.records().empty());
 }
@@ -164,18 +164,17 @@ TEST_F(CFileSystemTest, RemovalTakesTheArchiveAddedLast)
 
 TEST_F(CFileSystemTest, HoldsOneReferenceOnEachArchive)
 {
-    CTestArchive* archive = new CTestArchive("kept.zip", {});
+    const auto archive = testsupport::adopt(new CTestArchive("kept.zip", {}));
     {
         CFileSystem local;
-        local.addFileArchive(talvek::io::EFAT_ZIP, archive);
+        local.addFileArchive(talvek::io::EFAT_ZIP, archive.get());
         local.addFileArchive(talvek::io::EFAT_PAK, nullptr);
         EXPECT_EQ(archive->getReferenceCount(), 2);
     }
     EXPECT_EQ(archive->getReferenceCount(), 1);
-    fileSystem.addFileArchive(talvek::io::EFAT_ZIP, archive);
+    fileSystem.addFileArchive(talvek::io::EFAT_ZIP, archive.get());
     EXPECT_TRUE(fileSystem.removeFileArchive("kept.zip"));
     EXPECT_EQ(archive->getReferenceCount(), 1);
-    archive->drop();
 }
 
 TEST_F(CFileSystemTest, ExistFileAsksTheArchivesThenTheDisk)
@@ -193,15 +192,15 @@ TEST_F(CFileSystemTest, ExistFileAsksTheArchivesThenTheDisk)
 TEST_F(CFileSystemTest, WritesGoToTheDisk)
 {
     addArchive(talvek::io::EFAT_ZIP, "a.zip", {{"out.txt", "archived"}});
-    IWriteFile* file = fileSystem.createAndWriteFile("out.txt", false);
+    auto file = testsupport::adopt(fileSystem.createAndWriteFile("out.txt", false));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->write("written", 7), 7);
-    file->drop();
+    file.reset();
     EXPECT_EQ(testsupport::readFile(root.file("out.txt")), "written");
-    file = fileSystem.createAndWriteFile("out.txt", true);
+    file = testsupport::adopt(fileSystem.createAndWriteFile("out.txt", true));
     ASSERT_NE(file, nullptr);
     file->write("+", 1);
-    file->drop();
+    file.reset();
     EXPECT_EQ(testsupport::readFile(root.file("out.txt")), "written+");
 }
 
@@ -209,11 +208,10 @@ TEST_F(CFileSystemTest, MemoryFiles)
 {
     EXPECT_EQ(fileSystem.createMemoryReadFile(nullptr, 4, "none", false), nullptr);
     char data[] = "abcd";
-    IReadFile* file = fileSystem.createMemoryReadFile(data, 4, "mem", false);
+    const auto file = testsupport::adopt(fileSystem.createMemoryReadFile(data, 4, "mem", false));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(iotest::readAll(file), "abcd");
+    EXPECT_EQ(iotest::readAll(file.get()), "abcd");
     EXPECT_STREQ(file->getFileName(), "mem");
-    file->drop();
 }
 
 TEST_F(CFileSystemTest, FileDirectory)
@@ -260,13 +258,12 @@ TEST_F(CFileSystemTest, AbsolutePathIsThePathUnchanged)
 
 TEST_F(CFileSystemTest, FileListIsEmpty)
 {
-    talvek::io::IFileList* list = fileSystem.createFileList();
+    const auto list = testsupport::adopt(fileSystem.createFileList());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getFileCount(), 0u);
     EXPECT_EQ(list->getFileName(0), nullptr);
     EXPECT_EQ(list->getFullFileName(0), nullptr);
     EXPECT_FALSE(list->isDirectory(0));
-    list->drop();
 }
 
 class WorkingDirectoryTest : public CFileSystemTest {

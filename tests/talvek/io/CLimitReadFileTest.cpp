@@ -6,6 +6,7 @@
 #include "IoTestFixture.h"
 #include "talvek/io/CLimitReadFile.h"
 #include "talvek/io/CMemoryReadFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -21,19 +22,19 @@ protected:
         for (int i = 0; i < 200; ++i)
             data[i] = static_cast<char>(i);
         whole.seek(100, false);
-        window = talvek::io::createLimitReadFile("member.bin", &whole, 50);
+        window = testsupport::adopt(talvek::io::createLimitReadFile("member.bin", &whole, 50));
     }
 
     ~CLimitReadFileTest() override
     {
-        window->drop();
+        window.reset();
         EXPECT_EQ(allocations.leakedBlocks(), 0);
     }
 
     testsupport::TalvekAllocScope allocations;
     char data[200];
     CMemoryReadFile whole{data, 200, "archive.bin", false};
-    IReadFile* window = nullptr;
+    boost::intrusive_ptr<IReadFile> window;
 };
 
 TEST_F(CLimitReadFileTest, ReadsOnlyItsArea)
@@ -94,16 +95,15 @@ TEST_F(CLimitReadFileTest, KeepsNoReferenceOnTheFileItWasGivenAndIgnoresItsPosit
 TEST_F(CLimitReadFileTest, CloneKeepsTheAreaAndThePosition)
 {
     ASSERT_TRUE(window->seek(47, false));
-    IReadFile* copy = window->clone();
+    const auto copy = testsupport::adopt(window->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getSize(), 50);
     EXPECT_EQ(copy->getPos(), 47);
     EXPECT_STREQ(copy->getFileName(), "member.bin");
-    EXPECT_EQ(iotest::readAll(copy), std::string("\x93\x94\x95", 3));
+    EXPECT_EQ(iotest::readAll(copy.get()), std::string("\x93\x94\x95", 3));
     EXPECT_TRUE(copy->seek(0, false));
-    EXPECT_EQ(iotest::readAll(copy).size(), 50u);
+    EXPECT_EQ(iotest::readAll(copy.get()).size(), 50u);
     EXPECT_EQ(window->getPos(), 47);
-    copy->drop();
 }
 
 TEST_F(CLimitReadFileTest, AnAreaPastTheEndOfTheFileReadsWhatTheFileHas)
@@ -128,10 +128,10 @@ TEST_F(CLimitReadFileTest, BadAreasAreEmpty)
     EXPECT_FALSE(none.seek(0, false));
     EXPECT_FALSE(none.seek(1, true));
     EXPECT_STREQ(none.getFullPath(), "");
-    IReadFile* copy = none.clone();
+    auto copy = testsupport::adopt(none.clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->read(&byte, 1), 0);
-    copy->drop();
+    copy.reset();
 
     ASSERT_TRUE(whole.seek(150, false));
     CLimitReadFile huge(&whole, LONG_MAX, "huge");

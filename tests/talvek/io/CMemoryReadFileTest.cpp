@@ -6,6 +6,7 @@
 #include "IoTestFixture.h"
 #include "talvek/TalvekAlloc.h"
 #include "talvek/io/CMemoryReadFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ protected:
 
 TEST_F(CMemoryReadFileTest, ReadsStopAtTheEndOfTheBlock)
 {
-    IReadFile* file = talvek::io::createMemoryReadFile(data, 10, "mem.bin", false);
+    const auto file =
+        testsupport::adopt(talvek::io::createMemoryReadFile(data, 10, "mem.bin", false));
     ASSERT_TRUE(file->seek(8, false));
     char buffer[4] = {};
     EXPECT_EQ(file->read(buffer, 4), 2);
@@ -32,7 +34,6 @@ TEST_F(CMemoryReadFileTest, ReadsStopAtTheEndOfTheBlock)
     EXPECT_TRUE(file->seek(10, false));
     EXPECT_FALSE(file->seek(11, false));
     EXPECT_EQ(file->getPos(), 10);
-    file->drop();
 }
 
 TEST_F(CMemoryReadFileTest, SeeksOutsideTheBlockFailAndKeepThePosition)
@@ -114,18 +115,17 @@ TEST_F(CMemoryReadFileTest, NegativeLengthOrNoDataReadsNothing)
 
 TEST_F(CMemoryReadFileTest, CloneStartsAtThePositionAndMovesOnItsOwn)
 {
-    IReadFile* file = talvek::io::createMemoryReadFile(data, 10, "mem.bin", false);
+    const auto file =
+        testsupport::adopt(talvek::io::createMemoryReadFile(data, 10, "mem.bin", false));
     ASSERT_TRUE(file->seek(6, false));
-    IReadFile* copy = file->clone();
+    const auto copy = testsupport::adopt(file->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getPos(), 6);
     EXPECT_EQ(copy->getSize(), 10);
     EXPECT_STREQ(copy->getFileName(), "mem.bin");
-    EXPECT_EQ(iotest::readAll(copy), "6789");
+    EXPECT_EQ(iotest::readAll(copy.get()), "6789");
     EXPECT_EQ(file->getPos(), 6);
-    EXPECT_EQ(iotest::readAll(file, 3), "6789");
-    copy->drop();
-    file->drop();
+    EXPECT_EQ(iotest::readAll(file.get(), 3), "6789");
 }
 
 TEST_F(CMemoryReadFileTest, ClonesOfAnOwningFileKeepTheBlockAliveUntilTheLastGoes)
@@ -133,14 +133,14 @@ TEST_F(CMemoryReadFileTest, ClonesOfAnOwningFileKeepTheBlockAliveUntilTheLastGoe
     // The hinted new is counted by the test allocation hooks, so the block's release shows.
     char* block = new (talvek::memory::EMH_DEFAULT) char[4]{'a', 'b', 'c', 'd'};
     const long blocksWithData = testsupport::talvekAllocCounts().blocks;
-    IReadFile* file = talvek::io::createMemoryReadFile(block, 4, "owned", true);
-    IReadFile* first = file->clone();
-    IReadFile* second = first->clone();
-    file->drop();
-    first->drop();
+    auto file = testsupport::adopt(talvek::io::createMemoryReadFile(block, 4, "owned", true));
+    auto first = testsupport::adopt(file->clone());
+    auto second = testsupport::adopt(first->clone());
+    file.reset();
+    first.reset();
     EXPECT_EQ(testsupport::talvekAllocCounts().blocks, blocksWithData);
-    EXPECT_EQ(iotest::readAll(second), "abcd");
-    second->drop();
+    EXPECT_EQ(iotest::readAll(second.get()), "abcd");
+    second.reset();
     EXPECT_EQ(testsupport::talvekAllocCounts().blocks, blocksWithData - 1);
 }
 
@@ -148,10 +148,10 @@ TEST_F(CMemoryReadFileTest, AFileWithoutTheDeleteFlagLeavesTheBlockToItsOwner)
 {
     char* block = new (talvek::memory::EMH_DEFAULT) char[4]{'a', 'b', 'c', 'd'};
     const long blocksWithData = testsupport::talvekAllocCounts().blocks;
-    IReadFile* file = talvek::io::createMemoryReadFile(block, 4, "lent", false);
-    IReadFile* copy = file->clone();
-    copy->drop();
-    file->drop();
+    auto file = testsupport::adopt(talvek::io::createMemoryReadFile(block, 4, "lent", false));
+    auto copy = testsupport::adopt(file->clone());
+    copy.reset();
+    file.reset();
     EXPECT_EQ(testsupport::talvekAllocCounts().blocks, blocksWithData);
     delete[] block;
 }

@@ -7,6 +7,7 @@
 #include "talvek/io/CReadFile.h"
 #include "talvek/io/CWriteFile.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using DiskFileTest = iotest::DataRootTest;
 TEST_F(DiskFileTest, ReadsAFileBelowTheDataRoot)
 {
     root.write("data/x.bin", "hello, disk file");
-    IReadFile* file = talvek::io::createReadFile("data/x.bin");
+    const auto file = testsupport::adopt(talvek::io::createReadFile("data/x.bin"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getSize(), 16);
     EXPECT_EQ(file->getPos(), 0);
@@ -26,9 +27,8 @@ TEST_F(DiskFileTest, ReadsAFileBelowTheDataRoot)
     EXPECT_EQ(file->getFullPath(), diskPath("data/x.bin"));
     EXPECT_FALSE(file->isAllInMemory());
     EXPECT_EQ(file->getBuffer(nullptr), nullptr);
-    EXPECT_EQ(iotest::readAll(file, 5), "hello, disk file");
+    EXPECT_EQ(iotest::readAll(file.get(), 5), "hello, disk file");
     EXPECT_EQ(file->getPos(), 16);
-    file->drop();
 }
 
 TEST_F(DiskFileTest, MissingFilesAndEmptyNamesGiveNoFile)
@@ -66,40 +66,37 @@ TEST_F(DiskFileTest, AFolderIsNoFile)
 TEST_F(DiskFileTest, SeeksBeforeTheStartFail)
 {
     root.write("x.bin", "0123456789");
-    IReadFile* file = talvek::io::createReadFile("x.bin");
+    const auto file = testsupport::adopt(talvek::io::createReadFile("x.bin"));
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->seek(4, false));
     EXPECT_FALSE(file->seek(-1, false));
     EXPECT_FALSE(file->seek(-5, true));
     EXPECT_EQ(file->getPos(), 4);
     EXPECT_TRUE(file->seek(-2, true));
-    EXPECT_EQ(iotest::readAll(file), "23456789");
-    file->drop();
+    EXPECT_EQ(iotest::readAll(file.get()), "23456789");
 }
 
 TEST_F(DiskFileTest, CloneOpensTheFileAgainAtThePosition)
 {
     root.write("x.bin", "0123456789");
-    IReadFile* file = talvek::io::createReadFile("x.bin");
+    const auto file = testsupport::adopt(talvek::io::createReadFile("x.bin"));
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->seek(7, false));
-    IReadFile* copy = file->clone();
+    const auto copy = testsupport::adopt(file->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getPos(), 7);
     EXPECT_EQ(copy->getSize(), 10);
     EXPECT_STREQ(copy->getFileName(), "x.bin");
-    EXPECT_EQ(iotest::readAll(copy), "789");
+    EXPECT_EQ(iotest::readAll(copy.get()), "789");
     EXPECT_EQ(file->getPos(), 7);
     EXPECT_TRUE(file->seek(0, false));
-    EXPECT_EQ(iotest::readAll(file), "0123456789");
-    copy->drop();
-    file->drop();
+    EXPECT_EQ(iotest::readAll(file.get()), "0123456789");
 }
 
 TEST_F(DiskFileTest, WritesCreateAndTruncate)
 {
     root.write("out.bin", "old content that is longer");
-    IWriteFile* file = talvek::io::createWriteFile("out.bin", false);
+    const auto file = testsupport::adopt(talvek::io::createWriteFile("out.bin", false));
     ASSERT_NE(file, nullptr);
     EXPECT_STREQ(file->getFileName(), "out.bin");
     EXPECT_EQ(file->getFullPath(), diskPath("out.bin"));
@@ -110,23 +107,22 @@ TEST_F(DiskFileTest, WritesCreateAndTruncate)
     EXPECT_EQ(file->write("E", 1), 1);
     file->flush();
     EXPECT_EQ(testsupport::readFile(root.file("out.bin")), "nEw");
-    file->drop();
 }
 
 TEST_F(DiskFileTest, AppendingStartsAtPositionZeroAndWritesAtTheEnd)
 {
     root.write("log.txt", "first;");
-    IWriteFile* file = talvek::io::createWriteFile("log.txt", true);
+    auto file = testsupport::adopt(talvek::io::createWriteFile("log.txt", true));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getPos(), 0);
     EXPECT_EQ(file->write("second;", 7), 7);
-    file->drop();
+    file.reset();
     EXPECT_EQ(testsupport::readFile(root.file("log.txt")), "first;second;");
 
-    IWriteFile* created = talvek::io::createWriteFile("new.txt", true);
+    auto created = testsupport::adopt(talvek::io::createWriteFile("new.txt", true));
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->write("x", 1), 1);
-    created->drop();
+    created.reset();
     EXPECT_EQ(testsupport::readFile(root.file("new.txt")), "x");
 }
 
@@ -135,15 +131,14 @@ TEST_F(DiskFileTest, WhatIsWrittenReadsBack)
     std::string bytes;
     for (int i = 0; i < 70000; ++i)
         bytes += static_cast<char>(i * 7);
-    IWriteFile* out = talvek::io::createWriteFile("big.bin", false);
+    auto out = testsupport::adopt(talvek::io::createWriteFile("big.bin", false));
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->write(bytes.data(), static_cast<unsigned int>(bytes.size())), 70000);
-    out->drop();
-    IReadFile* in = talvek::io::createReadFile("big.bin");
+    out.reset();
+    const auto in = testsupport::adopt(talvek::io::createReadFile("big.bin"));
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->getSize(), 70000);
-    EXPECT_EQ(iotest::readAll(in, 4096), bytes);
-    in->drop();
+    EXPECT_EQ(iotest::readAll(in.get(), 4096), bytes);
 }
 
 }  // namespace

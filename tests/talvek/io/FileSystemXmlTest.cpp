@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "TempDir.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/AppPath.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/io/IXMLWriter.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 
@@ -32,31 +33,28 @@ TEST_F(FileSystemXml, WriterAndBothReadersMeetOverTheDataRoot)
 {
     testsupport::TalvekAllocScope allocations;
     {
-        io::IXMLWriter* writer = fileSystem->createXMLWriter("doc.xml");
+        const auto writer = testsupport::adopt(fileSystem->createXMLWriter("doc.xml"));
         ASSERT_NE(writer, nullptr);
         writer->writeXMLHeader();
         writer->writeElement(u"root", true, u"name", u"value");
-        writer->drop();
     }
     for (bool wide : {true, false}) {
         if (wide) {
-            auto* reader = fileSystem->createXMLReader("doc.xml");
+            const auto reader = testsupport::adopt(fileSystem->createXMLReader("doc.xml"));
             ASSERT_NE(reader, nullptr);
             bool sawRoot = false;
             while (reader->read())
                 sawRoot |= reader->getNodeType() == io::EXNT_ELEMENT &&
                            std::u16string(reader->getNodeName()) == u"root";
             EXPECT_TRUE(sawRoot);
-            reader->drop();
         } else {
-            auto* reader = fileSystem->createXMLReaderUTF8("doc.xml");
+            const auto reader = testsupport::adopt(fileSystem->createXMLReaderUTF8("doc.xml"));
             ASSERT_NE(reader, nullptr);
             bool sawRoot = false;
             while (reader->read())
                 sawRoot |= reader->getNodeType() == io::EXNT_ELEMENT &&
                            std::strcmp(reader->getNodeName(), "root") == 0;
             EXPECT_TRUE(sawRoot);
-            reader->drop();
         }
     }
     EXPECT_EQ(allocations.leakedBlocks(), 0);
@@ -70,8 +68,7 @@ TEST_F(FileSystemXml, MissingFilesGiveNullAndAttributesStartEmpty)
     EXPECT_EQ(fileSystem->createXMLWriter("no/such/folder/doc.xml"), nullptr);
     EXPECT_EQ(fileSystem->createXMLWriter(static_cast<io::IWriteFile*>(nullptr)), nullptr);
 
-    io::IAttributes* attributes = fileSystem->createEmptyAttributes(nullptr);
+    const auto attributes = testsupport::adopt(fileSystem->createEmptyAttributes(nullptr));
     ASSERT_NE(attributes, nullptr);
     EXPECT_EQ(attributes->getAttributeCount(), 0);
-    attributes->drop();
 }

@@ -3,6 +3,7 @@
 #include "ZipPakTestSupport.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/CUnZipReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -21,25 +22,22 @@ TEST_F(FolderArchiveTest, FindsFilesBelowItsFolderAndNamesThemWithoutIt)
     root.write("levels/a.bin", "level a");
     root.write("levels/sub/b.bin", "level b");
     for (const char* basePath : {"levels", "levels/"}) {
-        CUnZipReader* folder = new CUnZipReader(basePath, false, false);
+        const auto folder = testsupport::adopt(new CUnZipReader(basePath, false, false));
         EXPECT_STREQ(folder->getArchiveName(), "levels/");
         EXPECT_EQ(folder->findFile("a.bin"), 1);
         EXPECT_EQ(folder->findFile("missing.bin"), -1);
         EXPECT_EQ(folder->findFile("sub"), -1) << "a folder is no file";
         EXPECT_EQ(folder->getFileCount(), 0);
 
-        IReadFile* file = folder->openFile("sub/b.bin");
+        const auto file = testsupport::adopt(folder->openFile("sub/b.bin"));
         ASSERT_NE(file, nullptr);
         EXPECT_STREQ(file->getFileName(), "sub/b.bin");
         EXPECT_EQ(file->getFullPath(), diskPath("levels/sub/b.bin"));
         file->seek(2, false);
-        IReadFile* copy = file->clone();
+        const auto copy = testsupport::adopt(file->clone());
         ASSERT_NE(copy, nullptr);
         EXPECT_STREQ(copy->getFileName(), "sub/b.bin");
-        EXPECT_EQ(iotest::readAll(copy), "vel b");
-        copy->drop();
-        file->drop();
-        folder->drop();
+        EXPECT_EQ(iotest::readAll(copy.get()), "vel b");
     }
     EXPECT_TRUE(log.records().empty());
 }
@@ -47,18 +45,17 @@ TEST_F(FolderArchiveTest, FindsFilesBelowItsFolderAndNamesThemWithoutIt)
 TEST_F(FolderArchiveTest, CaseAndPathOptionsHaveNoEffect)
 {
     root.write("levels/sub/b.bin", "b");
-    CUnZipReader* folder = new CUnZipReader("levels", true, true);
+    const auto folder = testsupport::adopt(new CUnZipReader("levels", true, true));
     EXPECT_EQ(folder->findFile("sub/b.bin"), 1);
     EXPECT_EQ(folder->findFile("b.bin"), -1);
     EXPECT_EQ(folder->findFile("SUB/B.BIN"), -1);
-    folder->drop();
 }
 
 TEST_F(FolderArchiveTest, NamesCannotLeaveTheFolder)
 {
     root.write("secret.bin", "secret");
     root.write("levels/a.bin", "a");
-    CUnZipReader* folder = new CUnZipReader("levels", false, false);
+    const auto folder = testsupport::adopt(new CUnZipReader("levels", false, false));
     for (const char* name : {"../secret.bin", "..\\secret.bin", "sub/../../secret.bin"}) {
         log.clear();
         EXPECT_EQ(folder->openFile(name), nullptr) << name;
@@ -71,7 +68,6 @@ TEST_F(FolderArchiveTest, NamesCannotLeaveTheFolder)
     EXPECT_EQ(folder->openFile("/secret.bin"), nullptr);
     EXPECT_EQ(folder->findFile("/a.bin"), 1);
     EXPECT_TRUE(log.records().empty());
-    folder->drop();
 }
 
 TEST_F(FolderArchiveTest, FileSystemSearchesFoldersAfterTheOtherArchivesAndBeforeTheDisk)

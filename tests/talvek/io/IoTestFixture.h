@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
 #include "talvek/AppPath.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IFileArchive.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace iotest {
 
@@ -55,11 +56,10 @@ inline std::string readAll(talvek::io::IReadFile* file, unsigned int chunk = 7)
 // The whole of a file opened through a file system; "<none>" when it does not open.
 inline std::string readThrough(talvek::io::IFileSystem& fileSystem, const char* name)
 {
-    talvek::io::IReadFile* file = fileSystem.createAndOpenFile(name);
+    const auto file = testsupport::adopt(fileSystem.createAndOpenFile(name));
     if (!file)
         return "<none>";
-    const std::string text = readAll(file);
-    file->drop();
+    const std::string text = readAll(file.get());
     return text;
 }
 

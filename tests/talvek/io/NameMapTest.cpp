@@ -5,9 +5,10 @@
 #include <string>
 
 #include "IoTestFixture.h"
-#include "Tools.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ TEST_F(NameMapTest, RequestedNamesOpenTheirStoredFiles)
     // Every file system of the process, and writes too.
     CFileSystem other;
     EXPECT_EQ(readThrough("a.png"), "stored a");
-    talvek::io::IWriteFile* file = other.createAndWriteFile("dir/b.png", false);
+    auto file = testsupport::adopt(other.createAndWriteFile("dir/b.png", false));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getFullPath(), diskPath("q2"));
-    file->drop();
+    file.reset();
     EXPECT_TRUE(log.records().empty());
 }
 
@@ -119,10 +120,10 @@ TEST_F(NameMapTest, AFileWithoutTheTrailerIsNoMap)
 TEST_F(NameMapTest, MapFilesOpenThroughTheArchives)
 {
     const std::string scrambled = writeMap("names.map", "q1:a.png\nTVKMAP");
-    iotest::CTestArchive* archive =
-        new iotest::CTestArchive("maps.zip", {{"archived.map", scrambled}});
-    fileSystem.addFileArchive(talvek::io::EFAT_ZIP, archive);
-    archive->drop();
+    auto archive =
+        testsupport::adopt(new iotest::CTestArchive("maps.zip", {{"archived.map", scrambled}}));
+    fileSystem.addFileArchive(talvek::io::EFAT_ZIP, archive.get());
+    archive.reset();
     ASSERT_TRUE(fileSystem.addObfuscationFileMap("archived.map", kKey));
     EXPECT_EQ(CFileSystem::ObfuscationMap.at("a.png"), "q1");
 }
@@ -130,9 +131,9 @@ TEST_F(NameMapTest, MapFilesOpenThroughTheArchives)
 TEST_F(NameMapTest, AMapThatCannotBeHeldInMemoryIsRefused)
 {
     const std::string scrambled = writeMap("names.map", "q1:a.png\nTVKMAP");
-    iotest::CTestArchive* archive = new iotest::CTestArchive("maps.zip", {{"m.map", scrambled}});
-    fileSystem.addFileArchive(talvek::io::EFAT_ZIP, archive);
-    archive->drop();
+    auto archive = testsupport::adopt(new iotest::CTestArchive("maps.zip", {{"m.map", scrambled}}));
+    fileSystem.addFileArchive(talvek::io::EFAT_ZIP, archive.get());
+    archive.reset();
     testsupport::failNextTalvekAllocs(1);
     EXPECT_FALSE(fileSystem.addObfuscationFileMap("m.map", kKey));
     EXPECT_EQ(log.texts(),

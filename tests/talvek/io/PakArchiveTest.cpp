@@ -3,6 +3,7 @@
 #include "ZipPakTestSupport.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/CPakReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -31,43 +32,36 @@ protected:
         return members(names);
     }
 
-    CPakReader* openArchive(const std::string& name, bool ignoreCase = false,
-                            bool ignorePaths = false)
+    boost::intrusive_ptr<CPakReader> openArchive(const std::string& name, bool ignoreCase = false,
+                                                 bool ignorePaths = false)
     {
-        IReadFile* file = talvek::io::createReadFile(name.c_str());
+        const auto file = testsupport::adopt(talvek::io::createReadFile(name.c_str()));
         EXPECT_NE(file, nullptr) << name;
-        CPakReader* reader = new CPakReader(file, ignoreCase, ignorePaths);
-        if (file)
-            file->drop();
-        return reader;
+        return testsupport::adopt(new CPakReader(file.get(), ignoreCase, ignorePaths));
     }
 
-    CPakReader* readerOver(const std::string& bytes)
+    boost::intrusive_ptr<CPakReader> readerOver(const std::string& bytes)
     {
-        IReadFile* file = iotest::memoryFile(bytes);
-        CPakReader* reader = new CPakReader(file, false, false);
-        file->drop();
-        return reader;
+        const auto file = iotest::memoryFile(bytes);
+        return testsupport::adopt(new CPakReader(file.get(), false, false));
     }
 };
 
 TEST_F(PakArchiveTest, ListsAndReadsEveryMember)
 {
     pak("sample.pak", sampleArguments());
-    CPakReader* reader = openArchive("sample.pak");
+    auto reader = openArchive("sample.pak");
     ASSERT_EQ(reader->getFileCount(), static_cast<int>(iotest::sampleMembers().size()));
     for (const auto& member : iotest::sampleMembers()) {
-        IReadFile* file = reader->openFile(member.first.c_str());
+        const auto file = testsupport::adopt(reader->openFile(member.first.c_str()));
         ASSERT_NE(file, nullptr) << member.first;
         EXPECT_EQ(file->getSize(), static_cast<long>(member.second.size()));
         EXPECT_STREQ(file->getFileName(), member.first.c_str());
-        EXPECT_TRUE(iotest::readAll(file, 4096) == member.second) << member.first;
+        EXPECT_TRUE(iotest::readAll(file.get(), 4096) == member.second) << member.first;
         // A window onto the archive: it ends with the member.
         EXPECT_FALSE(file->seek(static_cast<long>(member.second.size()) + 1, false));
-        file->drop();
     }
     EXPECT_STREQ(reader->getArchiveName(), "sample.pak");
-    reader->drop();
     EXPECT_TRUE(log.records().empty());
 }
 
@@ -77,28 +71,25 @@ TEST_F(PakArchiveTest, AFiftySixCharacterNameNeedsNoTerminator)
     ASSERT_EQ(longest.size(), CPakReader::NAME_SIZE);
     root.write("src/" + longest, "long");
     pak("long.pak", members({longest, "small.txt"}));
-    CPakReader* reader = openArchive("long.pak");
+    const auto reader = openArchive("long.pak");
     EXPECT_EQ(readMember(*reader, longest.c_str()), std::optional<std::string>("long"));
     EXPECT_EQ(readMember(*reader, "small.txt"), std::optional<std::string>("hello, archive\n"));
-    reader->drop();
 }
 
 TEST_F(PakArchiveTest, TheDirectoryHoldsItsLengthOverSixtyFourRecordsRoundedDown)
 {
     // Two records, of which a length of 100 covers one.
     pak("two.pak", "--directory-length 100" + members({"small.txt", "empty.txt"}));
-    CPakReader* reader = openArchive("two.pak");
+    const auto reader = openArchive("two.pak");
     ASSERT_EQ(reader->getFileCount(), 1);
     EXPECT_EQ(reader->getFileInfo(0).simpleName, "small.txt");
-    reader->drop();
 }
 
 TEST_F(PakArchiveTest, OnlyTheFirstTwoTagBytesAreTested)
 {
     pak("other-tag.pak", "--tag PAXY" + members({"small.txt"}));
-    CPakReader* reader = openArchive("other-tag.pak");
+    auto reader = openArchive("other-tag.pak");
     EXPECT_EQ(reader->getFileCount(), 1);
-    reader->drop();
 
     pak("no-pack.pak", "--tag PKCA" + members({"small.txt"}));
     infoZip("", "src", {"small.txt"}, "small.zip");
@@ -106,12 +97,10 @@ TEST_F(PakArchiveTest, OnlyTheFirstTwoTagBytesAreTested)
         reader = openArchive(name);
         EXPECT_EQ(reader->getFileCount(), 0) << name;
         EXPECT_EQ(reader->openFile("small.txt"), nullptr) << name;
-        reader->drop();
     }
     for (const std::string& bytes : {std::string(), std::string("PA"), std::string(11, 'P')}) {
         reader = readerOver(bytes);
         EXPECT_EQ(reader->getFileCount(), 0);
-        reader->drop();
     }
     EXPECT_TRUE(log.records().empty());
 }
@@ -127,11 +116,10 @@ TEST_F(PakArchiveTest, ADirectoryLengthBeyondTheFileIsBoundedByWhatTheFileHolds)
         log.clear();
         pak("huge.pak", std::string("--directory-length ") + c.length +
                             members({"small.txt", "empty.txt", "dir/text.txt"}));
-        CPakReader* reader = openArchive("huge.pak");
+        auto reader = openArchive("huge.pak");
         EXPECT_EQ(reader->getFileCount(), 3) << c.length;
         EXPECT_EQ(readMember(*reader, "dir/text.txt"),
                   std::optional<std::string>(iotest::sampleMembers().at("dir/text.txt")));
-        reader->drop();
         const std::vector<std::string> line = {
             "CPakReader: directory extends beyond the end of the file: huge.pak"};
         EXPECT_EQ(log.texts(), c.beyond ? line : std::vector<std::string>()) << c.length;
@@ -144,16 +132,14 @@ TEST_F(PakArchiveTest, DamagedDirectoriesAndMembersGiveALogLineAndNoData)
     const std::string good = testsupport::readFile(root.file("sample.pak"));
 
     // The directory cut inside its second record: one whole record is left.
-    CPakReader* reader = readerOver(good.substr(0, good.size() - 10));
+    auto reader = readerOver(good.substr(0, good.size() - 10));
     EXPECT_EQ(reader->getFileCount(), 1);
-    reader->drop();
 
     // A directory offset beyond the file.
     std::string moved = good;
     moved[4] = moved[5] = moved[6] = '\x7f';
     reader = readerOver(moved);
     EXPECT_EQ(reader->getFileCount(), 0);
-    reader->drop();
     EXPECT_EQ(log.count(), 2u);
 
     // A member whose length or offset runs past the end of the file does not open, whatever
@@ -163,17 +149,30 @@ TEST_F(PakArchiveTest, DamagedDirectoriesAndMembersGiveALogLineAndNoData)
     reader = openArchive("long-member.pak");
     ASSERT_EQ(reader->getFileCount(), 1);
     EXPECT_EQ(reader->openFile("small.txt"), nullptr);
-    reader->drop();
     std::string farOffset = good;
     const size_t firstRecord = good.size() - 2 * CPakReader::RECORD_SIZE;
     farOffset.replace(firstRecord + CPakReader::NAME_SIZE, 4, "\xff\xff\xff\x7f");
     reader = readerOver(farOffset);
     EXPECT_EQ(reader->openFile("small.txt"), nullptr);
-    reader->drop();
+    const std::string farEnd =
+        iotest::kPositionsStopAtTwoGiB
+            ? "CPakReader::openFile: member lies beyond the largest file position: small.txt"
+            : "CPakReader::openFile: member extends beyond the end of the archive: small.txt";
+    EXPECT_EQ(log.texts(), std::vector<std::string>(2, farEnd));
+}
+
+TEST_F(PakArchiveTest, ADirectoryFromTwoGiBOnHoldsNoMembers)
+{
+    pak("sample.pak", members({"small.txt", "empty.txt"}));
+    std::string moved = testsupport::readFile(root.file("sample.pak"));
+    moved.replace(4, 4, std::string("\x00\x00\x00\x80", 4));
+    auto reader = readerOver(moved);
+    EXPECT_EQ(reader->getFileCount(), 0);
     EXPECT_EQ(log.texts(),
-              std::vector<std::string>(
-                  2, "CPakReader::openFile: member extends beyond the end of the archive: "
-                     "small.txt"));
+              std::vector<std::string>{
+                  iotest::kPositionsStopAtTwoGiB
+                      ? "CPakReader: directory lies beyond the largest file position: archive"
+                      : "CPakReader: directory extends beyond the end of the file: archive"});
 }
 
 TEST_F(PakArchiveTest, FileSystemSearchesPackArchivesAfterZipArchivesAndBeforeTheDisk)
@@ -204,10 +203,9 @@ TEST_F(PakArchiveTest, APackArchiveInsideAZipArchiveOpens)
     talvek::io::CFileSystem fileSystem;
     ASSERT_TRUE(fileSystem.addZipFileArchive("outer.zip", false, false));
     ASSERT_TRUE(fileSystem.addPakFileArchive("inner.pak", true, true));
-    IReadFile* file = fileSystem.createAndOpenFile("TEXT.TXT");
+    const auto file = testsupport::adopt(fileSystem.createAndOpenFile("TEXT.TXT"));
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(iotest::readAll(file, 4096) == iotest::sampleMembers().at("dir/text.txt"));
-    file->drop();
+    EXPECT_TRUE(iotest::readAll(file.get(), 4096) == iotest::sampleMembers().at("dir/text.txt"));
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
-#include "Tools.h"
 #include "XmlReaderTestSupport.h"
-#include "talvek/ScopedEngineLogger.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 

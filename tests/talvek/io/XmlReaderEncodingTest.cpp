@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
 #include "XmlReaderTestSupport.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 using testsupport::commandOutput;
 using testsupport::shellQuote;

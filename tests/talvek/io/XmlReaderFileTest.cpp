@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "IoTestFixture.h"
-#include "Tools.h"
 #include "XmlReaderTestSupport.h"
 #include "talvek/io/CXMLFileReadCallBack.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 using talvek::IReferenceCounted;
 using talvek::io::createIXMLReader;
@@ -39,24 +40,24 @@ TEST_F(XmlReaderFiles, DiskFileInUtf16ReadsInBothWidthsAndIsNotKept)
                                       testsupport::shellQuote(source) + " > " +
                                       testsupport::shellQuote(diskPath("doc.xml"))),
               0);
-    IReadFile* file = talvek::io::createReadFile("doc.xml");
+    auto file = testsupport::adopt(talvek::io::createReadFile("doc.xml"));
     ASSERT_NE(file, nullptr);
 
-    auto* wide = createIXMLReader(file);
+    auto wide = testsupport::adopt(createIXMLReader(file.get()));
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(file->getReferenceCount(), 1);
     EXPECT_EQ(wide->getReferenceCount(), 1);
     EXPECT_EQ(wide->getSourceFormat(), talvek::io::EXTF_UTF16_BE);
     EXPECT_EQ(xmltest::readAll(*wide), kNodes);
-    wide->drop();
+    wide.reset();
 
     // The reader read from the file's position: rewind for the second one.
     ASSERT_TRUE(file->seek(0, false));
-    auto* narrow = createIXMLReaderUTF8(file);
+    auto narrow = testsupport::adopt(createIXMLReaderUTF8(file.get()));
     ASSERT_NE(narrow, nullptr);
     EXPECT_EQ(xmltest::readAll(*narrow), kNodes);
-    narrow->drop();
-    file->drop();
+    narrow.reset();
+    file.reset();
     EXPECT_EQ(log.count(), 0u);
 }
 
@@ -65,26 +66,23 @@ TEST_F(XmlReaderFiles, MemoryFileReads)
     const std::string text = "<r k=\"v\">x &lt; y</r>";
     char* data = new char[text.size()];
     std::memcpy(data, text.data(), text.size());
-    IReadFile* file =
-        talvek::io::createMemoryReadFile(data, static_cast<long>(text.size()), "mem.xml", true);
-    auto* reader = createIXMLReaderUTF8(file);
-    file->drop();
+    const auto file = testsupport::adopt(
+        talvek::io::createMemoryReadFile(data, static_cast<long>(text.size()), "mem.xml", true));
+    const auto reader = testsupport::adopt(createIXMLReaderUTF8(file.get()));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(xmltest::readAll(*reader), kNodes);
-    reader->drop();
 }
 
 TEST_F(XmlReaderFiles, EmptyFileGivesAReaderWithoutNodes)
 {
     root.write("empty.xml", "");
-    IReadFile* file = talvek::io::createReadFile("empty.xml");
+    const auto file = testsupport::adopt(talvek::io::createReadFile("empty.xml"));
     ASSERT_NE(file, nullptr);
-    auto* reader = createIXMLReader(file);
-    file->drop();
+    auto reader = testsupport::adopt(createIXMLReader(file.get()));
     ASSERT_NE(reader, nullptr);
     EXPECT_FALSE(reader->read());
     EXPECT_EQ(reader->getNodeType(), talvek::io::EXNT_NONE);
-    reader->drop();
+    reader.reset();
     EXPECT_EQ(log.texts(),
               std::vector<std::string>{"CXMLReaderImpl::readFile: the source gave no text"});
 }
@@ -107,23 +105,38 @@ private:
 
 TEST_F(XmlReaderFiles, FileTooLargeForTheSourceGivesNoText)
 {
-    // LONG_MAX is beyond the int range on the 64-bit test machine.
-    for (long size : {LONG_MAX, -5L}) {
+    // The source gives its size as an int, -1 when it has none. A negative size has none, and
+    // where long is wider than int (x86_64) neither has one beyond the int range; where they are
+    // as wide (armhf) the largest long is the largest int. The largest int reaches the reader,
+    // which asks for that much memory (refused here: whether 2 GiB can be had depends on the
+    // machine).
+    struct SCase {
+        long size;
+        int given;
+        const char* line;
+    };
+    std::vector<SCase> cases{
+        {-5L, -1, "CXMLReaderImpl::readFile: the source has no size"},
+        {INT_MAX, INT_MAX, "CXMLReaderImpl::readFile: out of memory for the text"}};
+    if (LONG_MAX > INT_MAX)
+        cases.push_back({LONG_MAX, -1, "CXMLReaderImpl::readFile: the source has no size"});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.size);
         log.clear();
-        auto* file = new CClaimingFile(size);
+        const auto file = testsupport::adopt(new CClaimingFile(c.size));
         {
-            talvek::io::CXMLFileReadCallBack callback(file);
-            EXPECT_EQ(callback.getSize(), -1);
+            talvek::io::CXMLFileReadCallBack callback(file.get());
+            EXPECT_EQ(callback.getSize(), c.given);
             EXPECT_EQ(file->getReferenceCount(), 2);
         }
         EXPECT_EQ(file->getReferenceCount(), 1);
-        auto* reader = createIXMLReaderUTF8(file);
-        file->drop();
+        testsupport::failNextTalvekAllocs(1);
+        auto reader = testsupport::adopt(createIXMLReaderUTF8(file.get()));
+        testsupport::failNextTalvekAllocs(0);
         ASSERT_NE(reader, nullptr);
         EXPECT_FALSE(reader->read());
-        reader->drop();
-        EXPECT_EQ(log.texts(),
-                  std::vector<std::string>{"CXMLReaderImpl::readFile: the source has no size"});
+        reader.reset();
+        EXPECT_EQ(log.texts(), std::vector<std::string>{c.line});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "XmlReaderTestSupport.h"
+#include "testsupport/CommaLocale.h"
 
 using talvek::io::EXNT_ELEMENT;
 using talvek::io::EXNT_NONE;
@@ -205,16 +206,12 @@ TYPED_TEST(XmlReaderRules, NumbersOfMissingAttributesAreZero)
 
 TYPED_TEST(XmlReaderRules, NumbersIgnoreTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    REQUIRE_COMMA_LOCALE(locale);
     xmltest::CStringSource source("<a v='1.5'/>");
     Reader<TypeParam> reader(source);
     ASSERT_TRUE(reader.read());
     const float byName = reader.getAttributeValueAsFloat(text<TypeParam>("v").c_str());
     const float byIndex = reader.getAttributeValueAsFloat(0);
-    std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(byName, 1.5f);
     EXPECT_EQ(byIndex, 1.5f);
 }

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "IoTestFixture.h"
-#include "TempDir.h"
-#include "Tools.h"
 #include "XmlReaderTestSupport.h"
 #include "talvek/io/CXMLWriter.h"
 #include "talvek/io/IWriteFile.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using talvek::io::CXMLWriter;
 
@@ -159,13 +163,21 @@ TEST_F(XmlWriter, ExtraClosingTagsIndentNothing)
 
 TEST(XmlWriterWithoutFile, WritesNothingAndFailsNothing)
 {
-    CXMLWriter writer(nullptr);
-    writer.writeXMLHeader();
-    writer.writeElement(u"r", false, u"a", u"1");
-    writer.writeText(u"t");
-    writer.writeComment(u"c");
-    writer.writeLineBreak();
-    writer.writeClosingTag(u"r");
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    testsupport::TalvekAllocScope allocations;
+    {
+        CXMLWriter writer(nullptr);
+        writer.writeXMLHeader();
+        writer.writeElement(u"r", false, u"a", u"1");
+        writer.writeText(u"t");
+        writer.writeComment(u"c");
+        writer.writeLineBreak();
+        writer.writeClosingTag(u"r");
+    }
+    // Every call returns before it formats anything: no text is built, no line logged.
+    EXPECT_EQ(allocations.allocationsSince(), 0);
+    EXPECT_TRUE(log.records().empty());
 }
 
 TEST_F(XmlWriter, HoldsOneReferenceToItsFile)
@@ -208,11 +220,10 @@ class XmlWriterPeers : public iotest::DataRootTest {
 protected:
     std::string writeSampleFile()
     {
-        talvek::io::IWriteFile* file = talvek::io::createWriteFile("sample.xml", false);
+        const auto file = testsupport::adopt(talvek::io::createWriteFile("sample.xml", false));
         EXPECT_NE(file, nullptr);
         if (file) {
-            CXMLWriter writer(file);
-            file->drop();
+            CXMLWriter writer(file.get());
             writeSampleDocument(writer);
         }
         return diskPath("sample.xml");

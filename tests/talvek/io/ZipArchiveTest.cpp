@@ -3,6 +3,7 @@
 #include "ZipPakTestSupport.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/io/CZipReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -14,17 +15,17 @@ using talvek::io::IReadFile;
 class ZipArchiveTest : public iotest::ArchiveToolsTest {
 protected:
     // A reader over the archive's disk file, below the data root.
-    CZipReader* openArchive(const std::string& name, bool ignoreCase = false,
-                            bool ignorePaths = false)
+    boost::intrusive_ptr<CZipReader> openArchive(const std::string& name, bool ignoreCase = false,
+                                                 bool ignorePaths = false)
     {
-        return new CZipReader(name.c_str(), ignoreCase, ignorePaths);
+        return testsupport::adopt(new CZipReader(name.c_str(), ignoreCase, ignorePaths));
     }
 
     // Every member unzip lists reads through the reader exactly as unzip -p gives it.
     void expectSameAsUnzip(const std::string& archiveName)
     {
         const std::string archive = root.file(archiveName);
-        CZipReader* reader = openArchive(archiveName);
+        auto reader = openArchive(archiveName);
         const std::vector<std::string> names = unzipNames(archive);
         EXPECT_EQ(reader->getFileCount(), static_cast<int>(names.size()));
         for (const std::string& name : names) {
@@ -32,7 +33,6 @@ protected:
             ASSERT_TRUE(content) << archiveName << ": " << name;
             EXPECT_TRUE(*content == unzipMember(archive, name)) << archiveName << ": " << name;
         }
-        reader->drop();
         EXPECT_TRUE(log.records().empty());
     }
 
@@ -59,10 +59,9 @@ TEST_F(ZipArchiveTest, InfoZipArchivesReadLikeUnzip)
         piped += " " + testsupport::shellQuote(name);
     runIn(root.file("src"), piped + " | cat > " + testsupport::shellQuote(root.file("piped.zip")));
 
-    CZipReader* streamed = openArchive("piped.zip");
+    const auto streamed = openArchive("piped.zip");
     ASSERT_GT(streamed->getFileCount(), 0);
     EXPECT_TRUE(streamed->getFileInfo(0).header.flags & 8);
-    streamed->drop();
     for (const char* archive :
          {"stored.zip", "deflated.zip", "best.zip", "folders.zip", "piped.zip"})
         expectSameAsUnzip(archive);
@@ -76,11 +75,10 @@ TEST_F(ZipArchiveTest, PythonArchivesReadLikeUnzipWithAndWithoutDataDescriptors)
     pythonZip("stored", true, "src", "streamed-stored.zip");
     pythonZip("deflated", true, "src", "streamed-deflated.zip");
 
-    CZipReader* streamed = openArchive("streamed-deflated.zip");
+    const auto streamed = openArchive("streamed-deflated.zip");
     ASSERT_GT(streamed->getFileCount(), 0);
     for (int i = 0; i < streamed->getFileCount(); ++i)
         EXPECT_TRUE(streamed->getFileInfo(i).header.flags & 8) << i;
-    streamed->drop();
 
     for (const char* archive :
          {"stored.zip", "deflated.zip", "streamed-stored.zip", "streamed-deflated.zip"})
@@ -93,26 +91,22 @@ TEST_F(ZipArchiveTest, StoredMembersReadThroughTheArchiveAndDeflatedOnesFromMemo
     infoZip("-0", "src", {"dir/plain.txt"}, "stored.zip");
     infoZip("", "src", {"dir/plain.txt"}, "deflated.zip");
 
-    CZipReader* stored = openArchive("stored.zip", false, true);
-    IReadFile* member = stored->openFile("plain.txt");
+    const auto stored = openArchive("stored.zip", false, true);
+    auto member = testsupport::adopt(stored->openFile("plain.txt"));
     ASSERT_NE(member, nullptr);
     EXPECT_FALSE(member->isAllInMemory());
     EXPECT_STREQ(member->getFileName(), "plain.txt");
     EXPECT_EQ(member->getSize(), 5000);
     EXPECT_EQ(stored->getFileInfo(0).header.extraLength, 28) << "Info-ZIP's UT and ux fields";
-    member->drop();
-    stored->drop();
 
-    CZipReader* deflated = openArchive("deflated.zip", false, true);
-    member = deflated->openFile("plain.txt");
+    const auto deflated = openArchive("deflated.zip", false, true);
+    member = testsupport::adopt(deflated->openFile("plain.txt"));
     ASSERT_NE(member, nullptr);
     EXPECT_TRUE(member->isAllInMemory());
     EXPECT_STREQ(member->getFileName(), "dir/plain.txt");
     EXPECT_EQ(member->getSize(), 5000);
-    member->drop();
     EXPECT_EQ(deflated->getFileInfo(0).path, "dir/");
     EXPECT_EQ(deflated->getFileInfo(0).simpleName, "plain.txt");
-    deflated->drop();
 }
 
 TEST_F(ZipArchiveTest, ABzip2MemberIsListedButDoesNotOpen)
@@ -121,7 +115,7 @@ TEST_F(ZipArchiveTest, ABzip2MemberIsListedButDoesNotOpen)
     infoZip("-Z bzip2", "src", {"packed.txt"}, "bzip2.zip");
     infoZip("", "src", {"plain.txt"}, "bzip2.zip");
 
-    CZipReader* reader = openArchive("bzip2.zip");
+    const auto reader = openArchive("bzip2.zip");
     const int index = reader->findFile("packed.txt");
     ASSERT_NE(index, -1);
     EXPECT_EQ(reader->getFileInfo(index).header.compressionMethod, 12);
@@ -130,7 +124,6 @@ TEST_F(ZipArchiveTest, ABzip2MemberIsListedButDoesNotOpen)
               std::vector<std::string>{"file has unsupported compression method.: packed.txt"});
     EXPECT_EQ(log.records()[0].tag, "Torvanel");
     EXPECT_EQ(readMember(*reader, "plain.txt"), std::optional<std::string>("plain"));
-    reader->drop();
 }
 
 TEST_F(ZipArchiveTest, AnArchiveInsideAnArchiveOpensThroughTheFileSystem)
@@ -144,10 +137,10 @@ TEST_F(ZipArchiveTest, AnArchiveInsideAnArchiveOpensThroughTheFileSystem)
         talvek::io::CFileSystem fileSystem;
         ASSERT_TRUE(fileSystem.addZipFileArchive(outer, false, false));
         ASSERT_TRUE(fileSystem.addZipFileArchive("inner.zip", true, true)) << outer;
-        IReadFile* file = fileSystem.createAndOpenFile("DEEP.TXT");
+        auto file = testsupport::adopt(fileSystem.createAndOpenFile("DEEP.TXT"));
         ASSERT_NE(file, nullptr) << outer;
-        EXPECT_TRUE(iotest::readAll(file, 4096) == compressibleText(10000, 6)) << outer;
-        file->drop();
+        EXPECT_TRUE(iotest::readAll(file.get(), 4096) == compressibleText(10000, 6)) << outer;
+        file.reset();
         // The inner archive is known by the name of the member it reads.
         EXPECT_TRUE(fileSystem.removeFileArchive("inner.zip")) << outer;
         EXPECT_EQ(fileSystem.createAndOpenFile("deep.txt"), nullptr);
@@ -161,30 +154,26 @@ TEST_F(ZipArchiveTest, IsValidTestsTheSignatureAndKeepsThePosition)
     infoZip("", "src", {"a.txt"}, "a.zip");
     root.write("text.txt", "PK no zip here");
 
-    IReadFile* zip = talvek::io::createReadFile("a.zip");
-    IReadFile* text = talvek::io::createReadFile("text.txt");
+    const auto zip = testsupport::adopt(talvek::io::createReadFile("a.zip"));
+    const auto text = testsupport::adopt(talvek::io::createReadFile("text.txt"));
     ASSERT_TRUE(zip && text);
-    EXPECT_TRUE(CZipReader::isValid(zip));
+    EXPECT_TRUE(CZipReader::isValid(zip.get()));
     EXPECT_EQ(zip->getPos(), 0);
     text->seek(3, false);
-    EXPECT_FALSE(CZipReader::isValid(text));
+    EXPECT_FALSE(CZipReader::isValid(text.get()));
     EXPECT_EQ(text->getPos(), 3);
-    zip->drop();
-    text->drop();
 
     EXPECT_TRUE(CZipReader::isValid("a.zip"));
     EXPECT_FALSE(CZipReader::isValid("text.txt"));
     EXPECT_FALSE(CZipReader::isValid("missing.zip"));
     EXPECT_FALSE(CZipReader::isValid(static_cast<IReadFile*>(nullptr)));
 
-    CZipReader* foreign = openArchive("text.txt");
+    const auto foreign = openArchive("text.txt");
     EXPECT_EQ(foreign->getFileCount(), 0);
-    foreign->drop();
-    CZipReader* missing = openArchive("missing.zip");
+    const auto missing = openArchive("missing.zip");
     EXPECT_EQ(missing->getFileCount(), 0);
     EXPECT_EQ(missing->openFile("a.txt"), nullptr);
     EXPECT_STREQ(missing->getArchiveName(), "");
-    missing->drop();
 }
 
 TEST_F(ZipArchiveTest, FileSystemAddsZipArchivesAheadOfTheDisk)

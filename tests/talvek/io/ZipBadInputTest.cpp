@@ -6,8 +6,9 @@
 #include <zlib.h>
 
 #include "ZipPakTestSupport.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CZipReader.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -55,22 +56,19 @@ protected:
         return testsupport::readFile(root.file("bad.zip"));
     }
 
-    CZipReader* readerOver(const std::string& bytes)
+    boost::intrusive_ptr<CZipReader> readerOver(const std::string& bytes)
     {
-        IReadFile* file = iotest::memoryFile(bytes);
-        CZipReader* reader = new CZipReader(file, false, false);
-        file->drop();
-        return reader;
+        const auto file = iotest::memoryFile(bytes);
+        return testsupport::adopt(new CZipReader(file.get(), false, false));
     }
 
     // The entry of a member in the undamaged archive.
     SZipFileEntry entryOf(const std::string& bytes, const char* name)
     {
-        CZipReader* reader = readerOver(bytes);
+        const auto reader = readerOver(bytes);
         const int index = reader->findFile(name);
         EXPECT_NE(index, -1) << name;
         SZipFileEntry entry = index == -1 ? SZipFileEntry() : reader->getFileInfo(index);
-        reader->drop();
         return entry;
     }
 
@@ -78,11 +76,10 @@ protected:
     void expectFailsWith(const std::string& bytes, const char* name, const std::string& line)
     {
         log.clear();
-        CZipReader* reader = readerOver(bytes);
+        const auto reader = readerOver(bytes);
         EXPECT_NE(reader->findFile(name), -1) << name;
         EXPECT_EQ(readMember(*reader, name), std::nullopt) << name;
         EXPECT_EQ(log.texts(), std::vector<std::string>{line + ": " + name});
-        reader->drop();
     }
 };
 
@@ -95,7 +92,7 @@ TEST_F(ZipBadInputTest, AnArchiveCutAtEveryByteGivesWholeMembersOrALoggedNull)
 
     for (size_t length = 0; length <= archive.size(); ++length) {
         log.clear();
-        CZipReader* reader = readerOver(archive.substr(0, length));
+        const auto reader = readerOver(archive.substr(0, length));
         int listed = 0;
         for (const SZipFileEntry& entry : complete) {
             // A member is listed once its header and name are there, and whole once its data is.
@@ -114,7 +111,6 @@ TEST_F(ZipBadInputTest, AnArchiveCutAtEveryByteGivesWholeMembersOrALoggedNull)
             }
         }
         EXPECT_EQ(reader->getFileCount(), listed) << "cut at " << length;
-        reader->drop();
     }
 }
 
@@ -123,9 +119,8 @@ TEST_F(ZipBadInputTest, MembersWithDataDescriptorsNeedTheCentralDirectory)
     writeTree("src", kMembers);
     pythonZip("deflated", true, "src", "streamed.zip");
     const std::string archive = testsupport::readFile(root.file("streamed.zip"));
-    CZipReader* reader = readerOver(archive);
+    auto reader = readerOver(archive);
     EXPECT_EQ(reader->getFileCount(), 3);
-    reader->drop();
 
     // Without it (cut anywhere) no member's sizes are known: the scan stops at the first one.
     for (size_t length = 0; length < archive.size(); ++length) {
@@ -134,7 +129,6 @@ TEST_F(ZipBadInputTest, MembersWithDataDescriptorsNeedTheCentralDirectory)
         EXPECT_EQ(reader->getFileCount(), 0) << "cut at " << length;
         for (const auto& member : kMembers)
             EXPECT_EQ(readMember(*reader, member.first.c_str()), std::nullopt);
-        reader->drop();
         // Python writes d.txt first.
         if (length >= 30 + 5) {
             EXPECT_EQ(
@@ -144,6 +138,24 @@ TEST_F(ZipBadInputTest, MembersWithDataDescriptorsNeedTheCentralDirectory)
                 << "cut at " << length;
         }
     }
+}
+
+TEST_F(ZipBadInputTest, ACentralDirectoryFromTwoGiBOnIsNotRead)
+{
+    writeTree("src", kMembers);
+    pythonZip("deflated", true, "src", "streamed.zip");
+    std::string archive = testsupport::readFile(root.file("streamed.zip"));
+    // The directory's offset in the end record, which Python writes without a comment.
+    archive.replace(archive.size() - 22 + 16, 4, le32(0x80000000));
+    auto reader = readerOver(archive);
+    EXPECT_EQ(reader->getFileCount(), 0);
+    std::vector<std::string> lines;
+    if (iotest::kPositionsStopAtTwoGiB)
+        lines.push_back("CZipReader: central directory lies beyond the largest file position: "
+                        "archive");
+    lines.push_back("CZipReader: no central directory record for a member with a data "
+                    "descriptor: d.txt");
+    EXPECT_EQ(log.texts(), lines);
 }
 
 TEST_F(ZipBadInputTest, ACorruptDeflateStreamNeverOpensAsOtherData)
@@ -156,9 +168,8 @@ TEST_F(ZipBadInputTest, ACorruptDeflateStreamNeverOpensAsOtherData)
         std::string damaged = archive;
         damaged[deflated.dataPosition + at] ^= 0x55;
         log.clear();
-        CZipReader* reader = readerOver(damaged);
+        auto reader = readerOver(damaged);
         const std::optional<std::string> content = readMember(*reader, "d.txt");
-        reader->drop();
         if (content) {
             EXPECT_EQ(*content, kMembers.at("d.txt")) << "byte " << at;
             EXPECT_TRUE(log.records().empty());
@@ -185,14 +196,18 @@ TEST_F(ZipBadInputTest, HeaderSizesThatDisagreeWithTheDataGiveALoggedNull)
     const uint32_t size = deflated.header.uncompressedSize;
     const uint32_t packed = deflated.header.compressedSize;
     const std::string sizes = "CZipReader::openFile: member sizes do not fit the archive";
+    const std::string farEnd =
+        iotest::kPositionsStopAtTwoGiB
+            ? "CZipReader::openFile: member lies beyond the largest file position"
+            : sizes;
 
     // Far beyond the file, or beyond anything deflate can expand the data to: refused before
     // anything is allocated.
-    expectFailsWith(withField(deflatedHeader, 18, 0xFFFFFFF0), "d.txt", sizes);
+    expectFailsWith(withField(deflatedHeader, 18, 0xFFFFFFF0), "d.txt", farEnd);
     expectFailsWith(withField(deflatedHeader, 22, 0xFFFFFFFF), "d.txt", sizes);
     expectFailsWith(withField(deflatedHeader, 22, packed * 1032 + 1), "d.txt", sizes);
     expectFailsWith(withField(storedHeader, 22, 0x7FFFFFFF), "s.txt", sizes);
-    expectFailsWith(withField(storedHeader, 18, 0xFFFFFFFF), "s.txt", sizes);
+    expectFailsWith(withField(storedHeader, 18, 0xFFFFFFFF), "s.txt", farEnd);
     expectFailsWith(withField(storedHeader, 22, stored.header.uncompressedSize - 1), "s.txt",
                     sizes);
 
@@ -208,7 +223,7 @@ TEST_F(ZipBadInputTest, HeaderSizesThatDisagreeWithTheDataGiveALoggedNull)
 TEST_F(ZipBadInputTest, AFailedAllocationGivesALoggedNullAndLeaksNothing)
 {
     const std::string archive = infoZipArchive();
-    CZipReader* reader = readerOver(archive);
+    const auto reader = readerOver(archive);
     const int index = reader->findFile("d.txt");
     ASSERT_NE(index, -1);
     // The compressed bytes' scratch block comes from the allocation hooks.
@@ -217,39 +232,33 @@ TEST_F(ZipBadInputTest, AFailedAllocationGivesALoggedNullAndLeaksNothing)
     testsupport::failNextTalvekAllocs(0);
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Not enough memory for decompressing: d.txt"});
     EXPECT_EQ(readMember(*reader, "d.txt"), kMembers.at("d.txt"));
-    reader->drop();
 }
 
 TEST_F(ZipBadInputTest, HandBuiltHeadersWithOddNamesAndFields)
 {
     // A 12-byte extra field is skipped.
-    CZipReader* reader = readerOver(storedMember("x.bin", "xyz", std::string(12, '\x01')) +
-                                    storedMember("y.bin", "why"));
+    auto reader = readerOver(storedMember("x.bin", "xyz", std::string(12, '\x01')) +
+                             storedMember("y.bin", "why"));
     EXPECT_EQ(readMember(*reader, "x.bin"), std::optional<std::string>("xyz"));
     EXPECT_EQ(readMember(*reader, "y.bin"), std::optional<std::string>("why"));
-    reader->drop();
 
     // A name ends at a zero byte; an empty name is kept empty.
     reader = readerOver(storedMember(std::string("ab\0cd", 5), "1") + storedMember("", "2"));
     ASSERT_EQ(reader->getFileCount(), 2);
     EXPECT_EQ(readMember(*reader, "ab"), std::optional<std::string>("1"));
     EXPECT_EQ(readMember(*reader, ""), std::optional<std::string>("2"));
-    reader->drop();
 
     // A name of 65,535 bytes, whole or cut short; a name length beyond the file.
     const std::string longName(0xFFFF, 'n');
     const std::string longMember = storedMember(longName, "long");
     reader = readerOver(longMember);
     EXPECT_EQ(readMember(*reader, longName.c_str()), std::optional<std::string>("long"));
-    reader->drop();
     reader = readerOver(longMember.substr(0, 1000));
     EXPECT_EQ(reader->getFileCount(), 0);
-    reader->drop();
 
     // A trailing run of signature bytes without the rest of a header.
     reader = readerOver(storedMember("z.bin", "z") + le32(0x04034B50) + "PK");
     EXPECT_EQ(reader->getFileCount(), 1);
-    reader->drop();
 
     // An unknown method is refused even when its sizes are impossible.
     std::string method = storedMember("m.bin", "m");

@@ -5,6 +5,7 @@
 #include "ZipPakTestSupport.h"
 #include "talvek/io/CPakReader.h"
 #include "talvek/io/CZipReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -32,10 +33,9 @@ protected:
 
     Reader* openReader(bool ignoreCase, bool ignorePaths)
     {
-        talvek::io::IReadFile* file = talvek::io::createReadFile(m_archive.c_str());
+        const auto file = testsupport::adopt(talvek::io::createReadFile(m_archive.c_str()));
         EXPECT_NE(file, nullptr);
-        Reader* reader = new Reader(file, ignoreCase, ignorePaths);
-        file->drop();
+        Reader* reader = new Reader(file.get(), ignoreCase, ignorePaths);
         return reader;
     }
 
@@ -89,7 +89,7 @@ TYPED_TEST(ZipPakLookupTest, CaseAndPathOptionsDecideWhichRequestsFindAMember)
         {false, true, "rock.tga", false},
     };
     for (const Case& c : cases) {
-        auto* reader = this->openReader(c.ignoreCase, c.ignorePaths);
+        const auto reader = testsupport::adopt(this->openReader(c.ignoreCase, c.ignorePaths));
         const std::string label = std::string(c.request) + " case " +
                                   (c.ignoreCase ? "ignored" : "kept") + ", paths " +
                                   (c.ignorePaths ? "ignored" : "kept");
@@ -99,14 +99,13 @@ TYPED_TEST(ZipPakLookupTest, CaseAndPathOptionsDecideWhichRequestsFindAMember)
             EXPECT_EQ(content, std::optional<std::string>(std::string(kRock) + "!")) << label;
         else
             EXPECT_FALSE(content) << label;
-        reader->drop();
     }
     EXPECT_TRUE(this->log.records().empty());
 }
 
 TYPED_TEST(ZipPakLookupTest, MembersSortBySignedBytes)
 {
-    auto* reader = this->openReader(false, false);
+    const auto reader = testsupport::adopt(this->openReader(false, false));
     const std::vector<std::string> expected = {kAccented, "B", kRock, "a", "top.txt", "z"};
     ASSERT_EQ(reader->getFileCount(), static_cast<int>(expected.size()));
     for (int i = 0; i < reader->getFileCount(); ++i) {
@@ -117,18 +116,16 @@ TYPED_TEST(ZipPakLookupTest, MembersSortBySignedBytes)
               std::optional<std::string>(std::string(kAccented) + "!"));
     EXPECT_EQ(reader->findFile(""), -1);
     EXPECT_EQ(reader->findFile(nullptr), -1);
-    reader->drop();
 }
 
 TYPED_TEST(ZipPakLookupTest, IgnoredCaseLowersTheStoredNames)
 {
-    auto* reader = this->openReader(true, true);
+    const auto reader = testsupport::adopt(this->openReader(true, true));
     const int index = reader->findFile("rock.tga");
     ASSERT_NE(index, -1);
     EXPECT_EQ(reader->getFileInfo(index).storedName, "data/tex/rock.tga");
     EXPECT_EQ(reader->getFileInfo(index).simpleName, "rock.tga");
     EXPECT_EQ(reader->getFileInfo(index).path, "data/tex/");
-    reader->drop();
 }
 
 }  // namespace

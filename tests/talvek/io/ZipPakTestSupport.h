@@ -13,11 +13,16 @@
 #include <vector>
 
 #include "IoTestFixture.h"
-#include "Tools.h"
 #include "talvek/io/IFileArchive.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace iotest {
+
+// Where long has 32 bits (armhf) file positions stop at 2 GiB: an archive offset or member end
+// from there on is refused as no position at all, before it is compared with the file.
+constexpr bool kPositionsStopAtTwoGiB = sizeof(long) == 4;
 
 // Text that deflate shrinks well: words picked at random.
 inline std::string compressibleText(size_t size, unsigned seed)
@@ -56,22 +61,23 @@ inline const std::map<std::string, std::string>& sampleMembers()
 }
 
 // A memory file over an exact-size copy of bytes; the file owns the copy.
-inline talvek::io::IReadFile* memoryFile(const std::string& bytes, const char* name = "archive")
+inline boost::intrusive_ptr<talvek::io::IReadFile> memoryFile(const std::string& bytes,
+                                                              const char* name = "archive")
 {
     char* copy = new char[bytes.size()];
     if (!bytes.empty())
         std::memcpy(copy, bytes.data(), bytes.size());
-    return talvek::io::createMemoryReadFile(copy, static_cast<long>(bytes.size()), name, true);
+    return testsupport::adopt(
+        talvek::io::createMemoryReadFile(copy, static_cast<long>(bytes.size()), name, true));
 }
 
 // The whole member, or nothing when it does not open.
 inline std::optional<std::string> readMember(talvek::io::IFileArchive& archive, const char* name)
 {
-    talvek::io::IReadFile* file = archive.openFile(name);
+    const auto file = testsupport::adopt(archive.openFile(name));
     if (!file)
         return std::nullopt;
-    std::string content = readAll(file, 65536);
-    file->drop();
+    std::string content = readAll(file.get(), 65536);
     return content;
 }
 

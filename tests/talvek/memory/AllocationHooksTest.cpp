@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "talvek/TalvekAlloc.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/core/SAllocator.h"
 #include "talvek/core/stringc.h"
 #include "talvek/memory/talvek_malloc.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

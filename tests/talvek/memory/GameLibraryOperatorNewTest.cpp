@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Tools.h"
+#include "testsupport/Tools.h"
 
 namespace {
 
@@ -14,6 +14,8 @@ using testsupport::commandOutput;
 using testsupport::shellQuote;
 
 const std::string kLibrary = MIRETHALON_LIBRARY;
+const std::string kNm = shellQuote(TARGET_NM);
+const std::string kObjdump = shellQuote(TARGET_OBJDUMP);
 // The mangling of std::size_t.
 const std::string kSize = sizeof(std::size_t) == 8 ? "m" : "j";
 
@@ -41,7 +43,7 @@ std::vector<SOperator> operators()
 TEST(GameLibraryOperatorNew, NoOperatorNewOrDeleteIsExported)
 {
     const std::string exported =
-        commandOutput("nm -D --defined-only " + shellQuote(kLibrary) + " | awk '{print $3}'");
+        commandOutput(kNm + " -D --defined-only " + shellQuote(kLibrary) + " | awk '{print $3}'");
     std::istringstream lines(exported);
     for (std::string symbol; std::getline(lines, symbol);) {
         EXPECT_NE(symbol.rfind("_Znw", 0), 0u) << symbol;
@@ -53,12 +55,12 @@ TEST(GameLibraryOperatorNew, NoOperatorNewOrDeleteIsExported)
 
 TEST(GameLibraryOperatorNew, EveryFormIsDefinedInsideAndEndsInTheGameHooks)
 {
-    const std::string local = commandOutput("nm --defined-only " + shellQuote(kLibrary));
+    const std::string local = commandOutput(kNm + " --defined-only " + shellQuote(kLibrary));
     for (const SOperator& op : operators()) {
         SCOPED_TRACE(op.symbol);
         EXPECT_NE(local.find(" t " + op.symbol + "\n"), std::string::npos);
         const std::string body =
-            commandOutput("objdump -d --no-show-raw-insn --disassemble=" + op.symbol + " " +
+            commandOutput(kObjdump + " -d --no-show-raw-insn --disassemble=" + op.symbol + " " +
                           shellQuote(kLibrary));
         EXPECT_NE(body.find("<" + op.hook + ">"), std::string::npos) << body;
     }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Tools.h"
 #include "talvek/os/Randomizer.h"
+#include "testsupport/Tools.h"
 
 namespace {
 

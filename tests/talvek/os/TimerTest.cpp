@@ -166,8 +166,14 @@ TEST_F(TimerTest, TheTimerObjectForwardsToTheSharedClock)
     const std::uint32_t ticks = Timer::TickCount;
     shared->tick();
     EXPECT_EQ(Timer::TickCount, ticks + 1);
-    EXPECT_EQ(shared->getTime(), Timer::getTime());
-    EXPECT_LT(static_cast<std::uint32_t>(Timer::getRealTime() - shared->getRealTime()), 1000u);
+    // The clock runs on between two reads, so the object is read first and the clock may only
+    // be ahead of it, by less than a second even on a loaded machine.
+    const std::uint32_t objectTime = shared->getTime();
+    const std::uint32_t clockTime = Timer::getTime();
+    EXPECT_LT(clockTime - objectTime, 1000u);
+    const std::uint32_t objectRealTime = shared->getRealTime();
+    const std::uint32_t clockRealTime = Timer::getRealTime();
+    EXPECT_LT(clockRealTime - objectRealTime, 1000u);
     EXPECT_TRUE(timer->drop());
 }
 

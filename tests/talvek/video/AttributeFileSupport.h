@@ -15,39 +15,37 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace attributefile {
 
 // Writes the set's current group to the file, with the XML header.
 inline void write(talvek::io::IAttributes* set, const char* name)
 {
-    talvek::io::IWriteFile* file = talvek::io::createWriteFile(name, false);
+    auto file = testsupport::adopt(talvek::io::createWriteFile(name, false));
     ASSERT_NE(file, nullptr) << name;
-    talvek::io::CXMLWriter* xml = new talvek::io::CXMLWriter(file);
-    file->drop();
+    auto xml = testsupport::adopt(new talvek::io::CXMLWriter(file.get()));
+    file.reset();
     {
-        talvek::io::CXMLAttributesWriter writer(xml, true);
+        talvek::io::CXMLAttributesWriter writer(xml.get(), true);
         EXPECT_TRUE(writer.write(set));
     }
-    xml->drop();  // closes the file
+    xml.reset();  // closes the file
 }
 
 // Reads the file into the set from the start of the document; false when it does not open or
 // does not read.
 inline bool read(const char* name, talvek::io::IAttributes* set)
 {
-    talvek::io::IReadFile* file = talvek::io::createReadFile(name);
+    const auto file = testsupport::adopt(talvek::io::createReadFile(name));
     if (!file)
         return false;
-    talvek::io::IXMLReader<char16_t, talvek::IReferenceCounted>* xml =
-        talvek::io::createIXMLReader(file);
-    file->drop();
+    const auto xml = testsupport::adopt(talvek::io::createIXMLReader(file.get()));
     bool read;
     {
-        talvek::io::CXMLAttributesReader reader(xml, false);
+        talvek::io::CXMLAttributesReader reader(xml.get(), false);
         read = reader.read(set);
     }
-    xml->drop();
     return read;
 }
 

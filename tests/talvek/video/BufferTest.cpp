@@ -3,11 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/TalvekAlloc.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/video/IBuffer.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -347,7 +348,8 @@ TEST(Buffer, NestedMappingsShareTheAddressAndNeedOneUnmapEach)
 
 TEST(Buffer, MappingGuardsUnmapAndReleaseOnDestruction)
 {
-    boost::intrusive_ptr<CTestBuffer> buffer(new CTestBuffer(EBU_STATIC, 4, nullptr, false), false);
+    boost::intrusive_ptr<CTestBuffer> buffer =
+        testsupport::adopt(new CTestBuffer(EBU_STATIC, 4, nullptr, false));
     buffer->bindImpl(false);
     {
         talvek::video::detail::SMapBufferBase<E_BUFFER_MAP_ACCESS, EBMA_DRIVER_WRITE> writer(

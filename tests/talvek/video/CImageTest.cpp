@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/TalvekAlloc.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/video/CImage.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 using namespace talvek::video;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "AttributeFileSupport.h"
-#include "Tools.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -301,8 +302,7 @@ TEST_F(GlobalMaterialParameters, ClearingAndDestructionReleaseTheValues)
 
 class GlobalMaterialParameterAttributes : public GlobalMaterialParameters {
 protected:
-    ~GlobalMaterialParameterAttributes() override { set->drop(); }
-    io::CAttributes* set = new io::CAttributes;
+    const boost::intrusive_ptr<io::CAttributes> set = testsupport::adopt(new io::CAttributes);
 
     void fill()
     {
@@ -345,7 +345,7 @@ protected:
 TEST_F(GlobalMaterialParameterAttributes, DefinitionsInNameOrderThenTheContent)
 {
     fill();
-    manager.serializeAttributes(set);
+    manager.serializeAttributes(set.get());
     ASSERT_EQ(set->getGroupsCount(), 2);
     set->push("Definitions");
     EXPECT_EQ(set->getInt("ParameterCount"), 4);
@@ -382,10 +382,10 @@ TEST_F(GlobalMaterialParameterAttributes, RoundTripIntoAnEmptyManager)
     ASSERT_TRUE(manager.setParameter(4, 0, texture));
     ASSERT_TRUE(manager.setParameter(5, 0, light));
     ASSERT_TRUE(manager.setParameter(6, Matrix().setTranslation({1, 2, 3})));
-    manager.serializeAttributes(set);
+    manager.serializeAttributes(set.get());
 
     Manager copy(nullptr);
-    copy.deserializeAttributes(set);
+    copy.deserializeAttributes(set.get());
     EXPECT_TRUE(log.texts().empty());
     ASSERT_EQ(copy.size(), 7);
     TexturePtr readTexture;
@@ -413,10 +413,10 @@ TEST_F(GlobalMaterialParameterAttributes, RoundTripIntoAnEmptyManager)
 TEST_F(GlobalMaterialParameterAttributes, ExistingNamesKeepTheirDefinitions)
 {
     fill();
-    manager.serializeAttributes(set);
+    manager.serializeAttributes(set.get());
     Manager other(nullptr);
     ASSERT_EQ(other.addParameter("Mid", ESPT_CONSTANT, ESPVT_INT, 1, 255), 0);
-    other.deserializeAttributes(set);
+    other.deserializeAttributes(set.get());
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Global parameter exists already: Mid"});
     EXPECT_EQ(other.getParameterDef(0)->getValueType(), ESPVT_INT);
     EXPECT_EQ(other.size(), 4);
@@ -427,13 +427,13 @@ TEST_F(GlobalMaterialParameterAttributes, TheExtendedFormHoldsOnlyTheValues)
     fill();
     io::SAttributeReadWriteOptions options;
     options.flags = io::SAttributeReadWriteOptions::EXTENDED;
-    manager.serializeAttributes(set, &options);
+    manager.serializeAttributes(set.get(), &options);
     EXPECT_EQ(set->getGroupsCount(), 4);
     EXPECT_FALSE(set->existsAttribute("ParameterCount"));
     set->push("Count");
     set->setAttribute("value", 99);
     set->pop();
-    manager.deserializeAttributes(set, &options);
+    manager.deserializeAttributes(set.get(), &options);
     int count = 0;
     ASSERT_TRUE(manager.getParameter(3, 0, count));
     EXPECT_EQ(count, 99);
@@ -476,7 +476,7 @@ TEST_F(GlobalMaterialParameterAttributes, BadDefinitionsAreLoggedAndSkipped)
     set->pop();
     set->pop();
 
-    manager.deserializeAttributes(set);
+    manager.deserializeAttributes(set.get());
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{
                   "CGlobalMaterialParameterManager::deserializeAttributes: ParameterCount "
@@ -501,17 +501,17 @@ TEST_F(GlobalMaterialParameterAttributes, RoundTripThroughAnAttributeXmlFile)
     ASSERT_TRUE(manager.setParameter(manager.getId("FogStartEnd1"), 0, vector2d<float>(10, 250)));
     ASSERT_TRUE(manager.setParameter(8, 0, SColorf(0.5f, 0.25f, 0.125f, 1)));
     ASSERT_TRUE(manager.setParameter(manager.getId("FogColor3"), 0, SColor(255, 0, 128, 255)));
-    manager.serializeAttributes(set);
-    attributefile::write(set, "globals.xml");
+    manager.serializeAttributes(set.get());
+    attributefile::write(set.get(), "globals.xml");
     EXPECT_EQ(testsupport::runCommand("xmllint --noout " +
                                       testsupport::shellQuote(diskPath("globals.xml"))),
               0);
 
-    io::CAttributes* read = new io::CAttributes;
-    EXPECT_TRUE(attributefile::read("globals.xml", read));
+    auto read = testsupport::adopt(new io::CAttributes);
+    EXPECT_TRUE(attributefile::read("globals.xml", read.get()));
     Manager copy(nullptr);
-    copy.deserializeAttributes(read);
-    read->drop();
+    copy.deserializeAttributes(read.get());
+    read.reset();
 
     // The lights hold no light and their sub-IDs become 255; everything else is equal.
     std::vector<std::string> expected = describe(manager);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace imagetest;
 using namespace talvek::video;
@@ -74,7 +74,7 @@ std::vector<int> rowIndices(const CImage& image, int y)
 
 class BmpLoaderTest : public ::testing::Test {
 protected:
-    LoaderPtr loader = adopt(createImageLoaderBMP());
+    LoaderPtr loader = createImageLoaderBMP();
     testsupport::ScopedEngineLogger logger;
     testsupport::TempDir dir;
 };
@@ -106,7 +106,7 @@ TEST_P(BmpFromImageMagick, PixelsMatchImageMagick)
     ASSERT_EQ(uint8_t(bytes[28]), c.bitsPerPixel);
     ASSERT_EQ(getLE32(bytes, 14), uint32_t(c.infoSize));
 
-    LoaderPtr loader = adopt(createImageLoaderBMP());
+    LoaderPtr loader = createImageLoaderBMP();
     EXPECT_TRUE(recognises(*loader, bytes));
     ImagePtr image = load(*loader, bytes);
     ASSERT_TRUE(image);

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace imagetest;
 using namespace talvek::video;
@@ -37,20 +38,21 @@ ImagePtr loadExact(const IImageLoader& loader, const std::string& bytes, size_t 
 {
     std::unique_ptr<char[]> copy(new char[length ? length : 1]);
     std::memcpy(copy.get(), bytes.data(), length);
-    FilePtr file(talvek::io::createMemoryReadFile(copy.get(), long(length), "cut", false), false);
-    FilePtr probe(talvek::io::createMemoryReadFile(copy.get(), long(length), "cut", false), false);
+    FilePtr file = testsupport::adopt(
+        talvek::io::createMemoryReadFile(copy.get(), long(length), "cut", false));
+    FilePtr probe = testsupport::adopt(
+        talvek::io::createMemoryReadFile(copy.get(), long(length), "cut", false));
     loader.isALoadableFileFormat(probe.get());
     return loader.loadImage(file.get());
 }
 
 // Every prefix of every file: null or an image of the whole file's size; nothing leaks. The
 // lines logged on the way are captured (and dropped).
-void loadEveryPrefix(IImageLoader* created, const std::vector<std::string>& paths)
+void loadEveryPrefix(const LoaderPtr& loader, const std::vector<std::string>& paths)
 {
     SWatchdog watchdog;
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
-    LoaderPtr loader = adopt(created);
     testsupport::TalvekAllocScope scope;
     for (const std::string& path : paths) {
         const std::string bytes = fileBytes(path);
@@ -131,7 +133,7 @@ TEST_F(LoaderBadInputTest, DdsCutAtEveryLength)
 
 struct SAbsurd {
     const char* name;
-    std::function<IImageLoader*()> create;
+    std::function<LoaderPtr()> create;
     std::function<std::string(const testsupport::TempDir&)> make;
     std::string line;  // the last line logged
 };
@@ -215,7 +217,7 @@ TEST_P(LoaderAbsurdSizes, AreRefusedWithALine)
     SWatchdog watchdog;
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
-    LoaderPtr loader = adopt(c.create());
+    LoaderPtr loader = c.create();
     EXPECT_FALSE(loadExact(*loader, bytes, bytes.size()));
     ASSERT_GT(log.count(), 0u);
     EXPECT_EQ(log.texts().back(), c.line);
@@ -302,7 +304,7 @@ std::string bmpWithPalette(int32_t width, int32_t height, int bitsPerPixel, int 
 TEST(LoaderBadInput, PaletteIndicesPastThePaletteAreBlack)
 {
     SWatchdog watchdog;
-    LoaderPtr loader = adopt(createImageLoaderBMP());
+    LoaderPtr loader = createImageLoaderBMP();
     // Two entries, indices 0, 1, 2, 200 and 255 (one row of 5, padded to 8 bytes).
     ImagePtr image = load(*loader, bmpWithPalette(5, 1, 8, 0, {0xF80000, 0x00F800},
                                                   bytesOf({0, 1, 2, 200, 255, 0, 0, 0})));
@@ -335,7 +337,7 @@ TEST(LoaderBadInput, PaletteIndicesPastThePaletteAreBlack)
 TEST(LoaderBadInput, RunLengthCodesThatLeaveTheImage)
 {
     SWatchdog watchdog;
-    LoaderPtr loader = adopt(createImageLoaderBMP());
+    LoaderPtr loader = createImageLoaderBMP();
     std::vector<uint32_t> palette;
     for (int i = 0; i < 16; ++i)
         palette.push_back(uint32_t(i * 8) << 16);

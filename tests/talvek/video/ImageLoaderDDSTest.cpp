@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
 #include "talvek/video/pixel_format.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 using namespace imagetest;
 using namespace talvek::video;
@@ -78,7 +78,7 @@ TEST_P(DdsFromTools, BlocksAreTheFilesBytes)
     ASSERT_EQ(bytes.substr(kFourCC, 4), kind.fourCC);
     ASSERT_EQ(std::max<uint32_t>(getLE32(bytes, kMipMapCount), 1), kind.levels);
 
-    LoaderPtr loader = adopt(createImageLoaderDDS());
+    LoaderPtr loader = createImageLoaderDDS();
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
     EXPECT_TRUE(recognises(*loader, bytes));
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DdsLoaderTest : public ::testing::Test {
 protected:
-    LoaderPtr loader = adopt(createImageLoaderDDS());
+    LoaderPtr loader = createImageLoaderDDS();
     testsupport::ScopedEngineLogger logger;
     testsupport::TempDir dir;
 };

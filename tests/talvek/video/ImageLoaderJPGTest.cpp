@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace imagetest;
 using namespace talvek::video;
@@ -82,7 +82,7 @@ TEST_P(JpegFromCjpeg, PixelsEqualDjpeg)
     const std::string path =
         cjpeg(dir, makePpm(dir, kind.width, kind.height), kind.options, "image.jpg");
     const std::string bytes = fileBytes(path);
-    LoaderPtr loader = adopt(createImageLoaderJPG());
+    LoaderPtr loader = createImageLoaderJPG();
     EXPECT_TRUE(recognises(*loader, bytes));
     ImagePtr image = load(*loader, bytes);
     ASSERT_TRUE(image);
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class JpegLoaderTest : public ::testing::Test {
 protected:
-    LoaderPtr loader = adopt(createImageLoaderJPG());
+    LoaderPtr loader = createImageLoaderJPG();
     testsupport::ScopedEngineLogger logger;
     testsupport::TempDir dir;
 };

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace imagetest;
 using namespace talvek::video;
@@ -47,7 +47,7 @@ TEST_P(PngEveryKind, PixelsMatchImageMagick)
     run("pngcheck -q " + testsupport::shellQuote(path));
     const std::string bytes = fileBytes(path);
 
-    LoaderPtr loader = adopt(createImageLoaderPNG());
+    LoaderPtr loader = createImageLoaderPNG();
     EXPECT_TRUE(recognises(*loader, bytes));
     ImagePtr image = load(*loader, bytes);
     ASSERT_TRUE(image);
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PngLoaderTest : public ::testing::Test {
 protected:
-    LoaderPtr loader = adopt(createImageLoaderPNG());
+    LoaderPtr loader = createImageLoaderPNG();
     testsupport::ScopedEngineLogger logger;
     testsupport::TempDir dir;
 };

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ImageLoaderTestSupport.h"
-#include "LogCapture.h"
-#include "talvek/ScopedEngineLogger.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 using namespace imagetest;
 using namespace talvek::video;
@@ -69,7 +69,7 @@ TEST_P(TgaFromTools, PixelsMatchImageMagick)
     ASSERT_EQ(uint8_t(bytes[16]), c.depth);
     ASSERT_EQ((uint8_t(bytes[17]) & 0x20) != 0, c.topDown);
 
-    LoaderPtr loader = adopt(createImageLoaderTGA());
+    LoaderPtr loader = createImageLoaderTGA();
     // Only files with the footer are recognised by their content; ImageMagick writes none.
     EXPECT_EQ(recognises(*loader, bytes), tool != "convert");
     ImagePtr image = load(*loader, bytes, "image.tga");
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TgaLoaderTest : public ::testing::Test {
 protected:
-    LoaderPtr loader = adopt(createImageLoaderTGA());
+    LoaderPtr loader = createImageLoaderTGA();
     testsupport::ScopedEngineLogger logger;
 };
 

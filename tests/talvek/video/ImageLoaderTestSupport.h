@@ -13,11 +13,12 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "TempDir.h"
-#include "Tools.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/IImageLoader.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace imagetest {
 
@@ -28,19 +29,13 @@ using ImagePtr = boost::intrusive_ptr<CImage>;
 using LoaderPtr = boost::intrusive_ptr<IImageLoader>;
 using FilePtr = boost::intrusive_ptr<talvek::io::IReadFile>;
 using Bytes = std::vector<uint8_t>;
-
-// Takes over the reference a factory returns.
-inline LoaderPtr adopt(IImageLoader* loader)
-{
-    return LoaderPtr(loader, false);
-}
+using testsupport::adopt;
 
 // A file over `bytes`, which the caller keeps alive while the file is used.
 inline FilePtr memoryFile(const std::string& bytes, const char* name = "image")
 {
-    return FilePtr(talvek::io::createMemoryReadFile(const_cast<char*>(bytes.data()),
-                                                    static_cast<long>(bytes.size()), name, false),
-                   false);
+    return adopt(talvek::io::createMemoryReadFile(const_cast<char*>(bytes.data()),
+                                                  static_cast<long>(bytes.size()), name, false));
 }
 
 inline ImagePtr load(const IImageLoader& loader, const std::string& bytes,

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
-#include "Tools.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/video/IImageWriter.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
 using namespace talvek::video;

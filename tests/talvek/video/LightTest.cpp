@@ -7,11 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
 #include "talvek/AppPath.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
@@ -20,6 +16,13 @@
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
 #include "talvek/video/CLight.h"
+#include "testsupport/CommaLocale.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Utf16.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -259,8 +262,8 @@ TEST_F(Light, SerializesItsTenSettingsInOrder)
 {
     LightPtr light = CLight::allocate();
     makeSpot(*light);
-    talvek::io::CAttributes* set = new talvek::io::CAttributes;
-    light->serializeAttributes(set, nullptr);
+    const auto set = testsupport::adopt(new talvek::io::CAttributes);
+    light->serializeAttributes(set.get(), nullptr);
 
     const char* const names[] = {"Type",        "AmbientColor", "DiffuseColor",   "SpecularColor",
                                  "Attenuation", "Radius",       "InnerConeAngle", "OuterConeAngle",
@@ -280,22 +283,21 @@ TEST_F(Light, SerializesItsTenSettingsInOrder)
 
     // Straight back, without text in between, every value is exact; the defaults too.
     LightPtr copy = CLight::allocate();
-    copy->deserializeAttributes(set, nullptr);
+    copy->deserializeAttributes(set.get(), nullptr);
     expectSameSettings(*copy, *light);
     set->clear();
     LightPtr defaults = CLight::allocate();
-    defaults->serializeAttributes(set, nullptr);
-    copy->deserializeAttributes(set, nullptr);
+    defaults->serializeAttributes(set.get(), nullptr);
+    copy->deserializeAttributes(set.get(), nullptr);
     expectSameSettings(*copy, *defaults);
-    set->drop();
 }
 
 TEST_F(Light, DeserializingKeepsTheTypeWhenTheNameIsMissingOrUnknown)
 {
     LightPtr light = CLight::allocate();
     light->Type = talvek::video::ELT_DIRECTIONAL;
-    talvek::io::CAttributes* set = new talvek::io::CAttributes;
-    light->deserializeAttributes(set, nullptr);
+    const auto set = testsupport::adopt(new talvek::io::CAttributes);
+    light->deserializeAttributes(set.get(), nullptr);
     EXPECT_EQ(light->Type, talvek::video::ELT_DIRECTIONAL);
     // The rest takes what the set gives for missing attributes.
     expectColor(light->AmbientColor, SColorf(0, 0, 0, 1));
@@ -306,75 +308,61 @@ TEST_F(Light, DeserializingKeepsTheTypeWhenTheNameIsMissingOrUnknown)
     EXPECT_FALSE(light->CastShadows);
 
     set->addEnum("Type", "spot", nullptr);  // names are exact: "spot" is not "Spot"
-    light->deserializeAttributes(set, nullptr);
+    light->deserializeAttributes(set.get(), nullptr);
     EXPECT_EQ(light->Type, talvek::video::ELT_DIRECTIONAL);
     set->clear();
     set->addEnum("Type", "Ambient", nullptr);
-    light->deserializeAttributes(set, nullptr);
+    light->deserializeAttributes(set.get(), nullptr);
     EXPECT_EQ(light->Type, talvek::video::ELT_AMBIENT);
-    set->drop();
 }
 
-std::string utf16le(const std::u16string& text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testsupport::utf16le;
 
 // Light files on disk below a data root of their own, under a comma-decimal locale where the
-// machine has one, so that numbers prove locale-independent.
+// machine has one (and where no test may skip, the locale must be there), so that numbers prove
+// locale-independent.
 class LightXml : public Light {
 protected:
-    LightXml() : m_previousLocale(std::setlocale(LC_ALL, nullptr))
+    LightXml() { std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str()); }
+    ~LightXml() override { m_gAppPath[0] = '\0'; }
+
+    void SetUp() override
     {
-        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str());
-        std::setlocale(LC_ALL, "de_DE.UTF-8");
-    }
-    ~LightXml() override
-    {
-        std::setlocale(LC_ALL, m_previousLocale.c_str());
-        m_gAppPath[0] = '\0';
-        set->drop();
+        if (!m_locale.active() && testsupport::glRequired())
+            FAIL() << "the " << testsupport::kCommaLocale << " locale is required but missing";
     }
 
     void write(const CLight& light, const char* name)
     {
-        light.serializeAttributes(set, nullptr);
-        talvek::io::IWriteFile* file = talvek::io::createWriteFile(name, false);
+        light.serializeAttributes(set.get(), nullptr);
+        const auto file = testsupport::adopt(talvek::io::createWriteFile(name, false));
         ASSERT_NE(file, nullptr);
-        talvek::io::CXMLWriter* xml = new talvek::io::CXMLWriter(file);
-        file->drop();
+        const auto xml = testsupport::adopt(new talvek::io::CXMLWriter(file.get()));
         {
-            talvek::io::CXMLAttributesWriter writer(xml, true, u"light");
-            EXPECT_TRUE(writer.write(set));
+            talvek::io::CXMLAttributesWriter writer(xml.get(), true, u"light");
+            EXPECT_TRUE(writer.write(set.get()));
         }
-        xml->drop();
     }
 
     void read(CLight& light, const char* name)
     {
-        talvek::io::IReadFile* file = talvek::io::createReadFile(name);
+        const auto file = testsupport::adopt(talvek::io::createReadFile(name));
         ASSERT_NE(file, nullptr);
-        talvek::io::IXMLReader<char16_t, talvek::IReferenceCounted>* xml =
-            talvek::io::createIXMLReader(file);
-        file->drop();
+        auto xml = testsupport::adopt(talvek::io::createIXMLReader(file.get()));
         {
-            talvek::io::CXMLAttributesReader reader(xml, false, u"light");
-            EXPECT_TRUE(reader.read(set));
+            talvek::io::CXMLAttributesReader reader(xml.get(), false, u"light");
+            EXPECT_TRUE(reader.read(set.get()));
         }
-        xml->drop();
-        light.deserializeAttributes(set, nullptr);
+        xml.reset();
+        light.deserializeAttributes(set.get(), nullptr);
     }
 
     testsupport::TempDir root;
-    talvek::io::CAttributes* set = new talvek::io::CAttributes;
+    const boost::intrusive_ptr<talvek::io::CAttributes> set =
+        testsupport::adopt(new talvek::io::CAttributes);
 
 private:
-    std::string m_previousLocale;
+    testsupport::ScopedCommaLocale m_locale;
 };
 
 TEST_F(LightXml, RoundTripThroughTheAttributeXmlFile)

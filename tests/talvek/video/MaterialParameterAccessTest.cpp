@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/video/MaterialParameterTestSupport.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -238,8 +239,7 @@ std::vector<std::string> attributeNames(io::IAttributes* set)
 
 class MaterialParameterAttributes : public EngineTest {
 protected:
-    ~MaterialParameterAttributes() override { set->drop(); }
-    io::CAttributes* set = new io::CAttributes;
+    const boost::intrusive_ptr<io::CAttributes> set = testsupport::adopt(new io::CAttributes);
 };
 
 TEST_F(MaterialParameterAttributes, GroupsPerParameterWithHeaderAndValues)
@@ -254,12 +254,12 @@ TEST_F(MaterialParameterAttributes, GroupsPerParameterWithHeaderAndValues)
                       {"emission", ESPVT_COLORF, 1, ESPT_EMISSION_COLOR}});
     ASSERT_TRUE(owner.setParameter(0, 0, 0.5f));
     ASSERT_TRUE(owner.setParameter(1, 2, vector2d<int>(-4, 5)));
-    owner.serializeAttributes(set);
+    owner.serializeAttributes(set.get());
     EXPECT_EQ(set->getGroupsCount(), 8);
     const std::vector<std::string> header = {"Type", "Value Type", "Array Size"};
 
     set->push("one");
-    EXPECT_EQ(attributeNames(set),
+    EXPECT_EQ(attributeNames(set.get()),
               (std::vector<std::string>{"Type", "Value Type", "Array Size", "value"}));
     EXPECT_STREQ(set->getEnum("Type"), "Shininess");
     EXPECT_STREQ(set->getEnum("Value Type"), "float");
@@ -269,7 +269,7 @@ TEST_F(MaterialParameterAttributes, GroupsPerParameterWithHeaderAndValues)
     set->pop();
 
     set->push("three");
-    EXPECT_EQ(attributeNames(set),
+    EXPECT_EQ(attributeNames(set.get()),
               (std::vector<std::string>{"Type", "Value Type", "Array Size", "[0]", "[1]", "[2]"}));
     EXPECT_EQ(set->getAttributeType("[2]"), io::EAK_VECTOR2DI);
     EXPECT_EQ(set->getString("[2]"), "-4, 5");
@@ -277,7 +277,7 @@ TEST_F(MaterialParameterAttributes, GroupsPerParameterWithHeaderAndValues)
 
     for (const char* headerOnly : {"none", "bias", "u", "m3", "m2"}) {
         set->push(headerOnly);
-        EXPECT_EQ(attributeNames(set), header) << headerOnly;
+        EXPECT_EQ(attributeNames(set.get()), header) << headerOnly;
         set->pop();
     }
     set->push("emission");
@@ -311,13 +311,13 @@ TEST_F(MaterialParameterAttributes, EveryWrittenValueTypeReadsBack)
     ASSERT_TRUE(source.setParameter(11, 0, SColorf(0.5f, 0.25f, 0.125f, 1)));
     ASSERT_TRUE(source.setParameter(12, 0, light));
     ASSERT_TRUE(source.setParameter(13, 0, texture));
-    source.serializeAttributes(set);
+    source.serializeAttributes(set.get());
 
     CTestOwner copy(parameters);
     ASSERT_TRUE(copy.setParameter(8, 0, translation(9)));  // read back as the identity
     copy.clearDirty();
     const TalvekAllocScope allocations;
-    copy.deserializeAttributes(set);
+    copy.deserializeAttributes(set.get());
     EXPECT_EQ(allocations.allocationsSince(), 1);  // the one translation
     EXPECT_EQ(copy.slotPointer(8, 0), nullptr);
     EXPECT_EQ(copy.slotPointer(8, 2), nullptr);
@@ -354,7 +354,7 @@ TEST_F(MaterialParameterAttributes, ValuesReadByPositionAndUnwrittenTypesNotRead
     ASSERT_TRUE(owner.setParameter(0, 0, texture));
     ASSERT_TRUE(owner.setParameterElement<float>(1, 0, 0, 2.0f));
     ASSERT_TRUE(owner.setParameterElement<float>(2, 0, 8, 3.0f));
-    owner.serializeAttributes(set);
+    owner.serializeAttributes(set.get());
     set->push("rect");
     EXPECT_EQ(set->getAttributeType("value"), io::EAK_TEXTURE);
     set->pop();
@@ -367,7 +367,7 @@ TEST_F(MaterialParameterAttributes, ValuesReadByPositionAndUnwrittenTypesNotRead
                      {"m3", ESPVT_FLOAT3X3, 1},
                      {"f", ESPVT_FLOAT, 3}});
     ASSERT_TRUE(copy.setParameter(3, 2, 9.0f));
-    copy.deserializeAttributes(set);
+    copy.deserializeAttributes(set.get());
     EXPECT_EQ(copy.slotPointer(0), nullptr);
     const unsigned char* block = copy.getParameterBlock();
     EXPECT_EQ(std::vector<unsigned char>(block + sizeof(void*), block + sizeof(void*) + 40),

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "Tools.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace videotest {
 

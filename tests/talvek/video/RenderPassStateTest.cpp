@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "AttributeFileSupport.h"
-#include "Tools.h"
 #include "talvek/collada/SPass.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/IoTestFixture.h"
@@ -18,6 +17,8 @@
 #include "talvek/video/CNullShader.h"
 #include "talvek/video/SRenderPass.h"
 #include "talvek/video/detail/renderpass/SRenderState.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -243,43 +244,43 @@ std::vector<std::string> attributeNames(io::IAttributes* set)
 
 TEST(RenderPassState, SerializesEveryFieldInOrderWithEnumerationsByName)
 {
-    io::CAttributes* set = new io::CAttributes;
+    const auto set = testsupport::adopt(new io::CAttributes);
     Block block;
     block.setBlendFactorSrc(EBF_SRC_ALPHA);
     block.setBlendFactorDest(EBF_ONE_MINUS_SRC_ALPHA);
     block.setStencilFuncRef(200);
-    block.serializeAttributes(set);
-    EXPECT_EQ(attributeNames(set), (std::vector<std::string>{"BlendEnable",
-                                                             "BlendColor",
-                                                             "BlendEquation",
-                                                             "BlendFactorSrc",
-                                                             "BlendFactorDest",
-                                                             "CullFaceEnable",
-                                                             "CullFace",
-                                                             "FrontFace",
-                                                             "DepthTestEnable",
-                                                             "DepthFunc",
-                                                             "DepthMask",
-                                                             "LineWidth",
-                                                             "PointSize",
-                                                             "PolygonModeFront",
-                                                             "PolygonModeBack",
-                                                             "PolygonOffsetFillEnable",
-                                                             "PolygonOffsetLineEnable",
-                                                             "PolygonOffsetPointEnable",
-                                                             "PolygonOffsetFactor",
-                                                             "PolygonOffsetUnits",
-                                                             "SampleAlphaToCoverageEnable",
-                                                             "SampleCoverageEnable",
-                                                             "SampleCoverageInvert",
-                                                             "SampleCoverageValue",
-                                                             "StencilTestEnable",
-                                                             "StencilFunc",
-                                                             "StencilFuncRef",
-                                                             "StencilFuncMask",
-                                                             "StencilOpFail",
-                                                             "StencilOpZFail",
-                                                             "StencilOpZPass"}));
+    block.serializeAttributes(set.get());
+    EXPECT_EQ(attributeNames(set.get()), (std::vector<std::string>{"BlendEnable",
+                                                                   "BlendColor",
+                                                                   "BlendEquation",
+                                                                   "BlendFactorSrc",
+                                                                   "BlendFactorDest",
+                                                                   "CullFaceEnable",
+                                                                   "CullFace",
+                                                                   "FrontFace",
+                                                                   "DepthTestEnable",
+                                                                   "DepthFunc",
+                                                                   "DepthMask",
+                                                                   "LineWidth",
+                                                                   "PointSize",
+                                                                   "PolygonModeFront",
+                                                                   "PolygonModeBack",
+                                                                   "PolygonOffsetFillEnable",
+                                                                   "PolygonOffsetLineEnable",
+                                                                   "PolygonOffsetPointEnable",
+                                                                   "PolygonOffsetFactor",
+                                                                   "PolygonOffsetUnits",
+                                                                   "SampleAlphaToCoverageEnable",
+                                                                   "SampleCoverageEnable",
+                                                                   "SampleCoverageInvert",
+                                                                   "SampleCoverageValue",
+                                                                   "StencilTestEnable",
+                                                                   "StencilFunc",
+                                                                   "StencilFuncRef",
+                                                                   "StencilFuncMask",
+                                                                   "StencilOpFail",
+                                                                   "StencilOpZFail",
+                                                                   "StencilOpZPass"}));
     EXPECT_STREQ(set->getEnum("BlendFactorSrc"), "Source Alpha");
     EXPECT_STREQ(set->getEnum("BlendFactorDest"), "1 - Source Alpha");
     EXPECT_STREQ(set->getEnum("BlendEquation"), "Add");
@@ -294,19 +295,18 @@ TEST(RenderPassState, SerializesEveryFieldInOrderWithEnumerationsByName)
     EXPECT_EQ(set->getAttributeType("LineWidth"), io::EAK_FLOAT);
     EXPECT_EQ(set->getInt("StencilFuncRef"), 200);
     EXPECT_EQ(set->getInt("StencilFuncMask"), 255);
-    set->drop();
 }
 
 TEST(RenderPassState, DeserializingReadsNamesAndMasksWhatDoesNotFit)
 {
-    io::CAttributes* set = new io::CAttributes;
-    Block().serializeAttributes(set);
+    const auto set = testsupport::adopt(new io::CAttributes);
+    Block().serializeAttributes(set.get());
     set->setAttribute("BlendFactorSrc", "Destination Alpha", nullptr);
     set->setAttribute("StencilFuncRef", 300);
     set->setAttribute("StencilFuncMask", -1);
     set->setAttribute("BlendFactorDest", "Bogus", nullptr);
     Block block;
-    block.deserializeAttributes(set);
+    block.deserializeAttributes(set.get());
     EXPECT_EQ(block.getBlendFactorSrc(), EBF_DST_ALPHA);
     EXPECT_EQ(block.getStencilFuncRef(), 300 & 0xFF);
     EXPECT_EQ(block.getStencilFuncMask(), 0xFF);
@@ -314,21 +314,19 @@ TEST(RenderPassState, DeserializingReadsNamesAndMasksWhatDoesNotFit)
     EXPECT_EQ(block.getBlendFactorDest(), EBF_SEPARATE);
     EXPECT_EQ(block.getBlendFactorSrc(), EBF_DST_ALPHA);
     EXPECT_EQ(block.getBlendEquation(), EBE_ADD);
-    set->drop();
 }
 
 TEST(RenderPassState, AnEmptySetGivesTheSetsDefaultsMasked)
 {
-    io::CAttributes* set = new io::CAttributes;
+    const auto set = testsupport::adopt(new io::CAttributes);
     Block block;
-    block.deserializeAttributes(set);
+    block.deserializeAttributes(set.get());
     // Every enumeration -1, masked; integers 0; flags false.
     EXPECT_EQ(block.getPackedWord(0), 0xFF0000FFu);
     EXPECT_EQ(block.getPackedWord(1), 0x0004FFFFu);
     EXPECT_EQ(block.BlendColor.color, 0u);
     EXPECT_EQ(block.LineWidth, 0.0f);
     EXPECT_EQ(block.SampleCoverageValue, 0.0f);
-    set->drop();
 }
 
 // A block with every field away from its default.
@@ -371,13 +369,12 @@ Block unusualBlock()
 
 TEST(RenderPassState, RoundTripsThroughAnAttributeSet)
 {
-    io::CAttributes* set = new io::CAttributes;
+    const auto set = testsupport::adopt(new io::CAttributes);
     const Block original = unusualBlock();
-    original.serializeAttributes(set);
+    original.serializeAttributes(set.get());
     Block copy;
-    copy.deserializeAttributes(set);
+    copy.deserializeAttributes(set.get());
     EXPECT_EQ(copy, original);
-    set->drop();
 }
 
 TEST(RenderPass, ReplacingTheBlockSetsTheChangedFlagOnlyOnADifference)
@@ -396,23 +393,23 @@ TEST(RenderPass, ReplacingTheBlockSetsTheChangedFlagOnlyOnADifference)
 
 TEST(RenderPass, WritesItsShaderOnlyInTheExtendedForm)
 {
-    CNullShader* shader = new CNullShader(7, "pass shader", nullptr);
+    const auto shader = testsupport::adopt(new CNullShader(7, "pass shader", nullptr));
     SRenderPass pass;
-    pass.Shader = shader;
+    pass.Shader = shader.get();
     pass.RenderState = unusualBlock();
 
-    io::CAttributes* plain = new io::CAttributes;
-    pass.serializeAttributes(plain);
+    const auto plain = testsupport::adopt(new io::CAttributes);
+    pass.serializeAttributes(plain.get());
     ASSERT_EQ(plain->getGroupsCount(), 1);
     plain->setGroup(0);
     EXPECT_EQ(plain->getGroupName(), "Render States");
     EXPECT_EQ(plain->getAttributeCount(), 31);
     plain->pop();
 
-    io::CAttributes* extended = new io::CAttributes;
+    const auto extended = testsupport::adopt(new io::CAttributes);
     io::SAttributeReadWriteOptions options;
     options.flags = io::SAttributeReadWriteOptions::EXTENDED;
-    pass.serializeAttributes(extended, &options);
+    pass.serializeAttributes(extended.get(), &options);
     ASSERT_EQ(extended->getGroupsCount(), 2);
     extended->setGroup(0);
     EXPECT_EQ(extended->getGroupName(), "Shader");
@@ -421,28 +418,24 @@ TEST(RenderPass, WritesItsShaderOnlyInTheExtendedForm)
 
     SRenderPass copy;
     copy.Changed = 0;
-    copy.deserializeAttributes(extended, &options);
+    copy.deserializeAttributes(extended.get(), &options);
     EXPECT_EQ(copy.RenderState, pass.RenderState);
     EXPECT_EQ(copy.Shader, nullptr);
     EXPECT_EQ(copy.Changed, 1);
-    extended->drop();
-    plain->drop();
-    shader->drop();
 }
 
 TEST(RenderPass, ReadingWithoutRenderStatesGivesTheSetsDefaultsAndSetsTheFlag)
 {
-    io::CAttributes* set = new io::CAttributes;
+    const auto set = testsupport::adopt(new io::CAttributes);
     SRenderPass pass;
     pass.RenderState = unusualBlock();
     pass.Changed = 0;
-    pass.deserializeAttributes(set);
+    pass.deserializeAttributes(set.get());
     Block expected;
-    expected.deserializeAttributes(set);
+    expected.deserializeAttributes(set.get());
     EXPECT_EQ(pass.RenderState, expected);
     EXPECT_EQ(pass.RenderState.getPackedWord(0), 0xFF0000FFu);
     EXPECT_EQ(pass.Changed, 1);
-    set->drop();
 }
 
 // Writes and reads attribute XML files below the data root under the environment's locale.
@@ -455,23 +448,21 @@ TEST_F(RenderPassStateXml, RoundTripsThroughAnAttributeXmlFile)
 {
     const Block original = unusualBlock();
     {
-        io::CAttributes* set = new io::CAttributes;
-        original.serializeAttributes(set);
-        attributefile::write(set, "pass.xml");
-        set->drop();
+        const auto set = testsupport::adopt(new io::CAttributes);
+        original.serializeAttributes(set.get());
+        attributefile::write(set.get(), "pass.xml");
     }
     EXPECT_EQ(
         testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(diskPath("pass.xml"))),
         0);
 
-    io::CAttributes* set = new io::CAttributes;
-    EXPECT_TRUE(attributefile::read("pass.xml", set));
+    const auto set = testsupport::adopt(new io::CAttributes);
+    EXPECT_TRUE(attributefile::read("pass.xml", set.get()));
     Block copy;
-    copy.deserializeAttributes(set);
+    copy.deserializeAttributes(set.get());
     EXPECT_EQ(copy, original);
     EXPECT_EQ(copy.getBlendFactorDest(), EBF_ONE_MINUS_CONSTANT_ALPHA);
     EXPECT_EQ(copy.PointSize, 0.125f);
-    set->drop();
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "ShaderTestSupport.h"
-#include "Tools.h"
 #include "talvek/video/CNullShader.h"
 #include "talvek/video/CNullShaderManager.h"
+#include "testsupport/Tools.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ protected:
     // A shader with definitions, as a GLSL or fixed-function manager would make.
     boost::intrusive_ptr<CTestShader> makeShader(const char* name)
     {
-        const boost::intrusive_ptr<CTestShader> shader(new CTestShader(3, name, &driver), false);
+        const boost::intrusive_ptr<CTestShader> shader =
+            testsupport::adopt(new CTestShader(3, name, &driver));
         shader->setAttributes(
             {{SSharedString("aPos"), EVA_POSITION, 0}, {SSharedString("aColor"), EVA_COLOR0, 1}});
         shader->setMask((1u << EVA_POSITION) | (1u << EVA_COLOR0));
@@ -138,8 +140,10 @@ TEST_F(ShaderManagerTest, RemovesOnlyUnusedShaders)
 
 TEST_F(ShaderManagerTest, ClearingDriverResourcesReachesEveryRegistration)
 {
-    const boost::intrusive_ptr<CTestShader> one(new CTestShader(0, "one", &driver), false);
-    const boost::intrusive_ptr<CTestShader> two(new CTestShader(1, "two", &driver), false);
+    const boost::intrusive_ptr<CTestShader> one =
+        testsupport::adopt(new CTestShader(0, "one", &driver));
+    const boost::intrusive_ptr<CTestShader> two =
+        testsupport::adopt(new CTestShader(1, "two", &driver));
     manager.addShader("one", one);
     manager.addShader("two", two);
     manager.addShader("two again", two);

@@ -7,6 +7,7 @@
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/CGenericBaker.h"
 #include "talvek/video/CNullShader.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST_F(ShaderTest, ShadersOfEqualHashShareOneBaker)
 TEST_F(ShaderTest, ABakerAlreadyInTheTableIsTaken)
 {
     const CTestShader owner(0, "owner", &driver);
-    const boost::intrusive_ptr<IBatchBaker> baker(new CGenericBaker(&owner), false);
+    const boost::intrusive_ptr<IBatchBaker> baker = testsupport::adopt(new CGenericBaker(&owner));
     talvek::BakerMap[5] = baker;
     const CTestShader shader(1, "s", &driver, 5);
     EXPECT_EQ(shader.getBatchBaker(), baker);
@@ -231,10 +232,10 @@ TEST_F(ShaderTest, ABakerAlreadyInTheTableIsTaken)
 
 TEST_F(ShaderTest, TheDriverForgetsADestroyedCurrentShader)
 {
-    CTestShader* shader = new CTestShader(0, "s", &driver);
+    auto shader = testsupport::adopt(new CTestShader(0, "s", &driver));
     const CTestShader other(1, "o", &driver);
-    driver.setCurrentShader(shader);
-    shader->drop();
+    driver.setCurrentShader(shader.get());
+    shader.reset();
     EXPECT_EQ(driver.getCurrentShader(), nullptr);
 
     driver.setCurrentShader(const_cast<CTestShader*>(&other));

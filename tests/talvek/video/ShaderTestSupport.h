@@ -1,6 +1,7 @@
 // What the shader tests share: the engine running over a fresh data root with its logger
 // installed, and small doubles of the shaders' neighbours (a device that only has a file system,
-// a driver that only tracks its current shader) plus a shader that carries definitions.
+// a driver that only tracks its current shader and makes client-memory buffers) plus a shader
+// that carries definitions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,17 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "LogCapture.h"
-#include "TempDir.h"
 #include "talvek/AppPath.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
-#include "talvek/ScopedEngineLogger.h"
-#include "talvek/TestTalvekAlloc.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/CClientBuffer.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace shadertest {
 
@@ -31,6 +33,14 @@ public:
 class CTestDriver : public talvek::video::IVideoDriver {
 public:
     explicit CTestDriver(talvek::IDevice* device) : IVideoDriver(device) {}
+
+    boost::intrusive_ptr<talvek::video::IBuffer> createBuffer(talvek::video::E_BUFFER_TYPE type,
+                                                              talvek::video::E_BUFFER_USAGE usage,
+                                                              unsigned size, void* data,
+                                                              bool takeOwnership) override
+    {
+        return testsupport::makeClientBuffer(type, usage, size, data, takeOwnership);
+    }
 
     talvek::video::IShader* getCurrentShader() const { return m_currentShader; }
     void setCurrentShader(talvek::video::IShader* shader) { m_currentShader = shader; }

@@ -23,13 +23,6 @@ std::size_t roundUpToGranule(std::size_t words)
     return (words + kGranuleWords - 1) / kGranuleWords * kGranuleWords;
 }
 
-void logError(const char* format, const void* p)
-{
-    char line[128];
-    std::snprintf(line, sizeof(line), format, p);
-    os::Printer::log(line, ELL_ERROR);
-}
-
 }  // namespace
 
 CProcessBufferHeap::~CProcessBufferHeap()
@@ -43,9 +36,7 @@ void* CProcessBufferHeap::allocate(int size)
     if (!m_arena && m_lazySize != 0)
         setSize(m_lazySize, false);
     if (size < 0) {
-        char line[96];
-        std::snprintf(line, sizeof(line), "allocProcessBuffer: invalid size %d", size);
-        os::Printer::log(line, ELL_ERROR);
+        os::logFailure("allocProcessBuffer", "invalid size %d", size);
         return nullptr;
     }
     const std::size_t words = roundUpToGranule(
@@ -66,11 +57,11 @@ void CProcessBufferHeap::release(void* p)
         return;
     if (!containsWord(p)) {
         if (!releaseExcess(p))
-            logError("releaseProcessBuffer: %p is not a process buffer", p);
+            os::logFailure("releaseProcessBuffer", "%p is not a process buffer", p);
         return;
     }
     if (!isAllocatedArenaBlock(p)) {
-        logError("releaseProcessBuffer: %p is not an allocated process buffer", p);
+        os::logFailure("releaseProcessBuffer", "%p is not an allocated process buffer", p);
         return;
     }
 
@@ -109,9 +100,7 @@ void CProcessBufferHeap::release(void* p)
 int CProcessBufferHeap::setSize(int bytes, bool force)
 {
     if (bytes < 0) {
-        char line[96];
-        std::snprintf(line, sizeof(line), "setProcessBufferHeapSize: invalid size %d", bytes);
-        os::Printer::log(line, ELL_ERROR);
+        os::logFailure("setProcessBufferHeapSize", "invalid size %d", bytes);
         return ESSR_ALLOCATION_FAILED;
     }
     const std::size_t words = (static_cast<std::size_t>(bytes) + kWordBytes - 1) / kWordBytes;

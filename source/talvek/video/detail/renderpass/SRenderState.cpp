@@ -1,7 +1,7 @@
 #include "talvek/video/detail/renderpass/SRenderState.h"
 
-#include "talvek/collada/SRenderState.h"
 #include "talvek/io/IAttributes.h"
+#include "talvek/video/SRenderState.h"
 #include "talvek/video/detail/ERenderStatesStrings.h"
 
 namespace talvek {

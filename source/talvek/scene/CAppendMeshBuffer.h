@@ -1,0 +1,85 @@
+// A mesh buffer into which the driver collects small draws, so that many are drawn at once: one
+// vertex buffer shared by every configured stream (one interleaved vertex of a common stride) and
+// one 16-bit triangle-list index buffer, both in client memory of a fixed capacity, filled from
+// the start while mapped between beginAppend() and endAppend(). The driver tracks the bytes used;
+// setup() turns them into the counts it draws. Reference counted (one reference for the
+// creator). Renderer thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "talvek/scene/CMeshBuffer.h"
+#include "talvek/video/EVertexAttribute.h"
+
+namespace talvek {
+namespace video {
+class IVideoDriver;
+}
+
+namespace scene {
+
+class CAppendMeshBuffer : public CMeshBuffer {
+public:
+    // Buffers of the given capacities made by the driver with the usage, each owning client
+    // memory of that size (none when a buffer or its memory cannot be had, logged), and a stream
+    // for each attribute of the mask, none of them configured yet. Vertex stride 1, index size 2.
+    CAppendMeshBuffer(unsigned vertexBytes, unsigned indexBytes, video::IVideoDriver* driver,
+                      video::E_BUFFER_USAGE usage, unsigned attributeMask);
+    ~CAppendMeshBuffer() override;
+
+    // Whether `vertices` more vertices and `indices` more indices fit, and the vertices stay
+    // addressable by 16-bit indices.
+    bool hasEnoughSpace(unsigned vertices, unsigned indices) const;
+
+    // Maps both buffers for writing, unless they are mapped already.
+    void beginAppend();
+    // Unmaps both.
+    void endAppend();
+    bool isAppending() const { return m_mappedVertices != nullptr; }
+
+    // Vertex count and vertex end from the used vertex bytes, index count from the used index
+    // bytes; vertex start 0, 16-bit indices.
+    void setup();
+    // Nothing used.
+    void clear();
+    // Ends an open append, empties the buffer and unconfigures every stream.
+    void reset();
+
+    // Lays the stream of the attribute over the vertex buffer at that byte offset within a
+    // vertex, with that value type and component count. An attribute without a stream is
+    // ignored.
+    void configureStream(video::E_VERTEX_ATTRIBUTE attribute, unsigned offset,
+                         video::E_VERTEX_ATTRIBUTE_VALUE_TYPE valueType, unsigned componentCount);
+    // The common stride of the configured streams (0 is refused).
+    void adjustStride(unsigned short stride);
+
+    unsigned getUsedVertexBytes() const { return m_usedVertexBytes; }
+    void setUsedVertexBytes(unsigned bytes) { m_usedVertexBytes = bytes; }
+    unsigned getUsedIndexBytes() const { return m_usedIndexBytes; }
+    void setUsedIndexBytes(unsigned bytes) { m_usedIndexBytes = bytes; }
+    unsigned getVertexCapacity() const;
+    unsigned getIndexCapacity() const;
+    unsigned getVertexStride() const { return m_vertexStride; }
+    unsigned getIndexSize() const { return m_indexSize; }
+    // Null unless appending.
+    unsigned char* getMappedVertices() const { return m_mappedVertices; }
+    unsigned short* getMappedIndices() const { return m_mappedIndices; }
+    // The attributes configured, one byte each in configuration order; two buffers whose lists
+    // are equal are laid out alike.
+    const std::uint8_t* getConfiguredStreams() const { return m_configured; }
+    unsigned getConfiguredStreamCount() const { return m_configuredCount; }
+
+private:
+    boost::intrusive_ptr<video::IBuffer> m_vertexBuffer;
+    unsigned m_usedVertexBytes = 0;
+    unsigned m_usedIndexBytes = 0;
+    std::uint16_t m_vertexStride = 1;
+    std::uint16_t m_indexSize = 2;
+    unsigned char* m_mappedVertices = nullptr;
+    unsigned short* m_mappedIndices = nullptr;
+    std::uint8_t m_configured[video::EVA_COUNT] = {};
+    unsigned m_configuredCount = 0;
+};
+
+}  // namespace scene
+}  // namespace talvek

@@ -1,0 +1,57 @@
+// One drawable piece of geometry: its vertex streams, its primitive stream (whose vertex range is
+// what process buffers are asked for) and the driver binding the driver makes for it on the first
+// process-buffer request that keeps its memory. IVideoDriver::drawMeshBuffer draws the three.
+//
+// Reference counted (one reference for the creator); the mesh buffer owns its binding and shares
+// its streams. Renderer thread only.
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "talvek/IReferenceCounted.h"
+#include "talvek/video/CPrimitiveStream.h"
+#include "talvek/video/CVertexStreams.h"
+
+namespace talvek {
+namespace video {
+class CDriverBinding;
+}
+
+namespace scene {
+
+class CMeshBuffer : public IReferenceCounted {
+public:
+    CMeshBuffer() = default;
+    CMeshBuffer(const boost::intrusive_ptr<video::CVertexStreams>& streams,
+                const video::CPrimitiveStream& primitives)
+        : m_vertexStreams(streams), m_primitiveStream(primitives)
+    {
+    }
+    ~CMeshBuffer() override;
+    CMeshBuffer(const CMeshBuffer&) = delete;
+    CMeshBuffer& operator=(const CMeshBuffer&) = delete;
+
+    const boost::intrusive_ptr<video::CVertexStreams>& getVertexStreams() const
+    {
+        return m_vertexStreams;
+    }
+    void setVertexStreams(const boost::intrusive_ptr<video::CVertexStreams>& streams)
+    {
+        m_vertexStreams = streams;
+    }
+    video::CPrimitiveStream& getPrimitiveStream() { return m_primitiveStream; }
+    const video::CPrimitiveStream& getPrimitiveStream() const { return m_primitiveStream; }
+
+    // Null until the driver makes it.
+    video::CDriverBinding* getDriverBinding() const { return m_driverBinding; }
+    // Where the driver puts the binding it makes; the mesh buffer deletes it.
+    video::CDriverBinding** getDriverBindingSlot() { return &m_driverBinding; }
+
+private:
+    boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
+    video::CPrimitiveStream m_primitiveStream;
+    video::CDriverBinding* m_driverBinding = nullptr;
+};
+
+}  // namespace scene
+}  // namespace talvek

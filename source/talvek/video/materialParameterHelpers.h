@@ -1,0 +1,155 @@
+// Copying and comparing one parameter value between two parameter owners (materials, material
+// renderers), as batch bakers do to carry a source material's values into a batch material and
+// to tell whether two materials may share a batch. Owner is any class built on
+// detail::IMaterialParameters (see there). Renderer thread only.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+#include "talvek/video/detail/IMaterialParameters.h"
+
+namespace talvek {
+namespace core {
+
+namespace detail {
+
+// The value types without typed access of their own (ubyte, float2x2, float3x3, TextureBias) are
+// read from the block and written component by component, as E.
+template <class E> struct SComponentTag {
+    using Type = E;
+};
+template <class T> struct SIsComponentTag : std::false_type {
+};
+template <class E> struct SIsComponentTag<SComponentTag<E>> : std::true_type {
+};
+
+// Calls f with STypeTag<T> of the kind T through which the owners' typed access reads and writes
+// one value of the value type, or with SComponentTag<E> for the others.
+template <class F> void withParameterKind(unsigned valueType, F&& f)
+{
+    using video::detail::STypeTag;
+    switch (valueType) {
+    case video::ESPVT_FLOAT4X4:
+        f(STypeTag<CMatrix4<float>>());
+        return;
+    case video::ESPVT_LIGHT:
+        f(STypeTag<video::detail::LightPtr>());
+        return;
+    case video::ESPVT_UBYTE:
+        f(SComponentTag<unsigned char>());
+        return;
+    case video::ESPVT_FLOAT2X2:
+    case video::ESPVT_FLOAT3X3:
+    case video::ESPVT_TEXTURE_BIAS:
+        f(SComponentTag<float>());
+        return;
+    default:
+        if (video::detail::isSamplerValueType(valueType)) {
+            f(STypeTag<video::detail::TexturePtr>());
+            return;
+        }
+        video::detail::withConvertibleSlotType(valueType, [&](auto tag) {
+            f(tag);
+            return true;
+        });
+        return;
+    }
+}
+
+template <class E, class Owner>
+E loadComponent(const Owner& owner, const video::SShaderParameterDef& def, unsigned element,
+                unsigned component)
+{
+    const unsigned size =
+        video::detail::SShaderParameterTypeInspection::ValueTypeSize[def.ValueType];
+    E value;
+    std::memcpy(&value,
+                owner.getParameterBlock() + def.Index + element * size + component * sizeof(E),
+                sizeof(E));
+    return value;
+}
+
+template <class T> bool sameValue(const T& a, const T& b)
+{
+    return a == b;
+}
+inline bool sameValue(const video::SColorf& a, const video::SColorf& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+}  // namespace detail
+
+// Copies every value of the source's parameter into the destination's parameter of the same
+// value type, as many as the destination holds; false, copying nothing, when either id names no
+// parameter or the value types differ.
+template <class Destination, class Source>
+bool copyParameter(Destination& destination, unsigned short destinationId, const Source& source,
+                   unsigned short sourceId)
+{
+    const video::SShaderParameterDef* to = destination.getParameterDef(destinationId);
+    const video::SShaderParameterDef* from = source.getParameterDef(sourceId);
+    if (!to || !from || to->ValueType != from->ValueType || to->ValueType >= video::ESPVT_COUNT) {
+        return false;
+    }
+    const unsigned count = to->ArraySize < from->ArraySize ? to->ArraySize : from->ArraySize;
+    const unsigned components =
+        video::detail::SShaderParameterTypeInspection::ValueTypeArraySize[from->ValueType];
+    detail::withParameterKind(from->ValueType, [&](auto tag) {
+        using Tag = decltype(tag);
+        using T = typename Tag::Type;
+        for (unsigned i = 0; i < count; ++i) {
+            if constexpr (detail::SIsComponentTag<Tag>::value) {
+                for (unsigned c = 0; c < components; ++c) {
+                    destination.setParameterElement(destinationId, i, static_cast<unsigned char>(c),
+                                                    detail::loadComponent<T>(source, *from, i, c));
+                }
+            } else {
+                T value{};
+                source.getParameter(sourceId, i, value);
+                destination.setParameter(destinationId, i, value);
+            }
+        }
+    });
+    return true;
+}
+
+// True when both parameters exist with the same value type and array size and equal values
+// (at once for an array size of 0).
+template <class First, class Second>
+bool compareParameter(const First& first, unsigned short firstId, const Second& second,
+                      unsigned short secondId)
+{
+    const video::SShaderParameterDef* a = first.getParameterDef(firstId);
+    const video::SShaderParameterDef* b = second.getParameterDef(secondId);
+    if (!a || !b || a->ValueType != b->ValueType || a->ArraySize != b->ArraySize ||
+        a->ValueType >= video::ESPVT_COUNT) {
+        return false;
+    }
+    const unsigned components =
+        video::detail::SShaderParameterTypeInspection::ValueTypeArraySize[a->ValueType];
+    bool equal = true;
+    detail::withParameterKind(a->ValueType, [&](auto tag) {
+        using Tag = decltype(tag);
+        using T = typename Tag::Type;
+        for (unsigned i = 0; i < a->ArraySize && equal; ++i) {
+            if constexpr (detail::SIsComponentTag<Tag>::value) {
+                for (unsigned c = 0; c < components && equal; ++c) {
+                    equal = detail::loadComponent<T>(first, *a, i, c) ==
+                            detail::loadComponent<T>(second, *b, i, c);
+                }
+            } else {
+                T x{};
+                T y{};
+                first.getParameter(firstId, i, x);
+                second.getParameter(secondId, i, y);
+                equal = detail::sameValue(x, y);
+            }
+        }
+    });
+    return equal;
+}
+
+}  // namespace core
+}  // namespace talvek

@@ -1,0 +1,83 @@
+// What the vertex-data tests share: the engine running (process buffers, shared strings) with its
+// logger installed, the log captured and a check that what the engine allocated is freed; a
+// driver that only makes client-memory buffers, counting them; and buffers over given bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "talvek/InitSteps.h"
+#include "talvek/TalvekAlloc.h"
+#include "talvek/video/IVideoDriver.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/CClientBuffer.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
+
+namespace streamtest {
+
+using BufferPtr = boost::intrusive_ptr<talvek::video::IBuffer>;
+
+class CBufferDriver : public talvek::video::IVideoDriver {
+public:
+    CBufferDriver() : IVideoDriver(nullptr) {}
+
+    BufferPtr createBuffer(talvek::video::E_BUFFER_TYPE type, talvek::video::E_BUFFER_USAGE usage,
+                           unsigned size, void* data, bool takeOwnership) override
+    {
+        ++created;
+        return testsupport::makeClientBuffer(type, usage, size, data, takeOwnership);
+    }
+
+    int created = 0;
+};
+
+// A client-memory vertex buffer owning a copy of the bytes (engine-allocated, as owned data is).
+inline BufferPtr bufferOf(const void* bytes, unsigned size,
+                          talvek::video::E_BUFFER_TYPE type = talvek::video::EBT_VERTEX)
+{
+    void* data = size ? TalvekAlloc(size, talvek::memory::EMH_DEFAULT) : nullptr;
+    if (size)
+        std::memcpy(data, bytes, size);
+    return testsupport::makeClientBuffer(type, talvek::video::EBU_CLIENT, size, data, true);
+}
+
+template <class T>
+BufferPtr bufferOf(const std::vector<T>& values,
+                   talvek::video::E_BUFFER_TYPE type = talvek::video::EBT_VERTEX)
+{
+    return bufferOf(values.data(), static_cast<unsigned>(values.size() * sizeof(T)), type);
+}
+
+// A client buffer of that many zero bytes.
+inline BufferPtr zeroBuffer(unsigned size)
+{
+    return bufferOf(std::vector<unsigned char>(size, 0));
+}
+
+template <class T> std::vector<T> contentsOf(const talvek::video::IBuffer& buffer)
+{
+    std::vector<T> values(buffer.getSize() / sizeof(T));
+    std::memcpy(values.data(), buffer.getData(), values.size() * sizeof(T));
+    return values;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() { running = talvek::init(); }
+    ~EngineTest() override
+    {
+        if (running)
+            talvek::exit();
+        EXPECT_EQ(allocations.leakedBlocks(), 0);
+    }
+
+    testsupport::TalvekAllocScope allocations;
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    bool running = false;
+};
+
+}  // namespace streamtest

@@ -1,0 +1,64 @@
+#include "testsupport/Tools.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace testsupport {
+
+std::string shellQuote(const std::string& argument)
+{
+    std::string quoted = "'";
+    for (char c : argument) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+int runCommand(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string commandOutput(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("commandOutput: cannot run " + command);
+    std::string output;
+    std::array<char, 65536> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("commandOutput: failed: " + command);
+    return output;
+}
+
+bool haveTool(const std::string& name)
+{
+    return runCommand("command -v " + shellQuote(name) + " >/dev/null 2>&1") == 0;
+}
+
+std::string testSourceDir()
+{
+    return TEST_SOURCE_DIR;
+}
+
+bool glRequired()
+{
+    const char* value = std::getenv("TALVEK_REQUIRE_GL");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,31 @@
+// Running the real tools that make fixtures and check results (zip, sox, ImageMagick, xmllint,
+// Debian's python3 with numpy and Pillow, ...).
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// Debian's interpreter, which has numpy and Pillow (a python3 earlier on PATH may not).
+constexpr const char* kPython = "/usr/bin/python3";
+
+// Quotes one argument for the shell.
+std::string shellQuote(const std::string& argument);
+
+// Runs a shell command; returns its exit status (-1 when it could not run).
+int runCommand(const std::string& command);
+
+// Runs a shell command and returns what it wrote to standard output; throws when it fails.
+std::string commandOutput(const std::string& command);
+
+// True when an executable of that name is on PATH (or is that path).
+bool haveTool(const std::string& name);
+
+// The source folder of the tests (for scripts and committed fixtures).
+std::string testSourceDir();
+
+// True when no test may skip for want of something the machine lacks (GL, the comma-decimal
+// locale): TALVEK_REQUIRE_GL is set and not "0", as the test script (and so CI) sets it.
+bool glRequired();
+
+}  // namespace testsupport
