@@ -176,7 +176,7 @@ void SonvelEngineInternal::QueueSource(DataObj* source)
     if (source->m_queued)
         return;
     if (source->m_queued = m_sourceUpdates.PushBack(source), !source->m_queued)
-        Log(SONVEL_LOG_WARNING, "SonvelEngineInternal::QueueSource: out of memory");
+        LogFailure("SonvelEngineInternal::QueueSource", "out of memory");
 }
 
 void SonvelEngineInternal::DropDataReference(Handle& handle)

@@ -117,9 +117,8 @@ DataHandle SonvelUtils::LoadDataSourceFromFileToRAM(const char* path, int decode
         SONVEL_ASSERT_FAILED("Read more data from file then size\n");
     // A file that shrank between measuring and reading would leave the block part unwritten.
     if (read != size) {
-        Log(SONVEL_LOG_WARNING,
-            "SonvelUtils::LoadDataSourceFromFileToRAM: %s: read %d of %d bytes\n", path, read,
-            size);
+        LogFailure("SonvelUtils::LoadDataSourceFromFileToRAM", "%s: read %d of %d bytes", path,
+                   read, size);
         SonvelFree(bytes);
         return DataHandle();
     }

@@ -403,7 +403,8 @@ TEST_F(SonvelEngineTest, ReadingIntoMemoryRefusesEmptyMissingAndShrinkingFiles)
     DataHandle shrunk = sonvel::SonvelUtils::LoadDataSourceFromFileToRAM(path.c_str(), 1, 0);
     sonvel::FileSystemInterface::m_IOFunc.read = realRead;
     EXPECT_TRUE(shrunk.IsInvalid());
-    EXPECT_TRUE(log.containsFragment("LoadDataSourceFromFileToRAM: "));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"SonvelUtils::LoadDataSourceFromFileToRAM: " +
+                                                    path + ": read 26482 of 52964 bytes\n"});
     DataHandle out[2];
     EXPECT_EQ(engine->GetAllDataSources(out, 2), 0);
 }
