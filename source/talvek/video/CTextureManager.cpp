@@ -224,24 +224,34 @@ core::stringc CTextureManager::createUniqueName(const char* name) const
     return result;
 }
 
+boost::intrusive_ptr<ITexture> CTextureManager::claimName(const char* name, bool failIfExists,
+                                                          core::stringc& unique) const
+{
+    unique = name;
+    boost::intrusive_ptr<ITexture> existing = findTexture(name);
+    if (!existing)
+        return nullptr;
+    if (failIfExists) {
+        os::Printer::log("Texture name exists already", name, ELL_INFORMATION);
+        return existing;
+    }
+    unique = createUniqueName(name);
+    if (unique.empty()) {
+        os::Printer::log("Could not generate a unique name", name, ELL_ERROR);
+        return existing;
+    }
+    return nullptr;
+}
+
 boost::intrusive_ptr<ITexture>
 CTextureManager::addTexture(const char* name, const boost::intrusive_ptr<CImage>& image,
                             bool failIfExists)
 {
     if (!name || !image)
         return nullptr;
-    core::stringc unique(name);
-    if (boost::intrusive_ptr<ITexture> existing = findTexture(name)) {
-        if (failIfExists) {
-            os::Printer::log("Texture name exists already", name, ELL_INFORMATION);
-            return existing;
-        }
-        unique = createUniqueName(name);
-        if (unique.empty()) {
-            os::Printer::log("Could not generate a unique name", name, ELL_ERROR);
-            return existing;
-        }
-    }
+    core::stringc unique;
+    if (boost::intrusive_ptr<ITexture> existing = claimName(name, failIfExists, unique))
+        return existing;
     boost::intrusive_ptr<ITexture> texture =
         m_driver->createTexture(image, unique.c_str(), (m_flags & KEEP_IMAGES) != 0);
     registerLoaded(texture, unique.c_str(), "");
@@ -254,18 +264,9 @@ boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const core::dimension
 {
     if (!name)
         return nullptr;
-    core::stringc unique(name);
-    if (boost::intrusive_ptr<ITexture> existing = findTexture(name)) {
-        if (failIfExists) {
-            os::Printer::log("Texture name exists already", name, ELL_INFORMATION);
-            return existing;
-        }
-        unique = createUniqueName(name);
-        if (unique.empty()) {
-            os::Printer::log("Could not generate a unique name", name, ELL_ERROR);
-            return existing;
-        }
-    }
+    core::stringc unique;
+    if (boost::intrusive_ptr<ITexture> existing = claimName(name, failIfExists, unique))
+        return existing;
     boost::intrusive_ptr<ITexture> texture = m_driver->createTexture(
         createImage(format, size), unique.c_str(), (m_flags & KEEP_IMAGES) != 0);
     if (texture)

@@ -124,6 +124,10 @@ private:
     bool registerLoaded(const boost::intrusive_ptr<ITexture>& texture, const char* key,
                         const char* fileName);
     std::uint16_t insert(const boost::intrusive_ptr<ITexture>& texture);
+    // The name to register a new texture under (the name itself, else a unique one); or the
+    // texture that keeps the name (failIfExists, or no unique name could be made), logged.
+    boost::intrusive_ptr<ITexture> claimName(const char* name, bool failIfExists,
+                                             core::stringc& unique) const;
     // The name itself when free, else with the next free capital-letter suffix; empty when none
     // fits.
     core::stringc createUniqueName(const char* name) const;

@@ -963,44 +963,35 @@ void IVideoDriver::Orientation3DViewTransform(float* m, E_ORTHO_ORIENTATION orie
             m[column] = -m[column];
 }
 
-E_ORTHO_ORIENTATION IVideoDriver::Orientation3D_ScreenPos2Internal(int& x, int& y) const
+// One quarter-turn table for both directions: `toInternal` picks the map, its inverse the other.
+E_ORTHO_ORIENTATION IVideoDriver::turnScreenPosition(int& x, int& y, bool toInternal) const
 {
     const E_ORTHO_ORIENTATION o = getOrientation3D();
     const int w = m_viewport.getWidth();
     const int h = m_viewport.getHeight();
-    const int sx = x;
-    const int sy = y;
+    const int px = x;
+    const int py = y;
     if (o == EOO_180) {
-        x = w - sx;
-        y = h - sy;
+        x = w - px;
+        y = h - py;
     } else if (o == EOO_270) {
-        x = w - sy;
-        y = sx;
+        x = toInternal ? w - py : py;
+        y = toInternal ? px : w - px;
     } else if (o == EOO_90) {
-        x = sy;
-        y = h - sx;
+        x = toInternal ? py : h - py;
+        y = toInternal ? h - px : px;
     }
     return o;
 }
 
+E_ORTHO_ORIENTATION IVideoDriver::Orientation3D_ScreenPos2Internal(int& x, int& y) const
+{
+    return turnScreenPosition(x, y, true);
+}
+
 E_ORTHO_ORIENTATION IVideoDriver::Orientation3D_Internal2ScreenPos(int& x, int& y) const
 {
-    const E_ORTHO_ORIENTATION o = getOrientation3D();
-    const int w = m_viewport.getWidth();
-    const int h = m_viewport.getHeight();
-    const int ix = x;
-    const int iy = y;
-    if (o == EOO_180) {
-        x = w - ix;
-        y = h - iy;
-    } else if (o == EOO_270) {
-        x = iy;
-        y = w - ix;
-    } else if (o == EOO_90) {
-        x = h - iy;
-        y = ix;
-    }
-    return o;
+    return turnScreenPosition(x, y, false);
 }
 
 }  // namespace video

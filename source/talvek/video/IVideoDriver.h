@@ -522,6 +522,7 @@ protected:
     std::uint16_t m_sceneAmbientLightId = NO_PARAMETER;
 
 private:
+    E_ORTHO_ORIENTATION turnScreenPosition(int& x, int& y, bool toInternal) const;
     void destroyBatchedMaterialCopy();
     void configureCurrentBatchBuffer();
     void drawUnbatchable(const boost::intrusive_ptr<CVertexStreams>& streams,

@@ -238,6 +238,35 @@ TEST_F(VideoDriver, TooManyPrimitivesAreLogged)
                                "Could not draw triangles, too many primitives(11), maxium is 10."});
 }
 
+class COrientedDriver : public CRecordingDriver {
+public:
+    using CRecordingDriver::CRecordingDriver;
+    E_ORTHO_ORIENTATION getOrientation3D() const override { return orientation; }
+    E_ORTHO_ORIENTATION orientation = EOO_0;
+};
+
+TEST_F(VideoDriver, ScreenPositionsTurnWithTheOrientationAndBack)
+{
+    COrientedDriver oriented(&device);
+    oriented.setViewport(core::rect<int>(0, 0, 100, 50));
+    struct Case {
+        E_ORTHO_ORIENTATION orientation;
+        int x, y;
+    };
+    // (10, 20) on a 100 x 50 viewport.
+    const Case cases[] = {{EOO_0, 10, 20}, {EOO_90, 20, 40}, {EOO_180, 90, 30}, {EOO_270, 80, 10}};
+    for (const Case& c : cases) {
+        oriented.orientation = c.orientation;
+        int x = 10, y = 20;
+        EXPECT_EQ(oriented.Orientation3D_ScreenPos2Internal(x, y), c.orientation);
+        EXPECT_EQ(x, c.x) << c.orientation;
+        EXPECT_EQ(y, c.y) << c.orientation;
+        oriented.Orientation3D_Internal2ScreenPos(x, y);
+        EXPECT_EQ(x, 10) << c.orientation;
+        EXPECT_EQ(y, 20) << c.orientation;
+    }
+}
+
 TEST(VideoDriverClip, CutsTheRectangleItsTextureAndItsColours)
 {
     struct Case {
