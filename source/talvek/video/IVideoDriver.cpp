@@ -75,6 +75,24 @@ void showBytes(IBuffer& buffer, const void* bytes, unsigned size)
     buffer.reset(size, const_cast<void*>(bytes), false);
 }
 
+// Moves one edge of a rectangle to `to`: the texture edge moves as far toward the opposite one,
+// and the colour of each cut corner (second of a pair) becomes its blend with the kept corner
+// (first) on the other side.
+struct SCornerPair {
+    int Kept, Cut;
+};
+void cutEdge(int& edge, int opposite, int to, float& textureEdge, float textureOpposite,
+             SColor* colors, SCornerPair first, SCornerPair second)
+{
+    const float f = float(edge - to) / float(edge - opposite);
+    textureEdge += f * (textureOpposite - textureEdge);
+    if (colors) {
+        colors[first.Cut] = colors[first.Kept].getInterpolated(colors[first.Cut], f);
+        colors[second.Cut] = colors[second.Kept].getInterpolated(colors[second.Cut], f);
+    }
+    edge = to;
+}
+
 }  // namespace
 
 IVideoDriver::IVideoDriver(IDevice* device, IShaderManager* shaderManager,
@@ -896,42 +914,14 @@ bool IVideoDriver::clip(core::rect<int>& destination, core::rect<float>& texture
     core::position2d<float>& tUL = textureRect.UpperLeftCorner;
     core::position2d<float>& tLR = textureRect.LowerRightCorner;
     // Corner colours: 0 upper-left, 1 lower-left, 2 lower-right, 3 upper-right.
-    if (cLR.X < dLR.X) {
-        const float f = float(dLR.X - cLR.X) / float(dLR.X - dUL.X);
-        tLR.X += f * (tUL.X - tLR.X);
-        if (colors) {
-            colors[3] = colors[0].getInterpolated(colors[3], f);
-            colors[2] = colors[1].getInterpolated(colors[2], f);
-        }
-        dLR.X = cLR.X;
-    }
-    if (cLR.Y < dLR.Y) {
-        const float f = float(dLR.Y - cLR.Y) / float(dLR.Y - dUL.Y);
-        tLR.Y += f * (tUL.Y - tLR.Y);
-        if (colors) {
-            colors[1] = colors[0].getInterpolated(colors[1], f);
-            colors[2] = colors[3].getInterpolated(colors[2], f);
-        }
-        dLR.Y = cLR.Y;
-    }
-    if (cUL.X > dUL.X) {
-        const float f = float(cUL.X - dUL.X) / float(dLR.X - dUL.X);
-        tUL.X += f * (tLR.X - tUL.X);
-        if (colors) {
-            colors[0] = colors[3].getInterpolated(colors[0], f);
-            colors[1] = colors[2].getInterpolated(colors[1], f);
-        }
-        dUL.X = cUL.X;
-    }
-    if (cUL.Y > dUL.Y) {
-        const float f = float(cUL.Y - dUL.Y) / float(dLR.Y - dUL.Y);
-        tUL.Y += f * (tLR.Y - tUL.Y);
-        if (colors) {
-            colors[0] = colors[1].getInterpolated(colors[0], f);
-            colors[3] = colors[2].getInterpolated(colors[3], f);
-        }
-        dUL.Y = cUL.Y;
-    }
+    if (cLR.X < dLR.X)
+        cutEdge(dLR.X, dUL.X, cLR.X, tLR.X, tUL.X, colors, {0, 3}, {1, 2});
+    if (cLR.Y < dLR.Y)
+        cutEdge(dLR.Y, dUL.Y, cLR.Y, tLR.Y, tUL.Y, colors, {0, 1}, {3, 2});
+    if (cUL.X > dUL.X)
+        cutEdge(dUL.X, dLR.X, cUL.X, tUL.X, tLR.X, colors, {3, 0}, {2, 1});
+    if (cUL.Y > dUL.Y)
+        cutEdge(dUL.Y, dLR.Y, cUL.Y, tUL.Y, tLR.Y, colors, {1, 0}, {2, 3});
     return true;
 }
 
