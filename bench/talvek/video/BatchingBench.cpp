@@ -33,8 +33,10 @@ struct SScene {
         device = new testsupport::CQuietNullDevice;
         driver = new testsupport::CRecordingDriver(device);
         driver->recordContents = false;
-        shader = new CNullShader(0, "quad", driver);
-        BakerMap[shader->getHashValue()] = new testsupport::CPositionBaker;
+        shader = boost::intrusive_ptr<IShader>(new CNullShader(0, "quad", driver), false);
+        // The table takes the creation reference.
+        BakerMap[shader->getHashValue()] =
+            boost::intrusive_ptr<IBatchBaker>(new testsupport::CPositionBaker, false);
         CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
         manager.beginMaterialRenderer("quads", true);
         manager.beginTechnique(nullptr);

@@ -74,7 +74,8 @@ protected:
 
     shadertest::CTestDevice device{log};
     CRecordingDriver driver{&device};
-    boost::intrusive_ptr<testsupport::CPositionBaker> baker{new testsupport::CPositionBaker};
+    const boost::intrusive_ptr<testsupport::CPositionBaker> baker =
+        testsupport::adopt(new testsupport::CPositionBaker);
     boost::intrusive_ptr<shadertest::CTestShader> shader;
     boost::intrusive_ptr<CMaterial> material;
     boost::intrusive_ptr<CMaterial> other;
