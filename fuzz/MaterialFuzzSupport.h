@@ -13,17 +13,14 @@
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/talvek/CMaterialDriver.h"
+#include "testsupport/talvek/QuietNullDevice.h"
 
 namespace fuzzsupport {
 
 using namespace talvek;
 using namespace talvek::video;
 
-// Nothing here reads files through the engine: the device has no file system.
-class CMaterialFuzzDevice : public IDevice {
-public:
-    CMaterialFuzzDevice() : IDevice(nullptr) {}
-};
+using CMaterialFuzzDevice = testsupport::CQuietNullDevice;
 
 class CParameterShader : public IShader {
 public:

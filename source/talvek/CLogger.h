@@ -22,7 +22,7 @@ public:
     void log(const char16_t* text, const char16_t* hint, ELOG_LEVEL level) override;
     void log(const char16_t* text, ELOG_LEVEL level) override;
 
-    void setReceiver(IEventReceiver* receiver);
+    void setReceiver(IEventReceiver* receiver) override;
 
 private:
     ELOG_LEVEL m_level = ELL_INFORMATION;

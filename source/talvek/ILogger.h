@@ -7,6 +7,8 @@
 
 namespace talvek {
 
+class IEventReceiver;
+
 class ILogger : public IReferenceCounted {
 public:
     virtual ELOG_LEVEL getLogLevel() const = 0;
@@ -16,6 +18,8 @@ public:
     virtual void log(const char* text, const char* hint, ELOG_LEVEL level) = 0;
     virtual void log(const char16_t* text, const char16_t* hint, ELOG_LEVEL level) = 0;
     virtual void log(const char16_t* text, ELOG_LEVEL level) = 0;
+    // Where log events go before the Android log; not owned, may be null.
+    virtual void setReceiver(IEventReceiver* receiver) = 0;
 };
 
 }  // namespace talvek

@@ -8,6 +8,7 @@
 
 #include "talvek/InitSteps.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
+#include "testsupport/talvek/CTestTexture.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using core::vector3d;
 using core::vector4d;
 using Matrix = core::CMatrix4<float>;
 
-class CBenchTexture : public ITexture {};
+using CBenchTexture = testsupport::CTestTexture;
 
 // The engine running (shared strings) and one global parameter of each value type, id = value
 // type, for the life of the program.

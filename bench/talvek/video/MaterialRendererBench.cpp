@@ -17,6 +17,8 @@
 #include "talvek/video/ITexture.h"
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/talvek/CMaterialDriver.h"
+#include "testsupport/talvek/CTestTexture.h"
+#include "testsupport/talvek/QuietNullDevice.h"
 
 namespace {
 
@@ -26,10 +28,7 @@ using MaterialPtr = boost::intrusive_ptr<CMaterial>;
 using RendererPtr = boost::intrusive_ptr<CMaterialRenderer>;
 
 // Nothing here reads files: the device has no file system.
-class CDevice : public IDevice {
-public:
-    CDevice() : IDevice(nullptr) {}
-};
+using CDevice = testsupport::CQuietNullDevice;
 
 class CShader : public IShader {
 public:
@@ -53,7 +52,7 @@ private:
     std::vector<SShaderParameterDef> m_defs;
 };
 
-class CTexture : public ITexture {};
+using CTexture = testsupport::CTestTexture;
 
 // The engine, a null driver and shaders, for the life of the program.
 struct SWorld {

@@ -8,30 +8,18 @@
 #include "talvek/AppPath.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
+#include "talvek/video/CNullDriver.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/talvek/QuietNullDevice.h"
 
 namespace {
 
 using namespace talvek::video;
 
-class CDevice : public talvek::IDevice {
-public:
-    CDevice() : IDevice(talvek::io::createFileSystem()) {}
-};
-
-class CDriver : public IVideoDriver {
-public:
-    explicit CDriver(talvek::IDevice* device) : IVideoDriver(device) {}
-    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
-    // Shader files never ask for buffers.
-    boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
-                                               bool) override
-    {
-        return nullptr;
-    }
-};
+using CDevice = testsupport::CQuietNullDevice;
+using CDriver = CNullDriver;
 
 class CManager : public CNullShaderManager {
 public:
@@ -53,7 +41,7 @@ struct SWorld {
         talvek::init();
         std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", dataRoot().path().c_str());
         device = new CDevice;
-        driver = new CDriver(device);
+        driver = new CDriver(static_cast<talvek::IDevice*>(device));
         manager.init(driver, true);
     }
 

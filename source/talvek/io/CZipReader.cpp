@@ -371,5 +371,11 @@ bool CZipReader::isValid(const char* fileName)
     return file && isValid(file.get());
 }
 
+boost::intrusive_ptr<IFileArchive> createZipReader(IReadFile* file, bool ignoreCase,
+                                                   bool ignorePaths)
+{
+    return boost::intrusive_ptr<IFileArchive>(new CZipReader(file, ignoreCase, ignorePaths), false);
+}
+
 }  // namespace io
 }  // namespace talvek

@@ -3,6 +3,8 @@
 // asks them, list by list, for files by name. Renderer thread only.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "talvek/IReferenceCounted.h"
 
 namespace talvek {
@@ -27,6 +29,11 @@ public:
     // archive reads (its getFileName), or a folder archive's base path (ending in '/' or '\').
     virtual const char* getArchiveName() const = 0;
 };
+
+// A ZIP archive read from the file's current position (the archive holds a reference on the
+// file); no members when the file is not one.
+boost::intrusive_ptr<IFileArchive> createZipReader(IReadFile* file, bool ignoreCase,
+                                                   bool ignorePaths);
 
 }  // namespace io
 }  // namespace talvek

@@ -24,6 +24,18 @@ CMaterialVertexAttributeMap::allocate(const boost::intrusive_ptr<CMaterialRender
 }
 
 boost::intrusive_ptr<CMaterialVertexAttributeMap>
+CMaterialVertexAttributeMap::allocate(const boost::intrusive_ptr<CMaterialRenderer>& renderer,
+                                      const CVertexStreams* streams)
+{
+    boost::intrusive_ptr<CMaterialVertexAttributeMap> block = make(renderer, nullptr, false);
+    if (!block)
+        return nullptr;
+    for (unsigned i = 0; i < block->m_count; ++i)
+        block->m_maps[i] = MapPtr(new (memory::EMH_DEFAULT) CVertexAttributeMap(streams));
+    return block;
+}
+
+boost::intrusive_ptr<CMaterialVertexAttributeMap>
 CMaterialVertexAttributeMap::make(const boost::intrusive_ptr<CMaterialRenderer>& renderer,
                                   const MapPtr* maps, bool copy)
 {

@@ -17,6 +17,8 @@
 namespace talvek {
 namespace video {
 
+class CVertexStreams;
+
 class CMaterialVertexAttributeMap : public ISharedMemoryBlockHeader<CMaterialVertexAttributeMap> {
 public:
     using MapPtr = boost::intrusive_ptr<CVertexAttributeMap>;
@@ -27,6 +29,11 @@ public:
     // Every slot empty; null, logged, when the memory cannot be had.
     static boost::intrusive_ptr<CMaterialVertexAttributeMap>
     allocate(const boost::intrusive_ptr<CMaterialRenderer>& renderer);
+    // Every slot a map of its own over the streams (each attribute fed by its own stream); null,
+    // logged, when the memory cannot be had.
+    static boost::intrusive_ptr<CMaterialVertexAttributeMap>
+    allocate(const boost::intrusive_ptr<CMaterialRenderer>& renderer,
+             const CVertexStreams* streams);
 
     CMaterialVertexAttributeMap(const CMaterialVertexAttributeMap&) = delete;
     CMaterialVertexAttributeMap& operator=(const CMaterialVertexAttributeMap&) = delete;

@@ -10,7 +10,10 @@ enum E_DRIVER_TYPE : unsigned {
     // OpenGL ES 2.0 where it can be had, else OpenGL ES 1.1: what the device is asked for.
     EDT_OGLES_BEST = 1,
     EDT_OGLES1 = 2,
-    EDT_OGLES2 = 8
+    EDT_OGLES2 = 8,
+    // Drivers of other platforms: never available here.
+    EDT_FOREIGN_128 = 128,
+    EDT_FOREIGN_256 = 256
 };
 
 }  // namespace video

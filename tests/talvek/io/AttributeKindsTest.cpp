@@ -16,6 +16,7 @@
 #include "talvek/io/CStringAttribute.h"
 #include "testsupport/CommaLocale.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/CTestTexture.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
@@ -32,7 +33,7 @@ const std::string kBaseDefaults =
     " | l2=0,0,1,1 l2i=0,0,1,1 l3=0,0,0,1,1,1 l3i=0,0,0,1,1,1";
 const std::string kNoObjects = " | e=null u=null t=0 l=0 a=0";
 
-class CTestTexture : public video::ITexture {};
+using testsupport::CTestTexture;
 
 struct KindCase {
     const char* label;

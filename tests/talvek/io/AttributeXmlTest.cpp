@@ -19,6 +19,7 @@
 #include "testsupport/Tools.h"
 #include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/CTestTexture.h"
 
 using namespace talvek;
 using namespace talvek::io;
@@ -87,7 +88,7 @@ private:
     std::string m_text;
 };
 
-class CTestTexture : public video::ITexture {};
+using testsupport::CTestTexture;
 
 // One attribute of every kind the reader reads back, in groups.
 void fillEveryReadableKind(IAttributes* set)

@@ -7,6 +7,7 @@
 #include "AttributeTestSupport.h"
 #include "talvek/io/CAttributes.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/CTestTexture.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
@@ -27,7 +28,7 @@ core::plane3d<float> plane(float nx, float ny, float nz, float d)
     return result;
 }
 
-class CTestTexture : public video::ITexture {};
+using testsupport::CTestTexture;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "talvek/video/SShaderParameterDef.h"
 #include "talvek/video/detail/EShaderParameterTypeDetail.h"
 #include "talvek/video/detail/IMaterialParameters.h"
+#include "testsupport/talvek/CTestTexture.h"
 
 namespace paramtest {
 
@@ -27,7 +28,7 @@ using TexturePtr = boost::intrusive_ptr<ITexture>;
 using LightPtr = boost::intrusive_ptr<CLight>;
 
 // A texture that only counts: its references through getReferenceCount, its deletion here.
-class CTestTexture : public ITexture {
+class CTestTexture : public testsupport::CTestTexture {
 public:
     explicit CTestTexture(int* deleted = nullptr) : m_deleted(deleted) {}
     ~CTestTexture() override

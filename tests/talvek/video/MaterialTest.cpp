@@ -305,8 +305,8 @@ TEST_F(Materials, DestructionTellsTheDriver)
     MaterialPtr material = CMaterial::allocate(effect);
     driver.setCurrentMaterial(material.get(), 0);
     material.reset();
-    EXPECT_EQ(driver.currentMaterial(), nullptr);
-    EXPECT_EQ(driver.committedMaterial(), nullptr);
+    EXPECT_EQ(driver.getCurrentMaterial(), nullptr);
+    EXPECT_EQ(driver.getCommittedMaterial(), nullptr);
 }
 
 TEST_F(Materials, AttributesNameTheRendererItsFileAndTheBaseTechnique)

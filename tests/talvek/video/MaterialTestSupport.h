@@ -42,8 +42,6 @@ public:
         m_currentMaterial = m_committedMaterial = material;
         m_currentTechnique = m_committedTechnique = technique;
     }
-    CMaterial* currentMaterial() const { return m_currentMaterial; }
-    CMaterial* committedMaterial() const { return m_committedMaterial; }
     void setBatchBaker(const boost::intrusive_ptr<IBatchBaker>& baker) { m_batchBaker = baker; }
 };
 
@@ -118,7 +116,7 @@ public:
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
     SEngineScope engine{root};
-    shadertest::CTestDevice device;
+    shadertest::CTestDevice device{log};
     CMaterialTestDriver driver{&device, EDT_NULL};
 };
 

@@ -4,6 +4,8 @@
 
 #include "MaterialTestSupport.h"
 #include "talvek/video/CMaterialVertexAttributeMap.h"
+#include "talvek/video/CVertexAttributeMap.h"
+#include "talvek/video/CVertexStreams.h"
 
 namespace {
 
@@ -67,6 +69,28 @@ TEST_F(MaterialVertexAttributeMaps, ClonesShareOrCopyEveryMap)
         for (unsigned j = 0; j < i; ++j)
             EXPECT_NE(deep->getTechniqueMaps(0)[j], copy);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MaterialVertexAttributeMaps, OverStreamsEveryPassGetsADefaultMapOfItsOwn)
+{
+    const auto streams = CVertexStreams::allocate(1, 1u << EVA_COLOR0);
+    const boost::intrusive_ptr<Maps> maps = Maps::allocate(effect, streams.get());
+    ASSERT_TRUE(maps);
+    unsigned char expected[EVA_COUNT];
+    makeDefaultAttributeMap(streams.get(), expected);
+    for (unsigned i = 0; i < 6; ++i) {
+        const MapPtr& map = maps->getTechniqueMaps(0)[i];
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->getReferenceCount(), 1);
+        EXPECT_EQ(std::memcmp(map->getBytes(), expected, EVA_COUNT), 0);
+        for (unsigned j = 0; j < i; ++j)
+            EXPECT_NE(maps->getTechniqueMaps(0)[j], map);
+    }
+    EXPECT_EQ((*maps->get(0, 0))[EVA_COLOR0], 2);
 }
 
 }  // namespace

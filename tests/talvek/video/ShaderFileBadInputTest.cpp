@@ -88,7 +88,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    shadertest::CTestDevice device;
+    shadertest::CTestDevice device{log};
     shadertest::CTestDriver driver{&device};
     std::unique_ptr<CNullShaderManager> manager{new CNullShaderManager};
 };

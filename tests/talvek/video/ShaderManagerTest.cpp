@@ -56,7 +56,7 @@ protected:
 
     std::string diskFile(const std::string& name) const { return root.file(name); }
 
-    shadertest::CTestDevice device;
+    shadertest::CTestDevice device{log};
     shadertest::CTestDriver driver{&device};
     std::unique_ptr<CTestShaderManager> m_manager{new CTestShaderManager};
     CTestShaderManager& manager = *m_manager;

@@ -31,7 +31,7 @@ protected:
         shader.setParameters(1, {{SSharedString("uFog"), ESPT_FOG_COLOR, ESPVT_COLOR, 1, 6, 0}});
     }
 
-    shadertest::CTestDevice device;
+    shadertest::CTestDevice device{log};
     shadertest::CTestDriver driver{&device};
 };
 

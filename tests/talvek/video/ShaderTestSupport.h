@@ -1,7 +1,6 @@
 // What the shader tests share: the engine running over a fresh data root with its logger
-// installed, and small doubles of the shaders' neighbours (a device that only has a file system,
-// a driver that only tracks its current shader and makes client-memory buffers) plus a shader
-// that carries definitions.
+// installed, a null device and a null driver whose current shader can be set, and a shader that
+// carries definitions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,35 +14,23 @@
 #include "talvek/InitSteps.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/video/BakerMap.h"
+#include "talvek/video/CNullDriver.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
-#include "testsupport/talvek/CClientBuffer.h"
+#include "testsupport/talvek/QuietNullDevice.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace shadertest {
 
-class CTestDevice : public talvek::IDevice {
+using CTestDevice = testsupport::CQuietNullDevice;
+
+// The null driver, with the current shader settable.
+class CTestDriver : public talvek::video::CNullDriver {
 public:
-    CTestDevice() : IDevice(talvek::io::createFileSystem()) {}
-};
-
-class CTestDriver : public talvek::video::IVideoDriver {
-public:
-    explicit CTestDriver(talvek::IDevice* device) : IVideoDriver(device) {}
-    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
-
-    boost::intrusive_ptr<talvek::video::IBuffer> createBuffer(talvek::video::E_BUFFER_TYPE type,
-                                                              talvek::video::E_BUFFER_USAGE usage,
-                                                              unsigned size, void* data,
-                                                              bool takeOwnership) override
-    {
-        return testsupport::makeClientBuffer(type, usage, size, data, takeOwnership);
-    }
-
-    talvek::video::IShader* getCurrentShader() const { return m_currentShader; }
+    explicit CTestDriver(talvek::IDevice* device) : CNullDriver(device) {}
     void setCurrentShader(talvek::video::IShader* shader) { m_currentShader = shader; }
 };
 
@@ -86,7 +73,12 @@ private:
 // and the log captured. Everything allocated through the hooks must be freed by the end.
 class EngineTest : public ::testing::Test {
 protected:
-    EngineTest() { std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str()); }
+    // The engine starts before the fixture's own members (a device among them).
+    EngineTest()
+    {
+        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str());
+        running = talvek::init();
+    }
     // After the fixture's own members (drivers, shaders) are gone.
     ~EngineTest() override
     {
@@ -97,12 +89,13 @@ protected:
         m_gAppPath[0] = '\0';
     }
 
-    void SetUp() override { ASSERT_TRUE(talvek::init()); }
+    void SetUp() override { ASSERT_TRUE(running); }
 
     testsupport::TalvekAllocScope allocations;
     testsupport::TempDir root;
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
+    bool running = false;
 };
 
 }  // namespace shadertest

@@ -1,6 +1,6 @@
 // What the vertex-data tests share: the engine running (process buffers, shared strings) with its
 // logger installed, the log captured and a check that what the engine allocated is freed; a
-// driver that only makes client-memory buffers, counting them; and buffers over given bytes.
+// null driver counting the buffers it makes; and buffers over given bytes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +10,10 @@
 
 #include "talvek/InitSteps.h"
 #include "talvek/TalvekAlloc.h"
-#include "talvek/video/IVideoDriver.h"
+#include "talvek/video/CNullDriver.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/CClientBuffer.h"
+#include "testsupport/talvek/QuietNullDevice.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
@@ -20,10 +21,17 @@ namespace streamtest {
 
 using BufferPtr = boost::intrusive_ptr<talvek::video::IBuffer>;
 
-class CBufferDriver : public talvek::video::IVideoDriver {
+namespace detail {
+// The device, made before the driver that uses it.
+struct SDeviceFirst {
+    testsupport::CQuietNullDevice device;
+};
+}  // namespace detail
+
+// The null driver of a null device, counting the buffers it makes.
+class CBufferDriver : private detail::SDeviceFirst, public talvek::video::CNullDriver {
 public:
-    CBufferDriver() : IVideoDriver(nullptr) {}
-    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
+    CBufferDriver() : CNullDriver(static_cast<talvek::IDevice*>(&device)) {}
 
     BufferPtr createBuffer(talvek::video::E_BUFFER_TYPE type, talvek::video::E_BUFFER_USAGE usage,
                            unsigned size, void* data, bool takeOwnership) override
