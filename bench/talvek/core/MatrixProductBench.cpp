@@ -1,8 +1,11 @@
-// 4x4 matrix products: the engine's CMatrix4 with and without its identity flag, against glm in
-// the same binary so that the ratio shows. Each iteration multiplies a chain of matrices, so
-// every product depends on the previous one and none is folded away.
+// 4x4 matrix products: the engine's CMatrix4 against its peer glm in the same binary, for the
+// general product, the in-place product, and the two identity shortcuts (this matrix flagged,
+// the other matrix flagged). Each iteration multiplies a chain of matrices, so every product
+// depends on the previous one and none is folded away. scripts/bench prints each ratio; on a
+// shared machine read them from medians (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -24,11 +27,10 @@ CMatrix4<float> engineMatrix(int seed)
     return m;
 }
 
-glm::mat4 glmMatrix(int seed)
+// glm is column-major with column vectors: the engine's storage order is the same.
+glm::mat4 toGlm(const CMatrix4<float>& e)
 {
-    const CMatrix4<float> e = engineMatrix(seed);
     glm::mat4 m;
-    // glm is column-major with column vectors: the engine's storage order is the same.
     for (int c = 0; c < 4; ++c) {
         for (int r = 0; r < 4; ++r) {
             m[c][r] = e[4 * c + r];
@@ -37,16 +39,28 @@ glm::mat4 glmMatrix(int seed)
     return m;
 }
 
-std::vector<CMatrix4<float>> engineOperands()
+// The chain's operands: all general matrices, or every other one the flagged identity (identity
+// world and texture matrices). glm has no flag, so its identities cost a full product.
+std::vector<CMatrix4<float>> engineOperands(bool identityBetween)
 {
     std::vector<CMatrix4<float>> operands;
     for (int i = 0; i < kChain; ++i) {
-        operands.push_back(engineMatrix(i));
+        operands.push_back(identityBetween && i % 2 ? CMatrix4<float>() : engineMatrix(i));
     }
     return operands;
 }
 
-// The two ways of writing a step of the chain.
+std::vector<glm::mat4> glmOperands(bool identityBetween)
+{
+    std::vector<glm::mat4> operands;
+    for (const CMatrix4<float>& m : engineOperands(identityBetween)) {
+        operands.push_back(toGlm(m));
+    }
+    return operands;
+}
+
+// The ways of writing a step of the chain. With identities between the operands, the first puts
+// them on the right (the other matrix flagged), the third on the left (this matrix flagged).
 struct Product {
     template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
     {
@@ -58,6 +72,13 @@ struct ProductInPlace {
     template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
     {
         result *= operand;
+    }
+};
+
+struct ProductOnTheLeft {
+    template <class Matrix> void operator()(Matrix& result, const Matrix& operand) const
+    {
+        result = operand * result;
     }
 };
 
@@ -75,59 +96,23 @@ void multiplyChain(benchmark::State& state, const std::vector<Matrix>& operands,
     state.SetItemsProcessed(state.iterations() * (kChain - 1));
 }
 
-void BM_CMatrix4Product(benchmark::State& state)
+// Registers the case's engine benchmark under its name and the glm peer beside it, over the same
+// operands and step.
+template <class Step> int registerCase(const std::string& name, bool identityBetween)
 {
-    multiplyChain(state, engineOperands(), Product());
+    const std::vector<CMatrix4<float>> engine = engineOperands(identityBetween);
+    const std::vector<glm::mat4> peer = glmOperands(identityBetween);
+    benchmark::RegisterBenchmark(
+        name.c_str(), [engine](benchmark::State& state) { multiplyChain(state, engine, Step()); });
+    benchmark::RegisterBenchmark((name + "_peer_glm").c_str(), [peer](benchmark::State& state) {
+        multiplyChain(state, peer, Step());
+    });
+    return 0;
 }
-BENCHMARK(BM_CMatrix4Product);
 
-void BM_CMatrix4ProductInPlace(benchmark::State& state)
-{
-    multiplyChain(state, engineOperands(), ProductInPlace());
-}
-BENCHMARK(BM_CMatrix4ProductInPlace);
-
-// Every other operand is a flagged identity (identity world and texture matrices): those
-// products cost one test and a copy.
-void BM_CMatrix4ProductHalfIdentityFlagged(benchmark::State& state)
-{
-    std::vector<CMatrix4<float>> operands;
-    for (int i = 0; i < kChain; ++i) {
-        operands.push_back(i % 2 ? CMatrix4<float>() : engineMatrix(i));
-    }
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4ProductHalfIdentityFlagged);
-
-// All operands flagged: the best case of the shortcut.
-void BM_CMatrix4ProductIdentityFlagged(benchmark::State& state)
-{
-    std::vector<CMatrix4<float>> operands(kChain);
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4ProductIdentityFlagged);
-
-// The same identity operands with the flag cleared: full products.
-void BM_CMatrix4ProductIdentityUnflagged(benchmark::State& state)
-{
-    std::vector<CMatrix4<float>> operands;
-    for (int i = 0; i < kChain; ++i) {
-        CMatrix4<float> m;
-        m[0] = 1.0f;  // writing an element clears the flag
-        operands.push_back(m);
-    }
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4ProductIdentityUnflagged);
-
-void BM_CMatrix4Product_peer_glm(benchmark::State& state)
-{
-    std::vector<glm::mat4> operands;
-    for (int i = 0; i < kChain; ++i) {
-        operands.push_back(glmMatrix(i));
-    }
-    multiplyChain(state, operands, Product());
-}
-BENCHMARK(BM_CMatrix4Product_peer_glm);
+const int registered = registerCase<Product>("BM_CMatrix4Product", false) +
+                       registerCase<ProductInPlace>("BM_CMatrix4ProductInPlace", false) +
+                       registerCase<Product>("BM_CMatrix4ProductRightIdentity", true) +
+                       registerCase<ProductOnTheLeft>("BM_CMatrix4ProductLeftIdentity", true);
 
 }  // namespace

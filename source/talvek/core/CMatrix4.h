@@ -24,18 +24,38 @@ namespace core {
 // callers that write all of them next); any other mode builds the identity.
 enum E_MATRIX4_CONSTRUCTOR { EM4CONST_NOTHING = 0, EM4CONST_COPY = 1, EM4CONST_IDENTITY = 2 };
 
-// out[4r + c] = Σk a[4k + c] × b[4r + k]: the matrix that applies b first, then a.
+namespace detail {
+
+// out[c] = a[c] × b[0] + a[4 + c] × b[1] + a[8 + c] × b[2] + a[12 + c] × b[3], c = 0..3: a's four
+// rows weighted by the four elements b, summed in that order. Written out rather than looped: the
+// four lanes are independent, and the compiler does them as one vector operation per term where
+// the target has vectors.
+template <class T> inline void weightedRows(T* out, const T* a, const T* b)
+{
+    const T b0 = b[0];
+    const T b1 = b[1];
+    const T b2 = b[2];
+    const T b3 = b[3];
+    out[0] = a[0] * b0 + a[4] * b1 + a[8] * b2 + a[12] * b3;
+    out[1] = a[1] * b0 + a[5] * b1 + a[9] * b2 + a[13] * b3;
+    out[2] = a[2] * b0 + a[6] * b1 + a[10] * b2 + a[14] * b3;
+    out[3] = a[3] * b0 + a[7] * b1 + a[11] * b2 + a[15] * b3;
+}
+
+}  // namespace detail
+
+// out[4r + c] = Σk a[4k + c] × b[4r + k]: the matrix that applies b first, then a. `out` may be
+// either operand.
 template <class T> inline void rowMatrixProduct(T* out, const T* a, const T* b)
 {
-    for (int r = 0; r < 4; ++r) {
-        const T b0 = b[4 * r];
-        const T b1 = b[4 * r + 1];
-        const T b2 = b[4 * r + 2];
-        const T b3 = b[4 * r + 3];
-        for (int c = 0; c < 4; ++c) {
-            out[4 * r + c] = a[c] * b0 + a[4 + c] * b1 + a[8 + c] * b2 + a[12 + c] * b3;
-        }
-    }
+    // Built apart and stored last: no store through `out` can then oblige the compiler to read an
+    // operand again.
+    T result[16];
+    detail::weightedRows(result, a, b);
+    detail::weightedRows(result + 4, a, b + 4);
+    detail::weightedRows(result + 8, a, b + 8);
+    detail::weightedRows(result + 12, a, b + 12);
+    std::memcpy(out, result, sizeof(result));
 }
 
 template <class T> class CMatrix4 {
@@ -138,9 +158,7 @@ public:
         if (IdentityFlag) {
             return *this = other;
         }
-        T copy[16];
-        std::memcpy(copy, M, sizeof(M));
-        rowMatrixProduct(M, copy, other.M);
+        rowMatrixProduct(M, M, other.M);
         IdentityFlag = false;
         return *this;
     }
@@ -154,9 +172,7 @@ public:
         if (b.IdentityFlag) {
             return *this = a;
         }
-        T result[16];
-        rowMatrixProduct(result, a.M, b.M);
-        std::memcpy(M, result, sizeof(M));
+        rowMatrixProduct(M, a.M, b.M);
         IdentityFlag = false;
         return *this;
     }

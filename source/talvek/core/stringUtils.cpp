@@ -34,6 +34,20 @@ stringc stringw2stringc(const char16_t* text)
     return result;
 }
 
+bool narrowName(const char16_t* text, stringc& name)
+{
+    if (text == nullptr || *text == 0) {
+        return false;
+    }
+    for (const char16_t* p = text; *p != 0; ++p) {
+        if ((*p & 0xFF) == 0) {
+            return false;
+        }
+    }
+    name = stringw2stringc(text);
+    return true;
+}
+
 stringc randomString(int count)
 {
     static const char kAlphabet[] =

@@ -102,16 +102,33 @@ bool CXMLAttributesReader::read(IAttributes* set)
 
     // Groups entered by this read; a closing tag beyond them must not leave the root.
     long openGroups = 0;
+    // Depth inside a refused group, whose contents are passed over.
+    long refusedDepth = 0;
     while (m_reader->read()) {
         switch (m_reader->getNodeType()) {
         case EXNT_ELEMENT:
-            if (readAttributeElement(set)) {
+            if (refusedDepth > 0) {
+                refusedDepth += equals(m_reader->getNodeName(), u"group") ? 1 : 0;
+                break;
+            }
+            switch (readAttributeElement(set)) {
+            case EElementRead::ENTERED_GROUP:
                 ++openGroups;
+                break;
+            case EElementRead::REFUSED_GROUP:
+                refusedDepth = 1;
+                break;
+            case EElementRead::NO_GROUP:
+                break;
             }
             break;
         case EXNT_ELEMENT_END:
             if (equals(m_reader->getNodeName(), m_elementName)) {
                 return true;
+            }
+            if (refusedDepth > 0) {
+                refusedDepth -= equals(m_reader->getNodeName(), u"group") ? 1 : 0;
+                break;
             }
             if (equals(m_reader->getNodeName(), u"group")) {
                 if (openGroups > 0) {
@@ -131,23 +148,41 @@ bool CXMLAttributesReader::read(IAttributes* set)
     return true;
 }
 
-bool CXMLAttributesReader::readAttributeElement(IAttributes* set)
+CXMLAttributesReader::EElementRead CXMLAttributesReader::readAttributeElement(IAttributes* set)
 {
     const char16_t* element = m_reader->getNodeName();
-    const core::stringc name = core::stringw2stringc(m_reader->getAttributeValue(u"name"));
+    const bool group = equals(element, u"group");
+    // A missing or empty "name" gives an empty name; any other must narrow whole.
+    const char16_t* text = m_reader->getAttributeValue(u"name");
+    core::stringc name;
+    if (text && *text && !core::narrowName(text, name)) {
+        os::Printer::log(group ? "CXMLAttributesReader::read: group refused with its contents: "
+                                 "its name narrows to a NUL byte"
+                               : "CXMLAttributesReader::read: attribute refused: its name "
+                                 "narrows to a NUL byte",
+                         ELL_WARNING);
+        return group ? EElementRead::REFUSED_GROUP : EElementRead::NO_GROUP;
+    }
 
-    if (equals(element, u"group")) {
+    if (group) {
         set->push(name.c_str());
-        return true;
+        return EElementRead::ENTERED_GROUP;
     }
     if (equals(element, u"stringwarray")) {
         readStringArray(set, name.c_str());
-        return false;
+        return EElementRead::NO_GROUP;
     }
 
     const char16_t* value = m_reader->getAttributeValueSafe(u"value");
     if (equals(element, u"enum")) {
-        set->addEnum(name.c_str(), core::stringw2stringc(value).c_str(), nullptr);
+        // The value names a literal: one that does not narrow whole counts as missing, rather
+        // than being cut into another literal.
+        core::stringc literal;
+        if (*value && !core::narrowName(value, literal))
+            os::Printer::log("CXMLAttributesReader::read: enum value refused: it narrows to a NUL "
+                             "byte",
+                             ELL_WARNING);
+        set->addEnum(name.c_str(), literal.c_str(), nullptr);
     } else if (equals(element, u"string")) {
         set->addString(name.c_str(), value);
     } else {
@@ -158,7 +193,7 @@ bool CXMLAttributesReader::readAttributeElement(IAttributes* set)
             }
         }
     }
-    return false;
+    return EElementRead::NO_GROUP;
 }
 
 void CXMLAttributesReader::readStringArray(IAttributes* set, const char* name)

@@ -8,7 +8,9 @@
 // kinds' zero values, missing texts count as empty. A closing "group" without an open group is
 // logged and ignored, and a string array holds at most as many texts as its element has XML
 // attributes. Neither a light nor a user pointer can be made from text: their elements add
-// nothing.
+// nothing. A name with a character whose low byte is 0 (U+0100, ...) would be cut by narrowing:
+// its element is refused, logged, and a refused group is left out with everything inside it. An
+// enum value of that kind is logged and read as missing.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -37,8 +39,10 @@ public:
     bool read(IAttributes* set) override;
 
 private:
-    // Adds what the current element describes; returns true when it entered a group.
-    bool readAttributeElement(IAttributes* set);
+    enum class EElementRead { NO_GROUP, ENTERED_GROUP, REFUSED_GROUP };
+
+    // Adds what the current element describes.
+    EElementRead readAttributeElement(IAttributes* set);
     void readStringArray(IAttributes* set, const char* name);
 
     boost::intrusive_ptr<IXMLReader<char16_t, IReferenceCounted>> m_reader;

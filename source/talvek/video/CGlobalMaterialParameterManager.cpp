@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
@@ -275,7 +276,9 @@ void CGlobalMaterialParameterManager::deserializeAttributes(io::IAttributes* in,
     }
     for (int i = 0; i < count; ++i) {
         in->push("Param_", i);
-        const core::stringc name = in->getString("Name");
+        // A name that does not narrow whole is refused as an empty one is.
+        core::stringc name;
+        core::narrowName(in->getStringW("Name").c_str(), name);
         const int type = in->getEnum("Type", typeNames());
         const int valueType = in->getEnum("ValueType", valueTypeNames());
         const int arraySize = in->getInt("ArraySize");

@@ -135,7 +135,8 @@ public:
     // The same form back: each definition through addParameter (sub-ID 255; a name registered
     // already keeps its definition), then the values. At most as many definitions are read as
     // "Definitions" has groups; one whose array size is negative or above 65535 is refused,
-    // logged.
+    // logged, and one whose name does not narrow whole (core::narrowName) is refused as an empty
+    // name is.
     void deserializeAttributes(io::IAttributes* in,
                                io::SAttributeReadWriteOptions* options = nullptr);
 

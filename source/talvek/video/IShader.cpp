@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "talvek/core/stringUtils.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/BakerMap.h"
@@ -43,8 +44,10 @@ void IShader::serializeAttributes(io::IAttributes* out) const
 
 void IShader::deserializeAttributes(io::IAttributes* in)
 {
-    if (in->existsAttribute("Name"))
-        m_name = in->getString("Name");
+    // A name that does not narrow whole is no name: the shader keeps its own.
+    core::stringc name;
+    if (in->existsAttribute("Name") && core::narrowName(in->getStringW("Name").c_str(), name))
+        m_name = name;
     if (m_vertexAttributeCount != 0) {
         in->push("Vertex Attributes");
         std::uint32_t mask = 0;

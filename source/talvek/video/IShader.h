@@ -54,7 +54,8 @@ public:
     virtual void serializeAttributes(io::IAttributes* out) const;
     // Reads the name, then the definitions the shader has (it never makes new ones), rebuilding
     // the vertex attribute mask from the attribute types; a stored "VertexAttributeMask" wins
-    // over the rebuilt mask. What is missing stays as it is.
+    // over the rebuilt mask. What is missing stays as it is, and so does the name when the
+    // stored one does not narrow whole (core::narrowName).
     virtual void deserializeAttributes(io::IAttributes* in);
     // Frees what the shader holds of the driver's API (programs, shader objects).
     virtual void releaseDriverSpecificResources() = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "talvek/IDevice.h"
+#include "talvek/core/stringUtils.h"
 #include "talvek/io/CXMLAttributesReader.h"
 #include "talvek/io/CXMLAttributesWriter.h"
 #include "talvek/io/IAttributes.h"
@@ -106,7 +107,9 @@ public:
     // Empty when the set is a well-formed shader description.
     core::stringc findFault()
     {
-        if (m_set->getAttributeType("Name") != io::EAK_STRING || m_set->getString("Name").empty())
+        core::stringc name;
+        if (m_set->getAttributeType("Name") != io::EAK_STRING ||
+            !core::narrowName(m_set->getStringW("Name").c_str(), name))
             return "no shader name";
         if (m_set->getAttributeType("VertexAttributeMask") != io::EAK_INT)
             return "no vertex attribute mask";

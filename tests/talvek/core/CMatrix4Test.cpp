@@ -103,6 +103,40 @@ TEST(CMatrix4Test, ProductsMatchReference)
     }
 }
 
+// Every product form rounds exactly as float arithmetic adding the four terms in order does, also
+// when the result is written over an operand.
+TEST(CMatrix4Test, ProductsRoundAsOrderedFloatSums)
+{
+    static_assert(sizeof(kProducts) / sizeof(kProducts[0]) ==
+                      sizeof(kProductsInFloat) / sizeof(kProductsInFloat[0]),
+                  "one rounded product per product row");
+    for (std::size_t i = 0; i < sizeof(kProducts) / sizeof(kProducts[0]); ++i) {
+        SCOPED_TRACE(i);
+        const CMatrix4<float> a = matrixFrom(kProducts[i]);
+        const CMatrix4<float> b = matrixFrom(kProducts[i] + 16);
+        const CMatrix4<float> expected = matrixFrom(kProductsInFloat[i]);
+        EXPECT_EQ(a * b, expected);
+        CMatrix4<float> inPlace = a;
+        inPlace *= b;
+        EXPECT_EQ(inPlace, expected);
+        CMatrix4<float> intoLeft = a;
+        intoLeft.setbyproduct(intoLeft, b);
+        EXPECT_EQ(intoLeft, expected);
+        CMatrix4<float> intoRight = b;
+        intoRight.setbyproduct(a, intoRight);
+        EXPECT_EQ(intoRight, expected);
+        float raw[16];
+        std::memcpy(raw, a.pointer(), sizeof(raw));
+        talvek::core::rowMatrixProduct(raw, raw, b.pointer());
+        EXPECT_EQ(std::memcmp(raw, expected.pointer(), sizeof(raw)), 0);
+    }
+    // A matrix times itself, in place.
+    CMatrix4<float> square = matrixFrom(kProducts[0]);
+    const CMatrix4<float> copy = square;
+    square *= square;
+    EXPECT_EQ(square, copy * copy);
+}
+
 TEST(CMatrix4Test, ProductAppliesTheRightOperandFirst)
 {
     CMatrix4<float> translate;

@@ -85,6 +85,23 @@ for _ in range(6):
     products.append(np.concatenate([a.ravel(), b.ravel(), (b @ a).ravel()]))
 emit_table("kProducts", products, 48)
 
+# The same products in float arithmetic, as the engine rounds them: each element the four float
+# products a[4k + c] * b[4r + k] added for k = 0, 1, 2, 3 in that order, every step rounded to
+# float. The engine's product must give exactly these.
+in_float = []
+for row in products:
+    a = row[:16].astype(np.float32)
+    b = row[16:32].astype(np.float32)
+    e = np.zeros(16, dtype=np.float32)
+    for r in range(4):
+        for c in range(4):
+            total = np.float32(a[c] * b[4 * r])
+            for k in range(1, 4):
+                total = np.float32(total + np.float32(a[4 * k + c] * b[4 * r + k]))
+            e[4 * r + c] = total
+    in_float.append(e)
+emit_table("kProductsInFloat", in_float, 16)
+
 # Affine products (mult34): both operands with the last column (0, 0, 0, 1).
 affine = []
 for _ in range(4):

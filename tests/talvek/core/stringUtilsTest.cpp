@@ -9,6 +9,7 @@
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
 using talvek::WCSCMP;
+using talvek::core::narrowName;
 using talvek::core::randomString;
 using talvek::core::stringc;
 using talvek::core::stringc2stringw;
@@ -42,6 +43,37 @@ TEST(stringUtilsTest, NarrowingKeepsTheLowByte)
         all.push_back(static_cast<char>(b));
     }
     EXPECT_EQ(stringw2stringc(stringc2stringw(all.c_str()).c_str()), stringc(all.c_str()));
+}
+
+TEST(stringUtilsTest, NamesNarrowWholeOrNotAtAll)
+{
+    struct SCase {
+        const char* what;
+        std::u16string text;
+        bool accepted;
+        std::string name;
+    };
+    const SCase cases[] = {
+        {"ASCII", u"lit", true, "lit"},
+        {"Latin-1", u"caf\u00E9", true, "caf\xE9"},
+        {"sign-extended byte", u"caf\uFFE9", true, "caf\xE9"},
+        {"low byte not 0", u"\u0141it", true, "Ait"},
+        {"empty", u"", false, ""},
+        {"U+0100 first", u"\u0100lit", false, ""},
+        {"U+0100 inside", u"li\u0100t", false, ""},
+        {"U+6C00 first", u"\u6C00it", false, ""},
+        {"U+6C00 inside", u"l\u6C00it", false, ""},
+        {"U+6C00 last", u"lit\u6C00", false, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        stringc name("untouched");
+        EXPECT_EQ(narrowName(c.text.c_str(), name), c.accepted);
+        EXPECT_EQ(std::string(name.c_str(), name.size()), c.accepted ? c.name : "untouched");
+    }
+    stringc name("untouched");
+    EXPECT_FALSE(narrowName(nullptr, name));
+    EXPECT_EQ(name, "untouched");
 }
 
 TEST(stringUtilsTest, ConversionsAllocateThroughTheEngineHooks)

@@ -386,6 +386,43 @@ TEST_F(AttributeXml, AnExtraClosingGroupCannotLeaveTheRoot)
                   2, "CXMLAttributesReader::read: closing group without an open group ignored"));
 }
 
+// A name with a unit whose low byte is 0 would narrow to a cut name: its element is refused, and a
+// refused group with everything inside it; such an enum value reads as missing. Other units
+// narrow to their low bytes; an empty name stays empty.
+TEST_F(AttributeXml, NamesThatNarrowToANulByteAreRefused)
+{
+    ASSERT_TRUE(readText(
+        "\xFF\xFE" + utf16le(u"<attributes>"
+                             u"<int name=\"a\u0100b\" value=\"1\"/>"
+                             u"<int name=\"\u0141\" value=\"2\"/>"
+                             u"<int name=\"\" value=\"3\"/>"
+                             u"<group name=\"\u6C00it\"><int name=\"inside\" value=\"4\"/>"
+                             u"<group name=\"deeper\"><int name=\"deepest\" value=\"5\"/></group>"
+                             u"<group name=\"l\u0100\"></group></group>"
+                             u"<int name=\"after\" value=\"6\"/>"
+                             u"<stringwarray name=\"\u0100\" count=\"1\" value0=\"x\"/>"
+                             u"<enum name=\"cut\" value=\"Spot\u0100s\"/>"
+                             u"<enum name=\"whole\" value=\"Sp\u016Ft\"/>"
+                             u"</attributes>")));
+    EXPECT_EQ(set->getAttributeCount(), 5);
+    EXPECT_STREQ(set->getEnum("cut"), "");
+    EXPECT_STREQ(set->getEnum("whole"), "Spot");
+    EXPECT_STREQ(set->getAttributeName(0), "A");
+    EXPECT_EQ(set->getInt("A"), 2);
+    EXPECT_EQ(set->getInt(""), 3);
+    EXPECT_EQ(set->getInt("after"), 6);
+    EXPECT_EQ(set->getGroupsCount(), 0);
+    EXPECT_FALSE(set->existsAttribute("inside"));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{
+                  "CXMLAttributesReader::read: attribute refused: its name narrows to a NUL byte",
+                  "CXMLAttributesReader::read: group refused with its contents: its name narrows "
+                  "to a NUL byte",
+                  "CXMLAttributesReader::read: attribute refused: its name narrows to a NUL "
+                  "byte",
+                  "CXMLAttributesReader::read: enum value refused: it narrows to a NUL byte"}));
+}
+
 TEST_F(AttributeXml, AStringArrayCountIsBoundedByItsElement)
 {
     ASSERT_TRUE(readText("<attributes>"

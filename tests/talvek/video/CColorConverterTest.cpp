@@ -153,7 +153,7 @@ const std::map<std::string, SLine>& lineConverters()
 // The converters' model, color_reference.py.
 class ColorReference : public videotest::ReferenceModelTest<ColorReference> {
 public:
-    static constexpr const char* kScript = "color_reference.py";
+    static constexpr const char* kScript = "talvek/video/color_reference.py";
 };
 
 TEST_F(ColorReference, EverySpanConverterMatchesTheModel)

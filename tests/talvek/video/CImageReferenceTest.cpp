@@ -34,7 +34,7 @@ E_COLOR_FORMAT formatNamed(const std::string& name)
 
 class CImageReferenceTest : public videotest::ReferenceModelTest<CImageReferenceTest> {
 public:
-    static constexpr const char* kScript = "image_reference.py";
+    static constexpr const char* kScript = "talvek/video/image_reference.py";
 
 protected:
     // An image of the format and size holding the file's bytes.

@@ -474,19 +474,30 @@ TEST_F(GlobalMaterialParameterAttributes, BadDefinitionsAreLoggedAndSkipped)
     set->addEnum("ValueType", "float4", nullptr);
     set->addInt("ArraySize", 100000000);
     set->pop();
+    // Names that narrow to a NUL byte, which would cut them: refused as an empty name is.
+    int number = 5;
+    for (const char16_t* name : {u"Fog\u0100Start", u"\u6C00it"}) {
+        set->push("Param_", number++);
+        set->addString("Name", name);
+        set->addEnum("Type", "Constant", nullptr);
+        set->addEnum("ValueType", "float", nullptr);
+        set->addInt("ArraySize", 1);
+        set->pop();
+    }
     set->pop();
 
     manager.deserializeAttributes(set.get());
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{
                   "CGlobalMaterialParameterManager::deserializeAttributes: ParameterCount "
-                  "1000000 but 5 definition groups",
+                  "1000000 but 7 definition groups",
                   "Odd: unknown parameter type",
                   "CGlobalMaterialParameterManager::deserializeAttributes: Negative: array "
                   "size -1 refused",
                   "Shapeless: unknown parameter value type",
                   "CGlobalMaterialParameterManager::deserializeAttributes: Huge: array size "
-                  "100000000 refused"}));
+                  "100000000 refused",
+                  "addParameter: invalid parameter name", "addParameter: invalid parameter name"}));
     EXPECT_EQ(manager.size(), 1);
     EXPECT_EQ(manager.getId("Good"), 0);
 }

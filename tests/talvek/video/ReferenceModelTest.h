@@ -1,7 +1,6 @@
-// A test suite over one of the numpy models of this folder (color_reference.py,
-// image_reference.py). The model runs once for the suite into a fresh folder and writes a
-// manifest, cases.txt, of lines "<kind> <fields...>", and the input and expected files those
-// lines name.
+// A test suite over a numpy model (e.g. talvek/video/color_reference.py). The model runs once for
+// the suite into a fresh folder and writes a manifest, cases.txt, of lines "<kind> <fields...>",
+// and the input and expected files those lines name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@
 namespace videotest {
 
 // Derive as `class Suite : public ReferenceModelTest<Suite>` with a static `kScript`, the model's
-// file name in this folder.
+// path below the tests folder.
 template <class Suite> class ReferenceModelTest : public ::testing::Test {
 protected:
     using Bytes = std::vector<uint8_t>;
@@ -26,7 +25,7 @@ protected:
     static void SetUpTestSuite()
     {
         state() = std::make_unique<SState>();
-        const std::string script = testsupport::testSourceDir() + "/talvek/video/" + Suite::kScript;
+        const std::string script = testsupport::testSourceDir() + "/" + Suite::kScript;
         const int status = testsupport::runCommand(std::string(testsupport::kPython) + " " +
                                                    testsupport::shellQuote(script) + " " +
                                                    testsupport::shellQuote(state()->dir.path()));

@@ -10,6 +10,7 @@
 #include "talvek/video/CNullShader.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "testsupport/Tools.h"
+#include "testsupport/Utf16.h"
 #include "testsupport/talvek/Adopt.h"
 
 namespace {
@@ -18,10 +19,11 @@ using namespace talvek::video;
 using shadertest::CTestShader;
 using talvek::core::SSharedString;
 
-// The null manager with its search directories open to the tests.
+// The null manager with its search directories and registry open to the tests.
 class CTestShaderManager : public CNullShaderManager {
 public:
     DirectoryList& searchDirectories() { return m_searchDirectories; }
+    void forgetAll() { m_shaders.removeAll(true); }
 };
 
 class ShaderManagerTest : public shadertest::EngineTest {
@@ -222,6 +224,65 @@ TEST_F(ShaderManagerTest, SavedAndLoadedKeepsNameAndMaskButNoDefinitions)
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{
                   "IShaderManager::addShader: lit: a shader of that name is registered already"}));
+}
+
+// Names narrow to their low bytes. A name that narrows whole loads, saves and loads again as
+// the same shader; one with a unit whose low byte is 0 would be cut by the NUL it narrows to, and
+// is refused as an empty name is.
+TEST_F(ShaderManagerTest, ShaderNamesLoadSaveAndLoadAgainOrAreRefused)
+{
+    struct SName {
+        const char* what;
+        std::u16string text;
+        // Empty when refused.
+        std::string registered;
+    };
+    const SName names[] = {
+        {"ASCII", u"lit", "lit"},
+        {"Latin-1", u"caf\u00E9", "caf\xE9"},
+        {"above 0xFF, low byte not 0", u"\u0141it", "Ait"},
+        {"U+0100 first", u"\u0100lit", ""},
+        {"U+0100 inside", u"li\u0100t", ""},
+        {"U+6C00 first", u"\u6C00it", ""},
+        {"U+6C00 inside", u"l\u6C00it", ""},
+    };
+    // A file as the manager writes it, with the name to be replaced.
+    ASSERT_TRUE(manager.serializeShader(makeShader("placeholder").get(), "template"));
+    const std::string templateBytes = testsupport::readFile(diskFile("template.shd"));
+    const std::string placeholder = testsupport::utf16le(u"placeholder");
+    const std::size_t at = templateBytes.find(placeholder);
+    ASSERT_NE(at, std::string::npos);
+    const std::uint32_t mask = (1u << EVA_POSITION) | (1u << EVA_COLOR0);
+
+    for (const SName& name : names) {
+        SCOPED_TRACE(name.what);
+        log.clear();
+        std::string bytes = templateBytes;
+        bytes.replace(at, placeholder.size(), testsupport::utf16le(name.text));
+        root.write("in.shd", bytes);
+        if (name.registered.empty()) {
+            EXPECT_FALSE(manager.loadShader("in.shd"));
+            EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                                       "IShaderManager::loadShader: in.shd: no shader name"}));
+            EXPECT_EQ(manager.getShaderCount(), 0);
+            continue;
+        }
+        ASSERT_TRUE(manager.loadShader("in.shd"));
+        const boost::intrusive_ptr<IShader> loaded = manager.getShader(name.registered.c_str());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(std::string(loaded->getName().c_str(), loaded->getName().size()),
+                  name.registered);
+        ASSERT_TRUE(manager.serializeShader(loaded.get(), "out"));
+        manager.forgetAll();
+        ASSERT_TRUE(manager.loadShader("out.shd"));
+        const boost::intrusive_ptr<IShader> again = manager.getShader(name.registered.c_str());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->getName(), loaded->getName());
+        EXPECT_EQ(again->getVertexAttributeMask(), mask);
+        EXPECT_EQ(manager.getShaderCount(), 1);
+        EXPECT_EQ(log.count(), 0u);
+        manager.forgetAll();
+    }
 }
 
 TEST_F(ShaderManagerTest, TheShaderIsRegisteredUnderTheNameInTheFile)
