@@ -24,6 +24,7 @@ public:
 class CDriver : public IVideoDriver {
 public:
     explicit CDriver(talvek::IDevice* device) : IVideoDriver(device) {}
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
     // Shader files never ask for buffers.
     boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE, E_BUFFER_USAGE, unsigned, void*,
                                                bool) override

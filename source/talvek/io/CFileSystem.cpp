@@ -16,6 +16,7 @@
 #include "talvek/io/CUnZipReader.h"
 #include "talvek/io/CXMLWriter.h"
 #include "talvek/io/CZipReader.h"
+#include "talvek/io/DataRootNames.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/io/IXMLReader.h"
@@ -32,22 +33,6 @@ namespace {
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
-}
-
-// True when one of the name's components (between '/' or '\') is "..": such a name would reach
-// above the data root. Names come from data files on shared storage, so none is opened.
-bool leavesDataRoot(const char* name)
-{
-    const char* component = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '\0' || isSeparator(*p)) {
-            if (p - component == 2 && component[0] == '.' && component[1] == '.')
-                return true;
-            if (*p == '\0')
-                return false;
-            component = p + 1;
-        }
-    }
 }
 
 // The name under which a requested name is stored on disk, through the name map. A leading "./"

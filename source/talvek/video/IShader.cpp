@@ -110,6 +110,19 @@ const SShaderParameterDef* IShader::getParameterDef(unsigned stage, std::uint16_
     return &m_parameterDefs[stage][index];
 }
 
+void IShader::clearBatchBaker() const
+{
+    m_batchBaker.reset();
+}
+
+bool IShader::setParameterType(unsigned stage, std::uint16_t index, E_SHADER_PARAMETER_TYPE type)
+{
+    if (stage >= STAGE_COUNT || index >= m_parameterCounts[stage])
+        return false;
+    m_parameterDefs[stage][index].Type = type;
+    return true;
+}
+
 std::uint16_t IShader::getParameterID(const char* name, unsigned stage, std::uint16_t start) const
 {
     // Interned names compare by their records; a text without a record names no parameter.

@@ -68,6 +68,12 @@ public:
 
     // The baker, made through initBatchBaker(getHashValue()) on the first call; may be null.
     boost::intrusive_ptr<IBatchBaker> getBatchBaker() const;
+    // Drops the baker; the next getBatchBaker makes it again.
+    void clearBatchBaker() const;
+
+    // Gives definition `index` of the stage another parameter type (the material renderer
+    // builder narrows a guessed type to the one a material binds); false when out of range.
+    bool setParameterType(unsigned stage, std::uint16_t index, E_SHADER_PARAMETER_TYPE type);
 
     IVideoDriver* getDriver() const { return m_driver; }
     const core::stringc& getName() const { return m_name; }

@@ -33,6 +33,7 @@ public:
 class CTestDriver : public talvek::video::IVideoDriver {
 public:
     explicit CTestDriver(talvek::IDevice* device) : IVideoDriver(device) {}
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
 
     boost::intrusive_ptr<talvek::video::IBuffer> createBuffer(talvek::video::E_BUFFER_TYPE type,
                                                               talvek::video::E_BUFFER_USAGE usage,
@@ -86,19 +87,17 @@ private:
 class EngineTest : public ::testing::Test {
 protected:
     EngineTest() { std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str()); }
+    // After the fixture's own members (drivers, shaders) are gone.
     ~EngineTest() override
     {
+        talvek::BakerMap.clear();
+        EXPECT_TRUE(talvek::exit());
+        EXPECT_EQ(allocations.leakedBlocks(), 0);
         talvek::io::CFileSystem::WorkingDirectory[0] = '\0';
         m_gAppPath[0] = '\0';
     }
 
     void SetUp() override { ASSERT_TRUE(talvek::init()); }
-    void TearDown() override
-    {
-        talvek::BakerMap.clear();
-        EXPECT_TRUE(talvek::exit());
-        EXPECT_EQ(allocations.leakedBlocks(), 0);
-    }
 
     testsupport::TalvekAllocScope allocations;
     testsupport::TempDir root;

@@ -23,6 +23,7 @@ using BufferPtr = boost::intrusive_ptr<talvek::video::IBuffer>;
 class CBufferDriver : public talvek::video::IVideoDriver {
 public:
     CBufferDriver() : IVideoDriver(nullptr) {}
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
 
     BufferPtr createBuffer(talvek::video::E_BUFFER_TYPE type, talvek::video::E_BUFFER_USAGE usage,
                            unsigned size, void* data, bool takeOwnership) override

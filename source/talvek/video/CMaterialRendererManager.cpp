@@ -1,0 +1,1014 @@
+#include "talvek/video/CMaterialRendererManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "talvek/core/ProcessBufferHeap.h"
+#include "talvek/core/SProcessBufferAllocator.h"
+#include "talvek/os/Printer.h"
+#include "talvek/video/BakerMap.h"
+#include "talvek/video/CGlobalMaterialParameterManager.h"
+#include "talvek/video/CNullShaderManager.h"
+#include "talvek/video/IShader.h"
+#include "talvek/video/IShaderManager.h"
+#include "talvek/video/IVideoDriver.h"
+#include "talvek/video/SRenderState.h"
+#include "talvek/video/ShaderParameterUtil.h"
+#include "talvek/video/detail/EShaderParameterTypeDetail.h"
+#include "talvek/video/detail/materialTechniqueMapNames.h"
+
+namespace talvek {
+namespace video {
+
+namespace {
+
+template <class T> using ScratchVector = std::vector<T, core::SProcessBufferAllocator<T>>;
+
+constexpr std::uint16_t NO_ID = 0xFFFF;
+
+bool isAutomaticType(unsigned type)
+{
+    return type >= ESPT_POINT_SIZE && type <= ESPT_TIME;
+}
+bool isLightType(unsigned type)
+{
+    return type >= ESPT_LIGHT && type <= ESPT_LIGHT_CONE_ANGLES;
+}
+bool isLightSubType(unsigned type)
+{
+    return type > ESPT_LIGHT && type <= ESPT_LIGHT_CONE_ANGLES;
+}
+bool isSamplerValueType(unsigned valueType)
+{
+    return valueType >= ESPVT_SAMPLER1D && valueType <= ESPVT_SAMPLER_RECT;
+}
+
+bool fail(const char* message)
+{
+    os::Printer::log(message, ELL_ERROR);
+    return false;
+}
+
+const char* textOf(const core::SSharedString& name)
+{
+    return name.empty() ? "" : name.c_str();
+}
+
+// Releases process buffers through unique_ptr.
+struct SScratchFree {
+    void operator()(void* p) const { core::releaseProcessBuffer(p); }
+};
+
+// Makes a name free by the suffix rule: M, MA ... MZ, MAA ... MAZ, MBAA ... MBAZ, MBBAA, ...
+// (every overflow of the last letter appends one). A free name is used as it is, whatever its
+// length; a taken one must leave room for a suffix in the buffer.
+template <class Taken> bool makeUniqueName(const char* name, Taken taken, core::stringc& result)
+{
+    if (!taken(name)) {
+        result = name;
+        return true;
+    }
+    constexpr std::size_t lastLetter = CMaterialRendererManager::UNIQUE_NAME_BUFFER_SIZE - 2;
+    const std::size_t length = std::strlen(name);
+    if (length > lastLetter)
+        return false;
+    char buffer[CMaterialRendererManager::UNIQUE_NAME_BUFFER_SIZE];
+    std::memcpy(buffer, name, length);
+    buffer[length] = 'A';
+    buffer[length + 1] = '\0';
+    std::size_t p = length;
+    while (taken(buffer)) {
+        if (buffer[p] != 'Z') {
+            ++buffer[p];
+            continue;
+        }
+        if (p + 1 > lastLetter)
+            return false;
+        buffer[p + 1] = 'A';
+        buffer[p + 2] = '\0';
+        buffer[p] = 'A';
+        for (std::size_t q = p; q > length;) {
+            --q;
+            if (buffer[q] != 'Z') {
+                ++buffer[q];
+                break;
+            }
+            buffer[q] = 'A';
+        }
+        ++p;
+    }
+    result = buffer;
+    return true;
+}
+
+}  // namespace
+
+// ---- Creation state ---------------------------------------------------------------------------
+
+struct CMaterialRendererManager::SParameterDef {
+    SShaderParameterDef Def;
+    SParameterDef* Next = nullptr;
+    std::uint16_t FinalId = NO_ID;
+    std::uint32_t UseCount = 0;
+    bool UnknownType = false;
+    bool UnknownValueType = false;
+    bool UnknownArraySize = false;
+};
+
+// A binding slot: a global parameter's id, a parameter of the renderer, or nothing.
+struct CMaterialRendererManager::SBindingSlot {
+    bool Global = false;
+    std::uint16_t GlobalId = 0;
+    SParameterDef* Parameter = nullptr;
+
+    bool isUnbound() const { return !Global && !Parameter; }
+};
+
+struct CMaterialRendererManager::SBuildPass {
+    detail::renderpass::SRenderState Block;
+    boost::intrusive_ptr<IShader> Shader;
+    // One slot per shader parameter, stage 0's first.
+    std::unique_ptr<SBindingSlot[], SScratchFree> Slots;
+    unsigned SlotCount = 0;
+
+    unsigned slotIndex(unsigned stage, std::uint16_t index) const
+    {
+        return (stage == 1 ? Shader->getParameterCount(0) : 0u) + index;
+    }
+};
+
+struct CMaterialRendererManager::SCreationState {
+    struct STechniqueRecord {
+        core::SSharedString Name;
+        ScratchVector<SBuildPass> Passes;
+    };
+    // A fallback pass's colour, bound when its technique ends.
+    struct SPinkBind {
+        SParameterDef* Parameter;
+        std::uint8_t Pass;
+        std::uint16_t Index;
+    };
+    using ParameterMap = std::map<
+        core::SSharedString, SParameterDef, detail::SSharedStringTextLess,
+        core::SProcessBufferAllocator<std::pair<const core::SSharedString, SParameterDef>>>;
+
+    std::basic_string<char, std::char_traits<char>, core::SProcessBufferAllocator<char>> Name;
+    bool TechniqueOpen = false;
+    core::SSharedString OpenTechnique;
+    ScratchVector<STechniqueRecord> Techniques;
+    // The open technique's passes; the storage is reused by the next technique.
+    ScratchVector<SBuildPass> OpenPasses;
+    ScratchVector<SPinkBind> PinkBinds;
+    ParameterMap Parameters;
+    SParameterDef* First = nullptr;
+    SParameterDef* Last = nullptr;
+    std::uint32_t SlotTotal = 0;
+    bool PreviousExcess = true;
+};
+
+// ---- Properties -------------------------------------------------------------------------------
+
+namespace detail {
+namespace materialrenderermanager {
+
+void SProperties::onRemove(Collection& collection, unsigned short id)
+{
+    SRendererCollection& renderers = static_cast<SRendererCollection&>(collection);
+    const std::uint16_t type = collection.getProperties(id).BuiltInType;
+    if (type < SRendererCollection::BUILT_IN_TYPE_COUNT)
+        renderers.BuiltInIds[type] = 0xFFFF;
+}
+
+}  // namespace materialrenderermanager
+}  // namespace detail
+
+// ---- Manager ----------------------------------------------------------------------------------
+
+CMaterialRendererManager::CMaterialRendererManager(IVideoDriver* driver)
+    : m_driver(driver), m_names(new (memory::EMH_DEFAULT) detail::STechniqueMapNames)
+{
+}
+
+CMaterialRendererManager::~CMaterialRendererManager()
+{
+    clearCreationState();
+    for (auto it = m_renderers.idBegin(); it != m_renderers.idEnd(); ++it)
+        m_renderers.get(it->second.Id)->clearDriver();
+    clearTechniqueMaps();
+    delete m_names;
+}
+
+bool CMaterialRendererManager::takenRendererName(const char* name) const
+{
+    return m_renderers.getId(name) != INVALID_ID;
+}
+
+bool CMaterialRendererManager::takenTechniqueName(const char* name) const
+{
+    return static_cast<bool>(getTechniqueID(name));
+}
+
+bool CMaterialRendererManager::beginMaterialRenderer(const char* name, bool exactName)
+{
+    m_pendingExistingId = INVALID_ID;
+    if (m_creation)
+        return fail("Trying to create a newly material renderer while already creating one");
+    core::stringc unique;
+    if (exactName) {
+        const char* text = name ? name : "";
+        m_pendingExistingId = m_renderers.getId(text);
+        if (m_pendingExistingId != INVALID_ID) {
+            os::Printer::log("Material renderer name exists already", text, ELL_INFORMATION);
+            return false;
+        }
+        unique = text;
+    } else if (!makeUniqueName(
+                   name ? name : "MaterialRenderer",
+                   [this](const char* trial) { return takenRendererName(trial); }, unique)) {
+        return fail("Could not generate a unique material name");
+    }
+    const bool previousExcess = core::isProcessBufferHeapExcessEnabled();
+    core::setProcessBufferHeapExcessEnabled(true);
+    void* storage = core::allocProcessBuffer(static_cast<int>(sizeof(SCreationState)));
+    if (!storage) {
+        core::setProcessBufferHeapExcessEnabled(previousExcess);
+        return os::logFailure("CMaterialRendererManager::beginMaterialRenderer", "out of memory");
+    }
+    m_creation = new (storage) SCreationState;
+    m_creation->PreviousExcess = previousExcess;
+    m_creation->Name.assign(unique.c_str());
+    return true;
+}
+
+void CMaterialRendererManager::clearCreationState()
+{
+    if (!m_creation)
+        return;
+    const bool previousExcess = m_creation->PreviousExcess;
+    m_creation->~SCreationState();
+    core::releaseProcessBuffer(m_creation);
+    m_creation = nullptr;
+    core::setProcessBufferHeapExcessEnabled(previousExcess);
+}
+
+bool CMaterialRendererManager::beginTechnique(const char* name, bool exactName)
+{
+    if (!m_creation)
+        return fail("Trying to create a technique with no renderer in construction");
+    if (m_creation->TechniqueOpen)
+        return fail("Trying to create a technique while already creating one");
+    if (name && !*name)
+        return fail("Empty technique name");
+    if (m_creation->Techniques.size() >= MAX_TECHNIQUES)
+        return fail("Too many techniques in material renderer under construction");
+    core::stringc unique;
+    if (exactName) {
+        if (takenTechniqueName(name ? name : ""))
+            return fail("Technique name exists already in material renderer under construction");
+        unique = name ? name : "";
+    } else if (!makeUniqueName(
+                   name ? name : "Technique",
+                   [this](const char* trial) { return takenTechniqueName(trial); }, unique)) {
+        return fail("Could not generate a unique technique name within material renderer under "
+                    "construction");
+    }
+    m_creation->OpenTechnique = core::SSharedString(unique.c_str());
+    m_creation->TechniqueOpen = true;
+    m_creation->OpenPasses.clear();
+    return true;
+}
+
+bool CMaterialRendererManager::isCreatingTechnique(const char* message) const
+{
+    if (!m_creation)
+        return false;
+    if (!m_creation->TechniqueOpen) {
+        if (message)
+            os::Printer::log(message, ELL_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CMaterialRendererManager::addRenderPass(const boost::intrusive_ptr<IShader>& shader,
+                                             const detail::renderpass::SRenderState& block,
+                                             const detail::material::SRenderState*)
+{
+    if (!isCreatingTechnique("Adding a renderpass outside of technique definition"))
+        return false;
+    if (!shader) {
+        createPinkWireFrameRenderPass();
+        return false;
+    }
+    return addPass(shader, block);
+}
+
+bool CMaterialRendererManager::addRenderPass(std::uint16_t shaderId,
+                                             const detail::renderpass::SRenderState& block,
+                                             const detail::material::SRenderState* materialState)
+{
+    if (!isCreatingTechnique("Adding a renderpass outside of technique definition"))
+        return false;
+    IShaderManager* shaders = m_driver->getShaderManager();
+    const boost::intrusive_ptr<IShader> shader =
+        shaders ? shaders->getShaders().get(shaderId) : nullptr;
+    if (!shader)
+        os::Printer::log("could not find shader", ELL_ERROR);
+    return addRenderPass(shader, block, materialState);
+}
+
+bool CMaterialRendererManager::addRenderPass(const char* shaderName,
+                                             const detail::renderpass::SRenderState& block,
+                                             const detail::material::SRenderState* materialState)
+{
+    IShaderManager* shaders = m_driver->getShaderManager();
+    return addRenderPass(shaders ? shaders->getId(shaderName) : INVALID_ID, block, materialState);
+}
+
+bool CMaterialRendererManager::addPass(const boost::intrusive_ptr<IShader>& shader,
+                                       const detail::renderpass::SRenderState& block)
+{
+    if (m_creation->OpenPasses.size() >= MAX_PASSES)
+        return fail("Too many render passes in technique under construction");
+    const unsigned count = unsigned(shader->getParameterCount(0)) + shader->getParameterCount(1);
+    SBuildPass pass;
+    if (count != 0) {
+        void* slots = core::allocProcessBuffer(static_cast<int>(count * sizeof(SBindingSlot)));
+        if (!slots)
+            return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
+        pass.Slots.reset(new (slots) SBindingSlot[count]);
+    }
+    pass.SlotCount = count;
+    pass.Block = block;
+    pass.Shader = shader;
+    m_creation->OpenPasses.push_back(std::move(pass));
+    m_creation->SlotTotal += count;
+    return true;
+}
+
+CMaterialRendererManager::STemporaryID
+CMaterialRendererManager::endTechnique(bool automaticBinding, std::uint16_t materialLightCount)
+{
+    if (!isCreatingTechnique("Ending a technique when none is begun"))
+        return STemporaryID();
+    SCreationState& state = *m_creation;
+    state.TechniqueOpen = false;
+    const core::SSharedString name = std::move(state.OpenTechnique);
+    state.OpenTechnique = core::SSharedString();
+    if (state.OpenPasses.empty()) {
+        state.PinkBinds.clear();
+        return STemporaryID();
+    }
+    state.Techniques.push_back(SCreationState::STechniqueRecord{name, {}});
+    SCreationState::STechniqueRecord& technique = state.Techniques.back();
+    technique.Passes.reserve(state.OpenPasses.size());
+    for (SBuildPass& pass : state.OpenPasses)
+        technique.Passes.push_back(std::move(pass));
+    state.OpenPasses.clear();
+    STemporaryID handle;
+    handle.m_technique = static_cast<unsigned>(state.Techniques.size());
+
+    if (automaticBinding) {
+        std::uint16_t lights = 0;
+        for (SBuildPass& pass : technique.Passes) {
+            for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
+                for (std::uint16_t i = 0; i < pass.Shader->getParameterCount(stage); ++i) {
+                    if (!isAutomaticType(pass.Shader->getParameterDef(stage, i)->Type))
+                        lights =
+                            autoAddAndBindParameter(pass, i, stage, lights, materialLightCount);
+                }
+            }
+        }
+    }
+    for (const SCreationState::SPinkBind& bind : state.PinkBinds) {
+        STemporaryID parameter;
+        parameter.m_parameter = bind.Parameter;
+        bindParameter(parameter, handle, bind.Pass, bind.Index, 0);
+    }
+    state.PinkBinds.clear();
+    return handle;
+}
+
+CMaterialRendererManager::STemporaryID CMaterialRendererManager::addParameterInternal(
+    const core::SSharedString& name, E_SHADER_PARAMETER_TYPE type,
+    E_SHADER_PARAMETER_VALUE_TYPE valueType, std::uint32_t arraySize, bool warnDuplicate)
+{
+    if (!m_creation)
+        return STemporaryID();
+    if (valueType != ESPVT_UNKNOWN && isSamplerValueType(valueType) != (type == ESPT_TEXTURE)) {
+        fail("texture parameter type and value type mismatch");
+        return STemporaryID();
+    }
+    if (isLightSubType(type)) {
+        fail("Light parameter subtypes not allowed in materials, only in shaders.");
+        return STemporaryID();
+    }
+    if (isAutomaticType(type)) {
+        fail("Can not add automatic parameters to materials.");
+        return STemporaryID();
+    }
+    STemporaryID handle;
+    const auto found = m_creation->Parameters.find(textOf(name));
+    if (found != m_creation->Parameters.end()) {
+        if (warnDuplicate) {
+            os::Printer::log((core::stringc("Duplicate parameter name : ") + textOf(name)).c_str(),
+                             ELL_ERROR);
+            return handle;
+        }
+        handle.m_parameter = &found->second;
+        return handle;
+    }
+    SParameterDef& parameter = m_creation->Parameters[name];
+    parameter.Def = SShaderParameterDef(name, type, valueType, arraySize, 0xFFFFFFFFu);
+    parameter.UnknownType = type == ESPT_UNKNOWN;
+    parameter.UnknownValueType = valueType == ESPVT_UNKNOWN;
+    parameter.UnknownArraySize = arraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE;
+    if (m_creation->Last)
+        m_creation->Last->Next = &parameter;
+    else
+        m_creation->First = &parameter;
+    m_creation->Last = &parameter;
+    handle.m_parameter = &parameter;
+    return handle;
+}
+
+CMaterialRendererManager::STemporaryID
+CMaterialRendererManager::addParameterInternal(const char* name, E_SHADER_PARAMETER_TYPE type,
+                                               std::uint32_t arraySize)
+{
+    if (!m_creation)
+        return STemporaryID();
+    return addParameterInternal(core::SSharedString(name), type, ESPVT_UNKNOWN, arraySize, true);
+}
+
+CMaterialRendererManager::STemporaryID
+CMaterialRendererManager::getParameterIDInternal(const char* name) const
+{
+    STemporaryID handle;
+    if (!m_creation || !name)
+        return handle;
+    const auto found = m_creation->Parameters.find(name);
+    if (found != m_creation->Parameters.end())
+        handle.m_parameter = &found->second;
+    return handle;
+}
+
+const SShaderParameterDef*
+CMaterialRendererManager::getParameterDef(const STemporaryID& parameter) const
+{
+    return m_creation && parameter.m_parameter ? &parameter.m_parameter->Def : nullptr;
+}
+
+CMaterialRendererManager::STemporaryID
+CMaterialRendererManager::getTechniqueID(const char* name) const
+{
+    STemporaryID handle;
+    // Technique names compare as interned strings: a text without one names no technique.
+    const core::SSharedString::SData* data =
+        m_creation && name ? core::SSharedString::SData::get(name, false) : nullptr;
+    if (!data)
+        return handle;
+    for (std::size_t t = 0; t < m_creation->Techniques.size(); ++t) {
+        if (m_creation->Techniques[t].Name.getData() == data) {
+            handle.m_technique = static_cast<unsigned>(t + 1);
+            break;
+        }
+    }
+    return handle;
+}
+
+CMaterialRendererManager::STemporaryID
+CMaterialRendererManager::getTechnique(const STemporaryID& technique) const
+{
+    return m_creation && technique.m_technique != 0 ? technique : STemporaryID();
+}
+
+CMaterialRendererManager::SBuildPass*
+CMaterialRendererManager::findPass(const STemporaryID& technique, std::uint8_t pass) const
+{
+    if (!m_creation || technique.m_technique == 0 ||
+        technique.m_technique > m_creation->Techniques.size())
+        return nullptr;
+    auto& passes = m_creation->Techniques[technique.m_technique - 1].Passes;
+    return pass < passes.size() ? &passes[pass] : nullptr;
+}
+
+bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameterDef* parameter,
+                                        std::uint16_t globalId, std::uint16_t t, SBuildPass& pass,
+                                        std::uint16_t i, unsigned stage)
+{
+    if (!pass.Shader || i >= pass.Shader->getParameterCount(stage))
+        return fail("invalid shader parameter id");
+    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
+    if (s.Type == ESPT_TEXTURE && d.Type != ESPT_TEXTURE && d.Type != ESPT_UNKNOWN)
+        return fail("texture parameter type mismatch");
+    if (t != d.Type && !(d.Type == ESPT_LIGHT && isLightSubType(t)))
+        return fail("invalid subtype");
+    if (isAutomaticType(t) || (d.Type == ESPT_UNKNOWN && isAutomaticType(s.Type)))
+        return fail("parameter type is not bindable");
+    if (t != ESPT_UNKNOWN && t != s.Type) {
+        if (guessShaderParameterType(textOf(s.Name)) != s.Type)
+            return fail("subtype mismatch with shader parameter type");
+        pass.Shader->setParameterType(stage, i, E_SHADER_PARAMETER_TYPE(t));
+    }
+    if (d.ValueType != ESPVT_UNKNOWN && !(isLightType(s.Type) && d.ValueType == ESPVT_LIGHT)) {
+        if (s.ValueType >= ESPVT_COUNT || d.ValueType >= ESPVT_COUNT ||
+            (detail::SShaderParameterTypeInspection::Convertions[s.ValueType] >> d.ValueType &
+             1u) == 0)
+            return fail("parameter value type mismatch");
+    }
+    if (d.ArraySize != SShaderParameterDef::UNKNOWN_ARRAY_SIZE && d.ArraySize != s.ArraySize)
+        return fail("parameter array size mismatch");
+
+    SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
+    if (slot.Parameter && --slot.Parameter->UseCount == 0)
+        slot.Parameter->Def.SubID = SShaderParameterDef::NO_SUB_ID;
+    slot = SBindingSlot();
+    if (globalId != NO_ID) {
+        slot.Global = true;
+        slot.GlobalId = globalId;
+    } else {
+        slot.Parameter = parameter;
+        ++parameter->UseCount;
+        parameter->Def.SubID = s.SubID;
+    }
+    return true;
+}
+
+bool CMaterialRendererManager::bindParameter(const STemporaryID& parameter,
+                                             E_SHADER_PARAMETER_TYPE type,
+                                             const STemporaryID& technique, std::uint8_t pass,
+                                             std::uint16_t shaderParameter, unsigned stage)
+{
+    if (!m_creation || !parameter.m_parameter || technique.m_technique == 0)
+        return false;
+    SBuildPass* renderPass = findPass(technique, pass);
+    if (!renderPass)
+        return fail("invalid pass");
+    return bindCore(parameter.m_parameter->Def, parameter.m_parameter, NO_ID, type, *renderPass,
+                    shaderParameter, stage);
+}
+
+bool CMaterialRendererManager::bindParameter(const STemporaryID& parameter,
+                                             const STemporaryID& technique, std::uint8_t pass,
+                                             std::uint16_t shaderParameter, unsigned stage)
+{
+    if (!m_creation || !parameter.m_parameter)
+        return false;
+    return bindParameter(parameter, parameter.m_parameter->Def.getType(), technique, pass,
+                         shaderParameter, stage);
+}
+
+bool CMaterialRendererManager::bindGlobalParameter(std::uint16_t globalId,
+                                                   const STemporaryID& technique, std::uint8_t pass,
+                                                   std::uint16_t shaderParameter, unsigned stage)
+{
+    const SShaderParameterDef* global =
+        m_driver->getGlobalMaterialParameterManager()->getParameterDef(globalId);
+    if (!global)
+        return fail("invalid global parameter");
+    std::uint16_t type = global->Type;
+    if (type == ESPT_LIGHT) {
+        // A light global takes the light property the shader parameter reads.
+        if (!m_creation || technique.m_technique == 0)
+            return fail("invalid technique");
+        SBuildPass* renderPass = findPass(technique, pass);
+        if (!renderPass || !renderPass->Shader ||
+            shaderParameter >= renderPass->Shader->getParameterCount(stage))
+            return fail("invalib global bind parameters");
+        type = renderPass->Shader->getParameterDef(stage, shaderParameter)->Type;
+    }
+    return bindGlobalParameter(globalId, E_SHADER_PARAMETER_TYPE(type), technique, pass,
+                               shaderParameter, stage);
+}
+
+bool CMaterialRendererManager::bindGlobalParameter(std::uint16_t globalId,
+                                                   E_SHADER_PARAMETER_TYPE type,
+                                                   const STemporaryID& technique, std::uint8_t pass,
+                                                   std::uint16_t shaderParameter, unsigned stage)
+{
+    if (!m_driver->getGlobalMaterialParameterManager()->getParameterDef(globalId))
+        return fail("invalid global parameter");
+    if (!m_creation || technique.m_technique == 0)
+        return fail("invalid technique");
+    SBuildPass* renderPass = findPass(technique, pass);
+    if (!renderPass)
+        return fail("invalid pass");
+    if (!renderPass->Shader)
+        return fail("no shader in render pass");
+    return bindGlobalCore(globalId, *renderPass, shaderParameter, stage, type);
+}
+
+bool CMaterialRendererManager::bindGlobalCore(std::uint16_t globalId, SBuildPass& pass,
+                                              std::uint16_t shaderParameter, unsigned stage,
+                                              std::uint16_t type)
+{
+    const SShaderParameterDef* global =
+        m_driver->getGlobalMaterialParameterManager()->getParameterDef(globalId);
+    if (!global)
+        return false;
+    return bindCore(*global, nullptr, globalId, type, pass, shaderParameter, stage);
+}
+
+std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass, std::uint16_t i,
+                                                                unsigned stage,
+                                                                std::uint16_t lights,
+                                                                std::uint16_t materialLightCount)
+{
+    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
+    const CGlobalMaterialParameterManager& globals = *m_driver->getGlobalMaterialParameterManager();
+    switch (s.Type) {
+    case ESPT_FOG_DENSITY:
+    case ESPT_FOG_START_END:
+    case ESPT_FOG_COLOR: {
+        const std::uint16_t color = m_driver->getFogColorParameterId(s.SubID);
+        if (color == NO_ID)
+            return lights;
+        const std::uint16_t id =
+            static_cast<std::uint16_t>(color + (s.Type == ESPT_FOG_DENSITY     ? 1
+                                                : s.Type == ESPT_FOG_START_END ? 2
+                                                                               : 0));
+        if (const SShaderParameterDef* global = globals.getParameterDef(id))
+            bindGlobalCore(id, pass, i, stage, global->Type);
+        return lights;
+    }
+    case ESPT_SCENE_AMBIENT_LIGHT: {
+        const std::uint16_t id = m_driver->getSceneAmbientLightParameterId();
+        if (const SShaderParameterDef* global = globals.getParameterDef(id))
+            bindGlobalCore(id, pass, i, stage, global->Type);
+        return lights;
+    }
+    case ESPT_CLIP_PLANE:
+        return lights;
+    default:
+        break;
+    }
+    if (isLightType(s.Type)) {
+        core::SSharedString name = getLightParameterName(textOf(s.Name));
+        if (name.empty())
+            name = s.Name;
+        // Lights are counted, not their parameters: every parameter of a light the material
+        // already has binds to it, and only new lights use up the material's count.
+        STemporaryID parameter = getParameterIDInternal(textOf(name));
+        if (!parameter && lights < materialLightCount) {
+            parameter = addParameterInternal(name, ESPT_LIGHT, ESPVT_LIGHT,
+                                             SShaderParameterDef::UNKNOWN_ARRAY_SIZE, false);
+            if (parameter)
+                ++lights;
+        }
+        if (parameter) {
+            bindCore(parameter.m_parameter->Def, parameter.m_parameter, NO_ID, s.Type, pass, i,
+                     stage);
+            return lights;
+        }
+        std::uint8_t index = static_cast<std::uint8_t>(s.SubID - pass.Shader->getFirstLightSubID());
+        if (index < materialLightCount) {
+            os::Printer::log(
+                "binding dynamic light with ID value less than IDs of lights in material instance",
+                textOf(s.Name), ELL_WARNING);
+            index = 0;
+        } else {
+            index = static_cast<std::uint8_t>(index - materialLightCount);
+        }
+        const std::uint16_t capacity = m_driver->getDynamicLightCapacity();
+        if (capacity == 0)
+            return lights;
+        if (index >= capacity) {
+            os::Printer::log("light ID exceeds max dynamic light count", textOf(s.Name),
+                             ELL_WARNING);
+            index = static_cast<std::uint8_t>(capacity - 1);
+        }
+        char global[32];
+        std::snprintf(global, sizeof(global), "%s%u", IVideoDriver::DynamicLightParameterNamePrefix,
+                      unsigned(index));
+        const std::uint16_t id = globals.getId(global);
+        if (id != NO_ID)
+            bindGlobalCore(id, pass, i, stage, s.Type);
+        return lights;
+    }
+    STemporaryID parameter = getParameterIDInternal(textOf(s.Name));
+    if (!parameter)
+        parameter = addParameterInternal(s.Name, ESPT_UNKNOWN, ESPVT_UNKNOWN,
+                                         SShaderParameterDef::UNKNOWN_ARRAY_SIZE, false);
+    if (parameter)
+        bindCore(parameter.m_parameter->Def, parameter.m_parameter, NO_ID,
+                 parameter.m_parameter->Def.Type, pass, i, stage);
+    return lights;
+}
+
+void CMaterialRendererManager::deduce()
+{
+    for (SCreationState::STechniqueRecord& technique : m_creation->Techniques) {
+        for (SBuildPass& pass : technique.Passes) {
+            std::uint16_t lights = 0;
+            for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
+                for (std::uint16_t i = 0; i < pass.Shader->getParameterCount(stage); ++i) {
+                    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
+                    if (isAutomaticType(s.Type))
+                        continue;
+                    const SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
+                    if (slot.Global)
+                        continue;
+                    if (slot.isUnbound()) {
+                        if (!(s.Type >= ESPT_LIGHT && s.Type <= ESPT_CLIP_PLANE)) {
+                            const core::stringc line = core::stringc("unbound parameter ") +
+                                                       textOf(s.Name) + " for shader " +
+                                                       pass.Shader->getName();
+                            os::Printer::log(line.c_str(), ELL_WARNING);
+                        }
+                        autoAddAndBindParameter(pass, i, stage, lights, 0);
+                        if (slot.Global || slot.isUnbound())
+                            continue;
+                    }
+                    SParameterDef& p = *slot.Parameter;
+                    if (p.UnknownType) {
+                        if (p.Def.Type == ESPT_UNKNOWN)
+                            p.Def.Type = s.Type;
+                        else if (p.Def.Type != s.Type)
+                            os::Printer::log("parameter type deduction ambiguous", ELL_WARNING);
+                    }
+                    if (p.Def.Type == ESPT_LIGHT)
+                        ++lights;
+                    if (p.UnknownValueType) {
+                        if (p.Def.Type == ESPT_LIGHT)
+                            p.Def.ValueType = ESPVT_LIGHT;
+                        else if (p.Def.ValueType == ESPVT_UNKNOWN)
+                            p.Def.ValueType = s.ValueType;
+                        else if (p.Def.ValueType != s.ValueType)
+                            os::Printer::log("parameter value type deduction ambiguous",
+                                             ELL_WARNING);
+                    }
+                    if (p.UnknownArraySize) {
+                        if (p.Def.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE)
+                            p.Def.ArraySize = s.ArraySize;
+                        else if (p.Def.ArraySize != s.ArraySize)
+                            os::Printer::log("parameter array size deduction ambiguous",
+                                             ELL_WARNING);
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::uint16_t CMaterialRendererManager::endMaterialRenderer()
+{
+    if (m_pendingExistingId != INVALID_ID) {
+        const std::uint16_t id = m_pendingExistingId;
+        m_pendingExistingId = INVALID_ID;
+        if (m_renderers.get(id))
+            return id;
+    }
+    if (!m_creation)
+        return INVALID_ID;
+    // A technique left open keeps the passes it has.
+    if (m_creation->TechniqueOpen)
+        endTechnique(false, 0);
+    if (m_creation->Techniques.empty())
+        createPinkWireFrameTechnique(InvalidTechniqueName);
+    if (m_creation->Techniques.empty()) {
+        // Without a fallback shader there is nothing drawable to make.
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer",
+                       "no technique and no fallback shader for this driver: %s",
+                       m_creation->Name.c_str());
+        clearCreationState();
+        return INVALID_ID;
+    }
+    deduce();
+    const std::uint16_t id = buildRenderer();
+    clearCreationState();
+    if (id == INVALID_ID)
+        return id;
+    const boost::intrusive_ptr<CMaterialRenderer>& renderer = m_renderers.get(id);
+    const std::uint16_t pink = renderer->getParameterID(PinkStuffParameterName);
+    if (pink != NO_ID)
+        renderer->setParameterCvt(pink, 0, SColor(204, 76, 127, 255));
+    return id;
+}
+
+std::uint16_t CMaterialRendererManager::buildRenderer()
+{
+    SCreationState& state = *m_creation;
+    const char* name = state.Name.c_str();
+
+    // Numbering in declaration order; the unused are left out.
+    ScratchVector<const SShaderParameterDef*> used;
+    for (SParameterDef* p = state.First; p; p = p->Next) {
+        if (p->UseCount == 0) {
+            os::Printer::log((core::stringc("Unused parameter: ") + textOf(p->Def.Name)).c_str(),
+                             ELL_WARNING);
+            continue;
+        }
+        if (used.size() >= CMaterialRenderer::GLOBAL_BINDING) {
+            os::logFailure("CMaterialRendererManager::endMaterialRenderer",
+                           "too many parameters: %s", name);
+            return INVALID_ID;
+        }
+        p->FinalId = static_cast<std::uint16_t>(used.size());
+        used.push_back(&p->Def);
+    }
+    unsigned long long offset = 0;
+    for (SParameterDef* p = state.First; p; p = p->Next) {
+        if (p->FinalId == NO_ID)
+            continue;
+        p->Def.Index = static_cast<std::uint32_t>(offset);
+        const unsigned size =
+            p->Def.ValueType < ESPVT_COUNT
+                ? detail::SShaderParameterTypeInspection::ValueTypeSize[p->Def.ValueType]
+                : 0u;
+        offset += 1ull * size * p->Def.ArraySize;
+        if (offset > 0xFFFFFFFFull) {
+            os::logFailure("CMaterialRendererManager::endMaterialRenderer",
+                           "parameters too large: %s", name);
+            return INVALID_ID;
+        }
+    }
+
+    unsigned long long entryCount = 0;
+    for (const auto& technique : state.Techniques)
+        for (const SBuildPass& pass : technique.Passes)
+            entryCount += pass.SlotCount;
+    if (entryCount > 0xFFFF) {
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer", "too many bindings: %s",
+                       name);
+        return INVALID_ID;
+    }
+    ScratchVector<std::uint16_t> entries(static_cast<std::size_t>(entryCount),
+                                         CMaterialRenderer::UNBOUND);
+    // Texture entries by technique, pass and texture unit, for the texture biases of the unit.
+    std::map<std::uint32_t, std::uint16_t, std::less<std::uint32_t>,
+             core::SProcessBufferAllocator<std::pair<const std::uint32_t, std::uint16_t>>>
+        textures;
+    ScratchVector<std::pair<std::uint32_t, std::size_t>> biases;
+    detail::material_renderer_manager::STechniqueList techniques;
+    ScratchVector<ScratchVector<SRenderPass>> passes(state.Techniques.size());
+    std::size_t position = 0;
+    for (std::size_t t = 0; t < state.Techniques.size(); ++t) {
+        SCreationState::STechniqueRecord& technique = state.Techniques[t];
+        passes[t].resize(technique.Passes.size());
+        for (std::size_t p = 0; p < technique.Passes.size(); ++p) {
+            SBuildPass& pass = technique.Passes[p];
+            SRenderPass& finished = passes[t][p];
+            finished.RenderState = pass.Block;
+            finished.Shader = pass.Shader.get();
+            finished.Changed = 1;
+            finished.Bindings = pass.SlotCount != 0 ? entries.data() + position : nullptr;
+            for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
+                for (std::uint16_t i = 0; i < pass.Shader->getParameterCount(stage); ++i) {
+                    const SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
+                    std::uint16_t& entry = entries[position++];
+                    if (slot.Global)
+                        entry = static_cast<std::uint16_t>(CMaterialRenderer::GLOBAL_BINDING |
+                                                           slot.GlobalId);
+                    else if (slot.Parameter)
+                        entry = slot.Parameter->FinalId;
+                    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
+                    const std::uint32_t key =
+                        std::uint32_t(t) + 256u * std::uint32_t(p) + 65536u * s.SubID;
+                    if (s.Type == ESPT_TEXTURE)
+                        textures.emplace(key, entry);
+                    else if (s.Type == ESPT_TEXTURE_BIAS)
+                        biases.emplace_back(key, position - 1);
+                }
+            }
+        }
+        techniques.push_back(STechnique{
+            technique.Name, static_cast<std::uint8_t>(technique.Passes.size()), passes[t].data()});
+    }
+    for (const auto& bias : biases) {
+        const auto texture = textures.find(bias.first);
+        if (texture != textures.end())
+            entries[bias.second] = texture->second;
+    }
+
+    const std::uint16_t id = m_renderers.getNextId();
+    const boost::intrusive_ptr<CMaterialRenderer> renderer = CMaterialRenderer::allocate(
+        m_driver, id, name, techniques, static_cast<std::uint16_t>(used.size()), used.data(),
+        static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(entries.size()),
+        entries.data());
+    if (!renderer)
+        return INVALID_ID;
+    const std::uint16_t inserted = m_renderers.insert(name, renderer, false);
+    if (inserted == INVALID_ID) {
+        // The driver's globals are let go by the renderer as it goes.
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer", "no free renderer id: %s",
+                       name);
+        return INVALID_ID;
+    }
+    m_renderers.getProperties(inserted).Id = inserted;
+    return inserted;
+}
+
+// ---- Fallback ---------------------------------------------------------------------------------
+
+boost::intrusive_ptr<IShader> CMaterialRendererManager::createPinkWireFrameShader()
+{
+    IShaderManager* shaders = m_driver->getShaderManager();
+    if (!shaders)
+        return nullptr;
+    // The fixed-function (OpenGL ES 1.1) and GLSL (OpenGL ES 2.0) fallbacks come with their
+    // shader managers.
+    switch (m_driver->getDriverType()) {
+    case EDT_NULL:
+        return static_cast<CNullShaderManager*>(shaders)->createShader(PinkShaderName);
+    default:
+        return nullptr;
+    }
+}
+
+void CMaterialRendererManager::createPinkWireFrameRenderPass()
+{
+    const boost::intrusive_ptr<IShader> shader = createPinkWireFrameShader();
+    if (!shader || !m_creation)
+        return;
+    SRenderState effect;
+    const std::uint32_t modes =
+        (3u << SRenderState::PolygonModeFrontShift) | (3u << SRenderState::PolygonModeBackShift);
+    effect.DepthPolygonFlagBits = (effect.DepthPolygonFlagBits & ~modes) |
+                                  (std::uint32_t(EPM_LINE) << SRenderState::PolygonModeFrontShift) |
+                                  (std::uint32_t(EPM_LINE) << SRenderState::PolygonModeBackShift);
+    if (!addPass(shader, detail::renderpass::SRenderState(effect)))
+        return;
+    const std::uint16_t diffuse = shader->getParameterID(ESPT_DIFFUSE_COLOR, 0);
+    if (diffuse == IShader::NO_PARAMETER)
+        return;
+    const STemporaryID parameter =
+        addParameterInternal(core::SSharedString(PinkStuffParameterName), ESPT_UNKNOWN,
+                             ESPVT_UNKNOWN, SShaderParameterDef::UNKNOWN_ARRAY_SIZE, true);
+    if (parameter)
+        m_creation->PinkBinds.push_back(SCreationState::SPinkBind{
+            parameter.m_parameter, static_cast<std::uint8_t>(m_creation->OpenPasses.size() - 1),
+            diffuse});
+}
+
+CMaterialRendererManager::STemporaryID
+CMaterialRendererManager::createPinkWireFrameTechnique(const char* name)
+{
+    if (!beginTechnique(name, true))
+        return STemporaryID();
+    createPinkWireFrameRenderPass();
+    return endTechnique(false, 0);
+}
+
+boost::intrusive_ptr<CMaterialRenderer>
+CMaterialRendererManager::createPinkWireFrameMaterialRenderer(const char* name)
+{
+    if (beginMaterialRenderer(name, true))
+        createPinkWireFrameTechnique("invalid");
+    return m_renderers.get(endMaterialRenderer());
+}
+
+// ---- Instances and bakers ---------------------------------------------------------------------
+
+boost::intrusive_ptr<CMaterial> CMaterialRendererManager::getMaterialInstance(std::uint16_t id,
+                                                                              bool reset)
+{
+    const boost::intrusive_ptr<CMaterialRenderer>& renderer = m_renderers.get(id);
+    if (!renderer)
+        return nullptr;
+    boost::intrusive_ptr<CMaterial>& cached = m_renderers.getProperties(id).CachedInstance;
+    if (cached) {
+        if (reset)
+            cached->reset();
+        return cached;
+    }
+    cached = CMaterial::allocate(renderer);
+    return cached;
+}
+
+void CMaterialRendererManager::clearUnusedInstance(std::uint16_t id)
+{
+    const boost::intrusive_ptr<CMaterialRenderer>& renderer = m_renderers.get(id);
+    if (!renderer)
+        return;
+    boost::intrusive_ptr<CMaterial>& cached = m_renderers.getProperties(id).CachedInstance;
+    if (cached && renderer->getReferenceCount() == 2 && cached->getReferenceCount() == 1)
+        cached.reset();
+}
+
+void CMaterialRendererManager::clearUnusedInstances()
+{
+    for (auto it = m_renderers.idBegin(); it != m_renderers.idEnd(); ++it)
+        clearUnusedInstance(it->second.Id);
+}
+
+void CMaterialRendererManager::removeAllBatchBaker()
+{
+    BakerMap.clear();
+    for (auto it = m_renderers.idBegin(); it != m_renderers.idEnd(); ++it) {
+        const CMaterialRenderer& renderer = *m_renderers.get(it->second.Id);
+        for (std::uint8_t t = 0; t < renderer.getTechniqueCount(); ++t)
+            for (std::uint8_t p = 0; p < renderer.getTechnique(t).PassCount; ++p)
+                if (IShader* shader = renderer.getRenderPass(t, p).Shader)
+                    shader->clearBatchBaker();
+    }
+    m_driver->releaseBatchBaker();
+}
+
+}  // namespace video
+}  // namespace talvek
