@@ -29,6 +29,7 @@ namespace {
 std::mutex g_outputMutex;
 std::string g_output;
 
+#ifdef TESTSUPPORT_CLASS_PATH
 jint JNICALL printHook(FILE* stream, const char* format, va_list args)
 {
     char text[4096];
@@ -41,6 +42,7 @@ jint JNICALL printHook(FILE* stream, const char* format, va_list args)
     g_output += text;
     return n;
 }
+#endif
 
 struct VmState {
     JavaVM* vm = nullptr;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -51,44 +50,55 @@ std::string unversioned(const std::string& name)
     return name.substr(0, name.find('@'));
 }
 
-// The symbols readelf lists, per table.
+// A readelf line split at white space.
+std::vector<std::string> fieldsOf(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+// The symbols readelf lists, per table: "Symbol table '<name>' ..." heads each table, and each
+// row reads "<n>: <value> <size> <type> <bind> <vis> <ndx> [<name>]".
 std::map<std::string, std::vector<SListed>> readelfSymbols(const std::string& path)
 {
     const std::string text = testsupport::commandOutput(
         std::string(portingtest::kReadelf) + " --dyn-syms -s -W " + testsupport::shellQuote(path));
     std::map<std::string, std::vector<SListed>> tables;
-    const std::regex header(R"(^Symbol table '([^']+)')");
-    const std::regex row(
-        R"(^\s*\d+: ([0-9a-f]+)\s+(0x[0-9a-f]+|\d+)\s+(\w+)\s+\w+\s+\w+\s+\S+ ?(.*)$)");
     std::istringstream lines(text);
     std::string line, table;
-    std::smatch m;
+    const std::string header = "Symbol table '";
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, m, header)) {
-            table = m[1];
-        } else if (std::regex_match(line, m, row)) {
-            const std::string size = m[2];
-            tables[table].push_back({uint32_t(std::stoul(m[1], nullptr, 16)),
-                                     uint32_t(std::stoul(size, nullptr, 0)), typeNumber(m[3]),
-                                     unversioned(m[4])});
+        if (line.compare(0, header.size(), header) == 0) {
+            table = line.substr(header.size(), line.find('\'', header.size()) - header.size());
+            continue;
         }
+        const std::vector<std::string> f = fieldsOf(line);
+        if (f.size() < 7 || f[0].size() < 2 || f[0].back() != ':' ||
+            f[0].find_first_not_of("0123456789") != f[0].size() - 1)
+            continue;
+        tables[table].push_back({uint32_t(std::stoul(f[1], nullptr, 16)),
+                                 uint32_t(std::stoul(f[2], nullptr, 0)), typeNumber(f[3]),
+                                 f.size() > 7 ? unversioned(f[7]) : std::string()});
     }
     return tables;
 }
 
-// The PLT slots readelf lists: symbol name to offset.
+// The PLT slots readelf lists: symbol name to offset ("<offset> <info> R_ARM_JUMP_SLOT <value>
+// <name>").
 std::map<std::string, uint32_t> readelfJumpSlots(const std::string& path)
 {
     const std::string text = testsupport::commandOutput(std::string(portingtest::kReadelf) +
                                                         " -r -W " + testsupport::shellQuote(path));
     std::map<std::string, uint32_t> slots;
-    const std::regex row(R"(^([0-9a-f]+)\s+[0-9a-f]+\s+R_ARM_JUMP_SLOT\s+[0-9a-f]+\s+(\S+).*$)");
     std::istringstream lines(text);
-    std::string line;
-    std::smatch m;
-    while (std::getline(lines, line))
-        if (std::regex_match(line, m, row))
-            slots[unversioned(m[2])] = uint32_t(std::stoul(m[1], nullptr, 16));
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> f = fieldsOf(line);
+        if (f.size() >= 5 && f[2] == "R_ARM_JUMP_SLOT")
+            slots[unversioned(f[4])] = uint32_t(std::stoul(f[0], nullptr, 16));
+    }
     return slots;
 }
 
