@@ -1,0 +1,12 @@
+// The game's own log lines: the Android log at the info level (4) with the tag "Torvanel", the
+// same place as the engine's printer. A line is formatted into 8192 bytes; longer text is cut.
+// Any thread may call them (the log serialises its writers).
+#pragma once
+
+namespace sys {
+
+void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// As print, then a second entry holding "\n".
+void println(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace sys

@@ -1,0 +1,31 @@
+// The game's byte stream: the base of file, memory and typed streams through which every game
+// data record and save file is read and written. Whence values are stdio's (0 start, 1 current,
+// 2 end). Streams are used on one thread at a time; failures are short counts, never a crash.
+#pragma once
+
+class Stream {
+public:
+    virtual ~Stream();
+    // Clears the open flag.
+    virtual void Close();
+    // Bytes read (0 to count).
+    virtual int Read(void* buffer, int count) = 0;
+    // Bytes written (0 to count).
+    virtual int Write(const void* data, int count) = 0;
+    virtual void Seek(int offset, int whence) = 0;
+    virtual int Tell() const = 0;
+    // Copies count bytes from the source, 1024 at a time; stops at the first short read or write.
+    // Returns the bytes copied.
+    virtual int Write(Stream& source, int count);
+    // Reads without moving: the position is restored afterwards.
+    virtual int Peek(void* buffer, int count);
+    virtual int Size();
+    virtual bool IsAtEnd();
+
+    // One byte, sign-extended (-128 to 127); 0 when none is left.
+    int Read();
+    void Write(char byte);
+
+protected:
+    bool m_isOpen = false;
+};
