@@ -46,6 +46,11 @@ bool writeResource(const std::string& root, const std::string& dvdName, const vo
                    size_t size, bool packed, std::string& error)
 {
     const std::string plain = root + "/" + dvdName;
+    if (dvdName.empty() || dvdName[0] == '/' ||
+        ("/" + dvdName + "/").find("/../") != std::string::npos) {
+        error = "cannot write " + dvdName + ": the game reads no file by that name";
+        return false;
+    }
     if (!packed) {
         if (!writeFile(plain, data, size))
             error = "cannot write " + plain;
