@@ -160,8 +160,10 @@ void StringMgr::clearTables()
 bool StringMgr::readTables(Stream& resource)
 {
     TableReader in(resource);
-    if (!in.has(4))
+    if (!in.has(1))
         return true;  // a missing resource: no tables
+    if (!in.has(4))
+        return refuse(-1, "table count");
     const int tableCount = in.readInt();
     // Each head takes at least 6 bytes.
     if (tableCount < 0 || tableCount > kMaxPackedCount || !in.has(6LL * tableCount))
