@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 
 #include "android/log.h"
 
@@ -12,13 +13,23 @@ namespace {
 
 constexpr const char* kTag = "SONVEL";
 
+// Numbers print the same whatever locale the host process set (a Java VM sets the user's).
+locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
 // prefix + the formatted text + suffix, cut to one 1024-byte line; the prefix fits by contract.
 void LogV(int level, const char* prefix, const char* format, va_list args, const char* suffix = "")
 {
     char text[1024];
     size_t used = std::strlen(prefix);
     std::memcpy(text, prefix, used + 1);
+    const locale_t previous = CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(0);
     const int formatted = std::vsnprintf(text + used, sizeof(text) - used, format, args);
+    if (previous)
+        uselocale(previous);
     if (formatted > 0)
         used = std::min(used + static_cast<size_t>(formatted), sizeof(text) - 1);
     std::snprintf(text + used, sizeof(text) - used, "%s", suffix);

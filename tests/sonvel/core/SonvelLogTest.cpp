@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "testsupport/CommaLocale.h"
 #include "testsupport/LogCapture.h"
 
 namespace {
@@ -55,6 +57,15 @@ TEST(SonvelLog, AssertionLinesNameTheFunctionAndLineAtErrorLevel)
     EXPECT_EQ(records[0].tag, "SONVEL");
     EXPECT_EQ(records[0].text, "Assertion failed (failingCheck:" + std::to_string(line) +
                                    "): Vorbis decoder can only seek to 0\n");
+}
+
+TEST(SonvelLog, NumbersPrintTheSameUnderAnyLocale)
+{
+    REQUIRE_COMMA_LOCALE(locale);
+    testsupport::LogCapture log;
+    sonvel::Log(sonvel::SONVEL_LOG_WARNING, "Update threshold for AudioTrack : %f seconds\n", -0.5);
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"Update threshold for AudioTrack : -0.500000 seconds\n"});
 }
 
 }  // namespace
