@@ -51,10 +51,10 @@ VmState& state()
 {
     static VmState vm = [] {
         VmState made;
-#ifndef TESTSUPPORT_JAR
+#ifndef TESTSUPPORT_CLASS_PATH
         made.reason = "no Java VM on this target";
 #else
-        std::string classPath = std::string("-Djava.class.path=") + TESTSUPPORT_JAR;
+        std::string classPath = std::string("-Djava.class.path=") + TESTSUPPORT_CLASS_PATH;
         JavaVMOption options[] = {
             {const_cast<char*>("-Xcheck:jni"), nullptr},
             {const_cast<char*>("-Xmx32m"), nullptr},
@@ -222,6 +222,46 @@ std::vector<uint8_t> callStaticBytes(const char* className, const char* method)
     env->DeleteLocalRef(array);
     env->DeleteLocalRef(cls);
     return bytes;
+}
+
+std::string callStaticString(const char* className, const char* method)
+{
+    JNIEnv* env = javaEnv();
+    jclass cls = findClass(env, className);
+    auto string = static_cast<jstring>(env->CallStaticObjectMethod(
+        cls, env->GetStaticMethodID(cls, method, "()Ljava/lang/String;")));
+    check(env, method);
+    std::string text;
+    if (string) {
+        // From UTF-16, so that characters outside the basic plane come out as UTF-8 proper
+        // (the VM's own UTF form would encode them as two surrogates).
+        const jsize length = env->GetStringLength(string);
+        std::u16string units(static_cast<size_t>(length), u'\0');
+        env->GetStringRegion(string, 0, length, reinterpret_cast<jchar*>(&units[0]));
+        for (size_t i = 0; i < units.size(); ++i) {
+            char32_t code = units[i];
+            if (code >= 0xD800 && code < 0xDC00 && i + 1 < units.size())
+                code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+            if (code < 0x80) {
+                text += static_cast<char>(code);
+            } else if (code < 0x800) {
+                text += static_cast<char>(0xC0 | (code >> 6));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                text += static_cast<char>(0xE0 | (code >> 12));
+                text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                text += static_cast<char>(0xF0 | (code >> 18));
+                text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                text += static_cast<char>(0x80 | (code & 0x3F));
+            }
+        }
+        env->DeleteLocalRef(string);
+    }
+    env->DeleteLocalRef(cls);
+    return text;
 }
 
 }  // namespace testsupport

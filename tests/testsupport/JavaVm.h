@@ -33,6 +33,8 @@ void setStaticBoolean(const char* className, const char* field, bool value);
 std::vector<int> getStaticIntArray(const char* className, const char* field);
 void callStaticVoid(const char* className, const char* method);
 std::vector<uint8_t> callStaticBytes(const char* className, const char* method);
+// A static ()Ljava/lang/String; method's answer as UTF-8 ("" for null).
+std::string callStaticString(const char* className, const char* method);
 
 }  // namespace testsupport
 

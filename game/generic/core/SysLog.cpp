@@ -12,15 +12,17 @@ constexpr int kLogLevelInfo = 4;
 constexpr const char* kTag = "Torvanel";
 constexpr int kLineSize = 8192;
 
-void write(const char* format, va_list arguments)
+}  // namespace
+
+void vprint(const char* format, va_list arguments)
 {
+    if (!format)
+        return;
     char line[kLineSize];
     if (std::vsnprintf(line, sizeof line, format, arguments) < 0)
         line[0] = '\0';
     __android_log_write(kLogLevelInfo, kTag, line);
 }
-
-}  // namespace
 
 void print(const char* format, ...)
 {
@@ -28,7 +30,7 @@ void print(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    write(format, arguments);
+    vprint(format, arguments);
     va_end(arguments);
 }
 
@@ -38,7 +40,7 @@ void println(const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    write(format, arguments);
+    vprint(format, arguments);
     va_end(arguments);
     __android_log_write(kLogLevelInfo, kTag, "\n");
 }

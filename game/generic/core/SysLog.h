@@ -3,9 +3,12 @@
 // Any thread may call them (the log serialises its writers).
 #pragma once
 
+#include <cstdarg>
+
 namespace sys {
 
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void vprint(const char* format, va_list arguments);
 // As print, then a second entry holding "\n".
 void println(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
