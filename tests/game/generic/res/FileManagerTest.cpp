@@ -17,7 +17,8 @@
 #include "testsupport/TempDir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's own answer to whether a block is live on its heap.
+extern "C" int __sanitizer_get_ownership(const volatile void* block);
 #define HEAP_OWNERSHIP_KNOWN 1
 #endif
 
