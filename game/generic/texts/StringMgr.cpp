@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "generic/core/SysLog.h"
+#include "generic/io/BufferStream.h"
 #include "generic/io/DataStream.h"
 #include "generic/io/Stream.h"
 #include "generic/res/FileManager.h"
@@ -133,9 +134,14 @@ void StringMgr::SetLanguage(TypeLanguage language)
         return;
     char name[32];
     std::snprintf(name, sizeof name, "text_%s_lang", GetLanguageNames(language));
-    ResStream stream(FileManager::s_mgr ? FileManager::s_mgr->_GetId(name) : -1);
+    ResStream file(FileManager::s_mgr ? FileManager::s_mgr->_GetId(name) : -1);
+    // Read whole first: the tables come in thousands of small pieces.
+    const int size = file.Size();
+    std::vector<unsigned char> bytes(static_cast<size_t>(size > 0 ? size : 0));
+    const int got = size > 0 ? file.Read(bytes.data(), size) : 0;
+    file.Close();
+    BufferStream stream(1, got, bytes.data());
     SetLanguage(language, stream);
-    stream.Close();
 }
 
 void StringMgr::SetLanguage(TypeLanguage language, Stream& resource)
@@ -223,10 +229,9 @@ bool StringMgr::readTables(Stream& resource)
             in.readBytes(table.m_texts.data() + end, length + 1);
             table.m_texts[static_cast<size_t>(end + length)] = '\0';
             table.m_textOffsets[static_cast<size_t>(k)] = end;
-            if (const char* name = table.GetStringIdx(k))
-                table.m_byName.emplace(name, k);
             end += length + 1;
         }
+        table.indexNames();
         ++table.m_fillCount;
     }
     return true;

@@ -2,11 +2,24 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "generic/core/SysLog.h"
 
-bool StringTable::CaseLess::operator()(const char* a, const char* b) const
+void StringTable::indexNames()
 {
-    return strcasecmp(a, b) < 0;
+    m_byName.clear();
+    for (int index = 0; index < m_count; ++index) {
+        if (const char* name = GetStringIdx(index))
+            m_byName.push_back(Named{name, index});
+    }
+    // Stable, so that the first string of a name leads its run and survives the unique.
+    std::stable_sort(m_byName.begin(), m_byName.end(),
+                     [](const Named& a, const Named& b) { return strcasecmp(a.name, b.name) < 0; });
+    m_byName.erase(
+        std::unique(m_byName.begin(), m_byName.end(),
+                    [](const Named& a, const Named& b) { return strcasecmp(a.name, b.name) == 0; }),
+        m_byName.end());
 }
 
 StringTable::StringTable(int index, int count)
@@ -32,12 +45,15 @@ const char* StringTable::GetString(int index) const
 
 const char* StringTable::GetString(const char* name) const
 {
-    const auto found = name ? m_byName.find(name) : m_byName.end();
-    if (found == m_byName.end()) {
+    const auto found =
+        name ? std::partition_point(m_byName.begin(), m_byName.end(),
+                                    [&](const Named& e) { return strcasecmp(e.name, name) < 0; })
+             : m_byName.end();
+    if (found == m_byName.end() || strcasecmp(found->name, name) != 0) {
         sys::println("WARNING: GetString(), Wrong string id: %s", name ? name : "(null)");
         return nullptr;
     }
-    return GetString(found->second);
+    return GetString(found->index);
 }
 
 int StringTable::GetStringId(const char* name) const

@@ -3,7 +3,6 @@
 // until the next language change.
 #pragma once
 
-#include <map>
 #include <vector>
 
 class StringTable {
@@ -29,9 +28,12 @@ public:
 
 private:
     friend class StringMgr;
-    struct CaseLess {
-        bool operator()(const char* a, const char* b) const;
+    struct Named {
+        const char* name;
+        int index;
     };
+    // Sorts the names for lookups, keeping the first string of each name.
+    void indexNames();
 
     int m_index;
     char m_name[kNameSize] = "";
@@ -41,5 +43,5 @@ private:
     std::vector<int> m_textOffsets;
     std::vector<char> m_names;
     std::vector<int> m_nameOffsets;  // -1: no name
-    std::map<const char*, int, CaseLess> m_byName;
+    std::vector<Named> m_byName;     // sorted ignoring case, one entry a name
 };
