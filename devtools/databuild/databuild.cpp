@@ -35,11 +35,14 @@ std::vector<std::string> split(const std::string& line)
     return fields;
 }
 
+// The manifest's entries; false (told on standard error) when it cannot be read.
 bool readLines(const char* path, std::vector<std::string>& lines)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        std::cerr << "databuild: cannot read " << path << "\n";
         return false;
+    }
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -129,10 +132,8 @@ int report(const databuild::ResArray& index)
 int resarray(const char* manifest, const char* output)
 {
     std::vector<std::string> lines;
-    if (!readLines(manifest, lines)) {
-        std::cerr << "databuild: cannot read " << manifest << "\n";
+    if (!readLines(manifest, lines))
         return 1;
-    }
     std::vector<databuild::ResEntry> entries;
     for (const std::string& line : lines) {
         const std::vector<std::string> fields = split(line);
@@ -154,10 +155,8 @@ int resarray(const char* manifest, const char* output)
 int strtable(const char* manifest, const char* output)
 {
     std::vector<std::string> lines;
-    if (!readLines(manifest, lines)) {
-        std::cerr << "databuild: cannot read " << manifest << "\n";
+    if (!readLines(manifest, lines))
         return 1;
-    }
     std::vector<databuild::Table> tables;
     for (const std::string& line : lines) {
         if (line.front() == '[' && line.back() == ']') {
@@ -181,10 +180,8 @@ int strtable(const char* manifest, const char* output)
 int root(const char* manifest, const char* folder, bool packIndex)
 {
     std::vector<std::string> lines;
-    if (!readLines(manifest, lines)) {
-        std::cerr << "databuild: cannot read " << manifest << "\n";
+    if (!readLines(manifest, lines))
         return 1;
-    }
     std::vector<databuild::RootFile> files;
     for (const std::string& line : lines) {
         const std::vector<std::string> fields = split(line);

@@ -5,17 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "generic/res/FileManager.h"
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
+using fuzzsupport::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
