@@ -1,0 +1,68 @@
+#include "databuild/Bytes.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace databuild {
+
+void Bytes::put(size_t offset, uint32_t value, int size)
+{
+    assert(offset + static_cast<size_t>(size) <= m_data.size());
+    for (int i = 0; i < size; ++i)
+        m_data[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void Bytes::i16(int32_t value)
+{
+    m_data.resize(m_data.size() + 2);
+    put(m_data.size() - 2, static_cast<uint32_t>(value), 2);
+}
+
+void Bytes::i32(int32_t value)
+{
+    m_data.resize(m_data.size() + 4);
+    put(m_data.size() - 4, static_cast<uint32_t>(value), 4);
+}
+
+void Bytes::f32(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    i32(static_cast<int32_t>(bits));
+}
+
+void Bytes::raw(const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    m_data.insert(m_data.end(), bytes, bytes + size);
+}
+
+void Bytes::string32(const std::string& text)
+{
+    i32(static_cast<int32_t>(text.size()));
+    raw(text);
+}
+
+void Bytes::string16(const std::string& text)
+{
+    i16(static_cast<int32_t>(text.size()));
+    raw(text);
+}
+
+void Bytes::patchI16(size_t offset, int32_t value)
+{
+    put(offset, static_cast<uint32_t>(value), 2);
+}
+
+void Bytes::patchI32(size_t offset, int32_t value)
+{
+    put(offset, static_cast<uint32_t>(value), 4);
+}
+
+void Bytes::align(size_t alignment, uint8_t fill)
+{
+    while (alignment > 1 && m_data.size() % alignment != 0)
+        m_data.push_back(fill);
+}
+
+}  // namespace databuild

@@ -1,0 +1,219 @@
+// Builds game data files from manifests of one entry a line (empty lines and lines starting with
+// "#" are skipped; fields are separated by tabs):
+//
+//   databuild resarray <manifest> <Res.array>
+//       <dvd name>[\tid=<pinned id>][\tshort=<short name>]
+//   databuild strtable <manifest> <output>
+//       [<table name>]             starts a table
+//       <string name>\t<text>      adds a string; \n \t \\ and \xHH in the text are escapes
+//   databuild root [--pack-index] <manifest> <data root>
+//       <dvd name>\t<content file>[\tid=<pinned id>][\tshort=<short name>][\tpacked]
+//
+// resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
+// standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "databuild/ResArray.h"
+#include "databuild/StrTable.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+// The manifest's entries; false (told on standard error) when it cannot be read.
+bool readLines(const char* path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "databuild: cannot read " << path << "\n";
+        return false;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    content = bytes.str();
+    return true;
+}
+
+bool writeFile(const char* path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Reads the optional fields of an entry; false for one it does not know.
+bool entryFields(const std::vector<std::string>& fields, size_t first, databuild::ResEntry& entry,
+                 bool* packed)
+{
+    for (size_t i = first; i < fields.size(); ++i) {
+        const std::string& field = fields[i];
+        if (field.compare(0, 3, "id=") == 0) {
+            char* end = nullptr;
+            const long id = std::strtol(field.c_str() + 3, &end, 10);
+            if (*end || end == field.c_str() + 3)
+                return false;
+            entry.id = static_cast<int>(id);
+        } else if (field.compare(0, 6, "short=") == 0) {
+            entry.shortName = field.substr(6);
+        } else if (packed && field == "packed") {
+            *packed = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'n')
+            out += '\n';
+        else if (next == 't')
+            out += '\t';
+        else if (next == 'x' && i + 2 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else
+            out += next;
+    }
+    return out;
+}
+
+int report(const databuild::ResArray& index)
+{
+    if (!index.ok) {
+        std::cerr << "databuild: " << index.error << "\n";
+        return 1;
+    }
+    for (size_t id = 0; id < index.dvdNames.size(); ++id)
+        std::cout << id << "\t" << index.dvdNames[id] << "\n";
+    for (const std::string& name : index.duplicates)
+        std::cerr << "databuild: duplicate short name " << name << "\n";
+    return 0;
+}
+
+int resarray(const char* manifest, const char* output)
+{
+    std::vector<std::string> lines;
+    if (!readLines(manifest, lines))
+        return 1;
+    std::vector<databuild::ResEntry> entries;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = split(line);
+        databuild::ResEntry entry{fields[0], {}, {}};
+        if (!entryFields(fields, 1, entry, nullptr)) {
+            std::cerr << "databuild: bad entry: " << line << "\n";
+            return 1;
+        }
+        entries.push_back(entry);
+    }
+    const databuild::ResArray index = databuild::buildResArray(entries);
+    if (index.ok && !writeFile(output, index.bytes)) {
+        std::cerr << "databuild: cannot write " << output << "\n";
+        return 1;
+    }
+    return report(index);
+}
+
+int strtable(const char* manifest, const char* output)
+{
+    std::vector<std::string> lines;
+    if (!readLines(manifest, lines))
+        return 1;
+    std::vector<databuild::Table> tables;
+    for (const std::string& line : lines) {
+        if (line.front() == '[' && line.back() == ']') {
+            tables.push_back(databuild::Table{line.substr(1, line.size() - 2), {}});
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        if (tables.empty() || tab == std::string::npos) {
+            std::cerr << "databuild: bad string: " << line << "\n";
+            return 1;
+        }
+        tables.back().strings.push_back({line.substr(0, tab), unescape(line.substr(tab + 1))});
+    }
+    if (!writeFile(output, databuild::buildStringTables(tables))) {
+        std::cerr << "databuild: cannot write " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int root(const char* manifest, const char* folder, bool packIndex)
+{
+    std::vector<std::string> lines;
+    if (!readLines(manifest, lines))
+        return 1;
+    std::vector<databuild::RootFile> files;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = split(line);
+        databuild::RootFile file;
+        file.entry.dvdName = fields[0];
+        if (fields.size() < 2 || !entryFields(fields, 2, file.entry, &file.packed)) {
+            std::cerr << "databuild: bad entry: " << line << "\n";
+            return 1;
+        }
+        if (!readFile(fields[1], file.content)) {
+            std::cerr << "databuild: cannot read " << fields[1] << "\n";
+            return 1;
+        }
+        files.push_back(file);
+    }
+    return report(databuild::writeDataRoot(folder, files, packIndex));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "resarray") == 0)
+        return resarray(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "strtable") == 0)
+        return strtable(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "root") == 0)
+        return root(argv[2], argv[3], false);
+    if (argc == 5 && std::strcmp(argv[1], "root") == 0 && std::strcmp(argv[2], "--pack-index") == 0)
+        return root(argv[3], argv[4], true);
+    std::cerr << "usage: databuild resarray <manifest> <Res.array>\n"
+                 "       databuild strtable <manifest> <output>\n"
+                 "       databuild root [--pack-index] <manifest> <data root>\n";
+    return 2;
+}
