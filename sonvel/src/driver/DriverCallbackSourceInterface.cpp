@@ -293,7 +293,9 @@ void DriverCallbackSourceInterface::Set3DParameters(const Sonvel3DListener& list
 void DriverCallbackSourceInterface::SetDriverCallbackPeriod(float seconds)
 {
     const float q14 = seconds * 16384;
-    s_driverCallbackPeriod = !(q14 >= 0) ? 0 : (q14 >= INT_MAX ? INT_MAX : static_cast<int>(q14));
+    // 2^31: INT_MAX itself has no float, and every float below this one converts.
+    constexpr float kPastInt = 2147483648.0f;
+    s_driverCallbackPeriod = !(q14 >= 0) ? 0 : (q14 >= kPastInt ? INT_MAX : static_cast<int>(q14));
 }
 
 void DriverCallbackSourceInterface::GainTargets(int target[2])
