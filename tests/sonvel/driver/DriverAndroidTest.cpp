@@ -240,10 +240,17 @@ TEST_F(DriverAndroidTest, AStereoVoiceAtTheOutputRateComesOutSampleForSample)
     voice->Play();
     ASSERT_TRUE(
         sonveltest::waitFor([&] { return voice->GetState() == sonvel::SONVEL_VOICE_STOPPED; }));
-    std::vector<int16_t> out = sonveltest::takeCapture();
+    // The voice stops once its last frames are mixed; the block holding them reaches the track a
+    // little later (much later under ThreadSanitizer), so the capture is read until it holds the
+    // whole sound.
+    std::vector<int16_t> out;
+    ASSERT_TRUE(sonveltest::waitFor([&] {
+        const std::vector<int16_t> more = sonveltest::takeCapture();
+        out.insert(out.end(), more.begin(), more.end());
+        return sonveltest::alignedStart(out, expected) >= 0;
+    }));
     driver->DestroyDriverSource(voice);
     const long first = sonveltest::alignedStart(out, expected);
-    ASSERT_GE(first, 0);
     for (size_t i = 0; i + sonveltest::kEndFadeSamples < expected.size(); ++i)
         ASSERT_EQ(out[static_cast<size_t>(first) + i], expected[i]) << i;
 }
