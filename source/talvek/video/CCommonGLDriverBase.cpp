@@ -55,6 +55,11 @@ void CCommonGLDriverBase::detachTexture(CGLTexture* texture)
         *it = m_attachedTextures.back();
         m_attachedTextures.pop_back();
     }
+    forgetBoundTexture(texture);
+}
+
+void CCommonGLDriverBase::forgetBoundTexture(const CGLTexture* texture)
+{
     for (CGLTexture*& entry : m_boundTextures)
         if (entry == texture)
             entry = nullptr;

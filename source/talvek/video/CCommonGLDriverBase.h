@@ -79,6 +79,9 @@ protected:
     // objects go with the context.
     ~CCommonGLDriverBase() override;
 
+    // Clears every unit entry that holds the texture.
+    void forgetBoundTexture(const CGLTexture* texture);
+
     // Not owned; cleared when a texture's GL object is deleted.
     CGLTexture* m_boundTextures[MAX_TEXTURE_UNITS] = {nullptr, nullptr, nullptr, nullptr};
 
