@@ -176,7 +176,8 @@ public:
             texture->releaseImage();
         return texture;
     }
-    // A texture object with a GL name whatever the container holds.
+    // A texture object with a GL name whatever the container holds; mip-mapped by the options,
+    // as the GL drivers make them.
     boost::intrusive_ptr<talvek::video::ITexture>
     createDeviceDependentNativeTextureFromFile(talvek::io::IReadFile*, const char* name,
                                                bool) override
@@ -184,6 +185,8 @@ public:
         ++nativeTexturesMade;
         boost::intrusive_ptr<talvek::video::CGLTexture> texture(new (
             talvek::memory::EMH_DEFAULT) talvek::video::CGLTexture(name, nullptr, GL_RGBA, this));
+        texture->setState(talvek::video::ITexture::ETS_HAS_MIPMAPS,
+                          getOption(talvek::video::EDO_MIPMAPS));
         generateTextureName(texture.get());
         return texture;
     }
