@@ -636,6 +636,21 @@ void write16(unsigned char* pixel, std::uint16_t value)
 
 }  // namespace
 
+unsigned char* CTextureManager::lockPixels(ITexture* texture, const char* unsupportedFormat,
+                                           const char* lockFailed)
+{
+    if (!texture)
+        return nullptr;
+    if (!isKeyableFormat(texture->getColorFormat())) {
+        os::Printer::log(unsupportedFormat, ELL_ERROR);
+        return nullptr;
+    }
+    auto* pixels = static_cast<unsigned char*>(texture->lock(false));
+    if (!pixels)
+        os::Printer::log(lockFailed, ELL_ERROR);
+    return pixels;
+}
+
 void CTextureManager::makeColorKeyTexture(ITexture* texture, SColor color)
 {
     applyColorKey(texture, &color, nullptr);
@@ -649,19 +664,12 @@ void CTextureManager::makeColorKeyTexture(ITexture* texture, const core::positio
 void CTextureManager::applyColorKey(ITexture* texture, const SColor* color,
                                     const core::position2d<int>* position)
 {
-    if (!texture)
+    unsigned char* pixels =
+        lockPixels(texture, "Error: Unsupported texture color format for making color key channel.",
+                   "Could not lock texture for making color key channel.");
+    if (!pixels)
         return;
     const E_COLOR_FORMAT format = texture->getColorFormat();
-    if (!isKeyableFormat(format)) {
-        os::Printer::log("Error: Unsupported texture color format for making color key channel.",
-                         ELL_ERROR);
-        return;
-    }
-    auto* pixels = static_cast<unsigned char*>(texture->lock(false));
-    if (!pixels) {
-        os::Printer::log("Could not lock texture for making color key channel.", ELL_ERROR);
-        return;
-    }
     const core::dimension2d<int> size = texture->getSize();
     const unsigned pitch = texture->getPitch();
     const unsigned bytesPerPixel = format == ECF_A1R5G5B5 ? 2 : 4;
@@ -715,19 +723,12 @@ void CTextureManager::applyColorKey(ITexture* texture, const SColor* color,
 
 void CTextureManager::makeNormalMapTexture(ITexture* texture, float amplitude)
 {
-    if (!texture)
+    unsigned char* pixels =
+        lockPixels(texture, "Error: Unsupported texture color format for making normal map.",
+                   "Could not lock texture for making normal map.");
+    if (!pixels)
         return;
     const E_COLOR_FORMAT format = texture->getColorFormat();
-    if (!isKeyableFormat(format)) {
-        os::Printer::log("Error: Unsupported texture color format for making normal map.",
-                         ELL_ERROR);
-        return;
-    }
-    auto* pixels = static_cast<unsigned char*>(texture->lock(false));
-    if (!pixels) {
-        os::Printer::log("Could not lock texture for making normal map.", ELL_ERROR);
-        return;
-    }
     const bool is16 = format == ECF_A1R5G5B5;
     const unsigned bytesPerPixel = is16 ? 2 : 4;
     const unsigned pitch = texture->getPitch();

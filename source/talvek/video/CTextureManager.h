@@ -167,6 +167,10 @@ private:
     // A native file loaded straight into the texture's GL object; false when the file is not
     // one the driver takes.
     bool reloadNative(CGLTexture* texture, io::IReadFile* file);
+    // The pixels of a texture in a format the pixel work knows, locked for writing; null (logged)
+    // otherwise.
+    unsigned char* lockPixels(ITexture* texture, const char* unsupportedFormat,
+                              const char* lockFailed);
     void applyColorKey(ITexture* texture, const SColor* color,
                        const core::position2d<int>* position);
     boost::intrusive_ptr<ITexture> makePlaceHolder(const char* name, SColor pixel,

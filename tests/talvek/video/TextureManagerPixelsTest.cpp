@@ -21,6 +21,13 @@ using texturetest::TextureManager;
 
 using Bytes = std::vector<unsigned char>;
 
+// A texture's pixels before and after.
+struct SPixelCase {
+    const char* what;
+    E_COLOR_FORMAT format;
+    Bytes before, after;
+};
+
 class TexturePixels : public TextureManager {
 protected:
     boost::intrusive_ptr<CImageTexture> texture(E_COLOR_FORMAT format, int width, int height,
@@ -40,13 +47,8 @@ protected:
 
 TEST_F(TexturePixels, TheKeyColourBecomesTransparentBlackInEveryFormat)
 {
-    struct Case {
-        const char* what;
-        E_COLOR_FORMAT format;
-        Bytes before, after;
-    };
     // Key red 200, green 100, blue 40, alpha ignored.
-    const Case cases[] = {
+    const SPixelCase cases[] = {
         // 0xAARRGGBB words: the key with alpha 0x10, another colour with alpha 0.
         {"A8R8G8B8",
          ECF_A8R8G8B8,
@@ -60,7 +62,7 @@ TEST_F(TexturePixels, TheKeyColourBecomesTransparentBlackInEveryFormat)
         // 8-bit key drop out, so 203, 103, 47 keys the same pixel.
         {"A1R5G5B5", ECF_A1R5G5B5, {0x85, 0x65, 0x8D, 0x65}, {0, 0, 0x8D, 0xE5}},
     };
-    for (const Case& c : cases) {
+    for (const SPixelCase& c : cases) {
         const auto t = texture(c.format, 2, 1, c.before);
         manager().makeColorKeyTexture(t.get(), SColor(200, 100, 40, 77));
         EXPECT_EQ(pixels(t), c.after) << c.what;
@@ -74,13 +76,8 @@ TEST_F(TexturePixels, TheKeyColourBecomesTransparentBlackInEveryFormat)
 
 TEST_F(TexturePixels, AKeyPixelComparesWithAlphaForcedOn)
 {
-    struct Case {
-        const char* what;
-        E_COLOR_FORMAT format;
-        Bytes before, after;
-    };
     // The key is pixel (1, 1) of a 2x2 texture; pixel 0 has the key's colour, other alpha.
-    const Case cases[] = {
+    const SPixelCase cases[] = {
         {"A8R8G8B8",
          ECF_A8R8G8B8,
          {1, 2, 3, 0, 9, 9, 9, 0, 9, 9, 9, 9, 1, 2, 3, 0x80},
@@ -94,7 +91,7 @@ TEST_F(TexturePixels, AKeyPixelComparesWithAlphaForcedOn)
          {0x34, 0x12, 0x00, 0x00, 0x00, 0x00, 0x34, 0x92},
          {0, 0, 0x00, 0x80, 0x00, 0x80, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const SPixelCase& c : cases) {
         const auto t = texture(c.format, 2, 2, c.before);
         manager().makeColorKeyTexture(t.get(), core::position2d<int>(1, 1));
         EXPECT_EQ(pixels(t), c.after) << c.what;
