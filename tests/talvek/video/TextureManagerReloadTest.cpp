@@ -217,25 +217,30 @@ TEST_F(TextureReload, AFileGoneOrTurnedBadLeavesNoGLObject)
 
 TEST_F(TextureReload, TheCursorWalksOneTexturePerFrameAndEndsAtMinusOne)
 {
-    for (const char* name : {"a.png", "b.png", "c.png"}) {
-        image(name);
-        ASSERT_TRUE(manager().getTexture(name));
-    }
-    EXPECT_EQ(manager().unloadAllTexture(), 3u);
+    // One texture of every kind: decoded, native PVR, DDS and zipped.
+    ASSERT_TRUE(testsupport::haveTool("zip"));
+    image("a.png");
+    root.write("n.btex", texturetest::pvrFile(4, 4, 2));
+    root.write("c.dds", texturetest::ddsFile("DXT5", 4, 4, 1));
+    zippedImage("z.png", "2x2");
+    const char* const names[] = {"a.png", "c.dds", "n.btex", "z.png"};
+    for (const char* name : names)
+        ASSERT_TRUE(manager().getTexture(name)) << name;
+    EXPECT_EQ(manager().unloadAllTexture(), 4u);
     int cursor = 0;
-    int frames = 0;
-    while (cursor != -1 && frames < 10) {
+    std::vector<int> cursors;
+    while (cursor != -1 && cursors.size() < 10) {
         manager().loadAllTexture(cursor);
-        ++frames;
+        cursors.push_back(cursor);
     }
-    EXPECT_EQ(frames, 4);
-    for (const char* name : {"a.png", "b.png", "c.png"})
+    EXPECT_EQ(cursors, (std::vector<int>{1, 2, 3, 4, -1}));
+    for (const char* name : names)
         EXPECT_NE(recorded(manager().findTexture(name))->getGLName(), 0u) << name;
 
     driver.textureCalls.clear();
     manager().loadAllTexture(cursor);
     EXPECT_EQ(cursor, -1);
-    cursor = 3;
+    cursor = 4;
     manager().loadAllTexture(cursor);
     EXPECT_EQ(cursor, -1);
     EXPECT_TRUE(driver.textureCalls.empty());

@@ -104,10 +104,8 @@ public:
     {
         return talvek::video::EOO_0;
     }
-    talvek::video::E_DRIVER_TYPE getDriverType() const override
-    {
-        return talvek::video::CGLTexture::DRIVER_TYPE;
-    }
+    // Its shader manager is the null one, which the pink fallback finds by this type.
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
     talvek::video::E_COLOR_FORMAT getColorFormat() const override
     {
         return talvek::video::ECF_R8G8B8A8;
