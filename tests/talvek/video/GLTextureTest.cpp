@@ -9,9 +9,12 @@
 
 #include "StreamTestSupport.h"
 #include "talvek/video/CGLTexture.h"
+#include "talvek/video/detail/GLEntryPoints.h"
 #include "talvek/video/detail/GLHeaders.h"
+#include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CRecordingDriver.h"
+#include "testsupport/talvek/GLCallCounter.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 
 namespace {
@@ -245,6 +248,39 @@ TEST_F(GLTexture, TheDriverMakesTexturesTheWayTheGLDriversDo)
     const auto empty = driver.createTexture(nullptr, "empty", true);
     EXPECT_EQ(static_cast<CGLTexture*>(empty.get())->getGLName(), 0u);
     EXPECT_TRUE(driver.textureCalls.empty());
+}
+
+// The two GL actions the base itself performs for reloads, on a real context.
+TEST_F(GLTexture, TheBaseMakesGLNamesAndRebindsTheLastUnitsTexture)
+{
+    testsupport::GlesContextOptions options;
+    options.width = options.height = 4;
+    REQUIRE_GLES_CONTEXT(context, options);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    const auto t = texture(image(ECF_R8G8B8A8, 2, 2));
+    const auto boundName = [] {
+        GLint name = -1;
+        detail::gl().glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return name;
+    };
+    {
+        testsupport::GLCallCounter counter;
+        // Qualified: the recording driver's own fakes stand aside.
+        driver.CCommonGLDriverBase::generateTextureName(t.get());
+        EXPECT_NE(t->getGLName(), 0u);
+        driver.copyTexture(t.get(), true);
+        driver.CCommonGLDriverBase::rebindLastUnitTexture();
+        EXPECT_EQ(counter.calls(), (Calls{"glGenTextures", "glBindTexture"}));
+    }
+    EXPECT_EQ(boundName(), static_cast<GLint>(t->getGLName()));
+    EXPECT_TRUE(detail::gl().glIsTexture(t->getGLName()));
+
+    // Once the unit forgot the texture, the rebinding binds none.
+    const GLuint name = t->getGLName();
+    t->unload();
+    driver.CCommonGLDriverBase::rebindLastUnitTexture();
+    EXPECT_EQ(boundName(), 0);
+    detail::gl().glDeleteTextures(1, &name);
 }
 
 }  // namespace
