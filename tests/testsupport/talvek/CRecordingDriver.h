@@ -2,9 +2,9 @@
 // like a real driver (global parameters, debug and batch buffers) and records what reaches the
 // driver side: every drawImpl (streams, primitives, material, technique, attribute map and world
 // transform), every commit, and every texture slot, in order, with fake GL names. Its textures
-// are the GL drivers' texture objects. Native files are read as far as their headers, like the
-// GL drivers do, so that refused ones stay refused. For tests and benchmarks of the driver
-// interface, batching and the texture manager. Renderer thread only.
+// are the GL drivers' texture objects. Its PVR and DDS loaders read the files' headers, so that
+// files the GL drivers refuse stay refused. For tests and benchmarks of the driver interface,
+// batching and the texture manager. Renderer thread only.
 #pragma once
 
 #include <cstdint>
