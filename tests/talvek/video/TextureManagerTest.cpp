@@ -11,6 +11,7 @@
 #include "talvek/AppPath.h"
 #include "talvek/io/CFileSystem.h"
 #include "talvek/os/Printer.h"
+#include "talvek/video/CGLTexture.h"
 #include "talvek/video/CTextureManager.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
@@ -22,7 +23,6 @@ namespace {
 using namespace talvek;
 using namespace talvek::video;
 using testsupport::CRecordingDriver;
-using testsupport::CRecordingTexture;
 
 // The engine's file system counting the files it opens; with baseNames it answers absolute
 // paths with the base name, as the game's file system does.
@@ -66,9 +66,9 @@ protected:
         return path;
     }
     CTextureManager& manager() const { return *driver.getTextureManager(); }
-    static CRecordingTexture* recorded(const boost::intrusive_ptr<ITexture>& texture)
+    static CGLTexture* recorded(const boost::intrusive_ptr<ITexture>& texture)
     {
-        return static_cast<CRecordingTexture*>(texture.get());
+        return static_cast<CGLTexture*>(texture.get());
     }
 
     testsupport::TempDir root;
@@ -215,10 +215,10 @@ TEST_F(TextureManager, UnloadingDropsEveryGLName)
     const auto a = manager().getTexture("a.png");
     const auto b = manager().getTexture("b.png");
     ASSERT_TRUE(a && b);
-    EXPECT_NE(recorded(a)->GLName, 0u);
+    EXPECT_NE(recorded(a)->getGLName(), 0u);
     EXPECT_EQ(manager().unloadAllTexture(), 2u);
-    EXPECT_EQ(recorded(a)->GLName, 0u);
-    EXPECT_EQ(recorded(b)->GLName, 0u);
+    EXPECT_EQ(recorded(a)->getGLName(), 0u);
+    EXPECT_EQ(recorded(b)->getGLName(), 0u);
 }
 
 TEST_F(TextureManager, ImagesAreWrittenByTheirExtension)
@@ -300,7 +300,7 @@ TEST_F(TextureManager, ATextureOutlivingItsDriverIsLetGo)
         kept = other.getTextureManager()->getTexture("a.png");
         ASSERT_TRUE(kept);
     }
-    EXPECT_EQ(recorded(kept)->GLName, 0xFFFFFFFFu);
+    EXPECT_EQ(recorded(kept)->getGLName(), 0xFFFFFFFFu);
 }
 
 }  // namespace
