@@ -74,8 +74,8 @@ constexpr GLenum PrimitiveTypeMap[] = {GL_POINTS,    GL_LINE_STRIP,     GL_LINE_
 // Types 2-4 and usages 3 and 4 have no GL buffer object (0).
 constexpr GLenum BufferTypeMap[] = {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, 0, 0, 0};
 constexpr GLenum BufferUsageMap[] = {GL_STATIC_DRAW, GL_DYNAMIC_DRAW, GL_STREAM_DRAW, 0, 0};
-constexpr GLenum BufferAccessMap[] = {0, 0, 0x88B9 /* GL_WRITE_ONLY_OES */,
-                                      0x88BA /* GL_READ_WRITE */, 0, 0};
+constexpr GLenum BufferAccessMap[] = {
+    0, 0, 0x88B9 /* GL_WRITE_ONLY_OES */, 0x88BA /* GL_READ_WRITE */, 0, 0};
 constexpr unsigned IndexSizes[] = {1, 2, 4};
 
 // The entry of `value`, false outside the map: pass blocks can hold values no map has, and such a

@@ -34,7 +34,8 @@ template <class D, class F> void CCommonGLDriver<D, F>::sendStencilFunc() const
 template <class D, class F> void CCommonGLDriver<D, F>::sendStencilOp() const
 {
     using detail::gldriver::StencilOpMap;
-    detail::gl().glStencilOp(StencilOpMap[m_shadow.StencilOp[0]], StencilOpMap[m_shadow.StencilOp[1]],
+    detail::gl().glStencilOp(StencilOpMap[m_shadow.StencilOp[0]],
+                             StencilOpMap[m_shadow.StencilOp[1]],
                              StencilOpMap[m_shadow.StencilOp[2]]);
 }
 
@@ -507,10 +508,9 @@ void CCommonGLDriver<D, F>::applyRenderStateBlend(const detail::renderpass::SRen
         m_shadow.BlendFactors = pair;
     }
     if (state.BlendColor.color != m_shadow.BlendColor.color) {
-        detail::gl().glBlendColor(channel(state.BlendColor.getRed()),
-                                  channel(state.BlendColor.getGreen()),
-                                  channel(state.BlendColor.getBlue()),
-                                  channel(state.BlendColor.getAlpha()));
+        detail::gl().glBlendColor(
+            channel(state.BlendColor.getRed()), channel(state.BlendColor.getGreen()),
+            channel(state.BlendColor.getBlue()), channel(state.BlendColor.getAlpha()));
         m_shadow.BlendColor = state.BlendColor;
     }
 }
@@ -627,11 +627,10 @@ void CCommonGLDriver<D, F>::applyRenderStates(const CMaterial& material, std::ui
         const STechnique& record = renderer->getTechnique(technique);
         // Drawing the same clean single pass again: its state is still in effect (or was
         // changed on purpose by a direct setter since, which is kept).
-        const bool unchanged = m_committedMaterial &&
-                               m_committedMaterial->getMaterialRenderer().get() == renderer &&
-                               record.PassCount <= 1 &&
-                               (record.PassCount == 0 || !record.Passes[0].Changed) &&
-                               pass == s_lastAppliedPass && technique == s_lastAppliedTechnique;
+        const bool unchanged =
+            m_committedMaterial && m_committedMaterial->getMaterialRenderer().get() == renderer &&
+            record.PassCount <= 1 && (record.PassCount == 0 || !record.Passes[0].Changed) &&
+            pass == s_lastAppliedPass && technique == s_lastAppliedTechnique;
         if (!unchanged && pass < record.PassCount) {
             apply(record.Passes[pass].RenderState);
             record.Passes[0].Changed = 0;
@@ -846,10 +845,9 @@ void CCommonGLDriver<D, F>::draw2DRectangle(const core::rect<int>& destination,
         const core::dimension2d<int> size = texture->getOriginalSize();
         const float width = size.Width > 0 ? float(size.Width) : 1.0f;
         const float height = size.Height > 0 ? float(size.Height) : 1.0f;
-        coordinates = core::rect<float>(source.UpperLeftCorner.X / width,
-                                        source.UpperLeftCorner.Y / height,
-                                        source.LowerRightCorner.X / width,
-                                        source.LowerRightCorner.Y / height);
+        coordinates = core::rect<float>(
+            source.UpperLeftCorner.X / width, source.UpperLeftCorner.Y / height,
+            source.LowerRightCorner.X / width, source.LowerRightCorner.Y / height);
         if (clip && !IVideoDriver::clip(area, coordinates, *clip, corners))
             return;
     } else if (clip) {
@@ -1027,8 +1025,8 @@ bool CCommonGLDriver<D, F>::drawUnindexedSoftQuads(const CPrimitiveStream& primi
     // The list holds 16-bit vertex numbers.
     if (std::uint64_t(primitives.VertexStart) + count > 0x10000u)
         return os::logFailure("CCommonGLDriver::drawUnindexedSoftQuads",
-                              "vertices %u to %u do not fit 16-bit indices",
-                              primitives.VertexStart, primitives.VertexStart + count);
+                              "vertices %u to %u do not fit 16-bit indices", primitives.VertexStart,
+                              primitives.VertexStart + count);
     auto* list = static_cast<std::uint16_t*>(
         core::allocProcessBuffer(int(quads * 6 * sizeof(std::uint16_t))));
     if (!list)
@@ -1102,8 +1100,8 @@ bool CCommonGLDriver<D, F>::genericDriverInit(const core::dimension2d<int>& wind
     GLint stencilBits = 0;
     gl.glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
 
-    std::uint32_t features = 0x1 | 0x4 | 0x10 | 0x100 | 0x800 | 0x1000 | 0x40000 | 0x80000 |
-                             0x200000;
+    std::uint32_t features =
+        0x1 | 0x4 | 0x10 | 0x100 | 0x800 | 0x1000 | 0x40000 | 0x80000 | 0x200000;
     if (m_textureUnitCount >= 2)
         features |= 0x2;
     if (stencilBits >= 1)
@@ -1140,12 +1138,17 @@ bool CCommonGLDriver<D, F>::genericDriverInit(const core::dimension2d<int>& wind
         const char* blank = std::strchr(text, ' ');
         m_name.append(text, blank ? std::size_t(blank - text) : std::strlen(text));
     }
-    os::Printer::log("    Driver ", m_name.c_str(), ELL_INFORMATION);
+    const auto logInformation = [](const char* label, const char* value) {
+        core::stringc line(label);
+        line += value;
+        os::Printer::log(line.c_str(), ELL_INFORMATION);
+    };
+    logInformation("    Driver ", m_name.c_str());
     const char* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
     const char* vendor = reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR));
     if (renderer && vendor) {
-        os::Printer::log("    Renderer ", renderer, ELL_INFORMATION);
-        os::Printer::log("    Vendor ", vendor, ELL_INFORMATION);
+        logInformation("    Renderer ", renderer);
+        logInformation("    Vendor ", vendor);
         m_vendorName = vendor;
     }
 

@@ -79,12 +79,11 @@ void CCommonGLDriverBase::getRenderState(detail::driver::SRenderState& state) co
     state.Scissor = m_shadow.Scissor;
 }
 
-void CCommonGLDriverBase::fixUpScissor(const core::rect<int>& rectangle, int& x, int& y,
-                                       int& width, int& height) const
+void CCommonGLDriverBase::fixUpScissor(const core::rect<int>& rectangle, int& x, int& y, int& width,
+                                       int& height) const
 {
-    const core::dimension2d<int> target = getCurrentRenderTarget()
-                                              ? getCurrentRenderTarget()->getSize()
-                                              : m_renderTargetSize;
+    const core::dimension2d<int> target =
+        getCurrentRenderTarget() ? getCurrentRenderTarget()->getSize() : m_renderTargetSize;
     x = rectangle.UpperLeftCorner.X;
     y = rectangle.UpperLeftCorner.Y;
     width = rectangle.getWidth();

@@ -126,10 +126,7 @@ public:
     E_POLYGON_MODE getPolygonModeBack() const override { return m_shadow.PolygonModeBack; }
     bool getPolygonOffsetFillEnable() const override { return m_shadow.PolygonOffsetFillEnable; }
     bool getPolygonOffsetLineEnable() const override { return m_shadow.PolygonOffsetLineEnable; }
-    bool getPolygonOffsetPointEnable() const override
-    {
-        return m_shadow.PolygonOffsetPointEnable;
-    }
+    bool getPolygonOffsetPointEnable() const override { return m_shadow.PolygonOffsetPointEnable; }
     void getPolygonOffset(float& factor, float& units) const override;
     bool getSampleAlphaToCoverageEnable() const override
     {

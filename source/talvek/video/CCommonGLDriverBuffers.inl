@@ -53,7 +53,8 @@ public:
         }
         m_driver->bindBufferName(getType(), m_name);
         gl.glBufferData(target(), GLsizeiptr(m_size), m_data,
-                        detail::gldriver::BufferUsageMap[m_usage < EBU_COUNT ? unsigned(m_usage) : unsigned(EBU_NONE)]);
+                        detail::gldriver::BufferUsageMap[m_usage < EBU_COUNT ? unsigned(m_usage)
+                                                                             : unsigned(EBU_NONE)]);
         if (gl.glGetError() != GL_NO_ERROR) {
             // Drawn from the client block from now on.
             if (m_driver->m_commonShadow.BoundBuffers[getType()] == m_name)
@@ -167,7 +168,10 @@ public:
     GLuint getGLName() const { return m_name; }
 
 private:
-    GLenum target() const { return m_type < EBT_COUNT ? detail::gldriver::BufferTypeMap[m_type] : 0; }
+    GLenum target() const
+    {
+        return m_type < EBT_COUNT ? detail::gldriver::BufferTypeMap[m_type] : 0;
+    }
 
     void deleteGLObject()
     {
@@ -188,21 +192,21 @@ private:
 };
 
 template <class D, class F>
-boost::intrusive_ptr<IBuffer> CCommonGLDriver<D, F>::createBuffer(E_BUFFER_TYPE type,
-                                                                  E_BUFFER_USAGE usage,
-                                                                  unsigned size, void* data,
-                                                                  bool takeOwnership)
+boost::intrusive_ptr<IBuffer>
+CCommonGLDriver<D, F>::createBuffer(E_BUFFER_TYPE type, E_BUFFER_USAGE usage, unsigned size,
+                                    void* data, bool takeOwnership)
 {
     if (unsigned(type) >= EBT_COUNT || unsigned(usage) >= EBU_COUNT) {
-        os::logFailure("CCommonGLDriver::createBuffer", "buffer type %u, usage %u",
-                       unsigned(type), unsigned(usage));
+        os::logFailure("CCommonGLDriver::createBuffer", "buffer type %u, usage %u", unsigned(type),
+                       unsigned(usage));
         return nullptr;
     }
     return boost::intrusive_ptr<IBuffer>(
         new (memory::EMH_DEFAULT) CBuffer(this, type, usage, size, data, takeOwnership), false);
 }
 
-template <class D, class F> void CCommonGLDriver<D, F>::bindBufferName(E_BUFFER_TYPE type, GLuint name)
+template <class D, class F>
+void CCommonGLDriver<D, F>::bindBufferName(E_BUFFER_TYPE type, GLuint name)
 {
     if (m_commonShadow.BoundBuffers[type] == name)
         return;
@@ -223,8 +227,7 @@ template <class D, class F> IBuffer* CCommonGLDriver<D, F>::updateBinding(IBuffe
     return buffer;
 }
 
-template <class D, class F>
-const unsigned char* CCommonGLDriver<D, F>::setBuffer(IBuffer* buffer)
+template <class D, class F> const unsigned char* CCommonGLDriver<D, F>::setBuffer(IBuffer* buffer)
 {
     if (!updateBinding(buffer))
         return nullptr;

@@ -16,12 +16,12 @@ namespace gldrivertest {
 
 using talvek::video::detail::gl;
 
-class CTestGLDriver
-    : public talvek::video::CCommonGLDriver<
-          CTestGLDriver, talvek::video::detail::CProgrammableGLFunctionPointerSet> {
+class CTestGLDriver : public talvek::video::CCommonGLDriver<
+                          CTestGLDriver, talvek::video::detail::CProgrammableGLFunctionPointerSet> {
 public:
-    using Base = talvek::video::CCommonGLDriver<
-        CTestGLDriver, talvek::video::detail::CProgrammableGLFunctionPointerSet>;
+    using Base =
+        talvek::video::CCommonGLDriver<CTestGLDriver,
+                                       talvek::video::detail::CProgrammableGLFunctionPointerSet>;
     friend Base;
 
     static constexpr GLuint POSITION = 0;
@@ -84,6 +84,13 @@ public:
                                        base + stream->Offset);
         }
     };
+
+    // The program went with the old context.
+    bool reinitDriver() override
+    {
+        ++reinits;
+        return buildProgram() && Base::reinitDriver();
+    }
 
     void restoreShadowState() override
     {
@@ -149,6 +156,7 @@ public:
     int shaderSwitches = 0;
     int drawSetups = 0;
     int transformsSet = 0;
+    int reinits = 0;
     std::vector<std::uint8_t> passesSetUp;
 
 private:
