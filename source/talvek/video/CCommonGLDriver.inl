@@ -1032,12 +1032,15 @@ bool CCommonGLDriver<D, F>::drawUnindexedSoftQuads(const CPrimitiveStream& primi
     if (!list)
         return os::logFailure("CCommonGLDriver::drawUnindexedSoftQuads",
                               "no process buffer for %u quads", quads);
-    // Two triangles round each quad: 0, 1, 3 and 3, 1, 2.
+    // Two triangles round each quad: corners 0, 1, 3 and 3, 1, 2. A strip holds the corners of
+    // its quads in the order 0, 1, 3, 2.
     static const std::uint16_t pattern[6] = {0, 1, 3, 3, 1, 2};
+    static const std::uint16_t stripCorner[4] = {0, 1, 3, 2};
     for (unsigned quad = 0; quad < quads; ++quad) {
         const unsigned first = primitives.VertexStart + quad * (strip ? 2 : 4);
         for (unsigned i = 0; i < 6; ++i)
-            list[quad * 6 + i] = std::uint16_t(first + pattern[i]);
+            list[quad * 6 + i] =
+                std::uint16_t(first + (strip ? stripCorner[pattern[i]] : pattern[i]));
     }
     // The list is client memory: no element buffer may stay bound under it.
     bindBufferName(EBT_INDEX, 0);

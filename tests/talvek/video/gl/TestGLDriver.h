@@ -60,6 +60,9 @@ public:
         {
             ++driver.drawSetups;
             driver.passesSetUp.push_back(pass);
+            // Pass 0 was committed with the material.
+            if (pass > 0)
+                driver.commitCurrentMaterialImpl(pass);
             gl().glUseProgram(driver.m_program);
             attach(driver, streams, talvek::video::EVA_POSITION, POSITION);
             attach(driver, streams, talvek::video::EVA_COLOR0, COLOR);
