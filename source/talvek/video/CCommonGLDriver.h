@@ -99,6 +99,8 @@ inline float channel(std::uint32_t byte)
 template <class D, class F> class CCommonGLDriver : public CCommonGLDriverBase {
 public:
     class CBuffer;
+    class CRenderBuffer;
+    class CRenderTarget;
     class CDummyTarget;
 
     // The setters compare with the cache first: an unchanged value makes no GL call and no
@@ -168,9 +170,10 @@ public:
     boost::intrusive_ptr<IBuffer> createBuffer(E_BUFFER_TYPE type, E_BUFFER_USAGE usage,
                                                unsigned size, void* data,
                                                bool takeOwnership) override;
-    // Frame-buffer targets are not made by this driver yet: null.
+    // A render buffer needs frame-buffer objects and a format GL renders into; null otherwise.
     boost::intrusive_ptr<IRenderTarget> createRenderBuffer(const core::dimension2d<int>& size,
                                                            E_COLOR_FORMAT format) override;
+    // A target over one texture level; returned also when the texture is refused.
     boost::intrusive_ptr<IRenderTarget>
     createRenderTarget(const boost::intrusive_ptr<ITexture>& texture,
                        std::uint32_t mipLevel) override;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "talvek/video/CCommonGLDriverBuffers.inl"
+#include "talvek/video/CCommonGLDriverTargets.inl"
 
 namespace talvek {
 namespace video {

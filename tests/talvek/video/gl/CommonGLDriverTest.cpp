@@ -195,6 +195,7 @@ TEST(CommonGLDriverInit, WithoutStencilBitsTheStencilFeatureIsOff)
     testsupport::GlesContextOptions options;
     options.stencilBits = 0;
     options.depthBits = 16;
+    SEngineScope engine;
     REQUIRE_GLES_CONTEXT(context, options);
     ASSERT_TRUE(detail::loadGLEntryPoints());
     if (glInteger(GL_STENCIL_BITS) != 0)
@@ -230,6 +231,7 @@ TEST(CommonGLDriverInit, VersionTextsAsTheyCome)
         {"no digits at all", 0, false, nullptr},
         {"", 0, false, nullptr},
     };
+    SEngineScope engine;
     REQUIRE_GLES_CONTEXT(context);
     ASSERT_TRUE(detail::loadGLEntryPoints());
     for (const auto& c : cases) {

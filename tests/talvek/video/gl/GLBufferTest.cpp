@@ -271,6 +271,7 @@ TEST(GLBuffer, ClonesShareTheBlockAndThoseWithoutOneAreRefused)
 
 TEST(GLBuffer, BuffersOutlivingTheDriverLetGoQuietly)
 {
+    SEngineScope engine;
     REQUIRE_GLES_CONTEXT(context);
     ASSERT_TRUE(detail::loadGLEntryPoints());
     std::vector<unsigned char> data = bytesOf(Triangle, sizeof Triangle);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "TestGLDriver.h"
+#include "talvek/InitSteps.h"
 #include "talvek/video/CVertexStreams.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
@@ -15,6 +16,20 @@ namespace gldrivertest {
 
 using namespace talvek;
 using namespace talvek::video;
+
+// The engine's heaps and shared strings (the driver's global parameters are named with them)
+// from before the driver is made until after it is gone.
+struct SEngineScope {
+    SEngineScope() : running(talvek::init()) {}
+    ~SEngineScope()
+    {
+        if (running)
+            talvek::exit();
+    }
+    SEngineScope(const SEngineScope&) = delete;
+    SEngineScope& operator=(const SEngineScope&) = delete;
+    bool running;
+};
 
 inline GLint glInteger(GLenum name)
 {
@@ -82,6 +97,7 @@ inline unsigned litPixels(const testsupport::GlesContext& context)
 
 // A context and an initialised driver for a test body.
 #define REQUIRE_GL_DRIVER(context, driver, ...)                                                    \
+    gldrivertest::SEngineScope engineScope;                                                        \
     REQUIRE_GLES_CONTEXT(context, __VA_ARGS__);                                                    \
     ASSERT_TRUE(talvek::video::detail::loadGLEntryPoints());                                       \
     boost::intrusive_ptr<gldrivertest::CTestGLDriver> driver =                                     \
