@@ -88,6 +88,13 @@ template <std::size_t N> bool mapValue(const GLenum (&map)[N], unsigned value, G
     return true;
 }
 
+// A GL pointer argument: an address in client memory, or an offset into the bound buffer object
+// when the base is null (computed as a number: null plus an offset is no pointer).
+inline const unsigned char* offsetPointer(const unsigned char* base, std::uintptr_t offset)
+{
+    return reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(base) + offset);
+}
+
 inline float channel(std::uint32_t byte)
 {
     return float(byte) * 0.003921569f;

@@ -903,7 +903,7 @@ bool CCommonGLDriver<D, F>::drawPrimitives(const CPrimitiveStream& primitives, E
             return os::logFailure("CCommonGLDriver::drawPrimitives", "index type %u",
                                   primitives.IndexType);
         // With an element buffer bound the base is null and the pointer is an offset into it.
-        const unsigned char* indices = clientBase + primitives.Offset;
+        const unsigned char* indices = offsetPointer(clientBase, primitives.Offset);
         if (mode != EPM_FILL)
             return drawIndexedSoftPolygonMode(primitives, mode, indices);
         if (primitives.PrimitiveType == EPT_QUADS)
@@ -931,7 +931,8 @@ bool CCommonGLDriver<D, F>::drawIndexedSoftQuads(const CPrimitiveStream& primiti
     const unsigned quads = primitives.IndexCount / 4;
     // Each quad's four indices as a strip, in stored order.
     for (unsigned quad = 0; quad < quads; ++quad)
-        detail::gl().glDrawElements(GL_TRIANGLE_STRIP, 4, type, indices + 4u * quad * size);
+        detail::gl().glDrawElements(GL_TRIANGLE_STRIP, 4, type,
+                                    detail::gldriver::offsetPointer(indices, 4u * quad * size));
     return true;
 }
 
@@ -989,7 +990,8 @@ bool CCommonGLDriver<D, F>::drawIndexedSoftPolygonMode(const CPrimitiveStream& p
                                     indices);
     } else {
         forEachOutline(outline, primitives.IndexCount, [&](unsigned first, unsigned n) {
-            detail::gl().glDrawElements(GL_LINE_LOOP, GLsizei(n), type, indices + first * size);
+            detail::gl().glDrawElements(GL_LINE_LOOP, GLsizei(n), type,
+                                        detail::gldriver::offsetPointer(indices, first * size));
         });
     }
     return true;

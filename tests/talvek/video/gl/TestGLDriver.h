@@ -82,9 +82,10 @@ public:
             const unsigned char* base = driver.setBuffer(stream->Buffer.get());
             const bool color = attribute == talvek::video::EVA_COLOR0;
             gl().glEnableVertexAttribArray(location);
-            gl().glVertexAttribPointer(location, color ? 4 : stream->ComponentCount,
-                                       color ? GL_UNSIGNED_BYTE : GL_FLOAT, color, stream->Stride,
-                                       base + stream->Offset);
+            gl().glVertexAttribPointer(
+                location, color ? 4 : stream->ComponentCount, color ? GL_UNSIGNED_BYTE : GL_FLOAT,
+                color, stream->Stride,
+                talvek::video::detail::gldriver::offsetPointer(base, stream->Offset));
         }
     };
 
