@@ -706,6 +706,50 @@ TEST(CommonGLDriverScene2D, BatchingThatWasOnStaysOn)
     EXPECT_TRUE(driver->getOption(EDO_BATCHING));
 }
 
+// ---- 2D rectangles ----------------------------------------------------------------------------
+
+TEST(CommonGLDriverRectangle, QuadCornersTakeTheirColoursInStripOrder)
+{
+    REQUIRE_GL_DRIVER(context, driver);
+    const SColor colors[4] = {SColor(1, 0, 0, 255), SColor(2, 0, 0, 255), SColor(3, 0, 0, 255),
+                              SColor(4, 0, 0, 255)};
+    driver->draw2DRectangle(core::rect<int>(10, 20, 110, 70), core::rect<float>(), colors, nullptr);
+    const auto& v = driver->m_quadVertices;
+    // Lower right, upper right, lower left, upper left.
+    EXPECT_EQ(v[0].Color.color, colors[2].color);
+    EXPECT_EQ(v[1].Color.color, colors[3].color);
+    EXPECT_EQ(v[2].Color.color, colors[1].color);
+    EXPECT_EQ(v[3].Color.color, colors[0].color);
+    EXPECT_EQ((std::array<float, 3>{v[0].X, v[0].Y, v[0].Z}), (std::array<float, 3>{110, 70, 0}));
+    EXPECT_EQ((std::array<float, 2>{v[1].X, v[1].Y}), (std::array<float, 2>{110, 20}));
+    EXPECT_EQ((std::array<float, 2>{v[2].X, v[2].Y}), (std::array<float, 2>{10, 70}));
+    EXPECT_EQ((std::array<float, 2>{v[3].X, v[3].Y}), (std::array<float, 2>{10, 20}));
+}
+
+TEST(CommonGLDriverRectangle, UntexturedRectangleIsCutToTheClip)
+{
+    REQUIRE_GL_DRIVER(context, driver);
+    const SColor colors[4] = {SColor(255, 255, 255, 255), SColor(255, 255, 255, 255),
+                              SColor(255, 255, 255, 255), SColor(255, 255, 255, 255)};
+    const struct {
+        core::rect<int> Clip;
+        std::array<float, 4> Corners;  // left, top, right, bottom
+    } cases[] = {
+        {core::rect<int>(50, 0, 800, 60), {50, 20, 110, 60}},
+        {core::rect<int>(0, 0, 800, 480), {10, 20, 110, 70}},
+        // No overlap: an empty rectangle at the clip's corner.
+        {core::rect<int>(200, 100, 300, 200), {110, 70, 110, 70}},
+    };
+    for (const auto& c : cases) {
+        driver->draw2DRectangle(core::rect<int>(10, 20, 110, 70), core::rect<float>(), colors,
+                                &c.Clip);
+        const auto& v = driver->m_quadVertices;
+        EXPECT_EQ((std::array<float, 4>{v[3].X, v[3].Y, v[0].X, v[0].Y}), c.Corners);
+        EXPECT_EQ(v[0].U, 0.0f);
+        EXPECT_EQ(v[3].V, 0.0f);
+    }
+}
+
 // ---- Restoring -------------------------------------------------------------------------------
 
 TEST(CommonGLDriverRestore, AfterALostContextGLEqualsTheCache)

@@ -38,6 +38,7 @@ public:
     // The parts of the base and the template the tests look at.
     using Base::m_commonShadow;
     using Base::m_featureBits;
+    using Base::m_quadVertices;
     using Base::m_renderMode;
     using Base::m_shadow;
     using Base::m_transforms2DBackup;
