@@ -21,11 +21,30 @@ const SColor Green(0, 255, 0, 255);
 const SVertex Triangle[3] = {
     {-0.8f, -0.8f, 0, Green}, {0.8f, -0.8f, 0, Green}, {0.0f, 0.8f, 0, Green}};
 
+const std::uint16_t TriangleIndices[3] = {0, 1, 2};
+
 std::vector<unsigned char> bytesOf(const void* data, size_t size)
 {
     const auto* begin = static_cast<const unsigned char*>(data);
     return std::vector<unsigned char>(begin, begin + size);
 }
+
+// The triangle's vertices and 16-bit indices in buffers of the driver, over copies they point
+// at.
+struct STriangleBuffers {
+    STriangleBuffers(CTestGLDriver& driver, E_BUFFER_USAGE vertexUsage, E_BUFFER_USAGE indexUsage)
+        : vertexBytes(bytesOf(Triangle, sizeof Triangle)), indexBytes(bytesOf(TriangleIndices, 6))
+    {
+        vertices = driver.createBuffer(EBT_VERTEX, vertexUsage, unsigned(vertexBytes.size()),
+                                       vertexBytes.data(), false);
+        indices = driver.createBuffer(EBT_INDEX, indexUsage, unsigned(indexBytes.size()),
+                                      indexBytes.data(), false);
+    }
+    std::vector<unsigned char> vertexBytes;
+    std::vector<unsigned char> indexBytes;
+    boost::intrusive_ptr<IBuffer> vertices;
+    boost::intrusive_ptr<IBuffer> indices;
+};
 
 // Draws the triangle from its vertex buffer with 16-bit indices from the index buffer.
 void drawTriangle(CTestGLDriver& driver, const boost::intrusive_ptr<IBuffer>& vertices,
@@ -88,21 +107,17 @@ TEST(GLBuffer, APendingGLErrorDoesNotTurnTheBufferIntoClientMemory)
 TEST(GLBuffer, AFailingUploadFallsBackToClientMemoryAndStillDraws)
 {
     REQUIRE_GL_DRIVER(context, driver);
-    std::vector<unsigned char> data = bytesOf(Triangle, sizeof Triangle);
     // Usage 3 has no GL usage: GL refuses the upload.
-    boost::intrusive_ptr<IBuffer> vertices =
-        driver->createBuffer(EBT_VERTEX, EBU_NONE, unsigned(data.size()), data.data(), false);
-    const std::uint16_t indexData[3] = {0, 1, 2};
-    boost::intrusive_ptr<IBuffer> indices = driver->createBuffer(
-        EBT_INDEX, EBU_CLIENT, sizeof indexData, const_cast<std::uint16_t*>(indexData), false);
+    STriangleBuffers triangle(*driver, EBU_NONE, EBU_CLIENT);
+    const boost::intrusive_ptr<IBuffer>& vertices = triangle.vertices;
     GLCallCounter counter;
-    EXPECT_EQ(driver->setBuffer(vertices.get()), data.data());
+    EXPECT_EQ(driver->setBuffer(vertices.get()), triangle.vertexBytes.data());
     EXPECT_EQ(vertices->getUsage(), EBU_CLIENT);
     EXPECT_EQ(vertices->getStateFlags() & (FLAG_GL_FAILED | IBuffer::ESF_HAS_DRIVER_OBJECT),
               FLAG_GL_FAILED);
     EXPECT_EQ(counter.count("glDeleteBuffers"), 1u);
     EXPECT_EQ(glInteger(GL_ARRAY_BUFFER_BINDING), 0);
-    drawTriangle(*driver, vertices, indices);
+    drawTriangle(*driver, vertices, triangle.indices);
     EXPECT_EQ(context.pixel(400, 240), 0x00FF00FFu);
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -138,13 +153,9 @@ TEST(GLBuffer, TwoSetBufferCallsBindOnce)
 TEST(GLBuffer, DroppedClientDataDrawsFromTheBufferObject)
 {
     REQUIRE_GL_DRIVER(context, driver);
-    std::vector<unsigned char> data = bytesOf(Triangle, sizeof Triangle);
-    boost::intrusive_ptr<IBuffer> vertices =
-        driver->createBuffer(EBT_VERTEX, EBU_STATIC, unsigned(data.size()), data.data(), false);
-    const std::uint16_t indexData[3] = {0, 1, 2};
-    std::vector<unsigned char> indexBytes = bytesOf(indexData, sizeof indexData);
-    boost::intrusive_ptr<IBuffer> indices = driver->createBuffer(
-        EBT_INDEX, EBU_STATIC, unsigned(indexBytes.size()), indexBytes.data(), false);
+    STriangleBuffers triangle(*driver, EBU_STATIC, EBU_STATIC);
+    const boost::intrusive_ptr<IBuffer>& vertices = triangle.vertices;
+    const boost::intrusive_ptr<IBuffer>& indices = triangle.indices;
     vertices->bindImpl(true);
     indices->bindImpl(true);
     EXPECT_EQ(vertices->getData(), nullptr);
@@ -293,13 +304,10 @@ TEST(GLBuffer, AfterALostContextBuffersUploadAgainAndDrawAsBefore)
 {
     testsupport::ScopedEngineLogger logger;
     REQUIRE_GL_DRIVER(context, driver);
+    STriangleBuffers triangle(*driver, EBU_STATIC, EBU_STATIC);
+    const boost::intrusive_ptr<IBuffer>& vertices = triangle.vertices;
+    const boost::intrusive_ptr<IBuffer>& indices = triangle.indices;
     std::vector<unsigned char> data = bytesOf(Triangle, sizeof Triangle);
-    boost::intrusive_ptr<IBuffer> vertices =
-        driver->createBuffer(EBT_VERTEX, EBU_STATIC, unsigned(data.size()), data.data(), false);
-    const std::uint16_t indexData[3] = {0, 1, 2};
-    std::vector<unsigned char> indexBytes = bytesOf(indexData, sizeof indexData);
-    boost::intrusive_ptr<IBuffer> indices = driver->createBuffer(
-        EBT_INDEX, EBU_STATIC, unsigned(indexBytes.size()), indexBytes.data(), false);
     boost::intrusive_ptr<IBuffer> dropped =
         driver->createBuffer(EBT_VERTEX, EBU_STATIC, unsigned(data.size()), data.data(), false);
     dropped->bindImpl(true);

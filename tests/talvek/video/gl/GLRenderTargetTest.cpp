@@ -43,17 +43,31 @@ bool framebufferComplete()
     return gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
-Target& multiple(const boost::intrusive_ptr<IRenderTarget>& target)
-{
-    return static_cast<Target&>(*target);
-}
-
 std::uint32_t readPixel(int x, int y)
 {
     std::uint8_t rgba[4] = {};
     gl().glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return std::uint32_t(rgba[0]) << 24 | std::uint32_t(rgba[1]) << 16 |
            std::uint32_t(rgba[2]) << 8 | rgba[3];
+}
+
+// A pixel of a texture, read through a frame buffer of the test's own.
+std::uint32_t texturePixel(const CGLTexture& texture, int x, int y)
+{
+    GLuint framebuffer = 0;
+    gl().glGenFramebuffers(1, &framebuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                texture.getGLName(), 0);
+    const std::uint32_t pixel = readPixel(x, y);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl().glDeleteFramebuffers(1, &framebuffer);
+    return pixel;
+}
+
+Target& multiple(const boost::intrusive_ptr<IRenderTarget>& target)
+{
+    return static_cast<Target&>(*target);
 }
 
 TEST(GLRenderTarget, TextureTargetRendersAndTheScreenComesBackUnchanged)
@@ -88,14 +102,7 @@ TEST(GLRenderTarget, TextureTargetRendersAndTheScreenComesBackUnchanged)
     EXPECT_EQ(driver->getFrontFace(), EFW_COUNTERCLOCKWISE);
 
     // The texture holds what was rendered into it.
-    GLuint framebuffer = 0;
-    gl().glGenFramebuffers(1, &framebuffer);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                texture->getGLName(), 0);
-    EXPECT_EQ(readPixel(0, 0), 0xFF0000FFu);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl().glDeleteFramebuffers(1, &framebuffer);
+    EXPECT_EQ(texturePixel(*texture, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -272,14 +279,7 @@ TEST(GLRenderTarget, WithoutFrameBufferObjectsUnbindCopiesTheBackBuffer)
     EXPECT_EQ(counter.count("glCopyTexSubImage2D"), 1u);
     EXPECT_EQ(driver->getBoundTexture(driver->getLastTextureUnit()), texture.get());
 
-    GLuint framebuffer = 0;
-    gl().glGenFramebuffers(1, &framebuffer);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                texture->getGLName(), 0);
-    EXPECT_EQ(readPixel(3, 3), 0x00FF00FFu);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl().glDeleteFramebuffers(1, &framebuffer);
+    EXPECT_EQ(texturePixel(*texture, 3, 3), 0x00FF00FFu);
 }
 
 TEST(GLRenderTarget, AfterALostContextTheTargetIsAssembledAgain)
