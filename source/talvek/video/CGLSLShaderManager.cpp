@@ -153,6 +153,9 @@ void CGLSLShaderManager::initAdditionalConfig()
     text.resize(std::size_t(got > 0 ? got : 0));
     // One text line may hold several GLSL lines, '^' between them.
     std::replace(text.begin(), text.end(), '^', '\n');
+    // The stage header follows: without its last newline the file's last line would run into it.
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
     m_configuration = text;
     m_configRead = true;
 }
