@@ -13,8 +13,7 @@ using detail::gl;
 
 CGLSLShaderCode::CGLSLShaderCode(const char* source, E_SHADER_TYPE type, const char* header,
                                  IVideoDriver* driver, bool compile)
-    : m_driver(driver), m_source(source ? source : ""), m_header(header ? header : ""),
-      m_type(type)
+    : m_driver(driver), m_source(source ? source : ""), m_header(header ? header : ""), m_type(type)
 {
     // A configuration file without its last newline would otherwise glue its last line to the
     // first define and break every stage.

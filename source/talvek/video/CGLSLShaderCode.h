@@ -17,7 +17,8 @@ class IVideoDriver;
 class CGLSLShaderCode : public IShaderCode {
 public:
     // The text every stage is compiled with: both API macros defined, one line each.
-    static constexpr const char* DEFINES = "#define TALVEK_OPENGLES_1_1\n#define TALVEK_OPENGLES_2\n";
+    static constexpr const char* DEFINES =
+        "#define TALVEK_OPENGLES_1_1\n#define TALVEK_OPENGLES_2\n";
 
     // Copies both texts, puts the defines after the header (on a line of their own), hashes and
     // makes the GL shader object; compiles it when `compile` is set. The driver (not owned) may be

@@ -50,8 +50,7 @@ bool CGLSLShaderHandler::doVersionCheck(unsigned glVersion)
     gl().glGetIntegerv(GL_NUM_SHADER_BINARY_FORMATS, &count);
     char line[16];
     std::snprintf(line, sizeof(line), "%d", count);
-    os::Printer::log("    GLSL|ES number of binary shader format supported", line,
-                     ELL_INFORMATION);
+    os::Printer::log("    GLSL|ES number of binary shader format supported", line, ELL_INFORMATION);
     if (count > 0) {
         std::vector<GLint, core::SAllocator<GLint>> formats(std::size_t(count), 0);
         gl().glGetIntegerv(GL_SHADER_BINARY_FORMATS, formats.data());

@@ -44,8 +44,7 @@ public:
                                                const char* fragmentHeader);
     // The same from texts.
     boost::intrusive_ptr<IShader> createShader(const char* name, const char* vertexSource,
-                                               const char* vertexHeader,
-                                               const char* fragmentSource,
+                                               const char* vertexHeader, const char* fragmentSource,
                                                const char* fragmentHeader);
     // The common body, without the registry test: both codes, then a shader registered under a
     // copy of the name with the next free id.
@@ -67,7 +66,10 @@ public:
 
     const CodeCache& getCodeCache() const { return m_codeCache; }
     // Null until the configuration file has been read.
-    const char* getConfiguration() const { return m_configRead ? m_configuration.c_str() : nullptr; }
+    const char* getConfiguration() const
+    {
+        return m_configRead ? m_configuration.c_str() : nullptr;
+    }
 
 private:
     CodeCache m_codeCache;

@@ -179,8 +179,8 @@ bool parsePVRTexture(const std::uint8_t* data, std::size_t size, const char* fil
     out.Width = width;
     out.Height = height;
     out.Compressed = type->DataType == 0;
-    out.UploadFormat = (out.Compressed && (flags & PVR_ALPHA_FLAG)) ? type->AlphaFormat
-                                                                     : type->Format;
+    out.UploadFormat =
+        (out.Compressed && (flags & PVR_ALPHA_FLAG)) ? type->AlphaFormat : type->Format;
     out.Format = out.UploadFormat;
     out.DataType = type->DataType;
     out.LevelCount = mipMapCount + 1;
@@ -217,8 +217,9 @@ bool parseDDSTexture(const std::uint8_t* data, std::size_t size, const char* fil
     height = height ? height : 1;
     const std::uint32_t stored = field(data, 28);
     const unsigned levelCount =
-        stored == 0 ? 1 : (stored > SNativeTexture::MAX_DDS_LEVELS ? SNativeTexture::MAX_DDS_LEVELS
-                                                                    : stored);
+        stored == 0
+            ? 1
+            : (stored > SNativeTexture::MAX_DDS_LEVELS ? SNativeTexture::MAX_DDS_LEVELS : stored);
 
     out.Width = width;
     out.Height = height;
@@ -230,9 +231,9 @@ bool parseDDSTexture(const std::uint8_t* data, std::size_t size, const char* fil
     std::uint64_t offset = DDS_HEADER_SIZE;
     for (unsigned level = 0; level < levelCount; ++level) {
         // Sides below 2^31 keep the product below 2^62.
-        const std::uint64_t levelSize =
-            std::uint64_t(format->BlockBytes) * ((std::uint64_t(width) + 3) / 4) *
-            ((std::uint64_t(height) + 3) / 4);
+        const std::uint64_t levelSize = std::uint64_t(format->BlockBytes) *
+                                        ((std::uint64_t(width) + 3) / 4) *
+                                        ((std::uint64_t(height) + 3) / 4);
         if (levelSize > size - offset)
             return refuse(ATC_WHERE, "levels beyond the file", fileName);
         out.Levels[level] = {width, height, std::size_t(offset), std::size_t(levelSize)};

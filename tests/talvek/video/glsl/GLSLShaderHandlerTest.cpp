@@ -55,8 +55,8 @@ TEST(GLSLShaderHandler, MesaPassesAndTheLinesAreLogged)
     EXPECT_EQ(lines[0], "    GLSL|ES version: " + context.glString(GL_SHADING_LANGUAGE_VERSION));
     GLint formats = -1;
     gl().glGetIntegerv(GL_NUM_SHADER_BINARY_FORMATS, &formats);
-    EXPECT_EQ(lines[1], "    GLSL|ES number of binary shader format supported: " +
-                            std::to_string(formats));
+    EXPECT_EQ(lines[1],
+              "    GLSL|ES number of binary shader format supported: " + std::to_string(formats));
     EXPECT_EQ(lines.size(), 2u + std::size_t(formats));
 }
 

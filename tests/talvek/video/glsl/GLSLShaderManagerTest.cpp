@@ -137,8 +137,8 @@ TEST_F(GLSLShaderManagerTest, TheRegistryKeepsItsOwnCopyOfTheName)
 TEST_F(GLSLShaderManagerTest, ACompileErrorGivesNoShaderAndGLsLog)
 {
     const char* broken = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0) }\n";
-    const std::string mesaLog = mesaCompileLog(
-        GL_FRAGMENT_SHADER, std::string(CGLSLShaderCode::DEFINES) + broken);
+    const std::string mesaLog =
+        mesaCompileLog(GL_FRAGMENT_SHADER, std::string(CGLSLShaderCode::DEFINES) + broken);
     ASSERT_FALSE(mesaLog.empty());
     EXPECT_EQ(manager->createShader("broken", VERTEX, "", broken, ""), nullptr);
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"GLSL shader failed to compile", mesaLog}));
@@ -198,9 +198,8 @@ TEST_F(GLSLShaderManagerTest, AHashSharedByAnotherTextCompilesItApart)
     EXPECT_EQ(manager->getCodeCache().begin()->second, a);
     EXPECT_EQ(manager->createShaderCode(first.c_str(), EST_VERTEX_SHADER, ""), a);
     // Another stage of the same text is another code.
-    const boost::intrusive_ptr<CGLSLShaderCode> asFragment =
-        manager->createShaderCode("void main() { gl_FragColor = vec4(1.0); }", EST_FRAGMENT_SHADER,
-                                  "");
+    const boost::intrusive_ptr<CGLSLShaderCode> asFragment = manager->createShaderCode(
+        "void main() { gl_FragColor = vec4(1.0); }", EST_FRAGMENT_SHADER, "");
     ASSERT_NE(asFragment, nullptr);
     EXPECT_NE(asFragment, a);
 }
@@ -226,8 +225,8 @@ TEST_F(GLSLShaderManagerTest, RemovingUnusedShadersDeletesCachedObjects)
 
 TEST_F(GLSLShaderManagerTest, CodeHashCoversTypeHeaderAndSource)
 {
-    const boost::intrusive_ptr<CGLSLShaderCode> code = testsupport::adopt(
-        new CGLSLShaderCode("x", EST_VERTEX_SHADER, "", &driver, false));
+    const boost::intrusive_ptr<CGLSLShaderCode> code =
+        testsupport::adopt(new CGLSLShaderCode("x", EST_VERTEX_SHADER, "", &driver, false));
     // h = 4, then h * 13 + byte over the defines and "x".
     EXPECT_EQ(code->getHashValue(), 0x3f49b3c7u);
     EXPECT_EQ(code->getSize(), 55u);

@@ -116,15 +116,24 @@ TEST_F(GLSLShaderTest, UniformArraysAndUnsupportedTypes)
 TEST_F(GLSLShaderTest, UniformValueTypesOfGLTypes)
 {
     const std::pair<unsigned, E_SHADER_PARAMETER_VALUE_TYPE> table[] = {
-        {GL_INT, ESPVT_INT},           {GL_BOOL, ESPVT_INT},
-        {GL_INT_VEC2, ESPVT_INT2},     {GL_BOOL_VEC2, ESPVT_INT2},
-        {GL_INT_VEC3, ESPVT_INT3},     {GL_BOOL_VEC3, ESPVT_INT3},
-        {GL_INT_VEC4, ESPVT_INT4},     {GL_BOOL_VEC4, ESPVT_INT4},
-        {GL_FLOAT, ESPVT_FLOAT},       {GL_FLOAT_VEC2, ESPVT_FLOAT2},
-        {GL_FLOAT_VEC3, ESPVT_FLOAT3}, {GL_FLOAT_VEC4, ESPVT_FLOAT4},
-        {GL_FLOAT_MAT2, ESPVT_FLOAT2X2}, {GL_FLOAT_MAT3, ESPVT_FLOAT3X3},
-        {GL_FLOAT_MAT4, ESPVT_FLOAT4X4}, {GL_SAMPLER_2D, ESPVT_SAMPLER2D},
-        {GL_SAMPLER_CUBE, ESPVT_SAMPLER_CUBE}, {GL_UNSIGNED_INT, ESPVT_UNKNOWN},
+        {GL_INT, ESPVT_INT},
+        {GL_BOOL, ESPVT_INT},
+        {GL_INT_VEC2, ESPVT_INT2},
+        {GL_BOOL_VEC2, ESPVT_INT2},
+        {GL_INT_VEC3, ESPVT_INT3},
+        {GL_BOOL_VEC3, ESPVT_INT3},
+        {GL_INT_VEC4, ESPVT_INT4},
+        {GL_BOOL_VEC4, ESPVT_INT4},
+        {GL_FLOAT, ESPVT_FLOAT},
+        {GL_FLOAT_VEC2, ESPVT_FLOAT2},
+        {GL_FLOAT_VEC3, ESPVT_FLOAT3},
+        {GL_FLOAT_VEC4, ESPVT_FLOAT4},
+        {GL_FLOAT_MAT2, ESPVT_FLOAT2X2},
+        {GL_FLOAT_MAT3, ESPVT_FLOAT3X3},
+        {GL_FLOAT_MAT4, ESPVT_FLOAT4X4},
+        {GL_SAMPLER_2D, ESPVT_SAMPLER2D},
+        {GL_SAMPLER_CUBE, ESPVT_SAMPLER_CUBE},
+        {GL_UNSIGNED_INT, ESPVT_UNKNOWN},
         {0, ESPVT_UNKNOWN},
     };
     for (const auto& row : table)
@@ -139,8 +148,7 @@ TEST_F(GLSLShaderTest, AProgramWithoutUniformsCountsAsNotLinked)
         manager->createShader("plain", vertex, "", fragment, "");
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(glsl(shader)->getProgram(), 0u);
-    EXPECT_EQ(log.texts(),
-              (std::vector<std::string>{"GLSL: failed to find uniform information"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"GLSL: failed to find uniform information"}));
 }
 
 TEST_F(GLSLShaderTest, ReleasingDriverResourcesDeletesTheProgramAndDropsTheCodes)

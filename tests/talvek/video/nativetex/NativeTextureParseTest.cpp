@@ -44,9 +44,12 @@ TEST_F(NativeTextureParseTest, UncompressedPixelTypes)
         std::size_t BytesPerPixel;
     };
     const SRow rows[] = {
-        {16, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2}, {17, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
-        {18, GL_RGBA, GL_UNSIGNED_BYTE, 4},          {19, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
-        {21, GL_RGB, GL_UNSIGNED_BYTE, 3},           {22, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},
+        {16, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2},
+        {17, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2},
+        {18, GL_RGBA, GL_UNSIGNED_BYTE, 4},
+        {19, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+        {21, GL_RGB, GL_UNSIGNED_BYTE, 3},
+        {22, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},
         {23, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, 2},
     };
     for (const SRow& row : rows) {
@@ -94,9 +97,9 @@ TEST_F(NativeTextureParseTest, LyingPVRFilesAreRefusedWithTheirReason)
         SNativeTexture texture;
         log.clear();
         EXPECT_FALSE(parsePVRTexture(bytes.data(), bytes.size(), "lying.pvr", texture));
-        EXPECT_EQ(log.texts(), (std::vector<std::string>{std::string(
-                                   "CCommonGLDriver::loadPVRTexture: ") + c.second +
-                               ": lying.pvr"}));
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{std::string("CCommonGLDriver::loadPVRTexture: ") +
+                                            c.second + ": lying.pvr"}));
     }
     // Pixel type 20 and other types are not read.
     for (int type : {20, 0, 26, 255}) {
@@ -121,8 +124,7 @@ TEST_F(NativeTextureParseTest, EveryPrefixOfAPVRFileIsRefused)
         for (std::size_t size = 0; size < bytes.size(); ++size) {
             // Only the bytes of the prefix are there to read.
             const std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + long(size));
-            EXPECT_FALSE(parsePVRTexture(prefix.data(), prefix.size(), "cut.pvr", texture))
-                << size;
+            EXPECT_FALSE(parsePVRTexture(prefix.data(), prefix.size(), "cut.pvr", texture)) << size;
         }
         EXPECT_EQ(log.count(), bytes.size());
     }
@@ -195,9 +197,9 @@ TEST_F(NativeTextureParseTest, LyingDDSFilesAreRefused)
     const auto refused = [&](const std::vector<std::uint8_t>& file, const char* reason) {
         log.clear();
         EXPECT_FALSE(parseDDSTexture(file.data(), file.size(), "bad.dds", texture)) << reason;
-        EXPECT_EQ(log.texts(), (std::vector<std::string>{
-                                   std::string("CCommonGLDriver::loadATCTexture: ") + reason +
-                                   ": bad.dds"}));
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{std::string("CCommonGLDriver::loadATCTexture: ") +
+                                            reason + ": bad.dds"}));
     };
     std::vector<std::uint8_t> file = bytes;
     file[3] = 'X';

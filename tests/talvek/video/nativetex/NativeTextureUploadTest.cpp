@@ -13,8 +13,8 @@
 namespace {
 
 using namespace talvek::video::detail;
-using talvek::core::dimension2d;
 using nativetex::CMemoryFile;
+using talvek::core::dimension2d;
 
 // One compressed upload as GL was asked for it.
 struct SCompressedUpload {
@@ -184,8 +184,11 @@ TEST_F(NativeTextureUploadTest, PVRTCLevelsAtTheCallLevel)
     const GLenum rgb2 = GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG;
     const SRow rows[] = {
         {"25 16 16 4 alpha=1",
-         {{0, rgba4, 16, 16, 128}, {1, rgba4, 8, 8, 32}, {2, rgba4, 4, 4, 32},
-          {3, rgba4, 2, 2, 32}, {4, rgba4, 1, 1, 32}}},
+         {{0, rgba4, 16, 16, 128},
+          {1, rgba4, 8, 8, 32},
+          {2, rgba4, 4, 4, 32},
+          {3, rgba4, 2, 2, 32},
+          {4, rgba4, 1, 1, 32}}},
         {"25 8 4 0", {{0, rgb4, 8, 4, 32}}},
         {"24 16 8 1 alpha=1", {{0, rgba2, 16, 8, 32}, {1, rgba2, 8, 4, 32}}},
         {"24 32 16 1", {{0, rgb2, 32, 16, 128}, {1, rgb2, 16, 8, 32}}},
@@ -222,9 +225,9 @@ TEST_F(NativeTextureUploadTest, RefusedFilesMakeNoGLCall)
     EXPECT_EQ(r.Size, dimension2d<int>(0, 0));
     // A file shorter than the container bytes said were read.
     CMemoryFile tiny(std::vector<std::uint8_t>{'B', 'T'}, "tiny.pvr");
-    EXPECT_EQ(loadPVRTexture(tiny.get(), r.Size, r.InternalFormat, r.Format, r.DataType,
-                             r.MipCount, 8),
-              0u);
+    EXPECT_EQ(
+        loadPVRTexture(tiny.get(), r.Size, r.InternalFormat, r.Format, r.DataType, r.MipCount, 8),
+        0u);
     int internalFormat = -1;
     unsigned mipCount = 99;
     CMemoryFile dds(ddsBytes("DXT3 8 8 1"), "dxt3.dds");
