@@ -45,19 +45,29 @@ private:
 
 }  // namespace
 
+bool CGLSLShaderManager::answeredByName(const char* name,
+                                        boost::intrusive_ptr<IShader>& answer) const
+{
+    if (!name) {
+        os::logFailure(CREATE_WHERE, "no name");
+        return true;
+    }
+    const std::uint16_t existing = m_shaders.getId(name);
+    if (existing == INVALID_ID)
+        return false;
+    answer = m_shaders.get(existing);
+    return true;
+}
+
 boost::intrusive_ptr<IShader> CGLSLShaderManager::createShader(const char* name,
                                                                io::IReadFile* vertexFile,
                                                                const char* vertexHeader,
                                                                io::IReadFile* fragmentFile,
                                                                const char* fragmentHeader)
 {
-    if (!name) {
-        os::logFailure(CREATE_WHERE, "no name");
-        return nullptr;
-    }
-    const std::uint16_t existing = m_shaders.getId(name);
-    if (existing != INVALID_ID)
-        return m_shaders.get(existing);
+    boost::intrusive_ptr<IShader> answer;
+    if (answeredByName(name, answer))
+        return answer;
     if (!vertexFile || !fragmentFile) {
         os::logFailure(CREATE_WHERE, "no source file: %s", name);
         return nullptr;
@@ -78,13 +88,9 @@ boost::intrusive_ptr<IShader> CGLSLShaderManager::createShader(const char* name,
                                                                const char* fragmentSource,
                                                                const char* fragmentHeader)
 {
-    if (!name) {
-        os::logFailure(CREATE_WHERE, "no name");
-        return nullptr;
-    }
-    const std::uint16_t existing = m_shaders.getId(name);
-    if (existing != INVALID_ID)
-        return m_shaders.get(existing);
+    boost::intrusive_ptr<IShader> answer;
+    if (answeredByName(name, answer))
+        return answer;
     return createShaderImpl(name, vertexSource, vertexHeader, fragmentSource, fragmentHeader);
 }
 

@@ -72,6 +72,10 @@ public:
     }
 
 private:
+    // True when the name alone answers a creation: null for no name (logged), or the shader
+    // registered under it.
+    bool answeredByName(const char* name, boost::intrusive_ptr<IShader>& answer) const;
+
     CodeCache m_codeCache;
     core::stringc m_configuration;
     bool m_configRead = false;
