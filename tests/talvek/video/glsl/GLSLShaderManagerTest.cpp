@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GLSLTestSupport.h"
+#include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/io/IReadFile.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/GLCallCounter.h"
@@ -122,6 +123,22 @@ TEST_F(GLSLShaderManagerTest, FilesAreReadWhole)
     EXPECT_EQ(manager->createShader("noFile", noFile, "", noFile, ""), nullptr);
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
                                "CGLSLShaderManager::createShader: no source file: noFile"}));
+}
+
+TEST_F(GLSLShaderManagerTest, TextsLargerThanTheProcessBufferHeapAreRead)
+{
+    // Excess is off outside, as a caller may have it; the file read turns it on for itself.
+    const talvek::core::SScopedEnableProcessBufferHeapExcess noExcess(false);
+    const std::string large = std::string(VERTEX) + "// " + std::string(100000, 'x') + "\n";
+    talvek::io::IReadFile* vertex = textFile(large.c_str(), "large.glsl");
+    talvek::io::IReadFile* fragment = textFile(FRAGMENT, "f.glsl");
+    const boost::intrusive_ptr<IShader> shader =
+        manager->createShader("large", vertex, "", fragment, "");
+    vertex->drop();
+    fragment->drop();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(glsl(shader)->getVertexCode()->getSource().size(), large.size());
+    EXPECT_FALSE(talvek::core::isProcessBufferHeapExcessEnabled());
 }
 
 TEST_F(GLSLShaderManagerTest, TheRegistryKeepsItsOwnCopyOfTheName)
