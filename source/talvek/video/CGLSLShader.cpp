@@ -320,12 +320,15 @@ void CGLSLShader::deserializeAttributes(io::IAttributes* in)
 {
     IShader::deserializeAttributes(in);
     in->push(m_name.c_str());
-    for (boost::intrusive_ptr<CGLSLShaderCode>* code : {&m_vertexCode, &m_fragmentCode}) {
-        in->push(code == &m_vertexCode ? "VertexShader" : "FragmentShader");
-        if (!*code)
-            *code = boost::intrusive_ptr<CGLSLShaderCode>(new CGLSLShaderCode(m_driver), false);
+    // The texts are not stored: a code the shader lacks becomes an empty one.
+    const auto readCode = [&](const char* group, boost::intrusive_ptr<CGLSLShaderCode>& code) {
+        in->push(group);
+        if (!code)
+            code = boost::intrusive_ptr<CGLSLShaderCode>(new CGLSLShaderCode(m_driver), false);
         in->pop();
-    }
+    };
+    readCode("VertexShader", m_vertexCode);
+    readCode("FragmentShader", m_fragmentCode);
     in->pop();
     compileAndLink();
     updateHash();

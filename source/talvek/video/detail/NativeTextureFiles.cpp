@@ -21,9 +21,12 @@ constexpr const char* ATC_WHERE = "CCommonGLDriver::loadATCTexture";
 // GL takes sizes as signed 32-bit values.
 constexpr std::uint32_t MAX_SIDE = 0x7FFFFFFFu;
 
+// The line names the file when there is one.
 bool refuse(const char* where, const char* reason, const char* fileName)
 {
-    return os::logFailure(where, "%s: %s", reason, fileName ? fileName : "");
+    if (!fileName)
+        return os::logFailure(where, "%s", reason);
+    return os::logFailure(where, "%s: %s", reason, fileName);
 }
 
 std::uint32_t field(const std::uint8_t* data, std::size_t offset)
@@ -267,18 +270,24 @@ void uploadNativeTextureLevels(const SNativeTexture& texture, const std::uint8_t
 unsigned loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size, int& internalFormat,
                         int& format, int& dataType, unsigned& mipCount, unsigned bytesAlreadyRead)
 {
-    if (!file)
-        return refuse(PVR_WHERE, "no file", "");
+    if (!file) {
+        refuse(PVR_WHERE, "no file", nullptr);
+        return 0;
+    }
     const long fileSize = file->getSize();
-    if (fileSize < long(bytesAlreadyRead))
-        return refuse(PVR_WHERE, "file shorter than its container", file->getFileName());
+    if (fileSize < long(bytesAlreadyRead)) {
+        refuse(PVR_WHERE, "file shorter than its container", file->getFileName());
+        return 0;
+    }
     const std::uint64_t wanted = std::uint64_t(fileSize) - bytesAlreadyRead;
     CLoaderBuffer block;
     std::uint64_t got = 0;
     if (!readBlock(file, wanted, PVR_WHERE, block, got))
         return 0;
-    if (got != wanted)
-        return refuse(PVR_WHERE, "file shorter than its size", file->getFileName());
+    if (got != wanted) {
+        refuse(PVR_WHERE, "file shorter than its size", file->getFileName());
+        return 0;
+    }
     SNativeTexture texture;
     if (!parsePVRTexture(block.get(), std::size_t(got), file->getFileName(), texture)) {
         // The parser counts the levels before it lays them out: a count means the header held
@@ -289,8 +298,10 @@ unsigned loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size, int& 
     }
     GLuint name = 0;
     gl().glGenTextures(1, &name);
-    if (name == 0)
-        return refuse(PVR_WHERE, "no GL texture name", file->getFileName());
+    if (name == 0) {
+        refuse(PVR_WHERE, "no GL texture name", file->getFileName());
+        return 0;
+    }
     gl().glBindTexture(GL_TEXTURE_2D, name);
     uploadNativeTextureLevels(texture, block.get());
     size = core::dimension2d<int>(int(texture.Width), int(texture.Height));
@@ -303,8 +314,10 @@ unsigned loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size, int& 
 
 unsigned loadATCTexture(io::IReadFile* file, int& internalFormat, unsigned& mipCount)
 {
-    if (!file)
-        return refuse(ATC_WHERE, "no file", "");
+    if (!file) {
+        refuse(ATC_WHERE, "no file", nullptr);
+        return 0;
+    }
     const long fileSize = file->getSize();
     CLoaderBuffer block;
     std::uint64_t got = 0;
@@ -315,8 +328,10 @@ unsigned loadATCTexture(io::IReadFile* file, int& internalFormat, unsigned& mipC
         return 0;
     GLuint name = 0;
     gl().glGenTextures(1, &name);
-    if (name == 0)
-        return refuse(ATC_WHERE, "no GL texture name", file->getFileName());
+    if (name == 0) {
+        refuse(ATC_WHERE, "no GL texture name", file->getFileName());
+        return 0;
+    }
     gl().glBindTexture(GL_TEXTURE_2D, name);
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -234,6 +234,9 @@ TEST_F(NativeTextureUploadTest, RefusedFilesMakeNoGLCall)
     EXPECT_EQ(loadATCTexture(dds.get(), internalFormat, mipCount), 0u);
     EXPECT_EQ(internalFormat, -1);
     EXPECT_EQ(mipCount, 99u);
+    EXPECT_EQ(loadATCTexture(nullptr, internalFormat, mipCount), 0u);
+    EXPECT_EQ(
+        loadPVRTexture(nullptr, r.Size, r.InternalFormat, r.Format, r.DataType, r.MipCount, 8), 0u);
     EXPECT_EQ(counter.total(), 0u);
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
                                "CCommonGLDriver::loadPVRTexture: data size differs from the "
@@ -242,7 +245,9 @@ TEST_F(NativeTextureUploadTest, RefusedFilesMakeNoGLCall)
                                "levels.pvr",
                                "CCommonGLDriver::loadPVRTexture: file shorter than its "
                                "container: tiny.pvr",
-                               "CCommonGLDriver::loadATCTexture: unsupported FourCC: dxt3.dds"}));
+                               "CCommonGLDriver::loadATCTexture: unsupported FourCC: dxt3.dds",
+                               "CCommonGLDriver::loadATCTexture: no file",
+                               "CCommonGLDriver::loadPVRTexture: no file"}));
 }
 
 TEST_F(NativeTextureUploadTest, MagickDXTFilesSampleAsMagickDecodesThem)
