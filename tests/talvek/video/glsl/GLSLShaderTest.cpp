@@ -7,6 +7,7 @@
 #include "GLSLTestSupport.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/io/IFileSystem.h"
+#include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
 namespace {
@@ -149,6 +150,37 @@ TEST_F(GLSLShaderTest, AProgramWithoutUniformsCountsAsNotLinked)
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(glsl(shader)->getProgram(), 0u);
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"GLSL: failed to find uniform information"}));
+}
+
+TEST_F(GLSLShaderTest, UniformsWithoutAttributesCountAsNotLinked)
+{
+    const char* vertex = "uniform vec4 corner;\nvoid main() { gl_Position = corner; }\n";
+    const char* fragment = "void main() { gl_FragColor = vec4(1.0); }\n";
+    const boost::intrusive_ptr<IShader> shader =
+        manager->createShader("noAttributes", vertex, "", fragment, "");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(glsl(shader)->getProgram(), 0u);
+    EXPECT_EQ(shader->getParameterCount(0), 0);
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{"GLSL: failed to find attribute information"}));
+}
+
+TEST_F(GLSLShaderTest, ACodeCompilesUntilItSucceedsAndThenNoMore)
+{
+    const boost::intrusive_ptr<CGLSLShaderCode> code =
+        testsupport::adopt(new CGLSLShaderCode(VERTEX, EST_VERTEX_SHADER, "", &driver, false));
+    testsupport::GLCallCounter counter;
+    EXPECT_TRUE(code->compileShader());
+    EXPECT_TRUE(code->isCompiled());
+    EXPECT_FALSE(code->compileShader());
+    EXPECT_EQ(counter.count("glCompileShader"), 1u);
+
+    const boost::intrusive_ptr<CGLSLShaderCode> broken = testsupport::adopt(
+        new CGLSLShaderCode("void main() {", EST_FRAGMENT_SHADER, "", &driver, true));
+    EXPECT_FALSE(broken->isCompiled());
+    EXPECT_FALSE(broken->compileShader());
+    EXPECT_EQ(counter.count("glCompileShader"), 3u);
+    EXPECT_EQ(log.count(), 4u);
 }
 
 TEST_F(GLSLShaderTest, ReleasingDriverResourcesDeletesTheProgramAndDropsTheCodes)
