@@ -141,28 +141,30 @@ TEST_F(GLSLShaderTest, UniformValueTypesOfGLTypes)
         EXPECT_EQ(getGLSLUniformValueType(row.first), row.second) << std::hex << row.first;
 }
 
-TEST_F(GLSLShaderTest, AProgramWithoutUniformsCountsAsNotLinked)
+TEST_F(GLSLShaderTest, ProgramsWithoutUniformOrAttributeInformationCountAsNotLinked)
 {
-    const char* vertex = "attribute vec4 position;\nvoid main() { gl_Position = position; }\n";
+    struct SRow {
+        const char* Vertex;
+        const char* Line;
+    };
+    const SRow rows[] = {
+        {"attribute vec4 position;\nvoid main() { gl_Position = position; }\n",
+         "GLSL: failed to find uniform information"},
+        {"uniform vec4 corner;\nvoid main() { gl_Position = corner; }\n",
+         "GLSL: failed to find attribute information"},
+    };
     const char* fragment = "void main() { gl_FragColor = vec4(1.0); }\n";
-    const boost::intrusive_ptr<IShader> shader =
-        manager->createShader("plain", vertex, "", fragment, "");
-    ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(glsl(shader)->getProgram(), 0u);
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"GLSL: failed to find uniform information"}));
-}
-
-TEST_F(GLSLShaderTest, UniformsWithoutAttributesCountAsNotLinked)
-{
-    const char* vertex = "uniform vec4 corner;\nvoid main() { gl_Position = corner; }\n";
-    const char* fragment = "void main() { gl_FragColor = vec4(1.0); }\n";
-    const boost::intrusive_ptr<IShader> shader =
-        manager->createShader("noAttributes", vertex, "", fragment, "");
-    ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(glsl(shader)->getProgram(), 0u);
-    EXPECT_EQ(shader->getParameterCount(0), 0);
-    EXPECT_EQ(log.texts(),
-              (std::vector<std::string>{"GLSL: failed to find attribute information"}));
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.Line);
+        log.clear();
+        const boost::intrusive_ptr<IShader> shader =
+            manager->createShader(row.Line, row.Vertex, "", fragment, "");
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(glsl(shader)->getProgram(), 0u);
+        EXPECT_EQ(shader->getParameterCount(0), 0);
+        EXPECT_EQ(shader->getVertexAttributeCount(), 0);
+        EXPECT_EQ(log.texts(), (std::vector<std::string>{row.Line}));
+    }
 }
 
 TEST_F(GLSLShaderTest, ACodeCompilesUntilItSucceedsAndThenNoMore)
