@@ -1,0 +1,66 @@
+#include "talvek/video/CFixedGLShaderManager.h"
+
+#include <cstdio>
+
+#include "talvek/os/Printer.h"
+#include "talvek/video/CFixedGLShader.h"
+
+namespace talvek {
+namespace video {
+
+CFixedGLShaderManager::~CFixedGLShaderManager()
+{
+    m_shaders.removeAll(true);
+    m_fragmentStates.clear();
+    m_vertexStates.clear();
+}
+
+boost::intrusive_ptr<IShader>
+CFixedGLShaderManager::createShader(const char* name, const SFixedGLShaderVertexState& vertex,
+                                    const SFixedGLShaderFragmentState& fragment)
+{
+    const bool named = name && name[0] != '\0';
+    if (named) {
+        const std::uint16_t existing = m_shaders.getId(name);
+        if (existing != INVALID_ID)
+            return m_shaders.get(existing);
+    }
+    if (!validateFixedGLShaderStates(vertex, fragment, "CFixedGLShaderManager::createShader"))
+        return nullptr;
+
+    const SFixedGLShaderVertexState& v = *m_vertexStates.insert(vertex).first;
+    const FragmentEntry& f = *m_fragmentStates.emplace(hashFragmentState(fragment), fragment).first;
+    char internalName[2 * sizeof(unsigned long) * 2 + 2];
+    std::snprintf(internalName, sizeof(internalName), "%lx_%lx",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&v)),
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&f.second)));
+
+    std::uint16_t id = m_shaders.getId(internalName);
+    boost::intrusive_ptr<IShader> shader;
+    if (id != INVALID_ID) {
+        shader = m_shaders.get(id);
+    } else {
+        id = m_shaders.getNextId();
+        if (id == INVALID_ID) {
+            os::logFailure("CFixedGLShaderManager::createShader", "no free shader id: %s",
+                           internalName);
+            return nullptr;
+        }
+        // Made with one reference, which the pointer takes over.
+        shader.reset(new CFixedGLShader(id, internalName, &v, &f.second, m_driver), false);
+        if (!addShader(internalName, shader))
+            return nullptr;
+    }
+    if (named && !addShader(name, shader))
+        return nullptr;
+    return shader;
+}
+
+boost::intrusive_ptr<IShader> CFixedGLShaderManager::createEmptyShader(const char* name)
+{
+    return boost::intrusive_ptr<IShader>(new CFixedGLShader(m_shaders.getNextId(), name, m_driver),
+                                         false);
+}
+
+}  // namespace video
+}  // namespace talvek
