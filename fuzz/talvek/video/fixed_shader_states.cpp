@@ -1,0 +1,131 @@
+// Fixed-function shader states of any bytes, and ".shd" files of any bytes read into a
+// fixed-function shader. The first 72 bytes are a vertex word and a fragment state: the manager
+// makes a shader of them exactly when every enumeration field is listed, and what it derives
+// addresses only existing units, lights and clip planes. The rest is a ".shd" file: reading it
+// always ends, and a shader read from it has states of listed values only.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "talvek/AppPath.h"
+#include "talvek/IDevice.h"
+#include "talvek/InitSteps.h"
+#include "talvek/video/CFixedGLShader.h"
+#include "talvek/video/CFixedGLShaderManager.h"
+#include "talvek/video/CNullDriver.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/QuietNullDevice.h"
+
+namespace {
+
+using namespace talvek::video;
+using fuzzsupport::check;
+
+constexpr std::size_t kStateBytes = 72;
+
+class CManager : public CFixedGLShaderManager {
+public:
+    void forgetAll() { m_shaders.removeAll(true); }
+};
+
+const testsupport::TempDir& dataRoot()
+{
+    static const testsupport::TempDir folder;
+    return folder;
+}
+
+// The engine, a null driver and a manager over the data root, for the whole process.
+struct SWorld {
+    SWorld()
+    {
+        talvek::init();
+        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", dataRoot().path().c_str());
+        device = new testsupport::CQuietNullDevice;
+        driver = new CNullDriver(static_cast<talvek::IDevice*>(device));
+        manager.init(driver, true);
+    }
+
+    testsupport::CQuietNullDevice* device;
+    CNullDriver* driver;
+    CManager manager;
+};
+
+SWorld& world()
+{
+    static SWorld* instance = new SWorld;
+    return *instance;
+}
+
+void checkDerivation(const CFixedGLShader& shader)
+{
+    for (std::uint16_t i = 0; i < shader.getParameterCount(0); ++i) {
+        const SShaderParameterDef* def = shader.getParameterDef(0, i);
+        check(def != nullptr);
+        switch (def->getType()) {
+        case ESPT_TEXTURE:
+        case ESPT_TEXTURE_MATRIX:
+        case ESPT_TEXTURE_ENV_COLOR:
+            check(def->SubID < SFixedGLShaderFragmentState::UNIT_COUNT);
+            break;
+        case ESPT_CLIP_PLANE:
+            check(def->SubID < SFixedGLShaderFragmentState::CLIP_PLANE_COUNT);
+            break;
+        case ESPT_LIGHT_POSITION:
+            check(def->SubID < 8);
+            break;
+        default:
+            break;
+        }
+    }
+    for (unsigned n = 0; n < CFixedGLShader::SLOT_COUNT; ++n) {
+        const std::uint8_t unit = shader.getSlotUnit(n);
+        check(unit == CFixedGLShader::NO_UNIT || unit < SFixedGLShaderFragmentState::UNIT_COUNT);
+    }
+}
+
+}  // namespace
+
+// The registry frees the names it copied from the engine's hinted operator new[] with a plain
+// delete[]; inside libmirethalon both end in the game's hooks, here in the sanitizer's own.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "alloc_dealloc_mismatch=0";
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    SWorld& w = world();
+    if (size >= kStateBytes) {
+        SFixedGLShaderVertexState v;
+        SFixedGLShaderFragmentState f;
+        std::memcpy(&v, data, sizeof(v));
+        std::memcpy(&f, data + sizeof(v), sizeof(f));
+        const bool valid = validateFixedGLShaderStates(v, f, "fuzz");
+        const boost::intrusive_ptr<IShader> shader = w.manager.createShader("", v, f);
+        check((shader != nullptr) == valid);
+        if (shader)
+            checkDerivation(static_cast<const CFixedGLShader&>(*shader));
+        w.manager.forgetAll();
+        data += kStateBytes;
+        size -= kStateBytes;
+    }
+
+    const std::string path = dataRoot().file("in.shd");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
+        std::abort();
+    if (w.manager.loadShader("in.shd")) {
+        const boost::intrusive_ptr<IShader> shader = w.manager.getShader(std::uint16_t(0));
+        check(shader != nullptr);
+        const CFixedGLShader& fixed = static_cast<const CFixedGLShader&>(*shader);
+        check(
+            validateFixedGLShaderStates(fixed.getVertexState(), fixed.getFragmentState(), "fuzz"));
+        w.manager.forgetAll();
+    }
+    return 0;
+}
