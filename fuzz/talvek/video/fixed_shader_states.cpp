@@ -26,18 +26,13 @@ using fuzzsupport::check;
 
 constexpr std::size_t kStateBytes = 72;
 
-class CManager : public CFixedGLShaderManager {
-public:
-    void forgetAll() { m_shaders.removeAll(true); }
-};
-
 const testsupport::TempDir& dataRoot()
 {
     static const testsupport::TempDir folder;
     return folder;
 }
 
-// The engine, a null driver and a manager over the data root, for the whole process.
+// The engine and a null driver over the data root, for the whole process.
 struct SWorld {
     SWorld()
     {
@@ -45,12 +40,10 @@ struct SWorld {
         std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", dataRoot().path().c_str());
         device = new testsupport::CQuietNullDevice;
         driver = new CNullDriver(static_cast<talvek::IDevice*>(device));
-        manager.init(driver, true);
     }
 
     testsupport::CQuietNullDevice* device;
     CNullDriver* driver;
-    CManager manager;
 };
 
 SWorld& world()
@@ -101,16 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SWorld& w = world();
     if (size >= kStateBytes) {
+        // A manager per input: interned states live as long as their manager.
+        CFixedGLShaderManager manager;
+        manager.init(w.driver, false);
         SFixedGLShaderVertexState v;
         SFixedGLShaderFragmentState f;
         std::memcpy(&v, data, sizeof(v));
         std::memcpy(&f, data + sizeof(v), sizeof(f));
         const bool valid = validateFixedGLShaderStates(v, f, "fuzz");
-        const boost::intrusive_ptr<IShader> shader = w.manager.createShader("", v, f);
+        const boost::intrusive_ptr<IShader> shader = manager.createShader("", v, f);
         check((shader != nullptr) == valid);
         if (shader)
             checkDerivation(static_cast<const CFixedGLShader&>(*shader));
-        w.manager.forgetAll();
         data += kStateBytes;
         size -= kStateBytes;
     }
@@ -119,13 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
         std::abort();
-    if (w.manager.loadShader("in.shd")) {
-        const boost::intrusive_ptr<IShader> shader = w.manager.getShader(std::uint16_t(0));
+    CFixedGLShaderManager manager;
+    manager.init(w.driver, true);
+    if (manager.loadShader("in.shd")) {
+        const boost::intrusive_ptr<IShader> shader = manager.getShader(std::uint16_t(0));
         check(shader != nullptr);
         const CFixedGLShader& fixed = static_cast<const CFixedGLShader&>(*shader);
         check(
             validateFixedGLShaderStates(fixed.getVertexState(), fixed.getFragmentState(), "fuzz"));
-        w.manager.forgetAll();
     }
     return 0;
 }

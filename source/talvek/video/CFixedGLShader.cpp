@@ -178,7 +178,6 @@ void CFixedGLShader::updateHash()
     m_shaderSize = sizeof(SFixedGLShaderVertexState) + sizeof(SFixedGLShaderFragmentState);
     std::uint32_t h = foldFixedGLStateBytes(m_shaderSize, m_vertexState, sizeof(*m_vertexState));
     m_hashValue = foldFixedGLStateBytes(h, m_fragmentState, sizeof(*m_fragmentState));
-    m_hashOutdated = false;
 }
 
 void CFixedGLShader::serializeAttributes(io::IAttributes* out) const
@@ -208,11 +207,6 @@ void CFixedGLShader::deserializeAttributes(io::IAttributes* in)
         in->pop();
     }
     updateHash();
-}
-
-void CFixedGLShader::initBatchBaker(std::uint32_t key) const
-{
-    IShader::initBatchBaker(key);
 }
 
 }  // namespace video

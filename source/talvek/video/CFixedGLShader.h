@@ -5,7 +5,8 @@
 // GLSL uniforms so that materials bind the same way on both drivers.
 //
 // A shader made by CFixedGLShaderManager points at the manager's interned states, so it must not
-// outlive the manager; an empty shader has states of its own. Made with one reference.
+// outlive the manager; an empty shader has states of its own. Its batch baker is the generic one,
+// which batches nothing, until fixed-function bakers exist. Made with one reference.
 // Renderer thread only.
 #pragma once
 
@@ -46,10 +47,6 @@ public:
     void releaseDriverSpecificResources() override {}
     std::uint32_t getHashValue() const override { return m_hashValue; }
     std::uint32_t getShaderSize() const override { return m_shaderSize; }
-    // Shares the baker stored under the key when it was made for equal states; otherwise (no
-    // baker yet, or one of another shader whose hash happens to be equal) makes one for this
-    // shader, kept in BakerMap only when the key was free.
-    void initBatchBaker(std::uint32_t key) const override;
 
     // Size 72 (the state bytes); the hash folds 72 and then the 4 + 68 state bytes.
     void updateHash();
@@ -74,7 +71,6 @@ private:
     void derive();
 
     std::uint32_t m_hashValue = 0;
-    bool m_hashOutdated = true;
     std::uint32_t m_shaderSize = 0;
     std::uint32_t m_requiredStreams = 0;
     const SFixedGLShaderVertexState* m_vertexState;

@@ -30,7 +30,7 @@ CFixedGLShaderManager::createShader(const char* name, const SFixedGLShaderVertex
 
     const SFixedGLShaderVertexState& v = *m_vertexStates.insert(vertex).first;
     const FragmentEntry& f = *m_fragmentStates.emplace(hashFragmentState(fragment), fragment).first;
-    char internalName[2 * sizeof(unsigned long) * 2 + 2];
+    char internalName[64];
     std::snprintf(internalName, sizeof(internalName), "%lx_%lx",
                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&v)),
                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(&f.second)));
