@@ -4,20 +4,12 @@
 // addresses only existing units, lights and clip planes. The rest is a ".shd" file: reading it
 // always ends, and a shader read from it has states of listed values only.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "FuzzCheck.h"
-#include "talvek/AppPath.h"
-#include "talvek/IDevice.h"
-#include "talvek/InitSteps.h"
+#include "ShaderFileFuzzSupport.h"
 #include "talvek/video/CFixedGLShader.h"
 #include "talvek/video/CFixedGLShaderManager.h"
-#include "talvek/video/CNullDriver.h"
-#include "testsupport/TempDir.h"
-#include "testsupport/talvek/QuietNullDevice.h"
 
 namespace {
 
@@ -25,32 +17,6 @@ using namespace talvek::video;
 using fuzzsupport::check;
 
 constexpr std::size_t kStateBytes = 72;
-
-const testsupport::TempDir& dataRoot()
-{
-    static const testsupport::TempDir folder;
-    return folder;
-}
-
-// The engine and a null driver over the data root, for the whole process.
-struct SWorld {
-    SWorld()
-    {
-        talvek::init();
-        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", dataRoot().path().c_str());
-        device = new testsupport::CQuietNullDevice;
-        driver = new CNullDriver(static_cast<talvek::IDevice*>(device));
-    }
-
-    testsupport::CQuietNullDevice* device;
-    CNullDriver* driver;
-};
-
-SWorld& world()
-{
-    static SWorld* instance = new SWorld;
-    return *instance;
-}
 
 void checkDerivation(const CFixedGLShader& shader)
 {
@@ -81,22 +47,15 @@ void checkDerivation(const CFixedGLShader& shader)
 
 }  // namespace
 
-// The registry frees the names it copied from the engine's hinted operator new[] with a plain
-// delete[]; inside libmirethalon both end in the game's hooks, here in the sanitizer's own.
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
-{
-    return "alloc_dealloc_mismatch=0";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    SWorld& w = world();
+    CNullDriver& driver = fuzzsupport::shaderFuzzDriver();
     if (size >= kStateBytes) {
         // A manager per input: interned states live as long as their manager.
         CFixedGLShaderManager manager;
-        manager.init(w.driver, false);
+        manager.init(&driver, false);
         SFixedGLShaderVertexState v;
         SFixedGLShaderFragmentState f;
         std::memcpy(&v, data, sizeof(v));
@@ -110,12 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size -= kStateBytes;
     }
 
-    const std::string path = dataRoot().file("in.shd");
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || (size != 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
-        std::abort();
+    fuzzsupport::writeShaderFile("in.shd", data, size);
     CFixedGLShaderManager manager;
-    manager.init(w.driver, true);
+    manager.init(&driver, true);
     if (manager.loadShader("in.shd")) {
         const boost::intrusive_ptr<IShader> shader = manager.getShader(std::uint16_t(0));
         check(shader != nullptr);
