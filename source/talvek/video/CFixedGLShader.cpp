@@ -99,12 +99,14 @@ void CFixedGLShader::derive()
     unsigned slot = 0;
     unsigned fed = 0;
     for (unsigned u = 0; u < units; ++u) {
-        if (!f.TexEnv[u].readsTexture() || f.getPointSpriteReplace(u))
+        const bool generated = v.getTexGen(u) != ETGT_NONE;
+        // A point sprite makes its own coordinates, unless they are generated anyway.
+        if (!f.TexEnv[u].readsTexture() || (!generated && f.getPointSpriteReplace(u)))
             continue;
         m_slotUnits[slot] = static_cast<std::uint8_t>(u);
         slotBits |= 1u << (slot + 1);
         ++slot;
-        if (v.getTexGen(u) == ETGT_NONE)
+        if (!generated)
             mask |= 1u << (EVA_TEXCOORD0 + fed++);
     }
 

@@ -195,6 +195,18 @@ TEST_F(FixedShaderDerivationTest, StatesAndLimitsGiveAttributesSlotsAndParameter
          {1, 255, 255, 255},
          {"Diffuse Color|6|17|255", "Texture0|2|13|0", "Texture1|2|13|1", "Texture Matrix1|3|11|1"},
          255},
+        {"a generated point-sprite unit keeps its slot",
+         [](auto& v, auto& f) {
+             f = activeUnits(2);
+             f.setPointSpriteReplace(0, true);
+             v.setTexGen(0, ETGT_SPHERE_MAP);
+         },
+         kFull,
+         {EVA_POSITION, EVA_TEXCOORD0, EVA_NORMAL, EVA_COLOR0},
+         kPos | bit(1) | bit(2) | kNormal | kColor,
+         {0, 1, 255, 255},
+         {"Diffuse Color|6|17|255", "Texture0|2|13|0", "Texture1|2|13|1", "Texture Matrix1|3|11|1"},
+         255},
         {"alpha test, clip planes 2 and 4, linear fog",
          [](auto& v, auto& f) {
              f.setAlphaTestEnable(true);
