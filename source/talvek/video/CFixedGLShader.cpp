@@ -4,6 +4,10 @@
 #include <cstdio>
 
 #include "talvek/io/IAttributes.h"
+#include "talvek/video/BakerMap.h"
+#include "talvek/video/CFixedGLLightBaker.h"
+#include "talvek/video/CFixedGLNoLightBaker.h"
+#include "talvek/video/CFixedGLShaderManager.h"
 #include "talvek/video/IVideoDriver.h"
 
 namespace talvek {
@@ -60,8 +64,10 @@ CFixedGLShader::CFixedGLShader(std::uint16_t id, const char* name, IVideoDriver*
 
 CFixedGLShader::CFixedGLShader(std::uint16_t id, const char* name,
                                const SFixedGLShaderVertexState* vertex,
-                               const SFixedGLShaderFragmentState* fragment, IVideoDriver* driver)
-    : IShader(id, name, driver), m_vertexState(vertex), m_fragmentState(fragment)
+                               const SFixedGLShaderFragmentState* fragment, IVideoDriver* driver,
+                               CFixedGLShaderManager* manager)
+    : IShader(id, name, driver), m_vertexState(vertex), m_fragmentState(fragment),
+      m_manager(manager)
 {
     derive();
     updateHash();
@@ -209,6 +215,32 @@ void CFixedGLShader::deserializeAttributes(io::IAttributes* in)
         in->pop();
     }
     updateHash();
+}
+
+void CFixedGLShader::initBatchBaker(std::uint32_t key) const
+{
+    if (!m_manager) {
+        IShader::initBatchBaker(key);
+        return;
+    }
+    const auto found = BakerMap.find(key);
+    if (found != BakerMap.end() && m_manager->isOwnBaker(found->second.get())) {
+        const auto& baker = static_cast<const CFixedGLBaker&>(*found->second);
+        if (&baker.getVertexState() == m_vertexState &&
+            &baker.getFragmentState() == m_fragmentState) {
+            m_batchBaker = found->second;
+            return;
+        }
+    }
+    // Made with one reference, which the pointer takes over.
+    boost::intrusive_ptr<IBatchBaker> baker;
+    if (m_vertexState->getLightCount() != 0)
+        baker.reset(new CFixedGLLightBaker(*this), false);
+    else
+        baker.reset(new CFixedGLNoLightBaker(*this), false);
+    if (found == BakerMap.end())
+        BakerMap.emplace(key, baker);
+    m_batchBaker = baker;
 }
 
 }  // namespace video

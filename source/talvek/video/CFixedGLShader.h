@@ -5,8 +5,7 @@
 // GLSL uniforms so that materials bind the same way on both drivers.
 //
 // A shader made by CFixedGLShaderManager points at the manager's interned states, so it must not
-// outlive the manager; an empty shader has states of its own. Its batch baker is the generic one,
-// which batches nothing, until fixed-function bakers exist. Made with one reference.
+// outlive the manager; an empty shader has states of its own. Made with one reference.
 // Renderer thread only.
 #pragma once
 
@@ -19,6 +18,8 @@
 
 namespace talvek {
 namespace video {
+
+class CFixedGLShaderManager;
 
 class CFixedGLShader : public IShader {
 public:
@@ -35,7 +36,8 @@ public:
     // shader's life. The driver's texture unit count, hardware light count and user clip plane
     // count limit what is derived; without a driver the limits are 4 units, 8 lights, 6 planes.
     CFixedGLShader(std::uint16_t id, const char* name, const SFixedGLShaderVertexState* vertex,
-                   const SFixedGLShaderFragmentState* fragment, IVideoDriver* driver);
+                   const SFixedGLShaderFragmentState* fragment, IVideoDriver* driver,
+                   CFixedGLShaderManager* manager = nullptr);
 
     // The base's attributes, then a group "FixedGLShader" with the groups "VertexAttributes"
     // and "FragmentAttributes".
@@ -47,10 +49,17 @@ public:
     void releaseDriverSpecificResources() override {}
     std::uint32_t getHashValue() const override { return m_hashValue; }
     std::uint32_t getShaderSize() const override { return m_shaderSize; }
+    // A shader of a manager shares the fixed-function baker stored under the key when that
+    // baker was made for the same interned states; otherwise (no baker yet, another kind, or
+    // one of other states whose hash happens to be equal) it makes its own (lit or unlit),
+    // stored in BakerMap only when the key was free. A shader without a manager takes the
+    // generic baker.
+    void initBatchBaker(std::uint32_t key) const override;
 
     // Size 72 (the state bytes); the hash folds 72 and then the 4 + 68 state bytes.
     void updateHash();
 
+    CFixedGLShaderManager* getManager() const { return m_manager; }
     const SFixedGLShaderVertexState& getVertexState() const { return *m_vertexState; }
     const SFixedGLShaderFragmentState& getFragmentState() const { return *m_fragmentState; }
     // The client arrays a draw enables: bit n + 1 for texture-coordinate slot n, NORMAL_ARRAY,
@@ -75,6 +84,7 @@ private:
     std::uint32_t m_requiredStreams = 0;
     const SFixedGLShaderVertexState* m_vertexState;
     const SFixedGLShaderFragmentState* m_fragmentState;
+    CFixedGLShaderManager* m_manager = nullptr;
     std::uint8_t m_slotUnits[SLOT_COUNT] = {NO_UNIT, NO_UNIT, NO_UNIT, NO_UNIT};
 
     // The empty shader's own states; unused by a derived shader.

@@ -1,8 +1,10 @@
 #include "talvek/video/CFixedGLShaderManager.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "talvek/os/Printer.h"
+#include "talvek/video/CFixedGLBaker.h"
 #include "talvek/video/CFixedGLShader.h"
 
 namespace talvek {
@@ -10,6 +12,17 @@ namespace video {
 
 CFixedGLShaderManager::~CFixedGLShaderManager()
 {
+    // Bakers may outlive the manager in BakerMap; they must not reach back into it. Held while
+    // they let go, since letting go may end the last shader holding one.
+    std::vector<boost::intrusive_ptr<CFixedGLBaker>,
+                core::SAllocator<boost::intrusive_ptr<CFixedGLBaker>>>
+        bakers;
+    for (const IBatchBaker* baker : m_bakers)
+        bakers.emplace_back(static_cast<CFixedGLBaker*>(const_cast<IBatchBaker*>(baker)));
+    m_bakers.clear();
+    for (const boost::intrusive_ptr<CFixedGLBaker>& baker : bakers)
+        baker->forgetManager();
+    bakers.clear();
     m_shaders.removeAll(true);
     m_fragmentStates.clear();
     m_vertexStates.clear();
@@ -47,7 +60,7 @@ CFixedGLShaderManager::createShader(const char* name, const SFixedGLShaderVertex
             return nullptr;
         }
         // Made with one reference, which the pointer takes over.
-        shader.reset(new CFixedGLShader(id, internalName, &v, &f.second, m_driver), false);
+        shader.reset(new CFixedGLShader(id, internalName, &v, &f.second, m_driver, this), false);
         if (!addShader(internalName, shader))
             return nullptr;
     }
@@ -60,6 +73,14 @@ boost::intrusive_ptr<IShader> CFixedGLShaderManager::createEmptyShader(const cha
 {
     return boost::intrusive_ptr<IShader>(new CFixedGLShader(m_shaders.getNextId(), name, m_driver),
                                          false);
+}
+
+bool CFixedGLShaderManager::owns(const IShader* shader) const
+{
+    if (!shader)
+        return false;
+    const std::uint16_t id = m_shaders.getId(shader->getName().c_str());
+    return id != INVALID_ID && m_shaders.get(id).get() == shader;
 }
 
 }  // namespace video

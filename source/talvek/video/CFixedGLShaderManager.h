@@ -19,6 +19,8 @@
 namespace talvek {
 namespace video {
 
+class IBatchBaker;
+
 class CFixedGLShaderManager : public IShaderManager {
 public:
     CFixedGLShaderManager() = default;
@@ -37,6 +39,14 @@ public:
     boost::intrusive_ptr<IShader> createEmptyShader(const char* name) override;
     // Shaders come from effect data, never from a name alone.
     bool loadShaderInternal(const char*) { return false; }
+
+    // Whether the shader is one this manager made (registered under some name).
+    bool owns(const IShader* shader) const;
+    // The fixed-function bakers made for this manager's shaders register while they live, so
+    // that a shader can tell one of them from another kind of baker under the same key.
+    void registerBaker(const IBatchBaker* baker) { m_bakers.insert(baker); }
+    void unregisterBaker(const IBatchBaker* baker) { m_bakers.erase(baker); }
+    bool isOwnBaker(const IBatchBaker* baker) const { return m_bakers.count(baker) != 0; }
 
     std::size_t getInternedVertexStateCount() const { return m_vertexStates.size(); }
     std::size_t getInternedFragmentStateCount() const { return m_fragmentStates.size(); }
@@ -63,6 +73,9 @@ private:
     std::set<SFixedGLShaderVertexState, SVertexOrder, core::SAllocator<SFixedGLShaderVertexState>>
         m_vertexStates;
     std::set<FragmentEntry, SFragmentOrder, core::SAllocator<FragmentEntry>> m_fragmentStates;
+    std::set<const IBatchBaker*, std::less<const IBatchBaker*>,
+             core::SAllocator<const IBatchBaker*>>
+        m_bakers;
 };
 
 }  // namespace video
