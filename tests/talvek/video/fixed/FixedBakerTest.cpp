@@ -22,8 +22,8 @@ namespace {
 
 using namespace fixedtest;
 using talvek::core::CMatrix4;
-using testsupport::CRecordingDriver;
 using talvek::video::detail::renderpass::SRenderState;
+using testsupport::CRecordingDriver;
 
 // A quad of float positions (x = vertex number), texture coordinates (u = x, v = y) and, when
 // asked, vertex colours; two indexed triangles.
@@ -374,6 +374,66 @@ TEST_F(FixedBakerTest, ShadersShareABakerOnlyForTheSameStates)
     SFixedGLShaderVertexState lit;
     lit.setLightCount(2);
     EXPECT_NE(manager->createShader("", lit, a)->getBatchBaker(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FixedBakerTest, CompatibilityOfLitMaterials)
+{
+    SFixedGLShaderVertexState v;
+    v.setLightCount(1);
+    const boost::intrusive_ptr<IShader> lit = manager->createShader("", v, activeUnits(1));
+    const auto litMaterial = [&](std::function<void(CMaterial&)> change) {
+        const boost::intrusive_ptr<CMaterial> m = material(lit);
+        setColor(*m, "Diffuse Color", SColor(200, 10, 10, 255));
+        setColor(*m, "Ambient Color", SColor(20, 20, 20, 255));
+        setColor(*m, "Specular Color", SColor(1, 1, 1, 255));
+        if (change)
+            change(*m);
+        return m;
+    };
+    const boost::intrusive_ptr<IBatchBaker> baker = lit->getBatchBaker();
+    const boost::intrusive_ptr<CMaterial> batch = baker->getBatchMaterial(litMaterial({}).get(), 0);
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->getTechnique(), 0) << "ambient and diffuse differ";
+    const struct {
+        const char* what;
+        std::function<void(CMaterial&)> change;
+        bool compatible;
+    } cases[] = {
+        {"the same", {}, true},
+        {"texture matrix",
+         [](CMaterial& m) { m.setParameter(parameter(m, "Texture Matrix0"), scaleUV(4)); }, true},
+        {"diffuse colour", [](CMaterial& m) { setColor(m, "Diffuse Color", SColor(0, 0, 0, 255)); },
+         false},
+        {"ambient colour", [](CMaterial& m) { setColor(m, "Ambient Color", SColor(0, 0, 0, 255)); },
+         false},
+        {"specular colour",
+         [](CMaterial& m) { setColor(m, "Specular Color", SColor(0, 0, 0, 255)); }, false},
+        {"shininess", [](CMaterial& m) { m.setParameterCvt(parameter(m, "Shininess"), 0, 8.0f); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(baker->isCompatible(litMaterial(c.change).get(), 0), c.compatible);
+    }
+}
+
+TEST_F(FixedBakerTest, AVertexRangePastTheStreamsReadsNothingPastThem)
+{
+    const boost::intrusive_ptr<CMaterial> m = material(unlitShader());
+    driver.setOption(EDO_BATCHING, true);
+    driver.setMaterial(m);
+    SQuad quad(false);
+    // Eight vertices claimed over buffers of four.
+    quad.primitives =
+        CPrimitiveStream(quad.primitives.IndexBuffer, 0, 6, 0, 8, EIT_16BIT, EPT_TRIANGLES);
+    driver.draw(quad.streams, quad.primitives);
+    driver.flush();
+    ASSERT_EQ(driver.draws.size(), 1u);
+    EXPECT_EQ(driver.draws[0].Primitives.VertexEnd, 8u);
 }
 
 }  // namespace
