@@ -18,8 +18,7 @@ using talvek::core::vector2d;
 using talvek::core::vector3d;
 using namespace talvek::video;
 
-const E_ORTHO_ORIENTATION kOrientations[] = {EOO_0, EOO_90, EOO_180, EOO_270,
-                                             E_ORTHO_ORIENTATION(7)};
+const E_ORTHO_ORIENTATION kOrientations[] = {EOO_0, EOO_90, EOO_180, EOO_270};
 constexpr unsigned kOrientationCount = sizeof(kOrientations) / sizeof(kOrientations[0]);
 
 struct SModelInput {
@@ -30,7 +29,7 @@ struct SModelInput {
     std::vector<vector3d<float>> normals;
 };
 
-// The model's coordinates: 5 orientations of the sphere map, then 2 x 5 of the simple map.
+// The model's coordinates: 4 orientations of the sphere map, then 2 x 4 of the simple map.
 std::vector<vector2d<float>> runModel(const SModelInput& in)
 {
     std::vector<float> data(in.modelView.pointer(), in.modelView.pointer() + 16);

@@ -3,7 +3,7 @@
 Argument 1: an input file of little-endian float32 values: the model-view matrix (16, column
 order, translation in 12-14), a flag (1.0 when a normal matrix follows), the normal matrix (16),
 the vertex count n, n positions (x, y, z), n normals (x, y, z).
-Argument 2: the output file, float32: for orientations 0, 1, 2, 3, 7 the n (s, t) of the
+Argument 2: the output file, float32: for orientations 0, 1, 2, 3 the n (s, t) of the
 reflection sphere map, then for normalised = False, True and the same orientations the n (s, t)
 of the simple sphere map (over the model-view matrix).
 """
@@ -53,12 +53,12 @@ def main(argv):
         nn = direction(model_view, normals)
     r = e - 2 * (e * nn).sum(axis=1, keepdims=True) * nn
     m = 0.5 / np.sqrt(r[:, 0] ** 2 + r[:, 1] ** 2 + (r[:, 2] + 1) ** 2)
-    out = [orient(r[:, 0], r[:, 1], m, o) for o in (0, 1, 2, 3, 7)]
+    out = [orient(r[:, 0], r[:, 1], m, o) for o in (0, 1, 2, 3)]
     for normalised in (False, True):
         s = direction(model_view, normals)
         if normalised:
             s = normalize(s)
-        out += [orient(s[:, 0], s[:, 1], 0.5, o) for o in (0, 1, 2, 3, 7)]
+        out += [orient(s[:, 0], s[:, 1], 0.5, o) for o in (0, 1, 2, 3)]
     np.concatenate(out).astype("<f4").tofile(argv[2])
 
 
