@@ -3,7 +3,8 @@
 // process-buffer request that keeps its memory. IVideoDriver::drawMeshBuffer draws the three.
 //
 // Reference counted (one reference for the creator); the mesh buffer owns its binding and shares
-// its streams. Renderer thread only.
+// its streams. The binding is the buffer's extension: it is told when the buffer dies
+// (CDriverBinding::onDelete) and then deleted with it. Renderer thread only.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -42,15 +43,27 @@ public:
     video::CPrimitiveStream& getPrimitiveStream() { return m_primitiveStream; }
     const video::CPrimitiveStream& getPrimitiveStream() const { return m_primitiveStream; }
 
+    // A new buffer (one reference) with a copy of the streams, the same index buffer and
+    // primitive values and the same flag, without binding.
+    boost::intrusive_ptr<CMeshBuffer> clone() const;
+
+    // A mark for the buffer's users; the engine only copies it.
+    bool getFlag() const { return m_flag; }
+    void setFlag(bool flag) { m_flag = flag; }
+
     // Null until the driver makes it.
     video::CDriverBinding* getDriverBinding() const { return m_driverBinding; }
     // Where the driver puts the binding it makes; the mesh buffer deletes it.
     video::CDriverBinding** getDriverBindingSlot() { return &m_driverBinding; }
 
+protected:
+    void onDelete() override;
+
 private:
     boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
     video::CPrimitiveStream m_primitiveStream;
     video::CDriverBinding* m_driverBinding = nullptr;
+    bool m_flag = false;
 };
 
 }  // namespace scene
