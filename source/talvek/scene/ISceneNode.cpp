@@ -168,7 +168,7 @@ const core::CMatrix4<float>& ISceneNode::getRelativeTransformation() const
         }
     }
     m.setTranslation(m_position);
-    m_flags &= ~EF_TRANSFORM_CHANGED;
+    m_flags = (m_flags & ~EF_TRANSFORM_CHANGED) | EF_RELATIVE_REBUILT;
     return m;
 }
 
@@ -179,7 +179,7 @@ void ISceneNode::setRelativeTransformation(const core::CMatrix4<float>& matrix)
     setRotation(rotationOf(matrix, lengths));
     setScale(lengths);
     m_relativeTransformation = matrix;
-    m_flags &= ~EF_TRANSFORM_CHANGED;
+    m_flags = (m_flags & ~EF_TRANSFORM_CHANGED) | EF_RELATIVE_REBUILT;
 }
 
 void ISceneNode::setScale(const core::vector3d<float>& scale)
@@ -202,16 +202,18 @@ void ISceneNode::setPosition(const core::vector3d<float>& position)
 
 void ISceneNode::updateAbsolutePosition(bool recursive)
 {
-    constexpr std::uint32_t OWN_CHANGES = EF_TRANSFORM_CHANGED | EF_PARENT_CHANGED;
+    constexpr std::uint32_t OWN_CHANGES =
+        EF_TRANSFORM_CHANGED | EF_PARENT_CHANGED | EF_RELATIVE_REBUILT;
+    constexpr std::uint32_t CLEARED = EF_PARENT_CHANGED | EF_RELATIVE_REBUILT;
     if (m_parent) {
         if ((m_parent->m_flags & EF_ABSOLUTE_CHANGED) || (m_flags & OWN_CHANGES)) {
             m_parent->getAbsoluteTransformation().mult34(getRelativeTransformation(),
                                                          m_absoluteTransformation);
-            m_flags = (m_flags & ~EF_PARENT_CHANGED) | EF_ABSOLUTE_CHANGED | EF_BOX_STALE;
+            m_flags = (m_flags & ~CLEARED) | EF_ABSOLUTE_CHANGED | EF_BOX_STALE;
         }
     } else if (m_flags & OWN_CHANGES) {
         m_absoluteTransformation = getRelativeTransformation();
-        m_flags = (m_flags & ~EF_PARENT_CHANGED) | EF_ABSOLUTE_CHANGED | EF_BOX_STALE;
+        m_flags = (m_flags & ~CLEARED) | EF_ABSOLUTE_CHANGED | EF_BOX_STALE;
     }
     if (recursive) {
         for (ISceneNode& child : m_children)

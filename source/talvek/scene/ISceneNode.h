@@ -57,6 +57,9 @@ public:
         EF_DEBUG_OBJECT = 0x40,
         EF_BOX_STALE = 0x80,
         EF_ANIMATION_ENABLED = 0x100,
+        // The relative matrix was rebuilt (which clears the change bits) since the absolute
+        // matrix was last recomputed: the absolute matrix still has to follow.
+        EF_RELATIVE_REBUILT = 0x200,
         EF_TRANSFORM_CHANGED = EF_SCALE_CHANGED | EF_ROTATION_CHANGED | EF_POSITION_CHANGED,
     };
 
