@@ -9,9 +9,9 @@
 
 #include "talvek/collada/SMeshRecords.h"
 #include "talvek/scene/CMeshBuffer.h"
+#include "talvek/video/CNullDriver.h"
 #include "talvek/video/StreamTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
-#include "testsupport/talvek/CClientBuffer.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ using collada::SMesh;
 using scene::CMeshBuffer;
 
 // Client buffers that count the bindings asked of them.
-class CBindCountingBuffer : public testsupport::CClientBuffer {
+class CBindCountingBuffer : public CNullDriver::CBuffer {
 public:
-    using CClientBuffer::CClientBuffer;
+    using CBuffer::CBuffer;
     void bindImpl(bool dropClientData) override
     {
         ++binds;
@@ -76,6 +76,17 @@ protected:
         mesh.Buffers.push_back(triangles({0, 0, -1, -1}));
         mesh.Buffers.back().PrimitiveKind = 1;
         return mesh;
+    }
+    // Four positions of three floats.
+    collada::SVertexSource positionSource()
+    {
+        collada::SVertexSource source;
+        source.ValueType = EVAVT_FLOAT;
+        source.ComponentCount = 3;
+        source.ValueCount = 12;
+        source.Data = positions.data();
+        source.DataSize = 48;
+        return source;
     }
     // Sources of position, first texture set, texture set 1 (absent) and 2.
     collada::SMeshBuffer triangles(std::vector<int> sources)
@@ -151,13 +162,8 @@ TEST_F(ColladaMeshBuffer, PrimitiveKindsMapToTheirTypes)
 TEST_F(ColladaMeshBuffer, SeparateSourcesGetBuffersOfTheirOwn)
 {
     SMesh mesh;
-    mesh.Sources.resize(2);
-    mesh.Sources[0].ValueType = EVAVT_FLOAT;
-    mesh.Sources[0].ComponentCount = 3;
-    mesh.Sources[0].ValueCount = 12;
-    mesh.Sources[0].Data = positions.data();
-    mesh.Sources[0].DataSize = 48;
-    mesh.Sources[1] = mesh.Sources[0];
+    mesh.Sources.push_back(positionSource());
+    mesh.Sources.push_back(positionSource());
     mesh.Sources[1].Data = normals.data();
     mesh.Buffers.push_back(triangles({0}));
     mesh.Buffers.back().Sources[collada::EMA_NORMAL] = 1;
@@ -237,12 +243,7 @@ TEST_F(ColladaMeshBuffer, RecordsThatCannotBeDrawnGiveEmptyPrimitivesAndLog)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.Name);
         SMesh mesh;
-        mesh.Sources.resize(1);
-        mesh.Sources[0].ValueType = EVAVT_FLOAT;
-        mesh.Sources[0].ComponentCount = 3;
-        mesh.Sources[0].ValueCount = 12;
-        mesh.Sources[0].Data = positions.data();
-        mesh.Sources[0].DataSize = 48;
+        mesh.Sources.push_back(positionSource());
         mesh.Buffers.push_back(triangles({0}));
         c.Spoil(mesh);
         log.clear();
