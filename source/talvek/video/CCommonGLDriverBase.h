@@ -1,7 +1,7 @@
 // The non-template base of both OpenGL ES drivers (2.0 and 1.1). It holds what the GL drivers
 // keep on the CPU side and the slots they add to the driver interface.
 //
-// Made by a concrete GL driver, which owns it through the device. Renderer thread only.
+// Reference counted like every driver; the device owns it. Renderer thread only.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,8 @@ public:
     CGLTexture(const char* name, const boost::intrusive_ptr<CImage>& image, std::uint32_t glFormat,
                CCommonGLDriverBase* driver);
     ~CGLTexture() override;
+    CGLTexture(const CGLTexture&) = delete;
+    CGLTexture& operator=(const CGLTexture&) = delete;
 
     // The kept image's pixels; without one a new image of the original size (zero-filled) is
     // kept. GL contents are never read back.

@@ -2,9 +2,9 @@
 // like a real driver (global parameters, debug and batch buffers) and records what reaches the
 // driver side: every drawImpl (streams, primitives, material, technique, attribute map and world
 // transform), every commit, and every texture slot, in order, with fake GL names. Its textures
-// are the GL drivers' texture objects. Native files are read as far as their headers, like the
-// GL drivers do, so that refused ones stay refused. For tests and benchmarks of the driver
-// interface, batching and the texture manager. Renderer thread only.
+// are the GL drivers' texture objects. Its PVR and DDS loaders read the files' headers, so that
+// files the GL drivers refuse stay refused. For tests and benchmarks of the driver interface,
+// batching and the texture manager. Renderer thread only.
 #pragma once
 
 #include <cstdint>
@@ -104,10 +104,8 @@ public:
     {
         return talvek::video::EOO_0;
     }
-    talvek::video::E_DRIVER_TYPE getDriverType() const override
-    {
-        return talvek::video::CGLTexture::DRIVER_TYPE;
-    }
+    // Its shader manager is the null one, which the pink fallback finds by this type.
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
     talvek::video::E_COLOR_FORMAT getColorFormat() const override
     {
         return talvek::video::ECF_R8G8B8A8;
@@ -176,7 +174,8 @@ public:
             texture->releaseImage();
         return texture;
     }
-    // A texture object with a GL name whatever the container holds.
+    // A texture object with a GL name whatever the container holds; mip-mapped by the options,
+    // as the GL drivers make them.
     boost::intrusive_ptr<talvek::video::ITexture>
     createDeviceDependentNativeTextureFromFile(talvek::io::IReadFile*, const char* name,
                                                bool) override
@@ -184,6 +183,8 @@ public:
         ++nativeTexturesMade;
         boost::intrusive_ptr<talvek::video::CGLTexture> texture(new (
             talvek::memory::EMH_DEFAULT) talvek::video::CGLTexture(name, nullptr, GL_RGBA, this));
+        texture->setState(talvek::video::ITexture::ETS_HAS_MIPMAPS,
+                          getOption(talvek::video::EDO_MIPMAPS));
         generateTextureName(texture.get());
         return texture;
     }
