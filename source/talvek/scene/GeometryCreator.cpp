@@ -53,6 +53,8 @@ SCounts coneCounts(std::uint64_t segments)
 
 SCounts hillPlaneCounts(std::uint64_t width, std::uint64_t height)
 {
+    if (width == 0 || height == 0)
+        return {(width + 1) * (height + 1), 0};
     // A side past the limit exceeds it whatever the other; below it the products are exact.
     if (width >= kMaxVertexCount || height >= kMaxVertexCount)
         return {UINT64_MAX, UINT64_MAX};
@@ -70,10 +72,11 @@ bool checkCounts(const char* where, const char* request, const SCounts& counts)
     return true;
 }
 
-bool checkSegments(const char* where, unsigned segments, const SCounts& counts)
+// `kind` names the segments in the line ("segments", "shaft segments").
+bool checkSegments(const char* where, const char* kind, unsigned segments, const SCounts& counts)
 {
-    char request[32];
-    std::snprintf(request, sizeof request, "%u segments", segments);
+    char request[40];
+    std::snprintf(request, sizeof request, "%u %s", segments, kind);
     return checkCounts(where, request, counts);
 }
 
@@ -119,8 +122,7 @@ boost::intrusive_ptr<CMeshBuffer> createMeshBuffer(const char* where, unsigned m
         indices ? streams->setupStreams(vertices, streams->getAttributeMask()) : 0;
     if (!indices || !giveZeroedBlock(*vertices, vertexCount * stride) ||
         !giveZeroedBlock(*indices, 2 * indexCount)) {
-        os::logFailure(where, "out of memory for %u vertices and %u indices", vertexCount,
-                       indexCount);
+        os::logFailure(where, "no buffers for %u vertices and %u indices", vertexCount, indexCount);
         return nullptr;
     }
     streams->setVertexCount(vertexCount);
@@ -290,11 +292,13 @@ boost::intrusive_ptr<CMesh> createSphereMesh(unsigned mask, video::IVideoDriver*
                                              float radius, unsigned segmentCount,
                                              unsigned ringCount)
 {
-    static const char* const where = "createSphereMesh";
+    const char* const where = "createSphereMesh";
     // Signed 64 bits: the cut below may leave a count of 0 or -1, refused after it.
     std::int64_t segments = std::max<std::int64_t>(segmentCount, 2);
     std::int64_t rings = std::max<std::int64_t>(ringCount, 2);
-    if (segments * rings > kSphereGridLimit) {
+    // Both below 2^32: the product fits in 64 unsigned bits.
+    if (static_cast<std::uint64_t>(segments) * static_cast<std::uint64_t>(rings) >
+        static_cast<std::uint64_t>(kSphereGridLimit)) {
         if (segments > rings)
             segments = kSphereGridLimit / rings - 1;
         else
@@ -485,7 +489,7 @@ boost::intrusive_ptr<CMesh> createCylinderMesh(unsigned mask, video::IVideoDrive
 {
     const char* const where = "createCylinderMesh";
     const SCounts counts = cylinderCounts(segments, closeTop);
-    if (!checkSegments(where, segments, counts))
+    if (!checkSegments(where, "segments", segments, counts))
         return nullptr;
     const boost::intrusive_ptr<CMeshBuffer> buffer = createMeshBuffer(where, mask, driver, counts);
     if (!buffer)
@@ -552,7 +556,7 @@ boost::intrusive_ptr<CMesh> createConeMesh(unsigned mask, video::IVideoDriver* d
 {
     const char* const where = "createConeMesh";
     const SCounts counts = coneCounts(segments);
-    if (!checkSegments(where, segments, counts))
+    if (!checkSegments(where, "segments", segments, counts))
         return nullptr;
     const boost::intrusive_ptr<CMeshBuffer> buffer = createMeshBuffer(where, mask, driver, counts);
     if (!buffer)
@@ -595,8 +599,9 @@ boost::intrusive_ptr<CMesh> createArrowMesh(unsigned mask, video::IVideoDriver* 
                                             float headRadius, SColor shaftColor, SColor headColor)
 {
     const char* const where = "createArrowMesh";
-    if (!checkSegments(where, shaftSegments, cylinderCounts(shaftSegments, false)) ||
-        !checkSegments(where, headSegments, coneCounts(headSegments)))
+    if (!checkSegments(where, "shaft segments", shaftSegments,
+                       cylinderCounts(shaftSegments, false)) ||
+        !checkSegments(where, "head segments", headSegments, coneCounts(headSegments)))
         return nullptr;
     const boost::intrusive_ptr<CMesh> shaft = createCylinderMesh(
         mask, driver, shaftRadius, shaftHeight, shaftSegments, shaftColor, false, 0);
