@@ -264,6 +264,24 @@ TEST_F(LightSceneNode, AttributesGoInTheLightGroupAndComeBack)
     EXPECT_EQ(loaded->getAutomaticCulling(), scene::EAC_OFF);
 }
 
+TEST_F(LightSceneNode, HostileLightAttributesLeaveADefinedNode)
+{
+    const intrusive_ptr<CLightSceneNode> node = lightOfRadius(2);
+    const intrusive_ptr<io::CAttributes> attributes = adopt(new io::CAttributes());
+    node->serializeAttributes(attributes.get(), nullptr);
+    attributes->push("Light");
+    attributes->setAttribute("Radius", kNaN);
+    attributes->setAttribute("Type", "no such type");
+    attributes->pop();
+    node->deserializeAttributes(attributes.get(), nullptr);
+    // An unknown type keeps the point light; the NaN radius waits for a recalculation, which
+    // then bounds nothing.
+    EXPECT_EQ(node->getLightData()->Type, video::ELT_POINT);
+    expectBox(node->getBoundingBox(), {-2, -2, -2, 2, 2, 2});
+    node->doLightRecalc();
+    EXPECT_EQ(node->getAutomaticCulling(), scene::EAC_OFF);
+}
+
 TEST_F(LightSceneNode, LightPassHandsEachVisibleLightToTheDriver)
 {
     const intrusive_ptr<CLightSceneNode> shown = lightOfRadius(2);
