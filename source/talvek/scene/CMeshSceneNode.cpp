@@ -8,7 +8,7 @@
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/IAnimatedMesh.h"
 #include "talvek/scene/IMeshCache.h"
-#include "talvek/video/CMaterialRenderer.h"
+#include "talvek/scene/detail/materialBlending.h"
 #include "talvek/video/IVideoDriver.h"
 
 namespace talvek {
@@ -17,19 +17,6 @@ namespace scene {
 namespace {
 
 const core::aabbox3d<float> EMPTY_BOX{0, 0, 0, 0, 0, 0};
-
-// Whether the first pass of the material's current technique blends.
-bool isBlending(const video::CMaterial* material)
-{
-    if (!material || !material->getMaterialRenderer())
-        return false;
-    const video::CMaterialRenderer& renderer = *material->getMaterialRenderer();
-    const std::uint8_t technique = material->getTechnique();
-    if (technique >= renderer.getTechniqueCount() ||
-        renderer.getTechnique(technique).PassCount == 0)
-        return false;
-    return renderer.getRenderPass(technique, 0).RenderState.getBlendEnable();
-}
 
 }  // namespace
 
@@ -57,7 +44,7 @@ bool CMeshSceneNode::onRegisterSceneNode()
     }
     unsigned solid = 0, transparent = 0;
     for (unsigned i = 0; i < count && (solid == 0 || transparent == 0); ++i)
-        ++(isBlending(m_mesh->getMaterial(i).get()) ? transparent : solid);
+        ++(detail::isBlending(m_mesh->getMaterial(i).get()) ? transparent : solid);
     if (solid > 0)
         manager->registerNodeForRendering(this, nullptr, nullptr, ESNRP_SOLID);
     if (transparent > 0)
@@ -82,7 +69,7 @@ void CMeshSceneNode::render(void* renderData)
         if (!buffer)
             continue;
         const boost::intrusive_ptr<video::CMaterial> material = mesh->getMaterial(i);
-        if (!compiling && isBlending(material.get()) != transparentPass)
+        if (!compiling && detail::isBlending(material.get()) != transparentPass)
             continue;
         driver->setMaterial(material, mesh->getMaterialVertexAttributeMap(i));
         driver->drawMeshBuffer(buffer.get());

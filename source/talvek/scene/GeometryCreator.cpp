@@ -133,6 +133,17 @@ boost::intrusive_ptr<CMeshBuffer> createMeshBuffer(const char* where, unsigned m
         false);
 }
 
+// The buffer of a shape made of `segments` segments; null (logged) when the counts, the driver or
+// memory fail.
+boost::intrusive_ptr<CMeshBuffer> createSegmentedBuffer(const char* where, unsigned mask,
+                                                        video::IVideoDriver* driver,
+                                                        unsigned segments, const SCounts& counts)
+{
+    if (!checkSegments(where, "segments", segments, counts))
+        return nullptr;
+    return createMeshBuffer(where, mask, driver, counts);
+}
+
 // A new mesh holding the buffer, with the box of its vertices.
 boost::intrusive_ptr<CMesh>
 makeMesh(const boost::intrusive_ptr<CMeshBuffer>& buffer,
@@ -487,11 +498,8 @@ boost::intrusive_ptr<CMesh> createCylinderMesh(unsigned mask, video::IVideoDrive
                                                float radius, float length, unsigned segments,
                                                const SColor& color, bool closeTop, float slant)
 {
-    const char* const where = "createCylinderMesh";
-    const SCounts counts = cylinderCounts(segments, closeTop);
-    if (!checkSegments(where, "segments", segments, counts))
-        return nullptr;
-    const boost::intrusive_ptr<CMeshBuffer> buffer = createMeshBuffer(where, mask, driver, counts);
+    const boost::intrusive_ptr<CMeshBuffer> buffer = createSegmentedBuffer(
+        "createCylinderMesh", mask, driver, segments, cylinderCounts(segments, closeTop));
     if (!buffer)
         return nullptr;
     const unsigned T = segments;
@@ -554,11 +562,8 @@ boost::intrusive_ptr<CMesh> createConeMesh(unsigned mask, video::IVideoDriver* d
                                            float length, unsigned segments, const SColor& colorTop,
                                            const SColor& colorBottom, float slant)
 {
-    const char* const where = "createConeMesh";
-    const SCounts counts = coneCounts(segments);
-    if (!checkSegments(where, "segments", segments, counts))
-        return nullptr;
-    const boost::intrusive_ptr<CMeshBuffer> buffer = createMeshBuffer(where, mask, driver, counts);
+    const boost::intrusive_ptr<CMeshBuffer> buffer =
+        createSegmentedBuffer("createConeMesh", mask, driver, segments, coneCounts(segments));
     if (!buffer)
         return nullptr;
     const unsigned T = segments;

@@ -36,10 +36,9 @@ class ITriangleSelector;
 
 using SceneNodeHook =
     boost::intrusive::list_base_hook<boost::intrusive::link_mode<boost::intrusive::safe_link>>;
-using SceneNodeList =
-    boost::intrusive::list<ISceneNode, boost::intrusive::base_hook<SceneNodeHook>,
-                           boost::intrusive::constant_time_size<true>,
-                           boost::intrusive::size_type<std::uint32_t>>;
+using SceneNodeList = boost::intrusive::list<ISceneNode, boost::intrusive::base_hook<SceneNodeHook>,
+                                             boost::intrusive::constant_time_size<true>,
+                                             boost::intrusive::size_type<std::uint32_t>>;
 using SceneNodeVector = std::vector<ISceneNode*, core::SAllocator<ISceneNode*>>;
 using AnimatorVector = std::vector<ISceneNodeAnimator*, core::SAllocator<ISceneNodeAnimator*>>;
 
@@ -207,10 +206,7 @@ protected:
     void cloneMembers(ISceneNode* from);
 
 private:
-    void setFlag(std::uint32_t bit, bool on)
-    {
-        m_flags = on ? (m_flags | bit) : (m_flags & ~bit);
-    }
+    void setFlag(std::uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
     bool isAncestorOrSelf(const ISceneNode* node) const;
 
     core::stringc m_name;
