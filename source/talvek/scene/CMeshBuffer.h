@@ -14,9 +14,15 @@
 #include "talvek/video/CVertexStreams.h"
 
 namespace talvek {
+namespace collada {
+struct SBufferConfig;
+struct SMesh;
+}  // namespace collada
+
 namespace video {
 class CDriverBinding;
-}
+class IVideoDriver;
+}  // namespace video
 
 namespace scene {
 
@@ -28,6 +34,14 @@ public:
         : m_vertexStreams(streams), m_primitiveStream(primitives)
     {
     }
+    // Buffer `bufferIndex` of a Collada mesh: its index buffer and the vertex buffers of its
+    // sources, made through the driver the first time and kept in the records for the next
+    // buffer of the file, set up with the configurations. An attribute whose source is missing
+    // or unusable gets no stream; a buffer without position, with vertices or indices past its
+    // data, or of an unknown kind gets an empty primitive stream. Each such case is logged.
+    CMeshBuffer(video::IVideoDriver* driver, collada::SMesh& mesh, unsigned bufferIndex,
+                const collada::SBufferConfig& vertexConfig,
+                const collada::SBufferConfig& indexConfig);
     ~CMeshBuffer() override;
     CMeshBuffer(const CMeshBuffer&) = delete;
     CMeshBuffer& operator=(const CMeshBuffer&) = delete;

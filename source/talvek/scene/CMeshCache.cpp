@@ -187,11 +187,12 @@ boost::intrusive_ptr<IAnimatedMesh> CMeshCache::generate(const char* name, Make&
 
 // The shapes come from the geometry creator, which arrives with its own change; until then
 // the generators answer cached meshes only.
-boost::intrusive_ptr<IAnimatedMesh> CMeshCache::addHillPlaneMesh(
-    unsigned, const char* name, const core::dimension2d<float>&,
-    const core::dimension2d<unsigned>&, const boost::intrusive_ptr<video::CMaterial>&,
-    const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>&, float,
-    const core::dimension2d<float>&, const core::dimension2d<float>&)
+boost::intrusive_ptr<IAnimatedMesh>
+CMeshCache::addHillPlaneMesh(unsigned, const char* name, const core::dimension2d<float>&,
+                             const core::dimension2d<unsigned>&,
+                             const boost::intrusive_ptr<video::CMaterial>&,
+                             const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>&, float,
+                             const core::dimension2d<float>&, const core::dimension2d<float>&)
 {
     return generate(name, [] { return boost::intrusive_ptr<IMesh>(); });
 }

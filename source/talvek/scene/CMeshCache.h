@@ -33,7 +33,8 @@ public:
     boost::intrusive_ptr<IAnimatedMesh> getMeshByIndex(unsigned index) override;
     boost::intrusive_ptr<IAnimatedMesh> getMeshByFilename(const char* name) override;
     const char* getMeshFilename(unsigned index) const override;
-    const char* getMeshFilename(const boost::intrusive_ptr<const IAnimatedMesh>& mesh) const override;
+    const char*
+    getMeshFilename(const boost::intrusive_ptr<const IAnimatedMesh>& mesh) const override;
     const char* getMeshFilename(const boost::intrusive_ptr<const IMesh>& mesh) const override;
     bool setMeshFilename(unsigned index, const char* name) override;
     bool setMeshFilename(const boost::intrusive_ptr<const IAnimatedMesh>& mesh,
@@ -54,8 +55,8 @@ public:
     addArrowMesh(unsigned mask, const char* name, unsigned shaftSegments, unsigned headSegments,
                  float height, float shaftHeight, float shaftRadius, float headRadius,
                  video::SColor shaftColor, video::SColor headColor) override;
-    boost::intrusive_ptr<IAnimatedMesh> addSphereMesh(unsigned mask, const char* name,
-                                                      float radius, unsigned segmentCount,
+    boost::intrusive_ptr<IAnimatedMesh> addSphereMesh(unsigned mask, const char* name, float radius,
+                                                      unsigned segmentCount,
                                                       unsigned ringCount) override;
 
 private:

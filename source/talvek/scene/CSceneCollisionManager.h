@@ -47,10 +47,12 @@ public:
         return core::position2d<int>(-10000, -10000);
     }
     // Where the ellipsoid is, not falling.
-    core::vector3d<float> getCollisionResultPosition(
-        ITriangleSelector*, const core::vector3d<float>& ellipsoidPosition,
-        const core::vector3d<float>&, const core::vector3d<float>&, core::triangle3d<float>&,
-        bool& outFalling, float, const core::vector3d<float>&) override
+    core::vector3d<float> getCollisionResultPosition(ITriangleSelector*,
+                                                     const core::vector3d<float>& ellipsoidPosition,
+                                                     const core::vector3d<float>&,
+                                                     const core::vector3d<float>&,
+                                                     core::triangle3d<float>&, bool& outFalling,
+                                                     float, const core::vector3d<float>&) override
     {
         outFalling = false;
         return ellipsoidPosition;

@@ -204,8 +204,8 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver,
     m_collisionManager = new (memory::EMH_DEFAULT) CSceneCollisionManager(this, m_driver);
     m_meshLoaders.push_back(new (memory::EMH_DEFAULT)
                                 CColladaBinaryFileLoader(this, m_fileSystem.get()));
-    ISceneNodeFactory* nodeFactory = new (memory::EMH_DEFAULT)
-        CDefaultSceneNodeFactory(this, m_cursorControl, m_fileSystem);
+    ISceneNodeFactory* nodeFactory =
+        new (memory::EMH_DEFAULT) CDefaultSceneNodeFactory(this, m_cursorControl, m_fileSystem);
     registerSceneNodeFactory(nodeFactory);
     nodeFactory->drop();
     ISceneNodeAnimatorFactory* animatorFactory =
@@ -392,8 +392,7 @@ bool CSceneManager::registerNodeForRendering(ISceneNode* node,
                                        nodePosition.Z - m_camWorldPos.Z);
         const core::vector3d<float> e = node->getBoundingBox().getExtent();
         const core::vector3d<double> extent(e.X, e.Y, e.Z);
-        m_lightList.push_back(
-            {node, renderData, d.getLengthSQ() - 0.5 * extent.getLengthSQ()});
+        m_lightList.push_back({node, renderData, d.getLengthSQ() - 0.5 * extent.getLengthSQ()});
         return true;
     }
     case ESNRP_SKY_BOX:
@@ -629,8 +628,7 @@ CBatchSceneNode* CSceneManager::compile(ISceneNode* start, CBatchSceneNode* batc
 
 // --- services ------------------------------------------------------------------------------
 
-void CSceneManager::serializeAttributes(io::IAttributes* out,
-                                        io::SAttributeReadWriteOptions*) const
+void CSceneManager::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions*) const
 {
     if (!out)
         return;
@@ -750,8 +748,8 @@ void CSceneManager::registerSceneNodeAnimatorFactory(ISceneNodeAnimatorFactory* 
 
 CSceneManager* CSceneManager::createNewSceneManager(bool cloneContent)
 {
-    CSceneManager* manager = new (memory::EMH_DEFAULT) CSceneManager(
-        m_renderDriver, m_fileSystem, m_cursorControl, m_meshCache, m_guiEnvironment);
+    CSceneManager* manager = new (memory::EMH_DEFAULT)
+        CSceneManager(m_renderDriver, m_fileSystem, m_cursorControl, m_meshCache, m_guiEnvironment);
     if (cloneContent) {
         CSceneManagerRootNode* root = manager->getRootSceneNode();
         root->setName(m_root->getName());
@@ -892,8 +890,7 @@ void CSceneManager::writeSceneNode(io::IXMLWriter* writer, ISceneNode* node,
         }
     }
 
-    node->forEachChild(
-        [&](ISceneNode& child) { writeSceneNode(writer, &child, serializer); });
+    node->forEachChild([&](ISceneNode& child) { writeSceneNode(writer, &child, serializer); });
     attributes->drop();
     writer->writeClosingTag(element);
     writer->writeLineBreak();

@@ -237,8 +237,7 @@ public:
 
     // Steps of loadScene and saveScene.
     using XMLReader = io::IXMLReader<char16_t, IReferenceCounted>;
-    void readSceneNode(XMLReader* reader, ISceneNode* parent,
-                       ISceneUserDataSerializer* serializer);
+    void readSceneNode(XMLReader* reader, ISceneNode* parent, ISceneUserDataSerializer* serializer);
     void readMaterials(XMLReader* reader, ISceneNode* node);
     void readAnimators(XMLReader* reader, ISceneNode* node);
     void readUserData(XMLReader* reader, ISceneNode* node, ISceneUserDataSerializer* serializer);
@@ -257,10 +256,10 @@ private:
     // Renders the entries in order, keeping the current and next entry, then empties the list.
     template <class Entry> void renderList(Vector<Entry>& list, E_SCENE_NODE_RENDER_PASS pass);
     void renderShadows(video::IVideoDriver* driver);
-    template <class Start> CBatchSceneNode* compileFrom(const Start& starts, CBatchSceneNode* batch,
-                                                        bool flag,
-                                                        ISegmentCompileCallback* callback,
-                                                        const core::vector3d<float>& offset);
+    template <class Start>
+    CBatchSceneNode* compileFrom(const Start& starts, CBatchSceneNode* batch, bool flag,
+                                 ISegmentCompileCallback* callback,
+                                 const core::vector3d<float>& offset);
     void publishStatistics();
     void walkForRegistration(ISceneNode* start, bool cull);
     void readSceneNodeAt(XMLReader* reader, ISceneNode* parent,

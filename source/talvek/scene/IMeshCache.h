@@ -30,7 +30,8 @@ public:
     virtual boost::intrusive_ptr<IAnimatedMesh> getMeshByFilename(const char* name) = 0;
     // Null when absent.
     virtual const char* getMeshFilename(unsigned index) const = 0;
-    virtual const char* getMeshFilename(const boost::intrusive_ptr<const IAnimatedMesh>& mesh) const = 0;
+    virtual const char*
+    getMeshFilename(const boost::intrusive_ptr<const IAnimatedMesh>& mesh) const = 0;
     virtual const char* getMeshFilename(const boost::intrusive_ptr<const IMesh>& mesh) const = 0;
     // The name is stored as given (capitals stay); false when the mesh is absent.
     virtual bool setMeshFilename(unsigned index, const char* name) = 0;

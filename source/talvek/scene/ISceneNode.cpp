@@ -295,26 +295,42 @@ void ISceneNode::addAnimator(ISceneNodeAnimator* animator)
     animator->onBind(this);
 }
 
-void ISceneNode::removeAnimator(ISceneNodeAnimator* animator)
+namespace {
+
+// Unbinds and drops the first entry equal to animator.
+void unbindFrom(AnimatorVector& list, ISceneNodeAnimator* animator, ISceneNode* node)
 {
-    for (auto it = m_animators.begin(); it != m_animators.end(); ++it) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
         if (*it == animator) {
-            animator->onUnbind(this);
-            m_animators.erase(it);
+            animator->onUnbind(node);
+            list.erase(it);
             animator->drop();
             return;
         }
     }
 }
 
-void ISceneNode::removeAnimators()
+// Unbinds and drops every entry; the list is empty before the first animator hears of it.
+void unbindAll(AnimatorVector& list, ISceneNode* node)
 {
     AnimatorVector animators;
-    animators.swap(m_animators);
+    animators.swap(list);
     for (ISceneNodeAnimator* animator : animators) {
-        animator->onUnbind(this);
+        animator->onUnbind(node);
         animator->drop();
     }
+}
+
+}  // namespace
+
+void ISceneNode::removeAnimator(ISceneNodeAnimator* animator)
+{
+    unbindFrom(m_animators, animator, this);
+}
+
+void ISceneNode::removeAnimators()
+{
+    unbindAll(m_animators, this);
 }
 
 void ISceneNode::addBindedAnimator(ISceneNodeAnimator* animator)
@@ -331,24 +347,12 @@ void ISceneNode::addBindedAnimator(ISceneNodeAnimator* animator)
 
 void ISceneNode::removeBindedAnimator(ISceneNodeAnimator* animator)
 {
-    for (auto it = m_bindedAnimators.begin(); it != m_bindedAnimators.end(); ++it) {
-        if (*it == animator) {
-            animator->onUnbind(this);
-            m_bindedAnimators.erase(it);
-            animator->drop();
-            return;
-        }
-    }
+    unbindFrom(m_bindedAnimators, animator, this);
 }
 
 void ISceneNode::removeBindedAnimators()
 {
-    AnimatorVector animators;
-    animators.swap(m_bindedAnimators);
-    for (ISceneNodeAnimator* animator : animators) {
-        animator->onUnbind(this);
-        animator->drop();
-    }
+    unbindAll(m_bindedAnimators, this);
 }
 
 void ISceneNode::setTriangleSelector(ITriangleSelector* selector)
@@ -377,7 +381,8 @@ template <class Node, class Match> Node* findInSubtree(Node* start, Match&& matc
 
 ISceneNode* ISceneNode::getSceneNodeFromName(const char* name)
 {
-    return const_cast<ISceneNode*>(static_cast<const ISceneNode*>(this)->getSceneNodeFromName(name));
+    return const_cast<ISceneNode*>(
+        static_cast<const ISceneNode*>(this)->getSceneNodeFromName(name));
 }
 
 const ISceneNode* ISceneNode::getSceneNodeFromName(const char* name) const
@@ -497,8 +502,7 @@ void ISceneNode::serializeAttributes(io::IAttributes* out,
     }
 }
 
-void ISceneNode::deserializeAttributes(io::IAttributes* in,
-                                       io::SAttributeReadWriteOptions* options)
+void ISceneNode::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options)
 {
     if (!in)
         return;

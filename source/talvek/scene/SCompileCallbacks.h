@@ -24,8 +24,7 @@ public:
 struct SDefaultSegmentCompileCallback : ISegmentCompileCallback {
     SDefaultSegmentCompileCallback(CBatchSceneNode* batchNode, CSceneManager* manager,
                                    ISegmentCompileCallback* callerCallback, int segment)
-        : BatchNode(batchNode), Manager(manager), CallerCallback(callerCallback),
-          Segment(segment)
+        : BatchNode(batchNode), Manager(manager), CallerCallback(callerCallback), Segment(segment)
     {
     }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,7 +19,12 @@
 #include "talvek/scene/ISceneNodeFactory.h"
 #include "talvek/scene/ISceneUserDataSerializer.h"
 #include "talvek/scene/ITimelineController.h"
+#include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CNullDriver.h"
+#include "talvek/video/CNullShaderManager.h"
+#include "talvek/video/CVertexStreams.h"
+#include "talvek/video/SVertexStream.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 
 namespace testsupport {
@@ -35,7 +41,7 @@ struct SDeviceFirst {
 // A null driver with global parameters and debug buffers (so that the full-screen quad draws),
 // `lights` dynamic lights, and a log of the pass-related calls: "option 0x80 on|off",
 // "colorMask 0000|1111", "depthRange <near> <far>", "draw <material name or null> <technique>".
-class CLoggingDriver : private detail::SDeviceFirst, public talvek::video::CNullDriver {
+class CLoggingDriver : public detail::SDeviceFirst, public talvek::video::CNullDriver {
 public:
     explicit CLoggingDriver(unsigned short lights = 8)
         : CNullDriver(static_cast<talvek::IDevice*>(&device))
@@ -44,6 +50,22 @@ public:
         initImplementationDependentData();
     }
     ~CLoggingDriver() override { clearImplementationDependentData(); }
+
+    // A material of its own one-pass renderer (named as the material), blending or not.
+    boost::intrusive_ptr<talvek::video::CMaterial> makeMaterial(const char* name, bool blend)
+    {
+        auto& shaders = *static_cast<talvek::video::CNullShaderManager*>(m_shaderManager);
+        const boost::intrusive_ptr<talvek::video::IShader> shader = shaders.createShader(name);
+        talvek::video::CMaterialRendererManager& renderers = *m_rendererManager;
+        renderers.beginMaterialRenderer(name, true);
+        renderers.beginTechnique(nullptr);
+        talvek::video::detail::renderpass::SRenderState state;
+        state.setBlendEnable(blend);
+        renderers.addRenderPass(shader, state);
+        renderers.endTechnique(true, 0);
+        const std::uint16_t id = renderers.endMaterialRenderer();
+        return talvek::video::CMaterial::allocate(renderers.getRenderer(id), name);
+    }
 
     void setOption(unsigned mask, bool on) override
     {
@@ -70,9 +92,16 @@ public:
         depthNear = zNear;
         depthFar = zFar;
     }
-    bool drawImpl(const boost::intrusive_ptr<talvek::video::CVertexStreams>&,
+    bool drawImpl(const boost::intrusive_ptr<talvek::video::CVertexStreams>& streams,
                   const talvek::video::CPrimitiveStream&, talvek::video::CDriverBinding**) override
     {
+        // The first colour of a coloured vertex block (the full-screen quad's).
+        const talvek::video::SVertexStream* color =
+            streams ? streams->getStream(talvek::video::EVA_COLOR0) : nullptr;
+        if (color && color->Buffer && color->Buffer->getData())
+            std::memcpy(&firstColor,
+                        static_cast<const unsigned char*>(color->Buffer->getData()) + color->Offset,
+                        sizeof firstColor);
         const char* name = m_currentMaterial ? m_currentMaterial->getName().c_str() : nullptr;
         calls.push_back("draw " + std::string(name ? name : "null") + " " +
                         std::to_string(m_currentTechnique));
@@ -80,6 +109,7 @@ public:
     }
 
     CallLog calls;
+    std::uint32_t firstColor = 0;
     float depthNear = 0.25f;
     float depthFar = 0.75f;
 };
