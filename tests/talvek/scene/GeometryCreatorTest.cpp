@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "GeometryCreatorTestSupport.h"
+#include "talvek/scene/CMeshCache.h"
+#include "talvek/scene/IAnimatedMesh.h"
 #include "talvek/video/CNullDriver.h"
 #include "talvek/video/MaterialTestSupport.h"
 
@@ -468,6 +470,42 @@ TEST_F(GeometryTest, TerrainMeshIsNeverBuilt)
     EXPECT_FALSE(scene::createTerrainMesh(nullptr, nullptr, {1, 1}, 10, driver, {16, 16}, false));
     EXPECT_FALSE(scene::createTerrainMesh(nullptr, nullptr, {0, 0}, 0, nullptr, {0, 0}, true));
     EXPECT_EQ(log.count(), 0u);
+}
+
+// The mesh cache's generators make their shapes here, each once per name, and keep no failure.
+TEST_F(GeometryTest, MeshCacheGeneratesEachShapeOncePerName)
+{
+    const boost::intrusive_ptr<scene::CMeshCache> cache =
+        testsupport::adopt(new scene::CMeshCache(driver));
+    const boost::intrusive_ptr<scene::IAnimatedMesh> ball =
+        cache->addSphereMesh(kFullMask, "ball", 5, 16, 16);
+    ASSERT_TRUE(ball);
+    EXPECT_EQ(ball->getFrameCount(), 1u);
+    EXPECT_EQ(vertexCountOf(*ball->getMeshBuffer(0)), 274u);
+    EXPECT_EQ(ball->getBoundingBox().MaxEdge.Y, ball->getFrame(0)->getBoundingBox().MaxEdge.Y);
+    EXPECT_EQ(cache->addSphereMesh(kFullMask, "BALL", 1, 4, 4), ball);
+
+    const boost::intrusive_ptr<scene::IAnimatedMesh> pointer =
+        cache->addArrowMesh(kFullMask, "arrow", 4, 8, 1, 0.6f, 0.05f, 0.3f, kRed, kBlue);
+    ASSERT_TRUE(pointer);
+    EXPECT_EQ(pointer->getMeshBufferCount(), 2u);
+    const boost::intrusive_ptr<scene::IAnimatedMesh> ground = cache->addHillPlaneMesh(
+        kFullMask, "ground", {1, 1}, {3, 3}, nullptr, nullptr, 0.5f, {1, 1}, {1, 1});
+    ASSERT_TRUE(ground);
+    EXPECT_EQ(vertexCountOf(*ground->getMeshBuffer(0)), 16u);
+    EXPECT_EQ(cache->getMeshCount(), 3u);
+
+    log.clear();
+    EXPECT_FALSE(cache->addSphereMesh(kFullMask, "huge", 1, k2to16, k2to16));
+    EXPECT_FALSE(cache->addHillPlaneMesh(kFullMask, "none", {1, 1}, {0, 3}, nullptr, nullptr, 0,
+                                         {1, 1}, {1, 1}));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{
+                  "createSphereMesh: 65536 segments and 65536 rings leave fewer than 2 of either "
+                  "below the vertex limit",
+                  "createHillPlaneMesh: 0 x 3 tiles, no triangle to build"}));
+    EXPECT_EQ(cache->getMeshCount(), 3u);
+    EXPECT_FALSE(cache->isMeshLoaded("huge"));
 }
 
 // The hill plane is the one shape whose buffer takes a material: it is the caller's.
