@@ -63,7 +63,7 @@ bool readCulling(const io::IAttributes& in, const char* name, E_CULLING_TYPE& ou
         return false;
     char* end = nullptr;
     errno = 0;
-    const long value = std::strtol(text, &end, 10);
+    const long long value = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX)
         return false;
     out = static_cast<E_CULLING_TYPE>(value);
