@@ -12,7 +12,6 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/video/CNullDriver.h"
 #include "testsupport/LogCapture.h"
-#include "testsupport/talvek/CClientBuffer.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
@@ -20,6 +19,16 @@
 namespace streamtest {
 
 using BufferPtr = boost::intrusive_ptr<talvek::video::IBuffer>;
+
+// A client-memory buffer as the null driver makes them, but from the test's heap, so that the
+// engine allocations a test counts are only those of the code under test.
+inline BufferPtr clientBuffer(talvek::video::E_BUFFER_TYPE type,
+                              talvek::video::E_BUFFER_USAGE usage, unsigned size, void* data,
+                              bool takeOwnership)
+{
+    return BufferPtr(
+        new talvek::video::CNullDriver::CBuffer(type, usage, size, data, takeOwnership), false);
+}
 
 namespace detail {
 // The device, made before the driver that uses it.
@@ -37,7 +46,7 @@ public:
                            unsigned size, void* data, bool takeOwnership) override
     {
         ++created;
-        return testsupport::makeClientBuffer(type, usage, size, data, takeOwnership);
+        return clientBuffer(type, usage, size, data, takeOwnership);
     }
 
     int created = 0;
@@ -50,7 +59,7 @@ inline BufferPtr bufferOf(const void* bytes, unsigned size,
     void* data = size ? TalvekAlloc(size, talvek::memory::EMH_DEFAULT) : nullptr;
     if (size)
         std::memcpy(data, bytes, size);
-    return testsupport::makeClientBuffer(type, talvek::video::EBU_CLIENT, size, data, true);
+    return clientBuffer(type, talvek::video::EBU_CLIENT, size, data, true);
 }
 
 template <class T>

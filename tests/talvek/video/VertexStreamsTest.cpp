@@ -279,8 +279,7 @@ TEST_F(VertexStreams, UpdateStatesSeesBuffersWithoutClientCopy)
 {
     const StreamsPtr streams = CVertexStreams::allocate(0, NORMAL);
     const BufferPtr a = streamtest::zeroBuffer(4);
-    const BufferPtr driverOnly =
-        testsupport::makeClientBuffer(EBT_VERTEX, EBU_STATIC, 4, nullptr, true);
+    const BufferPtr driverOnly = streamtest::clientBuffer(EBT_VERTEX, EBU_STATIC, 4, nullptr, true);
     streams->setStreamBuffer(streams->begin(), a);
     streams->setStreamBuffer(streams->begin() + 1, a);
     streams->setFlag(CVertexStreams::EVSF_CLIENT_DATA, false);

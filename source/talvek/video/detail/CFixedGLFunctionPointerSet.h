@@ -1,0 +1,23 @@
+// The GL entry points the common GL driver calls where the two OpenGL ES versions name them
+// apart, for the OpenGL ES 1.1 driver: the OES-suffixed names. Carries no data.
+#pragma once
+
+#include "talvek/video/detail/GLSuffixedEntryPoints.h"
+
+namespace talvek {
+namespace video {
+namespace detail {
+
+struct CFixedGLFunctionPointerSet : SGLBufferMapping {
+#define TALVEK_GL_FIXED_FORWARD(ret, name, params, args)                                           \
+    static ret name params                                                                         \
+    {                                                                                              \
+        return gl().name##OES args;                                                                \
+    }
+    TALVEK_GL_SUFFIXED_ENTRY_POINTS(TALVEK_GL_FIXED_FORWARD)
+#undef TALVEK_GL_FIXED_FORWARD
+};
+
+}  // namespace detail
+}  // namespace video
+}  // namespace talvek
