@@ -66,11 +66,13 @@ talvek::video::E_DRIVER_TYPE s_driverType = talvek::video::EDT_OGLES_BEST;
 
 // The texture manager steps its reload cursor itself once it can reload textures
 // (loadAllTexture); until then the cursor walks the registered textures without reloading them.
-template <class Manager, class = void> struct HasTextureReload : std::false_type {};
+template <class Manager, class = void> struct HasTextureReload : std::false_type {
+};
 template <class Manager>
 struct HasTextureReload<Manager,
                         decltype(std::declval<Manager&>().loadAllTexture(std::declval<int&>()))>
-    : std::true_type {};
+    : std::true_type {
+};
 
 template <class Manager> void reloadNextTexture(Manager& textures, int& cursor)
 {

@@ -34,9 +34,10 @@ bool StandInGame::GetClearColor(talvek::video::SColor& colour)
 
 bool StandInGame::onEvent(const talvek::SEvent& event)
 {
-    if (event.EventType == talvek::EET_POINTER_INPUT_EVENT)
-        sys::println("StandInGame: touch %d at %d, %d (kind %d) dropped", event.PointerInput.ID,
-                     event.PointerInput.X, event.PointerInput.Y,
-                     static_cast<int>(event.PointerInput.Event));
+    if (event.EventType != talvek::EET_POINTER_INPUT_EVENT)
+        return Application::onEvent(event);
+    sys::println("StandInGame: touch %d at %d, %d (kind %d) dropped", event.PointerInput.ID,
+                 event.PointerInput.X, event.PointerInput.Y,
+                 static_cast<int>(event.PointerInput.Event));
     return false;
 }

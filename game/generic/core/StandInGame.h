@@ -1,5 +1,6 @@
 // The game object until the game class arrives: no states, a clear colour, and a set of small
-// textures so that a lost GL context has something to reload. Touches are logged and dropped.
+// textures so that a lost GL context has something to reload. Touches are logged and dropped
+// (there is no state to take them); keys reach the touch screen.
 #pragma once
 
 #include "generic/core/Application.h"

@@ -83,8 +83,8 @@ protected:
         InIGM = false;
         m_bIsPlayMovie = false;
         m_IsSlideEnable = 0;
-        device = talvek::createDevice(talvek::video::EDT_NULL, {800, 480}, 16, false, false,
-                                      false, nullptr);
+        device = talvek::createDevice(talvek::video::EDT_NULL, {800, 480}, 16, false, false, false,
+                                      nullptr);
         ASSERT_NE(device, nullptr);
         application.SetParts(&parts);
         application.InitWin32(device, 0, nullptr);
@@ -196,10 +196,10 @@ TEST_F(ApplicationTest, OrientationTurnsOnlyInMenusAndWhenAllowed)
         int asked;
         int expected;
     } const cases[] = {
-        {"MainMenu", false, true, 0, 1, 1},   {"Splash", false, true, 0, 1, 1},
-        {"Loading", false, true, 0, 1, 1},    {"Gameplay", false, true, 0, 1, 0},
-        {"Gameplay", true, true, 0, 1, 1},    {nullptr, false, true, 0, 1, 0},
-        {"MainMenu", false, false, 0, 1, 0},  {"MainMenu", false, true, 1, 1, 0},
+        {"MainMenu", false, true, 0, 1, 1},  {"Splash", false, true, 0, 1, 1},
+        {"Loading", false, true, 0, 1, 1},   {"Gameplay", false, true, 0, 1, 0},
+        {"Gameplay", true, true, 0, 1, 1},   {nullptr, false, true, 0, 1, 0},
+        {"MainMenu", false, false, 0, 1, 0}, {"MainMenu", false, true, 1, 1, 0},
         {"MainMenu", false, true, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -241,9 +241,9 @@ TEST_F(ApplicationTest, PauseSavesTheMasterVolumeAndResumeRestoresIt)
         EXPECT_TRUE(application.IsPaused());
         EXPECT_EQ(parts.volume, 0.0f);
         EXPECT_EQ(masterVolume, volume);
-        EXPECT_EQ(parts.calls, (std::vector<std::string>{"SetMasterVolume 0.000000",
-                                                         "DeactivateSoundContext",
-                                                         "PauseCurrentState"}));
+        EXPECT_EQ(parts.calls,
+                  (std::vector<std::string>{"SetMasterVolume 0.000000", "DeactivateSoundContext",
+                                            "PauseCurrentState"}));
         parts.calls.clear();
         application.Resume();
         EXPECT_FALSE(application.IsPaused());
@@ -267,9 +267,9 @@ TEST_F(ApplicationTest, SoundsStayPausedWhileAnInGameMenuIsOpen)
     parts.calls.clear();
     InIGM = true;
     application.Resume();
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"SetMasterVolume 1.000000",
-                                                     "ActivateSoundContext",
-                                                     "ResumeCurrentState"}));
+    EXPECT_EQ(parts.calls,
+              (std::vector<std::string>{"SetMasterVolume 1.000000", "ActivateSoundContext",
+                                        "ResumeCurrentState"}));
 }
 
 TEST_F(ApplicationTest, ResumeWithoutPauseDoesNothing)
@@ -330,8 +330,8 @@ TEST_F(ApplicationTest, AMoviePathThatDoesNotFitIsRefused)
     application.PlayMovie(nullptr, false, false);
     EXPECT_FALSE(m_bIsPlayMovie);
     EXPECT_EQ(m_pMovieName, longest);
-    EXPECT_TRUE(log.contains(
-        "Application::PlayMovie: refused a movie path of 128 bytes (at most 127)"));
+    EXPECT_TRUE(
+        log.contains("Application::PlayMovie: refused a movie path of 128 bytes (at most 127)"));
     EXPECT_TRUE(
         log.contains("Application::PlayMovie: refused a movie path of 0 bytes (at most 127)"));
 }
@@ -349,8 +349,8 @@ TEST_F(ApplicationTest, ALanguageChangeLoadsTextsAndFontsOnce)
     EXPECT_EQ(parts.fontsLanguage, -1);
     for (int outside : {-1, 12, 1000}) {
         EXPECT_FALSE(application.ChangeLanguage(outside));
-        EXPECT_TRUE(log.contains("Application::ChangeLanguage: no language " +
-                                 std::to_string(outside)));
+        EXPECT_TRUE(
+            log.contains("Application::ChangeLanguage: no language " + std::to_string(outside)));
     }
     EXPECT_EQ(parts.settingsLanguage, -1);
 }
