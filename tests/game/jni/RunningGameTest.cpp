@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JniTestSupport.h"
@@ -315,6 +316,34 @@ TEST_F(RunningGameTest, AMovieRequestReachesTheHostAfterTheFrame)
     EXPECT_FALSE(m_bIsPlayMovie);
     render();
     EXPECT_EQ(takeCalls(), "");
+}
+
+// As the host runs it: the class inits on the main thread, the renderer on "GLThread"; the
+// game's calls into Java from a frame run on the renderer thread's own environment.
+TEST_F(RunningGameTest, TheRendererRunsOnItsOwnThread)
+{
+    app->PlayMovie("data/movie/outro.mp4", false, false);
+    std::thread renderer([this] {
+        JNIEnv* glEnv = nullptr;
+        JavaVMAttachArgs arguments{JNI_VERSION_1_4, const_cast<char*>("GLThread"), nullptr};
+        ASSERT_EQ(testsupport::javaVm()->AttachCurrentThread(reinterpret_cast<void**>(&glEnv),
+                                                             &arguments),
+                  JNI_OK);
+        ZQM(GameRenderer_nativeResize)(glEnv, nullptr, 854, 480);
+        parts.env = glEnv;
+        ZQM(GameRenderer_nativeRender)(glEnv, nullptr);
+        EXPECT_FALSE(glEnv->ExceptionCheck());
+        testsupport::javaVm()->DetachCurrentThread();
+    });
+    renderer.join();
+    parts.env = env;
+    EXPECT_EQ(parts.frames, 1);
+    EXPECT_EQ(parts.interruptibleInFrame, 0);
+    EXPECT_EQ(ZQM(Game_nativeCanInterrupt)(env, game()), 1);
+    EXPECT_EQ(takeCalls(), "GLThread: playVideo(data/movie/outro.mp4)");
+    EXPECT_EQ(s_windowWidth, 854);
+    nativeSendAppBackground();
+    EXPECT_EQ(takeCalls(), "main: sendAppToBackground()");
 }
 
 TEST_F(RunningGameTest, TouchesBecomePointerEventsOnceTheMenuIsLoaded)
