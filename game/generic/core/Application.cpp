@@ -8,7 +8,6 @@
 #include "generic/res/ResourcePath.h"
 #include "jni/AppLayer.h"
 #include "jni/HostCalls.h"
-#include "talvek/IDevice.h"
 #include "talvek/ITimer.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/os/Timer.h"
@@ -70,11 +69,9 @@ Application::~Application()
     m_moviePlayer.reset();
     m_touchScreen.reset();
     m_accelerometer.reset();
-    if (m_device) {
-        if (m_device->getEventReceiver() == this)
-            m_device->setEventReceiver(nullptr);
-        m_device->drop();
-    }
+    if (m_device && m_device->getEventReceiver() == this)
+        m_device->setEventReceiver(nullptr);
+    m_device.reset();
     talvek::core::setProcessBufferHeapSize(0);
     if (s_instance == this)
         s_instance = nullptr;
@@ -101,9 +98,6 @@ void Application::Init(talvek::IDevice* device)
         sys::println("Application::Init: no device");
         return;
     }
-    device->grab();
-    if (m_device)
-        m_device->drop();
     m_device = device;
     m_driver = device->getVideoDriver();
     if (m_driver && m_driver->getTextureManager()) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "generic/core/CPXLMoviePlayer.h"
 #include "generic/core/IntBackground.h"
 #include "generic/io/Accelerometer/AccelerometerBase.h"
@@ -14,11 +16,11 @@
 #include "generic/texts/StringMgr.h"
 #include "generic/texts/TypeLanguage.h"
 #include "talvek/AppPath.h"
+#include "talvek/IDevice.h"
 #include "talvek/IEventReceiver.h"
 #include "talvek/video/SColor.h"
 
 namespace talvek {
-class IDevice;
 namespace video {
 class IVideoDriver;
 }
@@ -109,7 +111,7 @@ public:
     bool onEvent(const talvek::SEvent& event) override;
     // Creates the touch screen and the accelerometer, then Init.
     void InitWin32(talvek::IDevice* device, int argc, char** argv);
-    // Keeps the device (one reference) and its driver and becomes its event receiver.
+    // Holds a reference on the device, keeps its driver and becomes its event receiver.
     virtual void Init(talvek::IDevice* device);
     virtual void Quit() {}
     void OnMovieStateChange(CPXLMoviePlayer* player, EPXLMoviePlayerState state) override;
@@ -159,7 +161,7 @@ public:
     void DrawIntBackground(int unloaded, int reloaded, bool complete);
     void DeinitIntBackground();
 
-    talvek::IDevice* GetDevice() const { return m_device; }
+    talvek::IDevice* GetDevice() const { return m_device.get(); }
     talvek::video::IVideoDriver* GetVideoDriver() const { return m_driver; }
     TouchScreenWin32* GetTouchScreen() const { return m_touchScreen.get(); }
     AccelerometerBase* GetAccelerometer() const { return m_accelerometer.get(); }
@@ -176,7 +178,7 @@ public:
 private:
     bool sameLanguage(int language) const;
 
-    talvek::IDevice* m_device = nullptr;
+    boost::intrusive_ptr<talvek::IDevice> m_device;
     std::unique_ptr<TouchScreenWin32> m_touchScreen;
     std::unique_ptr<AccelerometerBase> m_accelerometer;
     talvek::video::IVideoDriver* m_driver = nullptr;
