@@ -318,6 +318,34 @@ TEST_F(ApplicationTest, AMovieRequestWaitsForTheHostAndFinishesAtOnce)
     EXPECT_FALSE(movieLoaded);
 }
 
+TEST_F(ApplicationTest, AMovieReadyDuringThePauseReplaysAtTheResume)
+{
+    application.PlayMovie("data/movies/intro.mp4", false, false);
+    isVideoFinish = false;
+    parts.stateName = "Gameplay";
+    application.Pause();
+    EXPECT_TRUE(parts.calls.empty()) << "a playing movie keeps the state as it is";
+    application.OnMovieStateChange(nullptr, EPXL_MOVIE_READY);
+    EXPECT_TRUE(needRePlayMovie);
+    application.Resume();
+    EXPECT_FALSE(needRePlayMovie);
+    EXPECT_TRUE(isVideoFinish) << "the replayed movie stops at once";
+    EXPECT_TRUE(parts.calls.empty()) << "nothing else resumes";
+}
+
+TEST_F(ApplicationTest, ALoadedMovieIsNotReplayed)
+{
+    application.PlayMovie("data/movies/intro.mp4", false, false);
+    isVideoFinish = false;
+    application.Pause();
+    application.OnMovieStateChange(nullptr, EPXL_MOVIE_LOADED);
+    EXPECT_TRUE(movieLoaded);
+    application.OnMovieStateChange(nullptr, EPXL_MOVIE_READY);
+    EXPECT_FALSE(needRePlayMovie);
+    application.OnMovieStateChange(nullptr, EPXL_MOVIE_FINISHED);
+    EXPECT_TRUE(isVideoFinish);
+}
+
 TEST_F(ApplicationTest, AMoviePathThatDoesNotFitIsRefused)
 {
     std::strcpy(m_pMovieName, "earlier.mp4");
