@@ -374,6 +374,11 @@ void Application::PXL_DisplayIndicator(bool show, bool, bool)
     }
 }
 
+void Application::PXL_EnterTwitter(int)
+{
+    nativeOpenBrowser(kSocialPageAddress);
+}
+
 void Application::DrawIntBackground(int unloaded, int reloaded, bool complete)
 {
     const bool splash = g_nScreenState == SCREEN_SPLASH;

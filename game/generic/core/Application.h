@@ -156,6 +156,17 @@ public:
     void PlayMovie(const char* path, bool flag, bool enableSkip);
     // Shows or hides the host's busy spinner.
     void PXL_DisplayIndicator(bool show, bool, bool);
+    // The maker's social page in the host's browser.
+    static void PXL_EnterTwitter(int);
+    static constexpr const char* kSocialPageAddress = "https://www.torvanel.com/social";
+    // Hooks of other platforms; nothing to do here.
+    static void PXL_SetStatusBarHidden(bool) {}
+    static void PXL_checkUserMusic() {}
+    static void PXL_showiPodPlaylistText(const char*, int) {}
+    static void PXL_hideiPodPlaylistText() {}
+    static void PXL_updateiPodPlaylistPos(int, int) {}
+    static void NotifyTrophy(int) {}
+    static bool useHighResTexture() { return true; }
 
     // The start-up background of the texture reload after a context loss.
     void DrawIntBackground(int unloaded, int reloaded, bool complete);

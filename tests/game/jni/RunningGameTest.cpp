@@ -530,6 +530,13 @@ TEST_F(RunningGameTest, TheSpinnerGoesToTheHost)
     s_bReturnFromLoadMap = false;
 }
 
+TEST_F(RunningGameTest, TheSocialPageOpensInTheHostsBrowser)
+{
+    Application::PXL_EnterTwitter(0);
+    EXPECT_EQ(takeCalls(),
+              std::string("main: openBrowser(") + Application::kSocialPageAddress + ")");
+}
+
 TEST_F(RunningGameTest, LoadHandsTheVmToTheAudioEngine)
 {
     EXPECT_EQ(JNI_OnLoad(testsupport::javaVm(), nullptr), 0x00010004);

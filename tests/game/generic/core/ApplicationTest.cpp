@@ -63,9 +63,11 @@ public:
         Application::_Draw(ms);
     }
     void _Update(int ms) override { updateMs.push_back(ms); }
+    void _LoadingRefreshCallback() override { ++loadingRefreshes; }
 
     std::vector<int> drawMs;
     std::vector<int> updateMs;
+    int loadingRefreshes = 0;
 };
 
 // A shell on the null device, as appInit makes it, with the process-wide values at their start.
@@ -399,6 +401,13 @@ TEST_F(ApplicationTest, TheViewportIsTheDrivers)
     EXPECT_EQ(application.GetViewPortHeight(), 480);
     EXPECT_EQ(application.GetScreenWidth(), Application::kDefaultScreenWidth);
     EXPECT_EQ(application.GetScreenHeight(), Application::kDefaultScreenHeight);
+}
+
+TEST_F(ApplicationTest, LongLoadsRefreshThroughTheInstance)
+{
+    Application::LoadingRefreshCallback();
+    Application::LoadingRefreshCallback();
+    EXPECT_EQ(application.loadingRefreshes, 2);
 }
 
 TEST(ApplicationWithoutDevice, UpdatesAndAnswersWithoutCrashing)
