@@ -1,10 +1,10 @@
 // Any bytes as a texture file through the texture manager of a recording driver: named by the
 // first byte (".png", ".tga", ".bmp", ".jpg" or ".dds", so the extension pass sees every loader),
 // the rest is the file. Loading must return; a texture it gives is registered under the file's
-// name and found again without reading the file. Files whose header declares a huge image for
-// any loader, and ZIP files (their members are whatever the archive says; the ZIP reader has a
-// target of its own), are skipped. Lines are formatted through a logger whose receiver swallows
-// them.
+// name and found again without reading the file, and colour keys and normal maps run on it. Files
+// whose header declares a huge image for any loader, and ZIP files (their members are whatever the
+// archive says; the ZIP reader has a target of its own), are skipped. Lines are formatted through a
+// logger whose receiver swallows them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const boost::intrusive_ptr<ITexture> texture = manager.getTexture(read, nullptr, false);
         if (texture && manager.getTexture(read, nullptr, false) != texture)
             std::abort();
+        // The pixel work runs on whatever size and format the file gave.
+        if (texture) {
+            manager.makeColorKeyTexture(texture.get(), core::position2d<int>(0, 0));
+            manager.makeNormalMapTexture(texture.get(), 2.0f);
+        }
     }
     read->drop();
     std::free(bytes);

@@ -1,6 +1,6 @@
 #include "talvek/io/textureText.h"
 
-#include <cassert>
+#include "talvek/video/IVideoDriver.h"
 
 namespace talvek {
 namespace io {
@@ -8,19 +8,17 @@ namespace io {
 core::stringc toString(const boost::intrusive_ptr<video::ITexture>& texture,
                        video::IVideoDriver* driver)
 {
-    assert(driver == nullptr && "texture text needs the texture manager");
-    (void)texture;
-    (void)driver;
-    return core::stringc();
+    if (!texture || !driver)
+        return core::stringc();
+    return driver->getTextureText(texture);
 }
 
 boost::intrusive_ptr<video::ITexture> fromString(const core::stringc& text,
                                                  video::IVideoDriver* driver)
 {
-    assert(driver == nullptr && "texture text needs the texture manager");
-    (void)text;
-    (void)driver;
-    return nullptr;
+    if (!driver || text.empty())
+        return nullptr;
+    return driver->getTextureFromText(text);
 }
 
 }  // namespace io

@@ -1,10 +1,10 @@
 // A texture's text form in attributes: the file it was read from, a semicolon and its registry
-// name ("<null>" stands for an unknown file). Reading a text back asks the driver's texture
-// manager for the texture of that name, else loads the file.
+// name ("<null>" stands for an unknown file). Reading a text back gives the texture registered
+// under that name, else the one loaded from that file.
 //
-// Both need the driver's texture manager. Without a driver (or texture) a texture has empty
-// text and every text gives null. The video driver is only declared so far, so only these
-// driver-less rules can occur; the lookups join with the texture manager.
+// Both go through the driver's texture manager, reached through the driver's virtuals (io sits
+// below the video library). Without a driver (or texture) a texture has empty text, and without
+// a driver (or with empty text) every text gives null.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>

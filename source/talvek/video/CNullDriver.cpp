@@ -27,7 +27,7 @@ boost::intrusive_ptr<IBuffer> CNullDriver::CBuffer::cloneImpl() const
 }
 
 CNullDriver::CNullDriver(IDevice* device)
-    : IVideoDriver(device, new (memory::EMH_DEFAULT) CNullShaderManager)
+    : CNullRenderState(device, new (memory::EMH_DEFAULT) CNullShaderManager)
 {
     m_name = "NullDriver";
     m_vendorName = "Not available on this driver.";
@@ -35,9 +35,9 @@ CNullDriver::CNullDriver(IDevice* device)
 }
 
 CNullDriver::CNullDriver(IVideoDriver* parent)
-    : IVideoDriver(parent->getDevice(), new (memory::EMH_DEFAULT) CNullShaderManager,
-                   parent->getMaterialRendererManager(), parent->getTextureManager(),
-                   parent->getGlobalMaterialParameterManager(), parent->getDefaultLight())
+    : CNullRenderState(parent->getDevice(), new (memory::EMH_DEFAULT) CNullShaderManager,
+                       parent->getMaterialRendererManager(), parent->getTextureManager(),
+                       parent->getGlobalMaterialParameterManager(), parent->getDefaultLight())
 {
     initDriver();
 }

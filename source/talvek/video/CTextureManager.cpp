@@ -1,13 +1,17 @@
 #include "talvek/video/CTextureManager.h"
 
 #include <cstring>
+#include <vector>
 
 #include "talvek/IDevice.h"
 #include "talvek/core/ProcessBufferHeap.h"
+#include "talvek/core/vector3d.h"
 #include "talvek/io/IFileArchive.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/os/Printer.h"
+#include "talvek/video/CCommonGLDriverBase.h"
+#include "talvek/video/CGLTexture.h"
 #include "talvek/video/IImageLoader.h"
 #include "talvek/video/IImageWriter.h"
 #include "talvek/video/IVideoDriver.h"
@@ -117,27 +121,31 @@ boost::intrusive_ptr<ITexture> CTextureManager::getTexture(io::IReadFile* file, 
 boost::intrusive_ptr<ITexture> CTextureManager::getTextureInternal(io::IReadFile* file,
                                                                    const char* key, bool flag)
 {
-    unsigned char magic[4];
     boost::intrusive_ptr<ITexture> texture;
     boost::intrusive_ptr<io::IReadFile> member;
-    io::IReadFile* source = file;
-    if (readMagic(file, magic, 4) && std::memcmp(magic, ZipSignature, 4) == 0) {
-        // A zipped texture: the archive holds one member named like the archive itself.
-        if (file->seek(0, false)) {
-            const boost::intrusive_ptr<io::IFileArchive> archive =
-                io::createZipReader(file, true, true);
-            member = adoptReference(archive->openFile(file->getFileName()));
-        }
-        source = member.get();
-        if (source)
-            texture = loadTextureFromFile(source, key, flag);
-    } else if (file->seek(0, false)) {
-        texture = loadTextureFromFile(file, key, flag);
-    }
+    io::IReadFile* source = openTextureSource(file, member);
+    if (source)
+        texture = loadTextureFromFile(source, key, flag);
     const char* fileName = source ? source->getFileName() : file->getFileName();
-    if (!registerLoaded(texture, key, fileName))
+    if (!registerLoaded(texture, key, fileName, file->getFileName()))
         os::Printer::log("Could not load texture", file->getFileName(), ELL_ERROR);
     return texture;
+}
+
+io::IReadFile* CTextureManager::openTextureSource(io::IReadFile* file,
+                                                  boost::intrusive_ptr<io::IReadFile>& member) const
+{
+    unsigned char magic[4];
+    const bool zipped = readMagic(file, magic, 4) && std::memcmp(magic, ZipSignature, 4) == 0;
+    if (!file->seek(0, false))
+        return nullptr;
+    if (!zipped)
+        return file;
+    // A zipped texture: the archive holds one member named like the archive itself.
+    const boost::intrusive_ptr<io::IFileArchive> archive = io::createZipReader(file, true, true);
+    if (archive)
+        member = adoptReference(archive->openFile(file->getFileName()));
+    return member.get();
 }
 
 boost::intrusive_ptr<ITexture> CTextureManager::loadTextureFromFile(io::IReadFile* file,
@@ -161,7 +169,7 @@ boost::intrusive_ptr<ITexture> CTextureManager::loadTextureFromFile(io::IReadFil
 }
 
 bool CTextureManager::registerLoaded(const boost::intrusive_ptr<ITexture>& texture, const char* key,
-                                     const char* fileName)
+                                     const char* fileName, const char* sourceFileName)
 {
     if (!texture)
         return false;
@@ -169,8 +177,10 @@ bool CTextureManager::registerLoaded(const boost::intrusive_ptr<ITexture>& textu
     if (texture->getName() == UnboundTextureName && std::strcmp(key, UnboundTextureName) != 0)
         return false;
     const std::uint16_t id = insert(texture);
-    if (id != Collection::InvalidId)
+    if (id != Collection::InvalidId) {
         m_textures.getProperties(id).FileName = fileName;
+        m_textures.getProperties(id).SourceFileName = sourceFileName;
+    }
     return true;
 }
 
@@ -254,7 +264,7 @@ CTextureManager::addTexture(const char* name, const boost::intrusive_ptr<CImage>
         return existing;
     boost::intrusive_ptr<ITexture> texture =
         m_driver->createTexture(image, unique.c_str(), (m_flags & KEEP_IMAGES) != 0);
-    registerLoaded(texture, unique.c_str(), "");
+    registerLoaded(texture, unique.c_str(), "", "");
     return texture;
 }
 
@@ -464,6 +474,346 @@ unsigned CTextureManager::unloadAllTexture()
     for (auto it = m_textures.idBegin(); it != m_textures.idEnd(); ++it, ++visited)
         unloadTexture(m_textures.get(it->second.Id).get());
     return visited;
+}
+
+// ---- Reloading after a lost context -----------------------------------------------------------
+
+core::stringc CTextureManager::getReloadFileName(const ITexture* texture) const
+{
+    const std::uint16_t id = m_textures.getId(texture->getName().c_str());
+    if (id != Collection::InvalidId && m_textures.get(id).get() == texture &&
+        !m_textures.getProperties(id).SourceFileName.empty())
+        return m_textures.getProperties(id).SourceFileName;
+    return texture->getName();
+}
+
+bool CTextureManager::reloadNative(CGLTexture* texture, io::IReadFile* file)
+{
+    CCommonGLDriverBase* driver = texture->getDriver();
+    const long start = file->getPos();
+    unsigned char magic[8];
+    const int got = file->read(magic, 8);
+    core::dimension2d<int> size = texture->getOriginalSize();
+    int internalFormat = static_cast<int>(texture->getGLInternalFormat());
+    int format = static_cast<int>(texture->getGLFormat());
+    int dataType = static_cast<int>(texture->getGLDataType());
+    unsigned mipCount = 0;
+    std::uint32_t name = 0;
+    if (got == 8 && std::memcmp(magic, "BTEX", 4) == 0) {
+        // Other containers load nothing: the texture stays without GL object.
+        if (std::memcmp(magic + 4, "pvr\0", 4) != 0)
+            return true;
+        driver->setActiveTexture(driver->getLastTextureUnit());
+        name = driver->loadPVRTexture(file, size, internalFormat, format, dataType, mipCount, 8);
+        texture->setGLName(name);
+        texture->setOriginalSize(size);
+        texture->setGLFormats(static_cast<std::uint32_t>(internalFormat),
+                              static_cast<std::uint32_t>(format),
+                              static_cast<std::uint32_t>(dataType));
+    } else if (got >= 3 && std::memcmp(magic, "DDS", 3) == 0) {
+        if (!file->seek(start, false))
+            return false;
+        driver->setActiveTexture(driver->getLastTextureUnit());
+        name = driver->loadATCTexture(file, size, internalFormat, format, dataType, mipCount, 8);
+        // A kind the driver does not upload (DXT4, an uncompressed DDS, ...) is decoded by the
+        // image loaders, as it was at the first load.
+        if (name == 0)
+            return false;
+        texture->setGLName(name);
+    } else {
+        return false;
+    }
+    if (name != 0) {
+        if (mipCount < 2 && texture->hasState(ITexture::ETS_HAS_MIPMAPS))
+            texture->setState(ITexture::ETS_HAS_MIPMAPS, false);
+        else if (mipCount >= 1)
+            texture->setMaxMipLevel(static_cast<float>(mipCount - 1));
+    }
+    return true;
+}
+
+void CTextureManager::loadTexture(ITexture* texture)
+{
+    // Only the GL drivers' textures have GL objects to bring back, and only while their driver
+    // lives.
+    if (!texture || texture->getDriverType() != CGLTexture::DRIVER_TYPE || !m_fileSystem)
+        return;
+    CGLTexture* glTexture = static_cast<CGLTexture*>(texture);
+    CCommonGLDriverBase* driver = glTexture->getDriver();
+    if (!driver || glTexture->isReleased())
+        return;
+    const core::stringc fileName = getReloadFileName(texture);
+    const boost::intrusive_ptr<io::IReadFile> file =
+        adoptReference(m_fileSystem->createAndOpenFile(fileName.c_str()));
+    os::Printer::log("Load texture file", fileName.c_str(), ELL_ERROR);
+    if (!file)
+        return;
+    boost::intrusive_ptr<io::IReadFile> member;
+    io::IReadFile* source = openTextureSource(file.get(), member);
+    if (!source)
+        return;
+    if (!reloadNative(glTexture, source)) {
+        const boost::intrusive_ptr<CImage> image = createImageFromFile(source);
+        if (!image)
+            return;
+        glTexture->takeImage(image);
+        glTexture->setState(ITexture::ETS_HAS_MIPMAPS, driver->getOption(EDO_MIPMAPS));
+        driver->generateTextureName(glTexture);
+        driver->copyTexture(glTexture, true);
+        if ((m_flags & KEEP_IMAGES) == 0)
+            glTexture->releaseImage();
+    }
+    if (glTexture->getGLName() == CGLTexture::NO_GL_NAME)
+        return;
+    const bool mipMapped = glTexture->hasState(ITexture::ETS_HAS_MIPMAPS);
+    glTexture->setMagFilter(ITexture::FILTER_LINEAR);
+    glTexture->setMinFilter(mipMapped ? ITexture::FILTER_LINEAR_MIPMAP_LINEAR
+                                      : ITexture::FILTER_LINEAR);
+    driver->updateTextureParameters(glTexture);
+    driver->rebindLastUnitTexture();
+}
+
+void CTextureManager::loadAllTexture(int& cursor)
+{
+    if (cursor < 0)
+        return;
+    auto it = m_textures.idBegin();
+    for (int step = 0; step < cursor && it != m_textures.idEnd(); ++step)
+        ++it;
+    if (it == m_textures.idEnd()) {
+        cursor = -1;
+        return;
+    }
+    loadTexture(m_textures.get(it->second.Id).get());
+    ++cursor;
+}
+
+// ---- Colour keys and normal maps --------------------------------------------------------------
+
+namespace {
+
+// Where a 32-bit format keeps its channels, as byte offsets of a pixel in memory.
+struct SChannels32 {
+    unsigned Red, Green, Blue, Alpha;
+};
+
+bool channels32(E_COLOR_FORMAT format, SChannels32& channels)
+{
+    if (format == ECF_A8R8G8B8) {
+        // 0xAARRGGBB in a little-endian word: blue first.
+        channels = {2, 1, 0, 3};
+        return true;
+    }
+    if (format == ECF_R8G8B8A8) {
+        channels = {0, 1, 2, 3};
+        return true;
+    }
+    return false;
+}
+
+bool isKeyableFormat(E_COLOR_FORMAT format)
+{
+    SChannels32 unused;
+    return format == ECF_A1R5G5B5 || channels32(format, unused);
+}
+
+std::uint16_t to1555(unsigned red, unsigned green, unsigned blue)
+{
+    return static_cast<std::uint16_t>(0x8000u | (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3);
+}
+
+std::uint16_t read16(const unsigned char* pixel)
+{
+    std::uint16_t value;
+    std::memcpy(&value, pixel, 2);
+    return value;
+}
+
+void write16(unsigned char* pixel, std::uint16_t value)
+{
+    std::memcpy(pixel, &value, 2);
+}
+
+}  // namespace
+
+unsigned char* CTextureManager::lockPixels(ITexture* texture, const char* unsupportedFormat,
+                                           const char* lockFailed)
+{
+    if (!texture)
+        return nullptr;
+    if (!isKeyableFormat(texture->getColorFormat())) {
+        os::Printer::log(unsupportedFormat, ELL_ERROR);
+        return nullptr;
+    }
+    auto* pixels = static_cast<unsigned char*>(texture->lock(false));
+    if (!pixels)
+        os::Printer::log(lockFailed, ELL_ERROR);
+    return pixels;
+}
+
+void CTextureManager::makeColorKeyTexture(ITexture* texture, SColor color)
+{
+    applyColorKey(texture, &color, nullptr);
+}
+
+void CTextureManager::makeColorKeyTexture(ITexture* texture, const core::position2d<int>& position)
+{
+    applyColorKey(texture, nullptr, &position);
+}
+
+void CTextureManager::applyColorKey(ITexture* texture, const SColor* color,
+                                    const core::position2d<int>* position)
+{
+    unsigned char* pixels =
+        lockPixels(texture, "Error: Unsupported texture color format for making color key channel.",
+                   "Could not lock texture for making color key channel.");
+    if (!pixels)
+        return;
+    const E_COLOR_FORMAT format = texture->getColorFormat();
+    const core::dimension2d<int> size = texture->getSize();
+    const unsigned pitch = texture->getPitch();
+    const unsigned bytesPerPixel = format == ECF_A1R5G5B5 ? 2 : 4;
+    if (position && (position->X < 0 || position->Y < 0 || position->X >= size.Width ||
+                     position->Y >= size.Height)) {
+        os::logFailure("CTextureManager::makeColorKeyTexture", "key pixel (%d, %d) outside %dx%d",
+                       position->X, position->Y, size.Width, size.Height);
+        texture->unlock();
+        return;
+    }
+    const unsigned char* keyPixel =
+        position ? pixels + (static_cast<std::size_t>(position->X) +
+                             static_cast<std::size_t>(position->Y) * size.Width) *
+                                bytesPerPixel
+                 : nullptr;
+    SChannels32 channels{};
+    if (format == ECF_A1R5G5B5) {
+        const std::uint16_t key =
+            keyPixel ? static_cast<std::uint16_t>(read16(keyPixel) | 0x8000u)
+                     : to1555(color->getRed(), color->getGreen(), color->getBlue());
+        for (int y = 0; y < size.Height; ++y)
+            for (unsigned x = 0; x + 2 <= pitch; x += 2) {
+                unsigned char* pixel = pixels + static_cast<std::size_t>(y) * pitch + x;
+                const std::uint16_t value = static_cast<std::uint16_t>(read16(pixel) | 0x8000u);
+                write16(pixel, value == key ? 0 : value);
+            }
+    } else {
+        channels32(format, channels);
+        unsigned char key[3];
+        if (keyPixel) {
+            key[0] = keyPixel[channels.Red];
+            key[1] = keyPixel[channels.Green];
+            key[2] = keyPixel[channels.Blue];
+        } else {
+            key[0] = static_cast<unsigned char>(color->getRed());
+            key[1] = static_cast<unsigned char>(color->getGreen());
+            key[2] = static_cast<unsigned char>(color->getBlue());
+        }
+        for (int y = 0; y < size.Height; ++y)
+            for (unsigned x = 0; x + 4 <= pitch; x += 4) {
+                unsigned char* pixel = pixels + static_cast<std::size_t>(y) * pitch + x;
+                if (pixel[channels.Red] == key[0] && pixel[channels.Green] == key[1] &&
+                    pixel[channels.Blue] == key[2])
+                    std::memset(pixel, 0, 4);
+                else
+                    pixel[channels.Alpha] = 0xFF;
+            }
+    }
+    texture->unlock();
+}
+
+void CTextureManager::makeNormalMapTexture(ITexture* texture, float amplitude)
+{
+    unsigned char* pixels =
+        lockPixels(texture, "Error: Unsupported texture color format for making normal map.",
+                   "Could not lock texture for making normal map.");
+    if (!pixels)
+        return;
+    const E_COLOR_FORMAT format = texture->getColorFormat();
+    const bool is16 = format == ECF_A1R5G5B5;
+    const unsigned bytesPerPixel = is16 ? 2 : 4;
+    const unsigned pitch = texture->getPitch();
+    const int width = static_cast<int>(pitch / bytesPerPixel);
+    const int height = texture->getSize().Height;
+    if (width == 0 || height == 0) {
+        texture->unlock();
+        return;
+    }
+    SChannels32 channels{};
+    channels32(format, channels);
+    const std::vector<unsigned char> source(pixels,
+                                            pixels + static_cast<std::size_t>(pitch) * height);
+    const auto pixelAt = [&](int x, int y) {
+        // Neighbours wrap around the edges.
+        x = (x + width) % width;
+        y = (y + height) % height;
+        return source.data() + static_cast<std::size_t>(y) * pitch +
+               static_cast<std::size_t>(x) * bytesPerPixel;
+    };
+    const auto rawHeight = [&](int x, int y) -> float {
+        const unsigned char* pixel = pixelAt(x, y);
+        if (!is16)
+            return pixel[channels.Red];
+        const unsigned value = read16(pixel);
+        return static_cast<float>(((value >> 10) & 31) + ((value >> 5) & 31) + (value & 31)) *
+               8.0f / 3.0f;
+    };
+    const float scale = amplitude / 255.0f;
+    const float hw = static_cast<float>(width) / static_cast<float>(height);
+    const float vh = static_cast<float>(height) / static_cast<float>(width);
+    const auto toByte = [](float component) {
+        return static_cast<unsigned>((0.5f + 0.5f * component) * 255.0f);
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const core::vector3d<float> h(-2.0f * hw,
+                                          (rawHeight(x - 1, y) - rawHeight(x + 1, y)) * scale, 0);
+            const core::vector3d<float> v(0, (rawHeight(x, y + 1) - rawHeight(x, y - 1)) * scale,
+                                          -2.0f * vh);
+            core::vector3d<float> n = h.crossProduct(v);
+            n.normalize();
+            const unsigned nx = toByte(n.X), ny = toByte(n.Y), nz = toByte(n.Z);
+            unsigned char* pixel = pixels + static_cast<std::size_t>(y) * pitch +
+                                   static_cast<std::size_t>(x) * bytesPerPixel;
+            if (is16) {
+                write16(pixel, to1555(nx, nz, ny));
+            } else {
+                pixel[channels.Red] = static_cast<unsigned char>(nx);
+                pixel[channels.Green] = static_cast<unsigned char>(nz);
+                pixel[channels.Blue] = static_cast<unsigned char>(ny);
+                pixel[channels.Alpha] = pixelAt(x, y)[channels.Red];
+            }
+        }
+    texture->unlock();
+    texture->regenerateMipMapLevels();
+}
+
+// ---- Texture text -----------------------------------------------------------------------------
+
+core::stringc CTextureManager::getTextureText(const ITexture* texture) const
+{
+    if (!texture)
+        return core::stringc();
+    const std::uint16_t id = texture->getID();
+    core::stringc text;
+    if (m_textures.get(id) && !m_textures.getProperties(id).FileName.empty())
+        text = m_textures.getProperties(id).FileName;
+    else
+        text = "<null>";
+    text += ";";
+    text += texture->getName();
+    return text;
+}
+
+boost::intrusive_ptr<ITexture> CTextureManager::getTextureFromText(const core::stringc& text)
+{
+    if (text.empty())
+        return nullptr;
+    const std::size_t semicolon = text.find(';');
+    if (semicolon == core::stringc::npos)
+        return getTexture(text.c_str(), text.c_str());
+    const core::stringc file = text.substr(0, semicolon);
+    const core::stringc name = text.substr(semicolon + 1);
+    return getTexture(file.c_str(), name.c_str());
 }
 
 }  // namespace video

@@ -30,6 +30,7 @@ class IReadFile;
 
 namespace video {
 
+class CGLTexture;
 class IImageLoader;
 class IImageWriter;
 class IVideoDriver;
@@ -43,9 +44,11 @@ public:
     // The scratch room of a unique name, suffix included.
     static constexpr unsigned UNIQUE_NAME_ROOM = 1016;
 
-    // Per entry: the file the texture was read from.
+    // Per entry: the file the texture was read from (the member of a zipped texture), and the
+    // file that was opened for it, which a reload opens again.
     struct STextureProperties {
         core::stringc FileName;
+        core::stringc SourceFileName;
     };
     using Collection = core::detail::SIDedCollection<boost::intrusive_ptr<ITexture>, std::uint16_t,
                                                      false, STextureProperties>;
@@ -103,11 +106,34 @@ public:
     void addExternalImageLoader(IImageLoader* loader);
     void addExternalImageWriter(IImageWriter* writer);
 
+    // The key colour's pixels become transparent black, every other pixel opaque. For 16-bit
+    // ECF_A1R5G5B5 and the 32-bit ECF_A8R8G8B8 and ECF_R8G8B8A8 textures.
+    void makeColorKeyTexture(ITexture* texture, SColor color);
+    // The key is the colour of the pixel at the position.
+    void makeColorKeyTexture(ITexture* texture, const core::position2d<int>& position);
+    // The pixels become normals of the height field of their red byte (16-bit: of their mean
+    // channel), the edges wrapping.
+    void makeNormalMapTexture(ITexture* texture, float amplitude);
+
+    // The text form of a texture: its recorded file ("<null>" for none), a semicolon and its
+    // name.
+    core::stringc getTextureText(const ITexture* texture) const;
+    // The texture of a text of that form (without a semicolon the text is both file and name):
+    // registered under the name, else loaded from the file.
+    boost::intrusive_ptr<ITexture> getTextureFromText(const core::stringc& text);
+
     // Every texture's driver resources are gone for good (the driver is going).
     void clearDriverSpecificResources();
     void unloadTexture(ITexture* texture);
     // The number of entries visited.
     unsigned unloadAllTexture();
+    // Loads a texture of a GL driver again from its file, after the GL context was lost and
+    // every texture was unloaded; without the file (or a decodable one) it stays without GL
+    // object.
+    void loadTexture(ITexture* texture);
+    // One texture per call: the entry `cursor` steps along the name index is reloaded and the
+    // cursor moves on; past the last entry the cursor becomes -1.
+    void loadAllTexture(int& cursor);
 
     const Collection& getTextures() const { return m_textures; }
     std::uint32_t getFlags() const { return m_flags; }
@@ -119,10 +145,10 @@ private:
                                                       bool flag);
     boost::intrusive_ptr<ITexture> loadTextureFromFile(io::IReadFile* file, const char* key,
                                                        bool flag);
-    // Registers under the texture's name, recording the file; the unbound placeholder's name is
-    // kept for the placeholder itself.
+    // Registers under the texture's name, recording the file read and the file opened; the
+    // unbound placeholder's name is kept for the placeholder itself.
     bool registerLoaded(const boost::intrusive_ptr<ITexture>& texture, const char* key,
-                        const char* fileName);
+                        const char* fileName, const char* sourceFileName);
     std::uint16_t insert(const boost::intrusive_ptr<ITexture>& texture);
     // The name to register a new texture under (the name itself, else a unique one); or the
     // texture that keeps the name (failIfExists, or no unique name could be made), logged.
@@ -131,6 +157,22 @@ private:
     // The name itself when free, else with the next free capital-letter suffix; empty when none
     // fits.
     core::stringc createUniqueName(const char* name) const;
+    // The file a reload opens: the recorded source, else the texture's name.
+    core::stringc getReloadFileName(const ITexture* texture) const;
+    // The member named like the file when the file is a zipped texture, else the file itself;
+    // null for a zipped texture without such a member. The member's reference is kept in
+    // `member`.
+    io::IReadFile* openTextureSource(io::IReadFile* file,
+                                     boost::intrusive_ptr<io::IReadFile>& member) const;
+    // A native file loaded straight into the texture's GL object; false when the file is not
+    // one the driver takes.
+    bool reloadNative(CGLTexture* texture, io::IReadFile* file);
+    // The pixels of a texture in a format the pixel work knows, locked for writing; null (logged)
+    // otherwise.
+    unsigned char* lockPixels(ITexture* texture, const char* unsupportedFormat,
+                              const char* lockFailed);
+    void applyColorKey(ITexture* texture, const SColor* color,
+                       const core::position2d<int>* position);
     boost::intrusive_ptr<ITexture> makePlaceHolder(const char* name, SColor pixel,
                                                    boost::intrusive_ptr<CImage>& image,
                                                    ITexture*& texture);

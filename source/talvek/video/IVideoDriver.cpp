@@ -277,6 +277,16 @@ void IVideoDriver::clearImplementationDependentData()
         m_shaderManager->clearDriverSpecificResources();
 }
 
+core::stringc IVideoDriver::getTextureText(const boost::intrusive_ptr<ITexture>& texture) const
+{
+    return m_textureManager ? m_textureManager->getTextureText(texture.get()) : core::stringc();
+}
+
+boost::intrusive_ptr<ITexture> IVideoDriver::getTextureFromText(const core::stringc& text)
+{
+    return m_textureManager ? m_textureManager->getTextureFromText(text) : nullptr;
+}
+
 bool IVideoDriver::beginScene()
 {
     m_primitivesDrawn = m_drawCalls = m_drawCalls2D = m_textureBindings = 0;

@@ -319,6 +319,12 @@ public:
     // back. Nothing to do here.
     virtual bool reinitDriver() { return true; }
 
+    // A texture's text form in attributes and the texture of such a text, through the texture
+    // manager (empty text and null without one). Virtual so that io reaches them through the
+    // driver it holds without depending on the video library.
+    virtual core::stringc getTextureText(const boost::intrusive_ptr<ITexture>& texture) const;
+    virtual boost::intrusive_ptr<ITexture> getTextureFromText(const core::stringc& text);
+
     // Not owned: the device outlives its driver.
     IDevice* getDevice() const { return m_device; }
     // Null for a driver made without one.

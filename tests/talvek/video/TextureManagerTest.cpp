@@ -7,75 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "StreamTestSupport.h"
-#include "talvek/AppPath.h"
-#include "talvek/io/CFileSystem.h"
+#include "TextureManagerTestSupport.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CTextureManager.h"
-#include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
-#include "testsupport/talvek/CRecordingDriver.h"
-#include "testsupport/talvek/QuietNullDevice.h"
 
 namespace {
 
 using namespace talvek;
 using namespace talvek::video;
 using testsupport::CRecordingDriver;
-using testsupport::CRecordingTexture;
-
-// The engine's file system counting the files it opens; with baseNames it answers absolute
-// paths with the base name, as the game's file system does.
-class CCountingFileSystem : public io::CFileSystem {
-public:
-    io::IReadFile* createAndOpenFile(const char* name) override
-    {
-        ++opens;
-        return CFileSystem::createAndOpenFile(name);
-    }
-    core::stringc getAbsolutePath(const core::stringc& path) const override
-    {
-        return baseNames ? getFileBasename(path, true) : path;
-    }
-    int opens = 0;
-    bool baseNames = false;
-};
-
-class CTextureDevice : public testsupport::CQuietNullDevice {
-public:
-    CTextureDevice(testsupport::LogCapture& log, const boost::intrusive_ptr<io::IFileSystem>& fs)
-        : CQuietNullDevice(log)
-    {
-        m_fileSystem = fs;
-    }
-};
-
-class TextureManager : public streamtest::EngineTest {
-protected:
-    TextureManager() { std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", root.path().c_str()); }
-    ~TextureManager() override { m_gAppPath[0] = '\0'; }
-
-    // An image file made by ImageMagick.
-    std::string image(const std::string& name, const std::string& size = "3x2",
-                      const std::string& format = "png")
-    {
-        const std::string path = root.file(name);
-        EXPECT_EQ(testsupport::runCommand("convert -size " + size + " xc:red " + format + ":" +
-                                          testsupport::shellQuote(path)),
-                  0);
-        return path;
-    }
-    CTextureManager& manager() const { return *driver.getTextureManager(); }
-    static CRecordingTexture* recorded(const boost::intrusive_ptr<ITexture>& texture)
-    {
-        return static_cast<CRecordingTexture*>(texture.get());
-    }
-
-    testsupport::TempDir root;
-    const boost::intrusive_ptr<CCountingFileSystem> files{new CCountingFileSystem};
-    CTextureDevice device{log, files};
-    CRecordingDriver driver{&device};
-};
+using texturetest::TextureManager;
 
 TEST_F(TextureManager, AFileAskedForTwiceIsOpenedOnce)
 {
@@ -110,18 +51,14 @@ TEST_F(TextureManager, ContentDecidesBeforeTheExtension)
 TEST_F(TextureManager, AZippedTextureLoadsItsMember)
 {
     ASSERT_TRUE(testsupport::haveTool("zip"));
-    const std::string inner = root.makeDir("inner");
-    image("inner/z.png", "5x1");
-    ASSERT_EQ(testsupport::runCommand("cd " + testsupport::shellQuote(inner) +
-                                      " && zip -q ../z.zip z.png && mv ../z.zip ../z.png"),
-              0);
+    zippedImage("z.png", "5x1");
     const auto texture = manager().getTexture("z.png");
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->getSize(), core::dimension2d<int>(5, 1));
     EXPECT_EQ(manager().getTextures().getProperties(texture->getID()).FileName, "z.png");
 
     // An archive without a member of its own name loads nothing and registers nothing.
-    ASSERT_EQ(testsupport::runCommand("cd " + testsupport::shellQuote(inner) +
+    ASSERT_EQ(testsupport::runCommand("cd " + testsupport::shellQuote(root.file("inner")) +
                                       " && zip -q ../w.png z.png"),
               0);
     log.clear();
@@ -215,10 +152,10 @@ TEST_F(TextureManager, UnloadingDropsEveryGLName)
     const auto a = manager().getTexture("a.png");
     const auto b = manager().getTexture("b.png");
     ASSERT_TRUE(a && b);
-    EXPECT_NE(recorded(a)->GLName, 0u);
+    EXPECT_NE(recorded(a)->getGLName(), 0u);
     EXPECT_EQ(manager().unloadAllTexture(), 2u);
-    EXPECT_EQ(recorded(a)->GLName, 0u);
-    EXPECT_EQ(recorded(b)->GLName, 0u);
+    EXPECT_EQ(recorded(a)->getGLName(), 0u);
+    EXPECT_EQ(recorded(b)->getGLName(), 0u);
 }
 
 TEST_F(TextureManager, ImagesAreWrittenByTheirExtension)
@@ -300,7 +237,7 @@ TEST_F(TextureManager, ATextureOutlivingItsDriverIsLetGo)
         kept = other.getTextureManager()->getTexture("a.png");
         ASSERT_TRUE(kept);
     }
-    EXPECT_EQ(recorded(kept)->GLName, 0xFFFFFFFFu);
+    EXPECT_EQ(recorded(kept)->getGLName(), 0xFFFFFFFFu);
 }
 
 }  // namespace

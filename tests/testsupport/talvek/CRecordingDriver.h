@@ -1,58 +1,33 @@
-// A null driver that initialises like a real one (global parameters, debug and batch buffers)
-// and records what reaches the driver side: every drawImpl (streams, primitives, material,
-// technique, attribute map and world transform), every commit, and the textures it makes, each
-// with a fake GL name. For tests and benchmarks of the driver interface, batching and the texture
-// manager. Renderer thread only.
+// A GL driver without GL: it sits on the GL driver base with a null shader manager, initialises
+// like a real driver (global parameters, debug and batch buffers) and records what reaches the
+// driver side: every drawImpl (streams, primitives, material, technique, attribute map and world
+// transform), every commit, and every texture slot, in order, with fake GL names. Its textures
+// are the GL drivers' texture objects. Its PVR and DDS loaders read the files' headers, so that
+// files the GL drivers refuse stay refused. For tests and benchmarks of the driver interface,
+// batching and the texture manager. Renderer thread only.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "talvek/TalvekAlloc.h"
 #include "talvek/io/IReadFile.h"
+#include "talvek/video/CCommonGLDriverBase.h"
+#include "talvek/video/CGLTexture.h"
 #include "talvek/video/CNullDriver.h"
+#include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexAttributeMap.h"
 #include "talvek/video/CVertexStreams.h"
+#include "talvek/video/detail/CNullRenderState.h"
+#include "talvek/video/detail/GLHeaders.h"
 
 namespace testsupport {
 
-// A texture of the recording driver: it keeps its image (when asked) and a GL name, 0 after
-// unload and 0xFFFFFFFF once the driver let it go.
-class CRecordingTexture : public talvek::video::ITexture {
-public:
-    CRecordingTexture(const char* name, const boost::intrusive_ptr<talvek::video::CImage>& image,
-                      std::uint32_t glName)
-        : ITexture(name, image), GLName(glName)
-    {
-        if (image)
-            m_size = image->getDimension();
-    }
-
-    void* lock(bool) override { return m_image ? m_image->getData() : nullptr; }
-    void unlock() override {}
-    talvek::core::dimension2d<int> getOriginalSize() const override { return m_size; }
-    talvek::core::dimension2d<int> getSize() const override { return m_size; }
-    talvek::video::E_DRIVER_TYPE getDriverType() const override
-    {
-        return static_cast<talvek::video::E_DRIVER_TYPE>(127);
-    }
-    talvek::video::E_COLOR_FORMAT getColorFormat() const override
-    {
-        return m_image ? m_image->getColorFormat() : talvek::video::ECF_R8G8B8A8;
-    }
-    unsigned getPitch() const override { return m_image ? m_image->getPitch() : 0; }
-    void regenerateMipMapLevels() override {}
-    void unload() override { GLName = 0; }
-    void releaseDriverSpecificResources() override { GLName = 0xFFFFFFFFu; }
-
-    std::uint32_t GLName;
-
-private:
-    talvek::core::dimension2d<int> m_size;
-};
-
-class CRecordingDriver : public talvek::video::CNullDriver {
+class CRecordingDriver
+    : public talvek::video::detail::CNullRenderState<talvek::video::CCommonGLDriverBase> {
 public:
     struct SDraw {
         boost::intrusive_ptr<talvek::video::CVertexStreams> Streams;
@@ -68,13 +43,18 @@ public:
         std::vector<std::uint16_t> Indices;
     };
 
-    explicit CRecordingDriver(talvek::IDevice* device) : CNullDriver(device)
+    explicit CRecordingDriver(talvek::IDevice* device)
+        : CNullRenderState(device,
+                           new (talvek::memory::EMH_DEFAULT) talvek::video::CNullShaderManager)
     {
+        m_name = "RecordingDriver";
+        m_viewport =
+            talvek::core::rect<int>(0, 0, m_renderTargetSize.Width, m_renderTargetSize.Height);
+        pushRenderTarget(boost::intrusive_ptr<talvek::video::IRenderTarget>(
+            new (talvek::memory::EMH_DEFAULT) CBottomTarget, false));
         init(8, 8, 0);
         initImplementationDependentData();
     }
-    ~CRecordingDriver() override { clearImplementationDependentData(); }
-
     bool drawImpl(const boost::intrusive_ptr<talvek::video::CVertexStreams>& streams,
                   const talvek::video::CPrimitiveStream& primitives,
                   talvek::video::CDriverBinding**) override
@@ -103,19 +83,194 @@ public:
         ++rendererCommits;
     }
 
+    // ---- The driver interface, as the null driver answers it -------------------------------
+    ~CRecordingDriver() override { clearImplementationDependentData(); }
+    bool beginScene2D() override { return true; }
+    bool endScene2D() override { return true; }
+    bool swapBuffers(int) override { return true; }
+    void clearBuffers(int) override {}
+    void draw2DRectangle(const talvek::core::rect<int>&, const talvek::core::rect<float>&,
+                         const talvek::video::SColor*, const talvek::core::rect<int>*) override
+    {
+    }
+    void restoreShadowState() override {}
+    void setOrthoOrientation(talvek::video::E_ORTHO_ORIENTATION) override {}
+    void setOrientation3D(talvek::video::E_ORTHO_ORIENTATION) override {}
+    talvek::video::E_ORTHO_ORIENTATION getOrthoOrientation() const override
+    {
+        return talvek::video::EOO_0;
+    }
+    talvek::video::E_ORTHO_ORIENTATION getOrientation3D() const override
+    {
+        return talvek::video::EOO_0;
+    }
+    // Its shader manager is the null one, which the pink fallback finds by this type.
+    talvek::video::E_DRIVER_TYPE getDriverType() const override { return talvek::video::EDT_NULL; }
+    talvek::video::E_COLOR_FORMAT getColorFormat() const override
+    {
+        return talvek::video::ECF_R8G8B8A8;
+    }
+    unsigned getMaxUserClipPlanes() const override { return 0; }
+    void setTransform(talvek::video::E_TRANSFORMATION_STATE state,
+                      const talvek::core::CMatrix4<float>& mat) override
+    {
+        if (state < talvek::video::ETS_COUNT)
+            m_transforms[state] = mat;
+    }
+    const talvek::core::CMatrix4<float>&
+    getTransform(talvek::video::E_TRANSFORMATION_STATE state) const override
+    {
+        return m_transforms[state < talvek::video::ETS_COUNT ? state : talvek::video::ETS_WORLD];
+    }
+    void setViewport(const talvek::core::rect<int>& area) override { m_viewport = area; }
+    const talvek::core::dimension2d<int>& getCurrentRenderTargetSize() const
+    {
+        return m_renderTargetSize;
+    }
+    boost::intrusive_ptr<talvek::video::IBuffer> createBuffer(talvek::video::E_BUFFER_TYPE type,
+                                                              talvek::video::E_BUFFER_USAGE usage,
+                                                              unsigned size, void* data,
+                                                              bool takeOwnership) override
+    {
+        return boost::intrusive_ptr<talvek::video::IBuffer>(
+            new (talvek::memory::EMH_DEFAULT)
+                talvek::video::CNullDriver::CBuffer(type, usage, size, data, takeOwnership),
+            false);
+    }
+    boost::intrusive_ptr<talvek::video::CImage> createScreenShot() override { return nullptr; }
+    boost::intrusive_ptr<talvek::video::IRenderTarget>
+    createRenderBuffer(const talvek::core::dimension2d<int>&,
+                       talvek::video::E_COLOR_FORMAT) override
+    {
+        return nullptr;
+    }
+    boost::intrusive_ptr<talvek::video::IRenderTarget>
+    createRenderTarget(const boost::intrusive_ptr<talvek::video::ITexture>&, std::uint32_t) override
+    {
+        return nullptr;
+    }
+    boost::intrusive_ptr<talvek::video::IRenderTarget> createMultipleRenderTarget() override
+    {
+        return nullptr;
+    }
+
+    // ---- Textures: GL texture objects with fake GL names, every slot recorded ----------------
+    // The GL drivers' steps without GL: the mip-map bit from the options, a GL name, the upload.
     boost::intrusive_ptr<talvek::video::ITexture>
     createTexture(const boost::intrusive_ptr<talvek::video::CImage>& image, const char* name,
                   bool keepImage) override
     {
+        using talvek::video::CGLTexture;
         ++texturesMade;
-        return new CRecordingTexture(name, keepImage ? image : nullptr, nextGLName++);
+        boost::intrusive_ptr<CGLTexture> texture(new (talvek::memory::EMH_DEFAULT)
+                                                     CGLTexture(name, image, GL_RGBA, this));
+        if (!image)
+            return texture;
+        texture->setState(talvek::video::ITexture::ETS_HAS_MIPMAPS,
+                          getOption(talvek::video::EDO_MIPMAPS));
+        generateTextureName(texture.get());
+        copyTexture(texture.get(), true);
+        if (!keepImage)
+            texture->releaseImage();
+        return texture;
     }
+    // A texture object with a GL name whatever the container holds; mip-mapped by the options,
+    // as the GL drivers make them.
     boost::intrusive_ptr<talvek::video::ITexture>
     createDeviceDependentNativeTextureFromFile(talvek::io::IReadFile*, const char* name,
                                                bool) override
     {
         ++nativeTexturesMade;
-        return new CRecordingTexture(name, nullptr, nextGLName++);
+        boost::intrusive_ptr<talvek::video::CGLTexture> texture(new (
+            talvek::memory::EMH_DEFAULT) talvek::video::CGLTexture(name, nullptr, GL_RGBA, this));
+        texture->setState(talvek::video::ITexture::ETS_HAS_MIPMAPS,
+                          getOption(talvek::video::EDO_MIPMAPS));
+        generateTextureName(texture.get());
+        return texture;
+    }
+
+    // The PVR header after the container (52 bytes, its size first): height, width, the levels
+    // below the full one. Reports RGBA bytes and every level.
+    std::uint32_t loadPVRTexture(talvek::io::IReadFile* file, talvek::core::dimension2d<int>& size,
+                                 int& internalFormat, int& format, int& dataType,
+                                 unsigned& mipCount, unsigned bytesAlreadyRead) override
+    {
+        textureCalls.push_back("loadPVRTexture " + std::to_string(bytesAlreadyRead));
+        std::uint32_t header[13];
+        if (file->read(header, sizeof(header)) != static_cast<int>(sizeof(header)) ||
+            header[0] != sizeof(header))
+            return 0;
+        size = talvek::core::dimension2d<int>(static_cast<int>(header[2]),
+                                              static_cast<int>(header[1]));
+        internalFormat = format = GL_RGBA;
+        dataType = GL_UNSIGNED_BYTE;
+        mipCount = header[3] + 1;
+        return nextGLName++;
+    }
+    // The DDS header's mip count (offset 28) and FourCC (offset 84): only the block-compressed
+    // kinds the GL drivers upload are taken.
+    std::uint32_t loadATCTexture(talvek::io::IReadFile* file, talvek::core::dimension2d<int>&,
+                                 int& internalFormat, int&, int&, unsigned& mipCount,
+                                 unsigned) override
+    {
+        textureCalls.emplace_back("loadATCTexture");
+        unsigned char header[128];
+        if (file->read(header, sizeof(header)) != static_cast<int>(sizeof(header)))
+            return 0;
+        static const struct {
+            char FourCC[5];
+            int InternalFormat;
+        } kinds[] = {{"ATC ", GL_ATC_RGB_AMD},
+                     {"ATCA", GL_ATC_RGBA_EXPLICIT_ALPHA_AMD},
+                     {"ATCI", GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD},
+                     {"DXT1", GL_COMPRESSED_RGB_S3TC_DXT1_EXT},
+                     {"DXT5", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT}};
+        for (const auto& kind : kinds)
+            if (std::memcmp(header + 84, kind.FourCC, 4) == 0) {
+                internalFormat = kind.InternalFormat;
+                std::memcpy(&mipCount, header + 28, 4);
+                return nextGLName++;
+            }
+        return 0;
+    }
+    void setActiveTexture(unsigned unit) override
+    {
+        textureCalls.push_back("setActiveTexture " + std::to_string(unit));
+    }
+    // Records the filters it applies.
+    void updateTextureParameters(talvek::video::CGLTexture* texture) override
+    {
+        textureCalls.push_back("updateTextureParameters " + std::to_string(texture->getGLName()) +
+                               " min " + std::to_string(texture->getMinFilter()) + " mag " +
+                               std::to_string(texture->getMagFilter()));
+        texture->clearChangedState();
+    }
+    // The upload unit (the last one) records the texture; the GL formats follow the image.
+    void copyTexture(talvek::video::CGLTexture* texture, bool newUpload) override
+    {
+        textureCalls.push_back("copyTexture " + std::to_string(texture->getGLName()) +
+                               (newUpload ? " new" : " update"));
+        m_boundTextures[getLastTextureUnit()] = texture;
+        const bool alpha =
+            texture->getImage() && texture->getImage()->getColorFormat() == talvek::video::ECF_A8;
+        const std::uint32_t format = alpha ? GL_ALPHA : GL_RGBA;
+        texture->setGLFormats(format, format, GL_UNSIGNED_BYTE);
+    }
+    void deleteTextureObject(talvek::video::CGLTexture* texture) override
+    {
+        textureCalls.push_back("deleteTextureObject " + std::to_string(texture->getGLName()));
+        forgetBoundTexture(texture);
+    }
+    void generateTextureName(talvek::video::CGLTexture* texture) override
+    {
+        texture->setGLName(nextGLName++);
+        textureCalls.push_back("generateTextureName " + std::to_string(texture->getGLName()));
+    }
+    void rebindLastUnitTexture() override
+    {
+        const talvek::video::CGLTexture* bound = getBoundTexture(getLastTextureUnit());
+        textureCalls.push_back("rebindLastUnitTexture " +
+                               std::to_string(bound ? bound->getGLName() : 0));
     }
 
     std::vector<SDraw> draws;
@@ -125,8 +280,19 @@ public:
     int nativeTexturesMade = 0;
     std::uint32_t nextGLName = 1;
     bool recordContents = true;
+    // Each texture slot with its arguments, in call order.
+    std::vector<std::string> textureCalls;
 
 private:
+    class CBottomTarget : public talvek::video::IRenderTarget {
+    public:
+        talvek::core::dimension2d<int> getSize() const override { return {}; }
+        void bind() override {}
+        void unbind() override {}
+    };
+
+    talvek::core::CMatrix4<float> m_transforms[talvek::video::ETS_COUNT];
+
     static void copyContents(SDraw& draw)
     {
         using namespace talvek::video;
