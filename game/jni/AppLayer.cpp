@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <type_traits>
-#include <utility>
-
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/texts/StringMgr.h"
@@ -64,28 +61,6 @@ enum HostKey {
 
 talvek::video::E_DRIVER_TYPE s_driverType = talvek::video::EDT_OGLES_BEST;
 
-// The texture manager steps its reload cursor itself once it can reload textures
-// (loadAllTexture); until then the cursor walks the registered textures without reloading them.
-template <class Manager, class = void> struct HasTextureReload : std::false_type {
-};
-template <class Manager>
-struct HasTextureReload<Manager,
-                        decltype(std::declval<Manager&>().loadAllTexture(std::declval<int&>()))>
-    : std::true_type {
-};
-
-template <class Manager> void reloadNextTexture(Manager& textures, int& cursor)
-{
-    if constexpr (HasTextureReload<Manager>::value) {
-        textures.loadAllTexture(cursor);
-    } else {
-        if (cursor >= static_cast<int>(textures.getTextures().size()))
-            cursor = -1;
-        else
-            ++cursor;
-    }
-}
-
 talvek::video::CTextureManager* textureManager()
 {
     talvek::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
@@ -106,7 +81,7 @@ void resumeFrame()
         app->Update();
     }
     if (textures)
-        reloadNextTexture(*textures, countTexture);
+        textures->loadAllTexture(countTexture);
     else
         countTexture = -1;
     if (countTexture == -1) {
