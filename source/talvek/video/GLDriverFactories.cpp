@@ -1,5 +1,7 @@
 #include "talvek/video/GLDriverFactories.h"
 
+#include "talvek/video/COpenGLESDriver.h"
+
 namespace talvek {
 namespace video {
 
@@ -9,8 +11,15 @@ IVideoDriver* createOpenGLES2Driver(IDevice*)
     return nullptr;
 }
 
-IVideoDriver* createOpenGLES1Driver(IDevice*)
+IVideoDriver* createOpenGLES1Driver(IDevice* device)
 {
+    // Without a current context GL answers nothing: there is no GL to drive.
+    if (!detail::loadGLEntryPoints() || !detail::gl().glGetString(GL_VERSION))
+        return nullptr;
+    COpenGLESDriver* driver = new (memory::EMH_DEFAULT) COpenGLESDriver(device);
+    if (driver->initDriver())
+        return driver;
+    driver->drop();
     return nullptr;
 }
 
