@@ -148,7 +148,8 @@ template <class D> boost::intrusive_ptr<CImage> CFixedGLDriver<D>::createScreenS
 {
     this->flush();
     const core::dimension2d<int> size = this->getCurrentRenderTargetSizeBase();
-    boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT) CImage(ECF_R8G8B8, size), false);
+    // An image starts without references: this pointer takes the first.
+    boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT) CImage(ECF_R8G8B8, size));
     unsigned char* pixels = static_cast<unsigned char*>(image->getData());
     if (!pixels)
         return nullptr;
