@@ -258,6 +258,10 @@ protected:
 
 private:
     void sendTexEnvi(GLenum name, GLint value) const;
+    // The cached values restoreShadowState does not send (material, light factors, environment
+    // colours) back at GL's defaults, in the cache and in GL: after a lost context GL holds its
+    // defaults whatever the cache says.
+    void resetUnrestoredState();
     void commitVertexState(const SFixedGLShaderVertexState& state);
     void commitFragmentState(const SFixedGLShaderFragmentState& state);
     void disableStaleClientArrays(const CFixedGLShader& previous, const CFixedGLShader& shader);

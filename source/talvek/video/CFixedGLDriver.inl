@@ -206,20 +206,48 @@ template <class D> bool CFixedGLDriver<D>::reinitDriver()
     gl.glMatrixMode(GL_MODELVIEW);
     gl.glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     // The fog colour is the one fog value restoreShadowState does not send.
+    m_shadowState.FogColorValid = false;
     CGlobalMaterialParameterManager* globals = this->getGlobalMaterialParameterManager();
     const std::uint16_t fogId = this->getFogColorParameterId(0);
-    if (globals && fogId != IVideoDriver::NO_PARAMETER) {
-        SColor color(0, 0, 0, 0);
-        if (globals->getParameterCvt(fogId, 0, color)) {
-            float rgba[4];
-            detail::fixedgl::colorToFloats(color, rgba);
-            gl.glFogfv(GL_FOG_COLOR, rgba);
-        }
-    }
+    SColor fogColor(0, 0, 0, 0);
+    if (globals && fogId != IVideoDriver::NO_PARAMETER &&
+        globals->getParameterCvt(fogId, 0, fogColor))
+        setFogColorInternal(fogColor);
+    resetUnrestoredState();
     restoreShadowState();
     this->clearBuffers(1);
     os::Printer::print("end reinit opengles driver()");
     return true;
+}
+
+template <class D> void CFixedGLDriver<D>::resetUnrestoredState()
+{
+    auto& gl = detail::gl();
+    m_shadowState.Material = SMaterial();
+    float rgba[4];
+    for (unsigned which = EMCP_AMBIENT; which <= EMCP_EMISSION; ++which) {
+        detail::fixedgl::colorToFloats(m_shadowState.Material.Colors[which], rgba);
+        gl.glMaterialfv(GL_FRONT_AND_BACK, detail::fixedgl::MaterialColorMap[which], rgba);
+    }
+    gl.glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m_shadowState.Material.Shininess);
+    const unsigned lights = std::min(unsigned(this->getHardwareLightCount()), LIGHT_COUNT);
+    for (unsigned k = 0; k < lights; ++k) {
+        SLight& light = m_shadowState.Lights[k] = SLight();
+        gl.glLightf(GL_LIGHT0 + k, GL_CONSTANT_ATTENUATION, light.ConstantAttenuation);
+        gl.glLightf(GL_LIGHT0 + k, GL_LINEAR_ATTENUATION, light.LinearAttenuation);
+        gl.glLightf(GL_LIGHT0 + k, GL_QUADRATIC_ATTENUATION, light.QuadraticAttenuation);
+        gl.glLightf(GL_LIGHT0 + k, GL_SPOT_EXPONENT, light.SpotExponent);
+        gl.glLightf(GL_LIGHT0 + k, GL_SPOT_CUTOFF, light.SpotCutoff);
+    }
+    for (unsigned unit = 0; unit < this->m_textureUnitCount; ++unit) {
+        STexEnv& env = m_shadowState.TexEnv[unit];
+        env.Color = SColor(0, 0, 0, 0);
+        setActiveTexture(unit);
+        detail::fixedgl::colorToFloats(env.Color, rgba);
+        gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, rgba);
+    }
+    // A texture matrix is not known to be identity any more: the next one is loaded.
+    m_textureMatrixIdentity = 0;
 }
 
 template <class D> void CFixedGLDriver<D>::onSet3DMode()
