@@ -3,7 +3,8 @@
 // process-buffer request that keeps its memory. IVideoDriver::drawMeshBuffer draws the three.
 //
 // Reference counted (one reference for the creator); the mesh buffer owns its binding and shares
-// its streams. Renderer thread only.
+// its streams. The binding is the buffer's extension: it is told when the buffer dies
+// (CDriverBinding::onDelete) and then deleted with it. Renderer thread only.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -13,9 +14,15 @@
 #include "talvek/video/CVertexStreams.h"
 
 namespace talvek {
+namespace collada {
+struct SBufferConfig;
+struct SMesh;
+}  // namespace collada
+
 namespace video {
 class CDriverBinding;
-}
+class IVideoDriver;
+}  // namespace video
 
 namespace scene {
 
@@ -27,6 +34,14 @@ public:
         : m_vertexStreams(streams), m_primitiveStream(primitives)
     {
     }
+    // Buffer `bufferIndex` of a Collada mesh: its index buffer and the vertex buffers of its
+    // sources, made through the driver the first time and kept in the records for the next
+    // buffer of the file, set up with the configurations. An attribute whose source is missing
+    // or unusable gets no stream; a buffer without position, with vertices or indices past its
+    // data, or of an unknown kind gets an empty primitive stream. Each such case is logged.
+    CMeshBuffer(video::IVideoDriver* driver, collada::SMesh& mesh, unsigned bufferIndex,
+                const collada::SBufferConfig& vertexConfig,
+                const collada::SBufferConfig& indexConfig);
     ~CMeshBuffer() override;
     CMeshBuffer(const CMeshBuffer&) = delete;
     CMeshBuffer& operator=(const CMeshBuffer&) = delete;
@@ -42,15 +57,27 @@ public:
     video::CPrimitiveStream& getPrimitiveStream() { return m_primitiveStream; }
     const video::CPrimitiveStream& getPrimitiveStream() const { return m_primitiveStream; }
 
+    // A new buffer (one reference) with a copy of the streams, the same index buffer and
+    // primitive values and the same flag, without binding.
+    boost::intrusive_ptr<CMeshBuffer> clone() const;
+
+    // A mark for the buffer's users; the engine only copies it.
+    bool getFlag() const { return m_flag; }
+    void setFlag(bool flag) { m_flag = flag; }
+
     // Null until the driver makes it.
     video::CDriverBinding* getDriverBinding() const { return m_driverBinding; }
     // Where the driver puts the binding it makes; the mesh buffer deletes it.
     video::CDriverBinding** getDriverBindingSlot() { return &m_driverBinding; }
 
+protected:
+    void onDelete() override;
+
 private:
     boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
     video::CPrimitiveStream m_primitiveStream;
     video::CDriverBinding* m_driverBinding = nullptr;
+    bool m_flag = false;
 };
 
 }  // namespace scene

@@ -439,7 +439,16 @@ void IVideoDriver::setMaterial(const boost::intrusive_ptr<CMaterial>& material,
         }
     }
     m_batchNeedsConfigure = false;
-    setMaterialInternal(m_batchMaterial.get(), 0, attributeMap);
+    setBatchMaterialInternal(attributeMap);
+}
+
+void IVideoDriver::setBatchMaterialInternal(
+    const boost::intrusive_ptr<CVertexAttributeMap>* attributeMap)
+{
+    // A baker may pick the batch's technique per source material (lit batches with or without
+    // colour material), so the batch draws at its material's current technique.
+    CMaterial* batch = m_batchMaterial.get();
+    setMaterialInternal(batch, batch ? batch->getTechnique() : 0, attributeMap);
 }
 
 void IVideoDriver::setMaterial(const boost::intrusive_ptr<CMaterial>& material,
@@ -559,7 +568,7 @@ void IVideoDriver::drawUnbatchable(const boost::intrusive_ptr<CVertexStreams>& s
     setMaterialInternal(m_batchedMaterialCopy, m_lastBatchedTechnique, attributeMap);
     drawImpl(streams, primitives, binding);
     if (keepBatch)
-        setMaterialInternal(m_batchMaterial.get(), 0, attributeMap);
+        setBatchMaterialInternal(attributeMap);
 }
 
 bool IVideoDriver::appendBatch(const boost::intrusive_ptr<CVertexStreams>& streams,

@@ -465,6 +465,8 @@ protected:
     // Material and technique become current; committed unless they already are and are clean.
     void setMaterialInternal(CMaterial* material, std::uint8_t technique,
                              const boost::intrusive_ptr<CVertexAttributeMap>* attributeMap);
+    // The batch material becomes current at its own technique.
+    void setBatchMaterialInternal(const boost::intrusive_ptr<CVertexAttributeMap>* attributeMap);
     void resetBatchMaterial(const CMaterial* material, std::uint8_t technique);
     void clearCurrentMaterial(const boost::intrusive_ptr<CVertexAttributeMap>* attributeMap);
     void ensureBinding(CDriverBinding** binding);

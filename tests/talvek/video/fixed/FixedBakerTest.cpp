@@ -353,6 +353,31 @@ TEST_F(FixedBakerTest, LitBatchTechniqueFollowsColourMaterialAndEqualColours)
     EXPECT_TRUE(renderer.getRenderPass(1, 0).RenderState == block);
 }
 
+TEST_F(FixedBakerTest, LitBatchesDrawAtTheTechniqueTheirBakerChose)
+{
+    SFixedGLShaderVertexState v;
+    v.setLightCount(1);
+    const boost::intrusive_ptr<IShader> lit = manager->createShader("", v, activeUnits(1));
+    const boost::intrusive_ptr<CMaterial> equal = material(lit);
+    setColor(*equal, "Diffuse Color", SColor(9, 9, 9, 255));
+    setColor(*equal, "Ambient Color", SColor(9, 9, 9, 255));
+    const boost::intrusive_ptr<CMaterial> different = material(lit);
+    setColor(*different, "Diffuse Color", SColor(9, 9, 9, 255));
+    setColor(*different, "Ambient Color", SColor(1, 1, 1, 255));
+
+    driver.setOption(EDO_BATCHING, true);
+    const SQuad quad(false);
+    for (const boost::intrusive_ptr<CMaterial>& source : {equal, different}) {
+        driver.setMaterial(source);
+        driver.draw(quad.streams, quad.primitives);
+        driver.flush();
+    }
+    ASSERT_EQ(driver.draws.size(), 2u);
+    EXPECT_EQ(driver.draws[0].Material, driver.getBatchMaterial().get());
+    EXPECT_EQ(driver.draws[0].Technique, 1) << "equal ambient and diffuse: colour material";
+    EXPECT_EQ(driver.draws[1].Technique, 0);
+}
+
 TEST_F(FixedBakerTest, ShadersShareABakerOnlyForTheSameStates)
 {
     const SFixedGLShaderVertexState v;

@@ -1,0 +1,45 @@
+// The factory of the built-in node types. It names all of them; of the nodes themselves it makes
+// the empty node, the others arrive with their classes.
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "talvek/io/IFileSystem.h"
+#include "talvek/scene/ISceneNodeFactory.h"
+
+namespace talvek {
+namespace gui {
+class ICursorControl;
+}
+
+namespace scene {
+
+class CSceneManager;
+
+class CDefaultSceneNodeFactory : public ISceneNodeFactory {
+public:
+    // Neither the manager nor the cursor control is held.
+    CDefaultSceneNodeFactory(CSceneManager* manager, gui::ICursorControl* cursorControl,
+                             const boost::intrusive_ptr<io::IFileSystem>& fileSystem);
+
+    // A null parent is the manager's root.
+    ISceneNode* addSceneNode(E_SCENE_NODE_TYPE type, ISceneNode* parent) override;
+    // Names compare exactly.
+    ISceneNode* addSceneNode(const char* typeName, ISceneNode* parent) override;
+    unsigned getCreatableSceneNodeTypeCount() const override;
+    // ESNT_UNKNOWN out of range.
+    E_SCENE_NODE_TYPE getCreateableSceneNodeType(unsigned index) const override;
+    const char* getCreateableSceneNodeTypeName(unsigned index) const override;
+    const char* getCreateableSceneNodeTypeName(E_SCENE_NODE_TYPE type) const override;
+
+    // ESNT_UNKNOWN for a name not in the table.
+    static E_SCENE_NODE_TYPE getTypeFromName(const char* name);
+
+private:
+    CSceneManager* m_manager;
+    gui::ICursorControl* m_cursorControl;
+    boost::intrusive_ptr<io::IFileSystem> m_fileSystem;
+};
+
+}  // namespace scene
+}  // namespace talvek
