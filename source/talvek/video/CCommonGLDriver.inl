@@ -3,6 +3,7 @@
 
 #include "talvek/video/CCommonGLDriverBuffers.inl"
 #include "talvek/video/CCommonGLDriverTargets.inl"
+#include "talvek/video/CCommonGLDriverTextures.inl"
 
 namespace talvek {
 namespace video {

@@ -53,6 +53,11 @@ private:
 
 }  // namespace detail
 
+// Makes GL upload the texture bound on the active unit now rather than at its first use, by
+// drawing one point with it that leaves the colour buffer unchanged. Every client array, buffer
+// binding, pointer, enable and blend factor is left as it was found.
+void forceCommitToVRAM();
+
 template <class D>
 class CFixedGLDriver : public CCommonGLDriver<D, detail::CFixedGLFunctionPointerSet> {
 public:
@@ -159,7 +164,6 @@ public:
     void setBlendColor(SColor) override {}
     // Only with the blend-equation feature.
     void setBlendEquation(E_BLEND_EQUATION equation) override;
-    void setActiveTexture(unsigned unit) override;
     // Sends the whole shadow state and then the common render state again.
     void restoreShadowState() override;
     // After a lost context.
@@ -205,9 +209,6 @@ public:
     void setFogDensityInternal(float density);
     // Stored for the next shader commit; ignored for units above 0 without multitexturing.
     void setTexGen(unsigned unit, E_TEX_GEN_TYPE type);
-    // Binds a texture of this driver on a unit through the bound-texture record; null (or a
-    // texture of another driver) binds nothing there.
-    void bindUnitTexture(unsigned unit, const boost::intrusive_ptr<ITexture>& texture);
     // glPointSize without caching.
     void pointSize(float size) { detail::gl().glPointSize(size); }
 
@@ -248,6 +249,10 @@ protected:
     void applyPassBlendColor(SColor) {}
     void restoreBlendColor() const {}
     void sendPointSize(float size) const { detail::gl().glPointSize(size); }
+    // The upload is made at once rather than at the texture's first draw.
+    void onTextureUploaded();
+    // Wrap 4 is mirrored repeat.
+    bool mapWrapMode(unsigned mode, GLenum& out) const;
     // The image is made again at the size copied.
     void copyScreenToTexture(const core::dimension2d<int>& size) const
     {

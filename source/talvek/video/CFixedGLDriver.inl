@@ -242,7 +242,7 @@ template <class D> void CFixedGLDriver<D>::resetUnrestoredState()
     for (unsigned unit = 0; unit < this->m_textureUnitCount; ++unit) {
         STexEnv& env = m_shadowState.TexEnv[unit];
         env.Color = SColor(0, 0, 0, 0);
-        setActiveTexture(unit);
+        this->setActiveTexture(unit);
         detail::fixedgl::colorToFloats(env.Color, rgba);
         gl.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, rgba);
     }
@@ -275,26 +275,18 @@ template <class D> void CFixedGLDriver<D>::applyPassBlendEquation(E_BLEND_EQUATI
         os::Printer::log("Blend equation not supported", "ignoring", ELL_ERROR);
 }
 
-template <class D> void CFixedGLDriver<D>::setActiveTexture(unsigned unit)
+template <class D> void CFixedGLDriver<D>::onTextureUploaded()
 {
-    if (this->m_commonShadow.ActiveTextureUnit == unit)
-        return;
-    detail::gl().glActiveTexture(GL_TEXTURE0 + unit);
-    this->m_commonShadow.ActiveTextureUnit = unit;
+    forceCommitToVRAM();
 }
 
-template <class D>
-void CFixedGLDriver<D>::bindUnitTexture(unsigned unit,
-                                        const boost::intrusive_ptr<ITexture>& texture)
+template <class D> bool CFixedGLDriver<D>::mapWrapMode(unsigned mode, GLenum& out) const
 {
-    CGLTexture* glTexture = texture && texture->getDriverType() == CGLTexture::DRIVER_TYPE
-                                ? static_cast<CGLTexture*>(texture.get())
-                                : nullptr;
-    if (unit >= Base::MAX_TEXTURE_UNITS || this->m_boundTextures[unit] == glTexture)
-        return;
-    setActiveTexture(unit);
-    detail::gl().glBindTexture(GL_TEXTURE_2D, glTexture ? glTexture->getGLName() : 0);
-    this->m_boundTextures[unit] = glTexture;
+    if (mode == 4) {
+        out = 0x8370;  // GL_MIRRORED_REPEAT
+        return true;
+    }
+    return Base::mapWrapMode(mode, out);
 }
 
 template <class D> void CFixedGLDriver<D>::setTextureMatrixIdentity(unsigned unit, bool identity)
@@ -387,7 +379,7 @@ template <class D> void CFixedGLDriver<D>::commitVertexState(const SFixedGLShade
         if (s.TexEnv[u].TexGen == ETGT_NONE || isTextureMatrixIdentity(u))
             continue;
         enterTextureMatrixMode(textureMode);
-        setActiveTexture(u);
+        this->setActiveTexture(u);
         setTextureMatrixIdentity(u, true);
         gl.glLoadIdentity();
     }
@@ -409,12 +401,12 @@ void CFixedGLDriver<D>::commitFragmentState(const SFixedGLShaderFragmentState& s
         if (e.EnvMode == c.EnvMode && e.Combiner == c.Combiner && e.RGBScale == c.RGBScale &&
             e.AlphaScale == c.AlphaScale) {
             if (j >= s.EnabledTextureUnits) {
-                setActiveTexture(j);
+                this->setActiveTexture(j);
                 gl.glEnable(GL_TEXTURE_2D);
             }
             continue;
         }
-        setActiveTexture(j);
+        this->setActiveTexture(j);
         if (j >= s.EnabledTextureUnits)
             gl.glEnable(GL_TEXTURE_2D);
         setTexEnvMode(E_TEXTURE_ENV_MODE(e.EnvMode));
@@ -432,7 +424,7 @@ void CFixedGLDriver<D>::commitFragmentState(const SFixedGLShaderFragmentState& s
         setAlphaScale(e.AlphaScale);
     }
     for (unsigned k = units; k < s.EnabledTextureUnits; ++k) {
-        setActiveTexture(k);
+        this->setActiveTexture(k);
         gl.glDisable(GL_TEXTURE_2D);
     }
     s.EnabledTextureUnits = units;
@@ -543,7 +535,7 @@ void CFixedGLDriver<D>::commitCurrentMaterialParameters(std::uint8_t pass, bool 
         switch (def->Type) {
         case ESPT_TEXTURE:
             if (index < this->m_textureUnitCount)
-                bindUnitTexture(index, detail::getTextureParameter(values, *def, this));
+                this->setTexture(index, detail::getTextureParameter(values, *def, this).get());
             break;
         case ESPT_TEXTURE_MATRIX: {
             if (index >= UNIT_COUNT)
@@ -554,12 +546,12 @@ void CFixedGLDriver<D>::commitCurrentMaterialParameters(std::uint8_t pass, bool 
             if (matrix->getIdentityFlag()) {
                 if (isTextureMatrixIdentity(index))
                     break;
-                setActiveTexture(index);
+                this->setActiveTexture(index);
                 enterTextureMatrixMode(textureMode);
                 gl.glLoadIdentity();
                 setTextureMatrixIdentity(index, true);
             } else {
-                setActiveTexture(index);
+                this->setActiveTexture(index);
                 enterTextureMatrixMode(textureMode);
                 float glMatrix[16];
                 createGLTextureMatrix(glMatrix, *matrix);
@@ -570,7 +562,7 @@ void CFixedGLDriver<D>::commitCurrentMaterialParameters(std::uint8_t pass, bool 
         }
         case ESPT_TEXTURE_ENV_COLOR:
             if (index < this->m_textureUnitCount) {
-                setActiveTexture(index);
+                this->setActiveTexture(index);
                 setTexEnvColor(loadColor(value, def->ValueType));
             }
             break;
@@ -1002,10 +994,10 @@ template <class D> void CFixedGLDriver<D>::restoreShadowState()
     gl.glFogf(GL_FOG_END, s.FogEnd);
     gl.glFogf(GL_FOG_DENSITY, s.FogDensity);
     for (unsigned k = 0; k < this->m_textureUnitCount; ++k)
-        bindUnitTexture(k, nullptr);
+        this->setTexture(k, nullptr);
     for (unsigned l = 0; l < this->m_textureUnitCount; ++l) {
         const SFixedGLShaderTexEnv& e = s.TexEnv[l].Env;
-        setActiveTexture(l);
+        this->setActiveTexture(l);
         setEnable(GL_TEXTURE_2D, l < s.EnabledTextureUnits);
         sendTexEnvi(GL_TEXTURE_ENV_MODE, GLint(lookup(TexEnvModeMap, e.EnvMode)));
         sendTexEnvi(GL_COMBINE_RGB, GLint(lookup(CombineModeMap, e.getRGBMode())));

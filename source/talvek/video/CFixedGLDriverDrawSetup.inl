@@ -320,7 +320,7 @@ std::uint32_t CFixedGLDriver<D>::setupArrays(
                 break;
             }
             enterTextureMatrixMode(textureMatrixMode);
-            setActiveTexture(unit);
+            this->setActiveTexture(unit);
             gl.glLoadMatrixf(t.pointer());
             setTextureMatrixIdentity(unit, false);
         } else if (generation == ETGT_SPHERE_MAP &&
@@ -383,7 +383,7 @@ std::uint32_t CFixedGLDriver<D>::setupArrays(
         }
         if (scaled) {
             enterTextureMatrixMode(textureMatrixMode);
-            setActiveTexture(unit);
+            this->setActiveTexture(unit);
             gl.glPushMatrix();
             pushed |= bit;
             const core::CMatrix4<float> m = scaleOffsetMatrix(su, sv, 1.0f, ou, ov, 0.0f);
@@ -468,7 +468,7 @@ void CFixedGLDriver<D>::unsetupArrays(std::uint32_t mask, const CVertexStreams& 
     for (unsigned n = 0; n < CFixedGLShader::SLOT_COUNT; ++n) {
         if (!(pushed & 1u << (n + 1)) || !shader)
             continue;
-        setActiveTexture(shader->getSlotUnit(n));
+        this->setActiveTexture(shader->getSlotUnit(n));
         gl.glPopMatrix();
     }
     if (textureMatrixMode)

@@ -18,44 +18,27 @@ bool COpenGLESDriver::swapBuffers(int mask)
     return false;
 }
 
-// ---- Textures ---------------------------------------------------------------------------------
-// Images are not uploaded by this driver yet: no texture is made from them.
-
-boost::intrusive_ptr<ITexture> COpenGLESDriver::createTexture(const boost::intrusive_ptr<CImage>&,
-                                                              const char*, bool)
+std::uint32_t COpenGLESDriver::loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size,
+                                              int& internalFormat, int& format, int& dataType,
+                                              unsigned& mipCount, unsigned bytesAlreadyRead)
 {
-    return nullptr;
-}
-
-boost::intrusive_ptr<ITexture>
-COpenGLESDriver::createDeviceDependentNativeTextureFromFile(io::IReadFile*, const char*, bool)
-{
-    return nullptr;
-}
-
-std::uint32_t COpenGLESDriver::loadPVRTexture(io::IReadFile*, core::dimension2d<int>&, int&, int&,
-                                              int&, unsigned&, unsigned)
-{
-    return 0;
-}
-
-std::uint32_t COpenGLESDriver::loadATCTexture(io::IReadFile*, core::dimension2d<int>&, int&, int&,
-                                              int&, unsigned&, unsigned)
-{
-    return 0;
-}
-
-void COpenGLESDriver::updateTextureParameters(CGLTexture*) {}
-
-void COpenGLESDriver::copyTexture(CGLTexture*, bool) {}
-
-void COpenGLESDriver::deleteTextureObject(CGLTexture* texture)
-{
-    const GLuint name = texture->getGLName();
-    if (name)
-        detail::gl().glDeleteTextures(1, &name);
-    texture->setGLName(0);
-    forgetBoundTexture(texture);
+    if (!file)
+        return 0;
+    // The pixel type is the low byte of the flags word, 16 bytes into the texture header.
+    const long start = file->getPos();
+    std::uint8_t header[20];
+    const bool read = file->read(header, sizeof(header)) == int(sizeof(header));
+    file->seek(start, false);
+    if (!read)
+        return 0;
+    const unsigned pixelType = header[16];
+    if (pixelType == 24 || pixelType == 25) {
+        os::Printer::log("COpenGLESDriver::loadPVRTexture: PVRTC textures are not supported",
+                         file->getFileName(), ELL_ERROR);
+        return 0;
+    }
+    return CFixedGLDriver<COpenGLESDriver>::loadPVRTexture(file, size, internalFormat, format,
+                                                           dataType, mipCount, bytesAlreadyRead);
 }
 
 // ---- Forced upload ----------------------------------------------------------------------------

@@ -17,27 +17,11 @@ public:
     // The host swaps the buffers: only clears those of the mask.
     bool swapBuffers(int mask) override;
 
-    // The GL texture operations.
-    boost::intrusive_ptr<ITexture> createTexture(const boost::intrusive_ptr<CImage>& image,
-                                                 const char* name, bool keepImage) override;
-    boost::intrusive_ptr<ITexture>
-    createDeviceDependentNativeTextureFromFile(io::IReadFile* file, const char* name,
-                                               bool keepImage) override;
+    // Only the uncompressed PVR types: the PVRTC ones are refused before any GL call.
     std::uint32_t loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size,
                                  int& internalFormat, int& format, int& dataType,
                                  unsigned& mipCount, unsigned bytesAlreadyRead) override;
-    std::uint32_t loadATCTexture(io::IReadFile* file, core::dimension2d<int>& size,
-                                 int& internalFormat, int& format, int& dataType,
-                                 unsigned& mipCount, unsigned bytesAlreadyRead) override;
-    void updateTextureParameters(CGLTexture* texture) override;
-    void copyTexture(CGLTexture* texture, bool newUpload) override;
-    void deleteTextureObject(CGLTexture* texture) override;
 };
-
-// Makes GL upload the texture bound on the active unit now rather than at its first use, by
-// drawing one point with it that leaves the colour buffer unchanged. Every client array, buffer
-// binding, pointer, enable and blend factor is left as it was found.
-void forceCommitToVRAM();
 
 }  // namespace video
 }  // namespace talvek

@@ -1,14 +1,20 @@
 #include "talvek/video/GLDriverFactories.h"
 
+#include "talvek/TalvekAlloc.h"
+#include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/COpenGLESDriver.h"
 
 namespace talvek {
 namespace video {
 
-// No GL ES driver is built into the engine yet: the device reports that no GL support exists.
-IVideoDriver* createOpenGLES2Driver(IDevice*)
+IVideoDriver* createOpenGLES2Driver(IDevice* device)
 {
-    return nullptr;
+    COpenGLES2Driver* driver = new (memory::EMH_DEFAULT) COpenGLES2Driver(device);
+    if (!driver->initDriver()) {
+        driver->drop();
+        return nullptr;
+    }
+    return driver;
 }
 
 IVideoDriver* createOpenGLES1Driver(IDevice* device)

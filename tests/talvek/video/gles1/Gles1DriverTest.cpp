@@ -274,8 +274,9 @@ TEST(Gles1Driver, ADeviceOfTypeOneFallsBackToItOnAnEs11Context)
     EXPECT_EQ(device->getVideoDriver()->getDriverType(), EDT_OGLES1);
     const std::vector<std::string> texts = log.texts();
     const std::vector<std::string> expected = {
-        "video::createOpenGLES2Driver()", "video::createOpenGLES2Driver() failed!",
-        "video::createOpenGLES1Driver()", "    OpenGL|ES driver version is 1.1 or better."};
+        "video::createOpenGLES2Driver()", "    OpenGL|ES driver version is 1.1 or better.",
+        "video::createOpenGLES2Driver() failed!", "video::createOpenGLES1Driver()",
+        "    OpenGL|ES driver version is 1.1 or better."};
     auto at = std::find(texts.begin(), texts.end(), expected[0]);
     ASSERT_NE(at, texts.end());
     ASSERT_GE(std::size_t(texts.end() - at), expected.size());
