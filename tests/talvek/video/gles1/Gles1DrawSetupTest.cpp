@@ -79,12 +79,30 @@ CPrimitiveStream triangle()
     return primitives;
 }
 
+// A shader generating unit 0's coordinates, made current, over streams of the vertices'
+// positions and normals.
+struct STexGenDraw {
+    const CFixedGLShader* Shader;
+    boost::intrusive_ptr<IBuffer> Buffer;
+    boost::intrusive_ptr<CVertexStreams> Streams;
+};
+
+STexGenDraw texGenDraw(CGles1Driver& driver, E_TEX_GEN_TYPE type)
+{
+    SFixedGLShaderVertexState vertex = litVertex(0);
+    vertex.setTexGen(0, type);
+    STexGenDraw draw{makeShader(driver, vertex, unitsFragment(1)), clientBuffer(driver),
+                     CVertexStreams::allocate(1u << EVA_NORMAL)};
+    driver.switchShader(draw.Shader);
+    draw.Streams->getStream(EVA_POSITION)->set(draw.Buffer, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
+    draw.Streams->getStream(EVA_NORMAL)->set(draw.Buffer, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
+    draw.Streams->setVertexCount(3);
+    return draw;
+}
+
 TEST(Gles1DrawSetup, TheModelViewMatrixIsViewTimesWorld)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     const core::CMatrix4<float> view = sampleMatrix(1.0f), world = sampleMatrix(-0.5f);
     struct Case {
         const char* Label;
@@ -113,10 +131,7 @@ TEST(Gles1DrawSetup, TheModelViewMatrixIsViewTimesWorld)
 
 TEST(Gles1DrawSetup, TheProjectionSlotKeepsTheCallersMatrixWhileGlGetsTheFlippedOne)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     const core::CMatrix4<float> projection = sampleMatrix(2.0f);
     driver->m_flip = true;
     driver->setTransform(ETS_PROJECTION, projection);
@@ -136,10 +151,7 @@ TEST(Gles1DrawSetup, TheProjectionSlotKeepsTheCallersMatrixWhileGlGetsTheFlipped
 
 TEST(Gles1DrawSetup, TheHalfTurnedTwoDimensionalProjection)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     core::CMatrix4<float> ortho;
     ortho[0] = 2.0f / 800.0f;
     ortho[5] = -2.0f / 480.0f;
@@ -163,10 +175,7 @@ TEST(Gles1DrawSetup, TheHalfTurnedTwoDimensionalProjection)
 
 TEST(Gles1DrawSetup, MissingStreamsLogAndLeaveConstants)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     // Lit with colour material and one textured unit: normals, colours and TexCoord0 wanted.
     SFixedGLShaderVertexState vertex = litVertex(1);
     vertex.setColorMaterialEnable(true);
@@ -205,10 +214,7 @@ TEST(Gles1DrawSetup, MissingStreamsLogAndLeaveConstants)
 
 TEST(Gles1DrawSetup, QuantisedPositionsAndTexCoordsArePushedAndPopped)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     const CFixedGLShader* shader = makeShader(*driver, litVertex(0), unitsFragment(1));
     ASSERT_TRUE(shader);
     driver->switchShader(shader);
@@ -251,20 +257,11 @@ TEST(Gles1DrawSetup, QuantisedPositionsAndTexCoordsArePushedAndPopped)
 
 TEST(Gles1DrawSetup, TheSimpleSphereMapMatrixAgreesWithTheSoftwareFormula)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
-    SFixedGLShaderVertexState vertex = litVertex(0);
-    vertex.setTexGen(0, ETGT_SIMPLE_SPHERE_MAP);
-    const CFixedGLShader* shader = makeShader(*driver, vertex, unitsFragment(1));
-    ASSERT_TRUE(shader);
-    driver->switchShader(shader);
-    boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(1u << EVA_NORMAL);
-    const auto buffer = clientBuffer(*driver);
-    streams->getStream(EVA_POSITION)->set(buffer, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
-    streams->getStream(EVA_NORMAL)->set(buffer, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
-    streams->setVertexCount(3);
+    REQUIRE_GLES1_DRIVER(context, driver);
+    const STexGenDraw draw = texGenDraw(*driver, ETGT_SIMPLE_SPHERE_MAP);
+    ASSERT_TRUE(draw.Shader);
+    const CFixedGLShader* shader = draw.Shader;
+    const auto& streams = draw.Streams;
     const core::CMatrix4<float> view = sampleMatrix(0.7f), world = sampleMatrix(0.2f);
     driver->setTransform(ETS_VIEW, view);
     driver->setTransform(ETS_WORLD, world);
@@ -294,20 +291,12 @@ TEST(Gles1DrawSetup, TheSimpleSphereMapMatrixAgreesWithTheSoftwareFormula)
 
 TEST(Gles1DrawSetup, SphereMapCoordinatesAreMadeInSoftwareOrLoggedWhyNot)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
-    SFixedGLShaderVertexState vertex = litVertex(0);
-    vertex.setTexGen(0, ETGT_SPHERE_MAP);
-    const CFixedGLShader* shader = makeShader(*driver, vertex, unitsFragment(1));
-    ASSERT_TRUE(shader);
-    driver->switchShader(shader);
-    const auto buffer = clientBuffer(*driver);
-    boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(1u << EVA_NORMAL);
-    streams->getStream(EVA_POSITION)->set(buffer, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
-    streams->getStream(EVA_NORMAL)->set(buffer, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
-    streams->setVertexCount(3);
+    REQUIRE_GLES1_DRIVER(context, driver);
+    const STexGenDraw draw = texGenDraw(*driver, ETGT_SPHERE_MAP);
+    ASSERT_TRUE(draw.Shader);
+    const CFixedGLShader* shader = draw.Shader;
+    const auto& buffer = draw.Buffer;
+    const auto& streams = draw.Streams;
 
     testsupport::ScopedEngineLogger logger;
     {
@@ -350,10 +339,7 @@ TEST(Gles1DrawSetup, SphereMapCoordinatesAreMadeInSoftwareOrLoggedWhyNot)
 
 TEST(Gles1DrawSetup, TheScreenshotReadsTopRowFirst)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     auto& g = gl();
     g.glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     g.glClear(GL_COLOR_BUFFER_BIT);

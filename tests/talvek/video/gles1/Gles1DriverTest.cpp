@@ -59,10 +59,7 @@ bool hasExtension(const std::string& extensions, const std::string& name)
 
 TEST(Gles1Driver, InitialisesOnAnEs11ContextWithMesasLimitsAndFlags)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     EXPECT_EQ(driver->getDriverType(), EDT_OGLES1);
     EXPECT_EQ(driver->getColorFormat(), ECF_R8G8B8);
     EXPECT_LT(driver->getGLVersion(), 200u);
@@ -210,10 +207,7 @@ TEST(Gles1Driver, TextureUnitsFollowGlMaxTextureUnitsUpToFour)
 
 TEST(Gles1Driver, WhatGlEs11LacksMakesNoGlCall)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     const bool equations = (driver->getFeatureBits() & 0x40000) != 0;
     testsupport::GLCallCounter counter;
     const SColor before = driver->getBlendColor();
@@ -251,10 +245,7 @@ TEST(Gles1Driver, WithoutTheBlendEquationFlagEquationsAreIgnored)
 
 TEST(Gles1Driver, PointSizeReachesGl)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     driver->setPointSize(7.0f);
     EXPECT_FLOAT_EQ(glFloat(GL_POINT_SIZE), 7.0f);
     gl().glPointSize(1.0f);

@@ -137,10 +137,7 @@ int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 
 TEST(Gles1Pixels, ALitFoggedQuadEqualsTheSameSceneIssuedDirectly)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     CLitFoggedScene scene(*driver);
     ASSERT_TRUE(scene.ready());
     scene.draw();

@@ -53,10 +53,7 @@ SFixedGLShaderFragmentState clipPlanes(std::initializer_list<unsigned> planes)
 
 TEST(Gles1State, ShaderCommitsReachGlOneChangeAfterAnother)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
 
     SFixedGLShaderVertexState fiveLights = litVertex(5);
     fiveLights.setColorMaterialEnable(true);
@@ -101,10 +98,7 @@ TEST(Gles1State, ShaderCommitsReachGlOneChangeAfterAnother)
 
 TEST(Gles1State, TheCallsOfAShaderChangeAreOnlyThoseOfWhatDiffers)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     SFixedGLShaderVertexState linear = litVertex(5);
     linear.setFogMode(EFM_LINEAR);
     driver->switchShader(makeShader(*driver, linear, unitsFragment(3)));
@@ -141,10 +135,7 @@ TEST(Gles1State, TheCallsOfAShaderChangeAreOnlyThoseOfWhatDiffers)
 
 TEST(Gles1State, CachedSettersCallGlOnlyOnADifference)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     testsupport::GLCallCounter counter;
 
     driver->setLightModelAmbient(SColorf(0.0000005f, 0.0f, 0.0f, 0.0f));
@@ -185,10 +176,7 @@ TEST(Gles1State, CachedSettersCallGlOnlyOnADifference)
 
 TEST(Gles1State, RestoreShadowStateUndoesTampering)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     SFixedGLShaderVertexState vertex = litVertex(2);
     vertex.setFogMode(EFM_EXP);
     SFixedGLShaderFragmentState fragment = clipPlanes({1});
@@ -243,10 +231,7 @@ TEST(Gles1State, RestoreShadowStateUndoesTampering)
 
 TEST(Gles1State, ForcedUploadLeavesArraysBindingsPointersEnablesAndBlendAsFound)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     auto& g = gl();
     GLuint buffers[2];
     g.glGenBuffers(2, buffers);

@@ -105,3 +105,10 @@ inline SFixedGLShaderFragmentState unitsFragment(unsigned units)
 }
 
 }  // namespace gles1test
+
+// A GL ES 1.1 context and an initialised driver for a test body.
+#define REQUIRE_GLES1_DRIVER(context, driver)                                                      \
+    gldrivertest::SEngineScope engineScope;                                                        \
+    REQUIRE_GLES_CONTEXT(context, gles1test::es1Options());                                        \
+    const boost::intrusive_ptr<gles1test::CGles1Driver> driver = gles1test::makeDriver();          \
+    ASSERT_TRUE(driver)

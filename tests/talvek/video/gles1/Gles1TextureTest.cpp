@@ -30,10 +30,7 @@ boost::intrusive_ptr<CImage> redImage()
 
 TEST(Gles1Textures, AnUploadDrawsOneInvisiblePointAndLeavesTheScreen)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     const auto before = context.readPixels();
     testsupport::GLCallCounter counter;
     const boost::intrusive_ptr<ITexture> texture = driver->createTexture(redImage(), "red", false);
@@ -46,10 +43,7 @@ TEST(Gles1Textures, AnUploadDrawsOneInvisiblePointAndLeavesTheScreen)
 
 TEST(Gles1Textures, WrapFourIsMirroredRepeat)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     const boost::intrusive_ptr<ITexture> texture = driver->createTexture(redImage(), "red", false);
     ASSERT_TRUE(texture);
     texture->setWrapU(4);
@@ -66,10 +60,7 @@ TEST(Gles1Textures, WrapFourIsMirroredRepeat)
 
 TEST(Gles1Textures, PvrtcFilesAreRefusedBeforeAnyGlCall)
 {
-    gldrivertest::SEngineScope engine;
-    REQUIRE_GLES_CONTEXT(context, es1Options());
-    const auto driver = makeDriver();
-    ASSERT_TRUE(driver);
+    REQUIRE_GLES1_DRIVER(context, driver);
     testsupport::ScopedEngineLogger logger;
     for (std::uint8_t type : {24, 25}) {
         std::uint8_t header[52] = {52};
