@@ -3,12 +3,16 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/COpenGLESDriver.h"
+#include "talvek/video/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {
 
 IVideoDriver* createOpenGLES2Driver(IDevice* device)
 {
+    // Without the entry points no GL can be asked what it supports.
+    if (!detail::loadGLEntryPoints())
+        return nullptr;
     COpenGLES2Driver* driver = new (memory::EMH_DEFAULT) COpenGLES2Driver(device);
     if (!driver->initDriver()) {
         driver->drop();
