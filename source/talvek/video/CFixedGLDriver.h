@@ -258,8 +258,6 @@ protected:
     {
         detail::gl().glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, size.Width, size.Height, 0);
     }
-    // The first 3D draw after 2D drawing loads every matrix again.
-    void onSet3DMode();
 
 private:
     void sendTexEnvi(GLenum name, GLint value) const;

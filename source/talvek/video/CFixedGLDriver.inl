@@ -250,12 +250,6 @@ template <class D> void CFixedGLDriver<D>::resetUnrestoredState()
     m_textureMatrixIdentity = 0;
 }
 
-template <class D> void CFixedGLDriver<D>::onSet3DMode()
-{
-    if (this->m_renderMode != 2)
-        m_matrixDirty |= VIEW_DIRTY | WORLD_DIRTY | PROJECTION_DIRTY;
-}
-
 // ---- Blend equation, texture units ------------------------------------------------------------
 
 template <class D> void CFixedGLDriver<D>::setBlendEquation(E_BLEND_EQUATION equation)

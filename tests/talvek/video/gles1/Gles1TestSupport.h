@@ -42,7 +42,6 @@ public:
     using COpenGLESDriver::m_commonShadow;
     using COpenGLESDriver::m_flip;
     using COpenGLESDriver::m_renderMode;
-    using COpenGLESDriver::onSet3DMode;
 };
 
 inline boost::intrusive_ptr<CGles1Driver> makeDriver(int width = 800, int height = 480)
