@@ -5,6 +5,7 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/core/heapsort.h"
 #include "talvek/scene/CMesh.h"
+#include "talvek/scene/GeometryCreator.h"
 #include "talvek/scene/SAnimatedMesh.h"
 #include "talvek/scene/detail/asciiText.h"
 
@@ -185,29 +186,36 @@ boost::intrusive_ptr<IAnimatedMesh> CMeshCache::generate(const char* name, Make&
     return animated;
 }
 
-// The shapes come from the geometry creator, which arrives with its own change; until then
-// the generators answer cached meshes only.
+boost::intrusive_ptr<IAnimatedMesh> CMeshCache::addHillPlaneMesh(
+    unsigned mask, const char* name, const core::dimension2d<float>& tileSize,
+    const core::dimension2d<unsigned>& tileCount,
+    const boost::intrusive_ptr<video::CMaterial>& material,
+    const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& attributeMap, float hillHeight,
+    const core::dimension2d<float>& hillCount, const core::dimension2d<float>& textureRepeat)
+{
+    return generate(name, [&] {
+        return createHillPlaneMesh(mask, m_driver, tileSize, tileCount, material, attributeMap,
+                                   hillHeight, hillCount, textureRepeat);
+    });
+}
+
 boost::intrusive_ptr<IAnimatedMesh>
-CMeshCache::addHillPlaneMesh(unsigned, const char* name, const core::dimension2d<float>&,
-                             const core::dimension2d<unsigned>&,
-                             const boost::intrusive_ptr<video::CMaterial>&,
-                             const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>&, float,
-                             const core::dimension2d<float>&, const core::dimension2d<float>&)
+CMeshCache::addArrowMesh(unsigned mask, const char* name, unsigned shaftSegments,
+                         unsigned headSegments, float height, float shaftHeight, float shaftRadius,
+                         float headRadius, video::SColor shaftColor, video::SColor headColor)
 {
-    return generate(name, [] { return boost::intrusive_ptr<IMesh>(); });
+    return generate(name, [&] {
+        return createArrowMesh(mask, m_driver, shaftSegments, headSegments, height, shaftHeight,
+                               shaftRadius, headRadius, shaftColor, headColor);
+    });
 }
 
-boost::intrusive_ptr<IAnimatedMesh> CMeshCache::addArrowMesh(unsigned, const char* name, unsigned,
-                                                             unsigned, float, float, float, float,
-                                                             video::SColor, video::SColor)
+boost::intrusive_ptr<IAnimatedMesh> CMeshCache::addSphereMesh(unsigned mask, const char* name,
+                                                              float radius, unsigned segmentCount,
+                                                              unsigned ringCount)
 {
-    return generate(name, [] { return boost::intrusive_ptr<IMesh>(); });
-}
-
-boost::intrusive_ptr<IAnimatedMesh> CMeshCache::addSphereMesh(unsigned, const char* name, float,
-                                                              unsigned, unsigned)
-{
-    return generate(name, [] { return boost::intrusive_ptr<IMesh>(); });
+    return generate(
+        name, [&] { return createSphereMesh(mask, m_driver, radius, segmentCount, ringCount); });
 }
 
 }  // namespace scene
