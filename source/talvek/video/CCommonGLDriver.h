@@ -8,7 +8,7 @@
 //   bool doVersionCheck();                   // false refuses the context's GL version
 //   bool driverInit(const core::dimension2d<int>& windowSize);
 //   std::uint16_t queryMaxLightCount();
-//   void useShader(IShader* shader);         // makes the shader's program current
+//   void useShader(IShader* shader);         // makes the pass shader current in GL
 //   void commitCurrentMaterialParameters(std::uint8_t pass, bool upload);
 //   struct SDrawSetup { SDrawSetup(D&, const CVertexStreams&, const CPrimitiveStream&,
 //                                  std::uint8_t pass); ~SDrawSetup(); };
@@ -136,7 +136,7 @@ public:
     void setDepthRange(float zNear, float zFar) override;
     void setDitherEnable(bool on) override;
     void setLineWidth(float width) override;
-    // Cached only: the shader or the fixed pipeline reads it.
+    // Cached, and sent where the fixed pipeline reads it (sendPointSize).
     void setPointSize(float size) override;
     // Cached only: the front mode drives the draw emulation.
     void setPolygonModeFront(E_POLYGON_MODE mode) override;
@@ -270,6 +270,26 @@ protected:
 
     GLenum mappedFormat(E_COLOR_FORMAT format, GLenum detail::gldriver::SGLFormat::*value,
                         E_GL_EXTENSION detail::gldriver::SGLFormat::*needs) const;
+
+    // Where the GL versions differ. Called through self(): these are the ES 2.0 forms, and a
+    // layer that differs hides them with its own.
+    // Texture units, feature bits and colour attachments, after the extensions are known.
+    void queryCapabilities(GLint stencilBits);
+    // A pass's blend equation and blend colour, against the cache.
+    void applyPassBlendEquation(E_BLEND_EQUATION equation);
+    void applyPassBlendColor(SColor color);
+    void restoreBlendColor() const { sendBlendColor(m_shadow.BlendColor); }
+    // The shader reads the point size: nothing to send.
+    void sendPointSize(float) const {}
+    void sendBlendColor(SColor color) const;
+    // After an image reached the texture bound on the active unit.
+    void onTextureUploaded() {}
+    bool mapWrapMode(unsigned mode, GLenum& out) const;
+    // Fills the texture bound on the active unit from the lower left of the colour buffer.
+    void copyScreenToTexture(const core::dimension2d<int>& size) const
+    {
+        detail::gl().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.Width, size.Height);
+    }
 
     void applyRenderStateBlend(const detail::renderpass::SRenderState& state);
     void applyRenderStateCullFace(const detail::renderpass::SRenderState& state);

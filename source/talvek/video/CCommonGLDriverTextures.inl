@@ -121,6 +121,12 @@ template <class D, class F> GLenum CCommonGLDriver<D, F>::getGLDataType(E_COLOR_
 
 // ---- Binding ----------------------------------------------------------------------------------
 
+template <class D, class F>
+bool CCommonGLDriver<D, F>::mapWrapMode(unsigned mode, GLenum& out) const
+{
+    return detail::gldriver::mapValue(detail::gldriver::TextureWrapModeMap, mode, out);
+}
+
 template <class D, class F> void CCommonGLDriver<D, F>::setActiveTexture(unsigned unit)
 {
     if (unit == m_commonShadow.ActiveTextureUnit)
@@ -176,11 +182,9 @@ template <class D, class F> void CCommonGLDriver<D, F>::updateTextureParameters(
     if ((changed & ITexture::ETS_MAG_FILTER_CHANGED) &&
         mapValue(TextureFilterMap, texture->getMagFilter(), value))
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(value));
-    if ((changed & ITexture::ETS_WRAP_U_CHANGED) &&
-        mapValue(TextureWrapModeMap, texture->getWrapU(), value))
+    if ((changed & ITexture::ETS_WRAP_U_CHANGED) && self().mapWrapMode(texture->getWrapU(), value))
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(value));
-    if ((changed & ITexture::ETS_WRAP_V_CHANGED) &&
-        mapValue(TextureWrapModeMap, texture->getWrapV(), value))
+    if ((changed & ITexture::ETS_WRAP_V_CHANGED) && self().mapWrapMode(texture->getWrapV(), value))
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(value));
     if ((changed & ITexture::ETS_ANISOTROPY_CHANGED) && (m_featureBits & 0x20000))
         gl.glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
@@ -293,6 +297,7 @@ void CCommonGLDriver<D, F>::copyTexture(CGLTexture* texture, bool newUpload)
         gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.Width, size.Height, glFormat, dataType,
                            image->getData());
     }
+    self().onTextureUploaded();
     if (newUpload ? texture->hasState(ITexture::ETS_HAS_MIPMAPS)
                   : texture->getRegenerateMipMapsAfterUpload())
         regenerateTextureMipmapLevels(texture);
@@ -415,6 +420,7 @@ void CCommonGLDriver<D, F>::createNativeTextureInternal(const STextureData& data
     texture->setMagFilter(ITexture::FILTER_LINEAR);
     texture->setMinFilter(texture->hasState(ITexture::ETS_HAS_MIPMAPS) ? 3 : 1);
     updateTextureParameters(texture);
+    self().onTextureUploaded();
     rebindLastUnitTexture();
 }
 

@@ -2,6 +2,7 @@
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/video/COpenGLES2Driver.h"
+#include "talvek/video/COpenGLESDriver.h"
 #include "talvek/video/detail/GLEntryPoints.h"
 
 namespace talvek {
@@ -20,9 +21,15 @@ IVideoDriver* createOpenGLES2Driver(IDevice* device)
     return driver;
 }
 
-// No OpenGL ES 1.1 driver is built into the engine yet.
-IVideoDriver* createOpenGLES1Driver(IDevice*)
+IVideoDriver* createOpenGLES1Driver(IDevice* device)
 {
+    // Without a current context GL answers nothing: there is no GL to drive.
+    if (!detail::loadGLEntryPoints() || !detail::gl().glGetString(GL_VERSION))
+        return nullptr;
+    COpenGLESDriver* driver = new (memory::EMH_DEFAULT) COpenGLESDriver(device);
+    if (driver->initDriver())
+        return driver;
+    driver->drop();
     return nullptr;
 }
 

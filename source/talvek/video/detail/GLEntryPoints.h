@@ -272,6 +272,8 @@
     X(void, glLoadIdentity, (void), ())                                                            \
     X(void, glLogicOp, (GLenum opcode), (opcode))                                                  \
     X(void, glMatrixMode, (GLenum mode), (mode))                                                   \
+    X(void, glPopMatrix, (void), ())                                                               \
+    X(void, glPushMatrix, (void), ())                                                              \
     X(void, glNormalPointer, (GLenum type, GLsizei stride, const void* pointer),                   \
       (type, stride, pointer))                                                                     \
     X(void, glShadeModel, (GLenum mode), (mode))                                                   \
