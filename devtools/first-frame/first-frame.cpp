@@ -12,8 +12,8 @@
 
 #include "HeadlessEgl.h"
 #include "talvek/IDevice.h"
-#include "talvek/io/IFileSystem.h"
 #include "talvek/InitSteps.h"
+#include "talvek/io/IFileSystem.h"
 #include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/CMaterial.h"
@@ -74,9 +74,19 @@ bool makeContext(std::string& error)
     EGLDisplay display = platform::headlessEglDisplay(error);
     if (display == EGL_NO_DISPLAY)
         return false;
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                             EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                             EGL_BLUE_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_NONE};
+    const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_ES2_BIT,
+                             EGL_RED_SIZE,
+                             8,
+                             EGL_GREEN_SIZE,
+                             8,
+                             EGL_BLUE_SIZE,
+                             8,
+                             EGL_DEPTH_SIZE,
+                             16,
+                             EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     const EGLint surfaceAttributes[] = {EGL_WIDTH, WIDTH, EGL_HEIGHT, HEIGHT, EGL_NONE};
@@ -102,8 +112,9 @@ boost::intrusive_ptr<CImage> checkerboard()
     boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(64, 64)));
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            image->setPixel(x, y, ((x / 8) + (y / 8)) % 2 == 0 ? SColor(240, 200, 60, 255)
-                                                               : SColor(40, 90, 200, 255));
+            image->setPixel(x, y,
+                            ((x / 8) + (y / 8)) % 2 == 0 ? SColor(240, 200, 60, 255)
+                                                         : SColor(40, 90, 200, 255));
     return image;
 }
 
@@ -183,8 +194,7 @@ int drawFrame(const char* output, const std::string& dataFolder)
     if (!material)
         return fail("no material");
     material->setParameter(0, 0, driver.createTexture(checkerboard(), "checkerboard", false));
-    const core::vector3d<float> direction =
-        core::vector3d<float>(0.6f, -0.3f, 0.75f).normalize();
+    const core::vector3d<float> direction = core::vector3d<float>(0.6f, -0.3f, 0.75f).normalize();
     material->setParameter(1, 0, direction);
 
     // A quad whose normals fan out, so the light falls off across it.
@@ -197,7 +207,8 @@ int drawFrame(const char* output, const std::string& dataFolder)
         EBT_VERTEX, EBU_STATIC, sizeof vertices, const_cast<SVertex*>(vertices), false);
     const boost::intrusive_ptr<IBuffer> indexBuffer = driver.createBuffer(
         EBT_INDEX, EBU_STATIC, sizeof indices, const_cast<std::uint16_t*>(indices), false);
-    const boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(1, 1u << EVA_NORMAL);
+    const boost::intrusive_ptr<CVertexStreams> streams =
+        CVertexStreams::allocate(1, 1u << EVA_NORMAL);
     streams->getStream(EVA_POSITION)->set(vertexBuffer, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
     streams->getStream(EVA_NORMAL)->set(vertexBuffer, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
     streams->getStream(EVA_TEXCOORD0)->set(vertexBuffer, 24, EVAVT_FLOAT, 2, sizeof(SVertex));
