@@ -5,7 +5,9 @@
 // and hidden there: calls from inside the library bind to these definitions, while the host
 // process and everything it loads keep their own. The C++ headers declare these operators with
 // default visibility and the compiler refuses a hidden attribute on them, so the symbols are
-// marked hidden for the assembler instead.
+// marked hidden for the assembler instead. A program of its own that takes them
+// (TALVEK_GLOBAL_NEW_EXPORTED) keeps them visible, so that its shared C++ runtime allocates
+// through them too.
 #include <new>
 
 #include "talvek/TalvekAlloc.h"
@@ -16,6 +18,7 @@
 #define TALVEK_SIZE_T_CODE "j"  // unsigned int
 #endif
 
+#ifndef TALVEK_GLOBAL_NEW_EXPORTED
 asm(".hidden _Znw" TALVEK_SIZE_T_CODE "\n"
     ".hidden _Zna" TALVEK_SIZE_T_CODE "\n"
     ".hidden _Znw" TALVEK_SIZE_T_CODE "RKSt9nothrow_t\n"
@@ -26,6 +29,7 @@ asm(".hidden _Znw" TALVEK_SIZE_T_CODE "\n"
     ".hidden _ZdaPv" TALVEK_SIZE_T_CODE "\n"
     ".hidden _ZdlPvRKSt9nothrow_t\n"
     ".hidden _ZdaPvRKSt9nothrow_t\n");
+#endif
 
 // The engine does not check ordinary allocations: a failed one gives what TalvekAlloc gives.
 void* operator new(std::size_t size)
