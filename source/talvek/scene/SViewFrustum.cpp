@@ -50,8 +50,9 @@ void SViewFrustum::recalculateBoundingBox()
         {VF_TOP, VF_LEFT}, {VF_TOP, VF_RIGHT}, {VF_BOTTOM, VF_LEFT}, {VF_BOTTOM, VF_RIGHT}};
     for (const auto& pair : corners) {
         core::vector3d<float> corner;
-        far.getIntersectionWithPlanes(Planes[pair[0]], Planes[pair[1]], corner);
-        BoundingBox.addInternalPoint(corner);
+        // Parallel planes (a far plane at infinity) have no corner to take in.
+        if (far.getIntersectionWithPlanes(Planes[pair[0]], Planes[pair[1]], corner))
+            BoundingBox.addInternalPoint(corner);
     }
 }
 
