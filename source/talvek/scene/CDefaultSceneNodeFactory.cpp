@@ -57,6 +57,12 @@ ISceneNode* makeMeshNode(const boost::intrusive_ptr<IMesh>& mesh)
                        core::vector3d<float>(1, 1, 1));
 }
 
+// A shape that could not be made (its line is logged) makes no node.
+ISceneNode* makeShapeNode(const boost::intrusive_ptr<IMesh>& mesh)
+{
+    return mesh ? makeMeshNode(mesh) : nullptr;
+}
+
 }  // namespace
 
 CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(
@@ -68,12 +74,12 @@ CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(
 
 ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) const
 {
-    video::IVideoDriver* driver = m_manager->getRenderDriver();
+    video::IVideoDriver* driver = m_manager ? m_manager->getRenderDriver() : nullptr;
     switch (static_cast<std::uint32_t>(type)) {
     case CODE_CUBE:
-        return makeMeshNode(createCubeMesh(MESH_MASK, driver, 1.0f));
+        return makeShapeNode(createCubeMesh(MESH_MASK, driver, 1.0f));
     case CODE_SPHERE:
-        return makeMeshNode(createSphereMesh(MESH_MASK, driver, 5.0f, 16, 16));
+        return makeShapeNode(createSphereMesh(MESH_MASK, driver, 5.0f, 16, 16));
     case ESNT_MESH:
         return makeMeshNode(nullptr);
     case ESNT_LIGHT:
@@ -85,7 +91,8 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
     case ESNT_CAMERA: {
         ICameraSceneNode* camera = new (memory::EMH_DEFAULT) CCameraSceneNode(
             -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 100), false);
-        m_manager->setActiveCamera(camera);
+        if (m_manager)
+            m_manager->setActiveCamera(camera);
         return camera;
     }
     default:
