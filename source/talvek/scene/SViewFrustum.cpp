@@ -1,7 +1,5 @@
 #include "talvek/scene/SViewFrustum.h"
 
-#include <initializer_list>
-
 namespace talvek {
 namespace scene {
 
@@ -86,11 +84,8 @@ bool SViewFrustum::intersects(const core::aabbox3d<float>& box) const
 
 bool SViewFrustum::intersectsWithoutBoxTest3(const core::aabbox3d<float>& box) const
 {
-    for (E_PLANE plane : {VF_LEFT, VF_RIGHT, VF_FAR}) {
-        if (isBoxOutside(Planes[plane], box))
-            return false;
-    }
-    return true;
+    return !isBoxOutside(Planes[VF_LEFT], box) && !isBoxOutside(Planes[VF_RIGHT], box) &&
+           !isBoxOutside(Planes[VF_FAR], box);
 }
 
 }  // namespace scene
