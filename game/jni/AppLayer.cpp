@@ -6,8 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
+#include "generic/texts/StringMgr.h"
+#include "jni/HostCalls.h"
 #include "talvek/AppPath.h"
+#include "talvek/IDevice.h"
+#include "talvek/SEvent.h"
+#include "talvek/video/CTextureManager.h"
+#include "talvek/video/IVideoDriver.h"
 
 std::atomic<int> mTimeCallbackFinished{1};
 int s_manufacture = 0;
@@ -20,11 +27,301 @@ int m_IsSlideEnable = 0;
 int m_IsSlideChange = 0;
 int m_IsRightTouchPad = 0;
 int m_isInZeq = 0;
+Application* app = nullptr;
+talvek::IDevice* device = nullptr;
+int g_appAlive = 0;
+int g_appPaused = 0;
+int m_timerForResume = 0;
+int mbOGLLostContext = 0;
+int countTexture = 0;
+int iNumberOfTexture = 0;
+int m_OriX = 0;
+float m_OriY = 0;
+int m_OriZ = 0;
+int initialized = 0;
+int isNotMove = 0;
+int isPressConfirm = 0;
+int g_lockPressed = 0;
+int NeedResetControl = 0;
+int mTouchTime = 0;
 
 namespace {
 constexpr int kManufacturerHtc = 3;
 constexpr int kSoundSlots = 1500;
+constexpr int kWindowBits = 16;
+
+enum HostAction { HOST_ACTION_UP = 0, HOST_ACTION_DOWN = 1, HOST_ACTION_MOVE = 2 };
+enum HostKey {
+    KEY_CONFIRM = 23,
+    KEY_RESET_102 = 102,
+    KEY_RESET_103 = 103,
+    KEY_LOCK = 225,
+    KEY_227 = 227,
+};
+
+talvek::video::E_DRIVER_TYPE s_driverType = talvek::video::EDT_OGLES_BEST;
+
+talvek::video::CTextureManager* textureManager()
+{
+    talvek::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+    return driver ? driver->getTextureManager() : nullptr;
+}
+
+// The resume work one frame after the host's resume; after a context loss, one texture a frame
+// under the start-up background until all are back.
+void resumeFrame()
+{
+    if (mbOGLLostContext != 1) {
+        app->Resume();
+        return;
+    }
+    talvek::video::CTextureManager* textures = textureManager();
+    if (countTexture == 0) {
+        iNumberOfTexture = textures ? static_cast<int>(textures->unloadAllTexture()) : 0;
+        app->Update();
+    }
+    if (textures)
+        textures->loadAllTexture(countTexture);
+    else
+        countTexture = -1;
+    if (countTexture == -1) {
+        sys::println("[appUpdate] Context was lost. Re-init all textures...");
+        device->reinitDriver();
+        app->DrawIntBackground(iNumberOfTexture, iNumberOfTexture, true);
+        app->Resume();
+        mbOGLLostContext = 0;
+        app->DeinitIntBackground();
+    } else {
+        app->DrawIntBackground(iNumberOfTexture, countTexture, false);
+        m_timerForResume = 1;
+    }
+}
+
+void postPointer(int pointer, int x, int y, talvek::EPOINTER_INPUT_EVENT kind)
+{
+    talvek::SEvent event;
+    event.EventType = talvek::EET_POINTER_INPUT_EVENT;
+    event.PointerInput = {pointer, x, y, kind};
+    device->postEventFromUser(event);
+}
+
+void postKey(int key, bool pressed)
+{
+    if (!device)
+        return;
+    talvek::SEvent event;
+    event.EventType = talvek::EET_KEY_INPUT_EVENT;
+    event.KeyInput = {key, pressed};
+    device->postEventFromUser(event);
+}
+
+TouchScreenWin32* touchScreen()
+{
+    return app ? app->GetTouchScreen() : nullptr;
+}
+
+void resetControls()
+{
+    if (TouchScreenWin32* touches = touchScreen()) {
+        touches->ClearKeyPresses();
+        touches->Reset();
+    }
+}
+
+// Host codes of the game languages 1 to 9 (0 for the others).
+int hostLanguageCode(int language, int last)
+{
+    static const int kCodes[] = {1, 2, 3, 4, 5, 6, 0, 8, 7};
+    return language >= 1 && language <= last ? kCodes[language - 1] : 0;
+}
+
 }  // namespace
+
+void SetAppDriverType(talvek::video::E_DRIVER_TYPE type)
+{
+    s_driverType = type;
+}
+
+talvek::IDevice* appInit(int manufacturer, int width, int height)
+{
+    s_manufacture = manufacturer;
+    s_windowWidth = width;
+    s_windowHeight = height;
+    initPath();
+    app = Application::CreateInstance();
+    if (!device)
+        device = talvek::createDevice(s_driverType, talvek::core::dimension2d<int>(width, height),
+                                      kWindowBits, false, false, false, nullptr);
+    else
+        sys::println("appInit: the device exists already; kept");
+    if (!app)
+        return device;
+    app->SetScreenSize(width, height);
+    if (device)
+        app->InitWin32(device, 0, nullptr);
+    else
+        sys::println("appInit: no device (driver type %u); the game does not run",
+                     static_cast<unsigned>(s_driverType));
+    return device;
+}
+
+int appUpdate()
+{
+    if (!g_appAlive || g_appPaused || !app || !device)
+        return 0;
+    if (m_timerForResume > 0) {
+        if (--m_timerForResume > 0)
+            return 1;
+        resumeFrame();
+        device->run();
+        return 1;
+    }
+    mTimeCallbackFinished = 0;
+    if (device->run())
+        app->Update();
+    mTimeCallbackFinished = 1;
+    if (m_bIsPlayMovie) {
+        m_bIsPlayMovie = false;
+        nativePlayVideo(m_pMovieName);
+    }
+    return 1;
+}
+
+void appDestroy()
+{
+    if (app)
+        app->Quit();
+}
+
+void appPause()
+{
+    sys::println("[appPause] Pause state: %d...", g_appPaused);
+    if (g_appPaused)
+        return;
+    g_appPaused = 1;
+    if (app)
+        app->Pause();
+}
+
+void appResume()
+{
+    sys::println("[appResume] App state: %d...", g_appPaused);
+    m_isInZeq = 0;
+    if (!g_appPaused)
+        return;
+    g_appPaused = 0;
+    m_timerForResume = 1;
+}
+
+void appOnTouch(int action, int x, int y, int pointer)
+{
+    sys::println("x %d, Y %d", x, y);
+    isNotMove = 0;
+    if (!initialized || !device || !app)
+        return;
+    if (m_IsSlideEnable != 0 && m_IsRightTouchPad >= 0 &&
+        !(app->Parts().IsMainMenuFinished() && !app->Parts().IsWorldPaused()))
+        return;
+    talvek::EPOINTER_INPUT_EVENT kind;
+    switch (action) {
+    case HOST_ACTION_DOWN:
+        kind = talvek::EPIE_PRESSED;
+        sys::println("flag = %d", action);
+        break;
+    case HOST_ACTION_MOVE:
+        kind = talvek::EPIE_MOVED;
+        break;
+    case HOST_ACTION_UP:
+        kind = talvek::EPIE_RELEASED;
+        break;
+    default:
+        return;
+    }
+    postPointer(pointer, x, y, kind);
+}
+
+void appOnKeyDown(int key)
+{
+    if ((key == KEY_227 || key == KEY_RESET_102 || key == KEY_RESET_103) && NeedResetControl == 1) {
+        NeedResetControl = 0;
+        resetControls();
+    }
+    sys::println("DOWN  %d ", key);
+    isNotMove = 0;
+    if (key == KEY_CONFIRM) {
+        isNotMove = 1;
+        isPressConfirm = 1;
+    }
+    if (!initialized)
+        return;
+    if (key == KEY_LOCK) {
+        g_lockPressed = 1;
+        return;
+    }
+    postKey(key, true);
+}
+
+void appOnKeyUp(int key)
+{
+    sys::println("UP %d ", key);
+    if (key == KEY_227 && NeedResetControl == 1) {
+        NeedResetControl = 0;
+        resetControls();
+    } else if (key == KEY_CONFIRM) {
+        if (NeedResetControl == 1) {
+            NeedResetControl = 0;
+            isNotMove = 0;
+            if (TouchScreenWin32* touches = touchScreen())
+                touches->SetFunctionKeyMirror(TouchScreenBase::FK_KEY227, false);
+            resetControls();
+        }
+        isPressConfirm = 0;
+    }
+    if (initialized)
+        postKey(key, false);
+}
+
+void appOnOrientation(int x, float y, int z)
+{
+    m_OriX = x;
+    m_OriY = y;
+    m_OriZ = z;
+    if (!app)
+        return;
+    if (y > 30 && y < 150)
+        app->SetOrientation(1);
+    if (y > 210 && y < 330)
+        app->SetOrientation(0);
+}
+
+void notifyTouchPadPress(int x, int y, int pointer)
+{
+    if (TouchScreenWin32* touches = touchScreen())
+        touches->OnTouchPadDown(x, y, reinterpret_cast<void*>(static_cast<intptr_t>(pointer)));
+}
+
+void notifyTouchPadMoved(int x, int y, int pointer)
+{
+    if (TouchScreenWin32* touches = touchScreen())
+        touches->OnTouchPadMoved(x, y, reinterpret_cast<void*>(static_cast<intptr_t>(pointer)));
+}
+
+void notifyTouchPadReleased(int x, int y, int pointer)
+{
+    if (TouchScreenWin32* touches = touchScreen())
+        touches->OnTouchPadUp(x, y, reinterpret_cast<void*>(static_cast<intptr_t>(pointer)));
+}
+
+int getZeqLanguage()
+{
+    const StringMgr* strings = StringMgr::Get();
+    return strings ? hostLanguageCode(strings->getCurrentLanguage(), 9) : 0;
+}
+
+int getTrvLiveLanguage(int language)
+{
+    return hostLanguageCode(language, 8);
+}
 
 void initPath()
 {

@@ -361,6 +361,16 @@ void TrvLiveNotifyTrophy(int trophy)
 {
     callVoid(g_game, NOTIFY_TROPHY, trophy);
 }
+void nativelaunchZeq()
+{
+    m_isInZeq = 1;
+    callVoid(g_game, LAUNCH_ZEQ, getZeqLanguage());
+}
+void nativelaunchZeq_Ostrel()
+{
+    m_isInZeq = 1;
+    callVoid(g_game, LAUNCH_ZEQ_OSTREL, getZeqLanguage());
+}
 void nativePlayVideo(const char* path)
 {
     callWithText(g_game, PLAY_VIDEO, path);

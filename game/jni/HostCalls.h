@@ -33,6 +33,9 @@ APP_EXPORT void nativePause();
 APP_EXPORT int nativeGetPhoneLanguage();
 APP_EXPORT void nativelaunchTrvLive(int language);
 APP_EXPORT void TrvLiveNotifyTrophy(int trophy);
+// The promotion screen in the language of the texts; the host's resume clears m_isInZeq.
+APP_EXPORT void nativelaunchZeq();
+APP_EXPORT void nativelaunchZeq_Ostrel();
 APP_EXPORT void nativePlayVideo(const char* path);
 APP_EXPORT void ShowSpinner(const char* text);
 APP_EXPORT void DismissSpinner();

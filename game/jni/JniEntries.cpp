@@ -1,5 +1,5 @@
 // The JNI entry points of the host classes of package com.torvanel.android.QVRN.TarvoKEDR.ZQM
-// that need neither the engine device nor the audio engine. Every native is static: the second
+// that need neither the engine device nor the application. Every native is static: the second
 // argument is the class.
 #include <GLES2/gl2.h>
 #include <jni.h>
@@ -7,9 +7,7 @@
 #include "generic/core/SysLog.h"
 #include "jni/AppLayer.h"
 #include "jni/HostCalls.h"
-
-#define ENTRY(type, name)                                                                          \
-    extern "C" JNIEXPORT type JNICALL Java_com_torvanel_android_QVRN_TarvoKEDR_ZQM_##name
+#include "jni/JniEntry.h"
 
 namespace {
 
@@ -48,7 +46,9 @@ ENTRY(void, MediaPlaylist_nativeInit)(JNIEnv* env, jclass cls)
     InitPlaylistCalls(env, cls);
 }
 
-ENTRY(void, GameRenderer_nativeResize)(JNIEnv*, jclass, jint width, jint height)
+// Hooked by its exported name, hence a real function.
+ENTRY(__attribute__((noinline)) void, GameRenderer_nativeResize)
+(JNIEnv*, jclass, jint width, jint height)
 {
     s_windowWidth = width;
     s_windowHeight = height;

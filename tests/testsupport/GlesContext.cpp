@@ -16,6 +16,9 @@ EGLDisplay sharedDisplay(std::string& error)
     static bool tried = false;
     if (!tried) {
         tried = true;
+        // Mesa reads the override once, when the display is initialised: set after that, or only
+        // for some contexts, it is lost for every later one.
+        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (!getPlatformDisplay) {
@@ -40,8 +43,6 @@ EGLDisplay sharedDisplay(std::string& error)
 
 GlesContext::GlesContext(const GlesContextOptions& options) : m_options(options)
 {
-    if (m_options.version == GlesVersion::ES2)
-        setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
     m_display = sharedDisplay(m_error);
     if (m_display == EGL_NO_DISPLAY) {
         m_status = Status::NoDisplay;

@@ -226,6 +226,18 @@ std::vector<uint8_t> callStaticBytes(const char* className, const char* method)
     return bytes;
 }
 
+void loadLibrary(const char* className, const char* path)
+{
+    JNIEnv* env = javaEnv();
+    jclass cls = findClass(env, className);
+    jstring name = env->NewStringUTF(path);
+    env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "load", "(Ljava/lang/String;)V"),
+                              name);
+    env->DeleteLocalRef(name);
+    env->DeleteLocalRef(cls);
+    check(env, "load");
+}
+
 std::string callStaticString(const char* className, const char* method)
 {
     JNIEnv* env = javaEnv();

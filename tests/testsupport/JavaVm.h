@@ -35,6 +35,11 @@ void callStaticVoid(const char* className, const char* method);
 std::vector<uint8_t> callStaticBytes(const char* className, const char* method);
 // A static ()Ljava/lang/String; method's answer as UTF-8 ("" for null).
 std::string callStaticString(const char* className, const char* method);
+// Loads a shared library by its full path through the class's static load(String), which calls
+// System.load: the library then belongs to that class's loader, so the natives of the classes of
+// the class path bind to it (a System.load straight from JNI has no calling class). Its
+// JNI_OnLoad runs.
+void loadLibrary(const char* className, const char* path);
 
 }  // namespace testsupport
 

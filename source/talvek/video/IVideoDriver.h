@@ -33,6 +33,7 @@
 #include "talvek/video/IBuffer.h"
 #include "talvek/video/IRenderTarget.h"
 #include "talvek/video/SColor.h"
+#include "talvek/video/detail/SDriverRenderState.h"
 #include "talvek/video/detail/renderpass/SRenderState.h"
 
 namespace talvek {
@@ -273,8 +274,9 @@ public:
     virtual void setStencilMask(std::uint8_t mask) = 0;
     virtual int getClearStencil() const = 0;
     virtual void setClearStencil(int value) = 0;
-    virtual void getRenderState(detail::renderpass::SRenderState& state) const = 0;
-    virtual void setRenderState(const detail::renderpass::SRenderState& state) = 0;
+    // The driver-wide block (no pass state); getRenderState keeps the caller's own flag bits.
+    virtual void getRenderState(detail::driver::SRenderState& state) const = 0;
+    virtual void setRenderState(const detail::driver::SRenderState& state) = 0;
 
     virtual void setViewport(const core::rect<int>& area) = 0;
     virtual unsigned getMaxUserClipPlanes() const = 0;

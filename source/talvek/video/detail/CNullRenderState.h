@@ -99,8 +99,8 @@ public:
     void setStencilMask(std::uint8_t) override {}
     int getClearStencil() const override { return 0; }
     void setClearStencil(int) override {}
-    void getRenderState(detail::renderpass::SRenderState&) const override {}
-    void setRenderState(const detail::renderpass::SRenderState&) override {}
+    void getRenderState(detail::driver::SRenderState&) const override {}
+    void setRenderState(const detail::driver::SRenderState&) override {}
 
 protected:
     using Base::Base;

@@ -13,6 +13,13 @@ public class Game {
     public static native void nativeIsSlideEnable(int value);
     public static native void nativeIsRightTouchPad(int value);
     public static native boolean processTouchpadAsPointer(Object ignored, Object viewRoot, boolean enable);
+    public static native void nativeOnTouchGame(int action, int x, int y, int pointer);
+    public static native void nativeOnKeyDown(int key);
+    public static native void nativeOnKeyUp(int key);
+    public static native void nativeTouchPadPressed(int x, int y, int pointer);
+    public static native void nativeTouchPadMoved(int x, int y, int pointer);
+    public static native void nativeTouchPadReleased(int x, int y, int pointer);
+    public static native void nativeOrientation(int x, float y, int z);
 
     public static void sendAppToBackground() { Recorder.record("sendAppToBackground()"); }
     public static void Exit() { Recorder.record("Exit()"); }
