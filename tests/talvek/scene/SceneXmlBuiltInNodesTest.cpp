@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CameraTestSupport.h"
+#include "SceneXmlTestSupport.h"
 #include "talvek/io/CAttributes.h"
-#include "talvek/io/IReadFile.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/GeometryCreator.h"
@@ -30,6 +30,8 @@ using namespace talvek::scene;
 using boost::intrusive_ptr;
 using testsupport::adopt;
 using V3 = core::vector3d<float>;
+using scenexml::load;
+using scenexml::wide;
 
 constexpr const char* kMeshName = "shapes/box.mesh";
 
@@ -87,25 +89,6 @@ protected:
         collect("Light/");
         attributes->pop();
         return lines;
-    }
-
-    bool load(CSceneManager& manager, std::string bytes)
-    {
-        io::IReadFile* file = manager.getFileSystem()->createMemoryReadFile(
-            &bytes[0], static_cast<int>(bytes.size()), "scene.xml", false);
-        const bool loaded = manager.loadScene(file, nullptr);
-        file->drop();
-        return loaded;
-    }
-
-    static std::string wide(const std::string& text)
-    {
-        std::string bytes("\xFF\xFE", 2);
-        for (char c : text) {
-            bytes.push_back(c);
-            bytes.push_back('\0');
-        }
-        return bytes;
     }
 
     testsupport::scene::CLoggingDriver driver;
