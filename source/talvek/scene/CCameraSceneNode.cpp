@@ -206,6 +206,7 @@ void CCameraSceneNode::recalculateProjectionMatrix()
 
 bool CCameraSceneNode::onRegisterSceneNode()
 {
+    CSceneManager* manager = getSceneManager();
     const core::vector3d<float> position = getAbsolutePosition();
     core::vector3d<float> direction = m_target - position;
     // Looking at its own position the camera has no axes: it keeps the last view it had.
@@ -215,14 +216,12 @@ bool CCameraSceneNode::onRegisterSceneNode()
         up.normalize();
         core::CMatrix4<float>& view = m_viewArea.Matrices[SViewFrustum::M_VIEW];
         view = buildCameraLookAtMatrix(position, m_target, nudgedUp(direction, up));
-        CSceneManager* manager = getSceneManager();
         if (video::IVideoDriver* driver = manager ? manager->getRenderDriver() : nullptr)
             video::IVideoDriver::Orientation3DViewTransform(view.pointer(),
                                                             driver->getOrientation3D());
         m_viewArea.setTransformState(ETS_VIEW);
         recalculateViewArea();
     }
-    CSceneManager* manager = getSceneManager();
     if (manager && manager->getActiveCamera() == this)
         manager->registerNodeForRendering(this, nullptr, nullptr, ESNRP_CAMERA, nullptr,
                                           CSceneManager::NODE_LAYER);
