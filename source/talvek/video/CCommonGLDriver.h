@@ -8,7 +8,7 @@
 //   bool doVersionCheck();                   // false refuses the context's GL version
 //   bool driverInit(const core::dimension2d<int>& windowSize);
 //   std::uint16_t queryMaxLightCount();
-//   void useShader(IShader* shader);         // makes the shader's program current
+//   void useShader(IShader* shader);         // makes the pass shader current in GL
 //   void commitCurrentMaterialParameters(std::uint8_t pass, bool upload);
 //   struct SDrawSetup { SDrawSetup(D&, const CVertexStreams&, const CPrimitiveStream&,
 //                                  std::uint8_t pass); ~SDrawSetup(); };
@@ -38,9 +38,15 @@
 #include "talvek/video/detail/GLHeaders.h"
 
 namespace talvek {
+namespace io {
+class IReadFile;
+}
 namespace video {
+class CGLTexture;
 namespace detail {
 namespace gldriver {
+
+struct SGLFormat;
 
 // GL values of the engine enumerations, indexed by the engine value.
 constexpr GLenum CompareFuncMap[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
@@ -130,7 +136,7 @@ public:
     void setDepthRange(float zNear, float zFar) override;
     void setDitherEnable(bool on) override;
     void setLineWidth(float width) override;
-    // Cached only: the shader or the fixed pipeline reads it.
+    // Cached, and sent where the fixed pipeline reads it (sendPointSize).
     void setPointSize(float size) override;
     // Cached only: the front mode drives the draw emulation.
     void setPolygonModeFront(E_POLYGON_MODE mode) override;
@@ -212,6 +218,48 @@ public:
 
     bool genericDriverInit(const core::dimension2d<int>& windowSize, bool stencilBuffer);
 
+    // ---- Textures (CCommonGLDriverTextures.inl) -------------------------------------------------
+    // What the internal creation functions work on: the texture, the file to read (null for a
+    // texture from an image) and whether the texture keeps its image after the upload.
+    struct STextureData {
+        CGLTexture* Texture;
+        io::IReadFile* File;
+        bool KeepImage;
+    };
+
+    boost::intrusive_ptr<ITexture> createTexture(const boost::intrusive_ptr<CImage>& image,
+                                                 const char* name, bool keepImage) override;
+    boost::intrusive_ptr<ITexture> createDeviceDependentNativeTextureFromFile(io::IReadFile* file,
+                                                                              const char* name,
+                                                                              bool) override;
+    std::uint32_t loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size,
+                                 int& internalFormat, int& format, int& dataType,
+                                 unsigned& mipCount, unsigned bytesAlreadyRead) override;
+    std::uint32_t loadATCTexture(io::IReadFile* file, core::dimension2d<int>& size,
+                                 int& internalFormat, int& format, int& dataType,
+                                 unsigned& mipCount, unsigned bytesAlreadyRead) override;
+    void setActiveTexture(unsigned unit) override;
+    void updateTextureParameters(CGLTexture* texture) override;
+    void copyTexture(CGLTexture* texture, bool newUpload) override;
+    void deleteTextureObject(CGLTexture* texture) override;
+
+    // False for a unit past the driver's units and for a texture of another driver (logged);
+    // binds only a texture that differs from the unit's, sends only changed sampler settings.
+    bool setTexture(unsigned unit, ITexture* texture);
+    void bindTexture(CGLTexture* texture);
+    boost::intrusive_ptr<CGLTexture>
+    createTexture(const char* name, const boost::intrusive_ptr<CImage>& image, bool keepImage);
+    // A texture without a GL object when the file is not a PVR "BTEX" container or is refused.
+    boost::intrusive_ptr<CGLTexture> createNativeTexture(io::IReadFile* file, const char* name);
+    void createTextureInternal(const STextureData& data);
+    void createNativeTextureInternal(const STextureData& data);
+    void regenerateTextureMipmapLevels(CGLTexture* texture);
+    // The GL values of an engine pixel format; 0 where GL has none or the extension is missing.
+    GLenum getGLInternalFormat(E_COLOR_FORMAT format, bool) const;
+    GLenum getGLFormat(E_COLOR_FORMAT format) const;
+    GLenum getGLDataType(E_COLOR_FORMAT format) const;
+    // ---- End of textures ------------------------------------------------------------------------
+
 protected:
     CCommonGLDriver(IDevice* device, IShaderManager* shaderManager)
         : CCommonGLDriverBase(device, shaderManager)
@@ -219,6 +267,29 @@ protected:
     }
 
     D& self() { return static_cast<D&>(*this); }
+
+    GLenum mappedFormat(E_COLOR_FORMAT format, GLenum detail::gldriver::SGLFormat::*value,
+                        E_GL_EXTENSION detail::gldriver::SGLFormat::*needs) const;
+
+    // Where the GL versions differ. Called through self(): these are the ES 2.0 forms, and a
+    // layer that differs hides them with its own.
+    // Texture units, feature bits and colour attachments, after the extensions are known.
+    void queryCapabilities(GLint stencilBits);
+    // A pass's blend equation and blend colour, against the cache.
+    void applyPassBlendEquation(E_BLEND_EQUATION equation);
+    void applyPassBlendColor(SColor color);
+    void restoreBlendColor() const { sendBlendColor(m_shadow.BlendColor); }
+    // The shader reads the point size: nothing to send.
+    void sendPointSize(float) const {}
+    void sendBlendColor(SColor color) const;
+    // After an image reached the texture bound on the active unit.
+    void onTextureUploaded() {}
+    bool mapWrapMode(unsigned mode, GLenum& out) const;
+    // Fills the texture bound on the active unit from the lower left of the colour buffer.
+    void copyScreenToTexture(const core::dimension2d<int>& size) const
+    {
+        detail::gl().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.Width, size.Height);
+    }
 
     void applyRenderStateBlend(const detail::renderpass::SRenderState& state);
     void applyRenderStateCullFace(const detail::renderpass::SRenderState& state);

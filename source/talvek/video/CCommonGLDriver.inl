@@ -3,6 +3,7 @@
 
 #include "talvek/video/CCommonGLDriverBuffers.inl"
 #include "talvek/video/CCommonGLDriverTargets.inl"
+#include "talvek/video/CCommonGLDriverTextures.inl"
 
 namespace talvek {
 namespace video {
@@ -61,9 +62,7 @@ template <class D, class F> void CCommonGLDriver<D, F>::setBlendColor(SColor col
     if (m_shadow.BlendColor.color == color.color)
         return;
     flush();
-    using detail::gldriver::channel;
-    detail::gl().glBlendColor(channel(color.getRed()), channel(color.getGreen()),
-                              channel(color.getBlue()), channel(color.getAlpha()));
+    sendBlendColor(color);
     m_shadow.BlendColor = color;
 }
 
@@ -211,6 +210,7 @@ template <class D, class F> void CCommonGLDriver<D, F>::setPointSize(float size)
         return;
     flush();
     m_shadow.PointSize = size;
+    self().sendPointSize(size);
 }
 
 template <class D, class F> void CCommonGLDriver<D, F>::setPolygonModeFront(E_POLYGON_MODE mode)
@@ -493,12 +493,7 @@ void CCommonGLDriver<D, F>::applyRenderStateBlend(const detail::renderpass::SRen
     using namespace detail::gldriver;
     if (!m_shadow.BlendEnable)
         setCapability(m_shadow.BlendEnable, GL_BLEND, true);
-    const E_BLEND_EQUATION equation = state.getBlendEquation();
-    GLenum mode;
-    if (equation != m_shadow.BlendEquation && mapValue(BlendEquationMap, equation, mode)) {
-        F::glBlendEquation(mode);
-        m_shadow.BlendEquation = equation;
-    }
+    self().applyPassBlendEquation(state.getBlendEquation());
     const unsigned source = state.getBlendFactorSrc();
     const unsigned destination = state.getBlendFactorDest();
     const std::uint16_t pair = std::uint16_t(source | destination << 8);
@@ -508,12 +503,33 @@ void CCommonGLDriver<D, F>::applyRenderStateBlend(const detail::renderpass::SRen
         detail::gl().glBlendFunc(glSource, glDestination);
         m_shadow.BlendFactors = pair;
     }
-    if (state.BlendColor.color != m_shadow.BlendColor.color) {
-        detail::gl().glBlendColor(
-            channel(state.BlendColor.getRed()), channel(state.BlendColor.getGreen()),
-            channel(state.BlendColor.getBlue()), channel(state.BlendColor.getAlpha()));
-        m_shadow.BlendColor = state.BlendColor;
+    self().applyPassBlendColor(state.BlendColor);
+}
+
+template <class D, class F>
+void CCommonGLDriver<D, F>::applyPassBlendEquation(E_BLEND_EQUATION equation)
+{
+    GLenum mode;
+    if (equation != m_shadow.BlendEquation &&
+        detail::gldriver::mapValue(detail::gldriver::BlendEquationMap, equation, mode)) {
+        F::glBlendEquation(mode);
+        m_shadow.BlendEquation = equation;
     }
+}
+
+template <class D, class F> void CCommonGLDriver<D, F>::applyPassBlendColor(SColor color)
+{
+    if (color.color == m_shadow.BlendColor.color)
+        return;
+    sendBlendColor(color);
+    m_shadow.BlendColor = color;
+}
+
+template <class D, class F> void CCommonGLDriver<D, F>::sendBlendColor(SColor color) const
+{
+    using detail::gldriver::channel;
+    detail::gl().glBlendColor(channel(color.getRed()), channel(color.getGreen()),
+                              channel(color.getBlue()), channel(color.getAlpha()));
 }
 
 template <class D, class F>
@@ -612,7 +628,10 @@ void CCommonGLDriver<D, F>::applyRenderStateNonGrouped(
         m_shadow.LineWidth = state.LineWidth;
         detail::gl().glLineWidth(state.LineWidth);
     }
-    m_shadow.PointSize = state.PointSize;
+    if (state.PointSize != m_shadow.PointSize) {
+        m_shadow.PointSize = state.PointSize;
+        self().sendPointSize(state.PointSize);
+    }
     const bool alphaToCoverage = state.getSampleAlphaToCoverageEnable();
     if (alphaToCoverage != m_shadow.SampleAlphaToCoverageEnable)
         setCapability(m_shadow.SampleAlphaToCoverageEnable, GL_SAMPLE_ALPHA_TO_COVERAGE,
@@ -689,8 +708,7 @@ template <class D, class F> void CCommonGLDriver<D, F>::restoreRenderState()
     if (m_featureBits & 0x40000u)
         F::glBlendEquation(BlendEquationMap[s.BlendEquation]);
     gl.glBlendFunc(BlendFactorMap[s.BlendFactors & 0xFF], BlendFactorMap[s.BlendFactors >> 8]);
-    gl.glBlendColor(channel(s.BlendColor.getRed()), channel(s.BlendColor.getGreen()),
-                    channel(s.BlendColor.getBlue()), channel(s.BlendColor.getAlpha()));
+    self().restoreBlendColor();
     gl.glColorMask(s.ColorMask[0], s.ColorMask[1], s.ColorMask[2], s.ColorMask[3]);
     gl.glClearColor(channel(s.ClearColor.getRed()), channel(s.ClearColor.getGreen()),
                     channel(s.ClearColor.getBlue()), channel(s.ClearColor.getAlpha()));
@@ -704,6 +722,7 @@ template <class D, class F> void CCommonGLDriver<D, F>::restoreRenderState()
     gl.glDepthRangef(s.DepthNear, s.DepthFar);
     enable(s.DitherEnable, GL_DITHER);
     gl.glLineWidth(s.LineWidth);
+    self().sendPointSize(s.PointSize);
     enable(s.PolygonOffsetFillEnable, GL_POLYGON_OFFSET_FILL);
     gl.glPolygonOffset(s.PolygonOffsetFactor, s.PolygonOffsetUnits);
     enable(s.SampleAlphaToCoverageEnable, GL_SAMPLE_ALPHA_TO_COVERAGE);
@@ -1083,28 +1102,12 @@ template <class D, class F> bool CCommonGLDriver<D, F>::initDriver()
                              m_device->getCreationParameters().stencilBuffer);
 }
 
-template <class D, class F>
-bool CCommonGLDriver<D, F>::genericDriverInit(const core::dimension2d<int>& windowSize, bool)
+template <class D, class F> void CCommonGLDriver<D, F>::queryCapabilities(GLint stencilBits)
 {
     auto& gl = detail::gl();
-    const char* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
-    m_glVersion = detail::gldriver::parseGLVersion(version);
-    if (m_glVersion >= 101)
-        os::Printer::log("    OpenGL|ES driver version is 1.1 or better.", ELL_INFORMATION);
-    else
-        os::Printer::log("    Warning: OpenGL|ES driver version is not 1.1 or better.",
-                         ELL_WARNING);
-    if (!self().doVersionCheck())
-        return false;
-
-    initExtensions(gl.glGetString(GL_EXTENSIONS));
-    if (hasExtension(EGLE_EXT_texture_filter_anisotropic))
-        gl.glGetFloatv(0x84FF /* GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT */, &m_maxAnisotropy);
     GLint units = 1;
     gl.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
     m_textureUnitCount = unsigned(std::min(std::max(units, 1), GLint(MAX_TEXTURE_UNITS)));
-    GLint stencilBits = 0;
-    gl.glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
 
     std::uint32_t features =
         0x1 | 0x4 | 0x10 | 0x100 | 0x800 | 0x1000 | 0x40000 | 0x80000 | 0x200000;
@@ -1134,6 +1137,28 @@ bool CCommonGLDriver<D, F>::genericDriverInit(const core::dimension2d<int>& wind
         }
         m_maxColorAttachments = std::uint8_t(std::min(std::max(attachments, GLint(1)), GLint(4)));
     }
+}
+
+template <class D, class F>
+bool CCommonGLDriver<D, F>::genericDriverInit(const core::dimension2d<int>& windowSize, bool)
+{
+    auto& gl = detail::gl();
+    const char* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
+    m_glVersion = detail::gldriver::parseGLVersion(version);
+    if (m_glVersion >= 101)
+        os::Printer::log("    OpenGL|ES driver version is 1.1 or better.", ELL_INFORMATION);
+    else
+        os::Printer::log("    Warning: OpenGL|ES driver version is not 1.1 or better.",
+                         ELL_WARNING);
+    if (!self().doVersionCheck())
+        return false;
+
+    initExtensions(gl.glGetString(GL_EXTENSIONS));
+    if (hasExtension(EGLE_EXT_texture_filter_anisotropic))
+        gl.glGetFloatv(0x84FF /* GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT */, &m_maxAnisotropy);
+    GLint stencilBits = 0;
+    gl.glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    self().queryCapabilities(stencilBits);
 
     os::Printer::log("Driver informations:", ELL_INFORMATION);
     const char* text = version ? version : "";

@@ -215,7 +215,7 @@ public:
             detail::gl().glBindTexture(GL_TEXTURE_2D, texture->getGLName());
             m_driver->m_boundTextures[unit] = texture;
             const core::dimension2d<int> size = texture->getSize();
-            detail::gl().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, size.Width, size.Height);
+            m_driver->self().copyScreenToTexture(size);
             return;
         }
     }

@@ -1,16 +1,35 @@
 #include "talvek/video/GLDriverFactories.h"
 
+#include "talvek/TalvekAlloc.h"
+#include "talvek/video/COpenGLES2Driver.h"
+#include "talvek/video/COpenGLESDriver.h"
+#include "talvek/video/detail/GLEntryPoints.h"
+
 namespace talvek {
 namespace video {
 
-// No GL ES driver is built into the engine yet: the device reports that no GL support exists.
-IVideoDriver* createOpenGLES2Driver(IDevice*)
+IVideoDriver* createOpenGLES2Driver(IDevice* device)
 {
-    return nullptr;
+    // Without the entry points no GL can be asked what it supports.
+    if (!detail::loadGLEntryPoints())
+        return nullptr;
+    COpenGLES2Driver* driver = new (memory::EMH_DEFAULT) COpenGLES2Driver(device);
+    if (!driver->initDriver()) {
+        driver->drop();
+        return nullptr;
+    }
+    return driver;
 }
 
-IVideoDriver* createOpenGLES1Driver(IDevice*)
+IVideoDriver* createOpenGLES1Driver(IDevice* device)
 {
+    // Without a current context GL answers nothing: there is no GL to drive.
+    if (!detail::loadGLEntryPoints() || !detail::gl().glGetString(GL_VERSION))
+        return nullptr;
+    COpenGLESDriver* driver = new (memory::EMH_DEFAULT) COpenGLESDriver(device);
+    if (driver->initDriver())
+        return driver;
+    driver->drop();
     return nullptr;
 }
 

@@ -150,8 +150,10 @@ TEST_F(Device, OtherDriverTypesGiveNoDeviceAndSayWhy)
     const std::string foreign =
         "This driver is not available in Linux. Try OpenGL or Software renderer.";
     const Case cases[] = {
+        // No GL context is current: the ES 2.0 driver finds no GL version and refuses.
         {1,
          {banner, created, "video::createOpenGLES2Driver()",
+          "    Warning: OpenGL|ES driver version is not 1.1 or better.",
           "video::createOpenGLES2Driver() failed!", "video::createOpenGLES1Driver()",
           "video::createOpenGLES1Driver() failed!", "No OpenGL support compiled in."}},
         {128, {banner, created, foreign}},

@@ -2,7 +2,7 @@
 // apart, for the OpenGL ES 1.1 driver: the OES-suffixed names. Carries no data.
 #pragma once
 
-#include "talvek/video/detail/GLSuffixedEntryPoints.h"
+#include "talvek/video/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {
@@ -14,7 +14,7 @@ struct CFixedGLFunctionPointerSet : SGLBufferMapping {
     {                                                                                              \
         return gl().name##OES args;                                                                \
     }
-    TALVEK_GL_SUFFIXED_ENTRY_POINTS(TALVEK_GL_FIXED_FORWARD)
+    TALVEK_GL_SUFFIXED_ENTRY_POINTS(TALVEK_GL_FIXED_FORWARD, )
 #undef TALVEK_GL_FIXED_FORWARD
 };
 

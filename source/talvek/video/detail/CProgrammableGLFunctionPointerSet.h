@@ -2,7 +2,7 @@
 // apart, for the OpenGL ES 2.0 driver: the core names. Carries no data.
 #pragma once
 
-#include "talvek/video/detail/GLSuffixedEntryPoints.h"
+#include "talvek/video/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {
@@ -14,7 +14,7 @@ struct CProgrammableGLFunctionPointerSet : SGLBufferMapping {
     {                                                                                              \
         return gl().name args;                                                                     \
     }
-    TALVEK_GL_SUFFIXED_ENTRY_POINTS(TALVEK_GL_PROGRAMMABLE_FORWARD)
+    TALVEK_GL_SUFFIXED_ENTRY_POINTS(TALVEK_GL_PROGRAMMABLE_FORWARD, )
 #undef TALVEK_GL_PROGRAMMABLE_FORWARD
 };
 

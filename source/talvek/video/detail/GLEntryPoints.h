@@ -8,32 +8,27 @@
 #include <cstddef>
 
 #include "talvek/video/detail/GLHeaders.h"
+#include "talvek/video/detail/GLSuffixedEntryPoints.h"
 
-// X(return type, name, (parameters), (arguments)): the ES 2.0 core, the ES 1.1 fixed-function
-// functions ES 2.0 lacks, then the OES extension functions.
+// X(return type, name, (parameters), (arguments)): the ES 2.0 core (with the core names of the
+// functions ES 1.1 has as OES extensions first), the ES 1.1 fixed-function functions ES 2.0
+// lacks, then the OES extension functions.
 #define TALVEK_GL_ENTRY_POINTS(X)                                                                  \
     /* OpenGL ES 2.0 */                                                                            \
+    TALVEK_GL_SUFFIXED_ENTRY_POINTS(X, )                                                           \
     X(void, glActiveTexture, (GLenum texture), (texture))                                          \
     X(void, glAttachShader, (GLuint program, GLuint shader), (program, shader))                    \
     X(void, glBindAttribLocation, (GLuint program, GLuint index, const GLchar* name),              \
       (program, index, name))                                                                      \
     X(void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer))                        \
-    X(void, glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer))         \
-    X(void, glBindRenderbuffer, (GLenum target, GLuint renderbuffer), (target, renderbuffer))      \
     X(void, glBindTexture, (GLenum target, GLuint texture), (target, texture))                     \
     X(void, glBlendColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),               \
       (red, green, blue, alpha))                                                                   \
-    X(void, glBlendEquation, (GLenum mode), (mode))                                                \
-    X(void, glBlendEquationSeparate, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha))     \
     X(void, glBlendFunc, (GLenum sfactor, GLenum dfactor), (sfactor, dfactor))                     \
-    X(void, glBlendFuncSeparate,                                                                   \
-      (GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha),            \
-      (sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha))                                        \
     X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),        \
       (target, size, data, usage))                                                                 \
     X(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),  \
       (target, offset, size, data))                                                                \
-    X(GLenum, glCheckFramebufferStatus, (GLenum target), (target))                                 \
     X(void, glClear, (GLbitfield mask), (mask))                                                    \
     X(void, glClearColor, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha),               \
       (red, green, blue, alpha))                                                                   \
@@ -62,9 +57,7 @@
     X(GLuint, glCreateShader, (GLenum type), (type))                                               \
     X(void, glCullFace, (GLenum mode), (mode))                                                     \
     X(void, glDeleteBuffers, (GLsizei n, const GLuint* buffers), (n, buffers))                     \
-    X(void, glDeleteFramebuffers, (GLsizei n, const GLuint* framebuffers), (n, framebuffers))      \
     X(void, glDeleteProgram, (GLuint program), (program))                                          \
-    X(void, glDeleteRenderbuffers, (GLsizei n, const GLuint* renderbuffers), (n, renderbuffers))   \
     X(void, glDeleteShader, (GLuint shader), (shader))                                             \
     X(void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))                  \
     X(void, glDepthFunc, (GLenum func), (func))                                                    \
@@ -80,17 +73,8 @@
     X(void, glEnableVertexAttribArray, (GLuint index), (index))                                    \
     X(void, glFinish, (void), ())                                                                  \
     X(void, glFlush, (void), ())                                                                   \
-    X(void, glFramebufferRenderbuffer,                                                             \
-      (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),          \
-      (target, attachment, renderbuffertarget, renderbuffer))                                      \
-    X(void, glFramebufferTexture2D,                                                                \
-      (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),           \
-      (target, attachment, textarget, texture, level))                                             \
     X(void, glFrontFace, (GLenum mode), (mode))                                                    \
     X(void, glGenBuffers, (GLsizei n, GLuint * buffers), (n, buffers))                             \
-    X(void, glGenerateMipmap, (GLenum target), (target))                                           \
-    X(void, glGenFramebuffers, (GLsizei n, GLuint * framebuffers), (n, framebuffers))              \
-    X(void, glGenRenderbuffers, (GLsizei n, GLuint * renderbuffers), (n, renderbuffers))           \
     X(void, glGenTextures, (GLsizei n, GLuint * textures), (n, textures))                          \
     X(void, glGetActiveAttrib,                                                                     \
       (GLuint program, GLuint index, GLsizei bufSize, GLsizei * length, GLint * size,              \
@@ -109,17 +93,12 @@
       (target, pname, params))                                                                     \
     X(GLenum, glGetError, (void), ())                                                              \
     X(void, glGetFloatv, (GLenum pname, GLfloat * data), (pname, data))                            \
-    X(void, glGetFramebufferAttachmentParameteriv,                                                 \
-      (GLenum target, GLenum attachment, GLenum pname, GLint * params),                            \
-      (target, attachment, pname, params))                                                         \
     X(void, glGetIntegerv, (GLenum pname, GLint * data), (pname, data))                            \
     X(void, glGetProgramiv, (GLuint program, GLenum pname, GLint * params),                        \
       (program, pname, params))                                                                    \
     X(void, glGetProgramInfoLog,                                                                   \
       (GLuint program, GLsizei bufSize, GLsizei * length, GLchar * infoLog),                       \
       (program, bufSize, length, infoLog))                                                         \
-    X(void, glGetRenderbufferParameteriv, (GLenum target, GLenum pname, GLint * params),           \
-      (target, pname, params))                                                                     \
     X(void, glGetShaderiv, (GLuint shader, GLenum pname, GLint * params), (shader, pname, params)) \
     X(void, glGetShaderInfoLog,                                                                    \
       (GLuint shader, GLsizei bufSize, GLsizei * length, GLchar * infoLog),                        \
@@ -149,9 +128,7 @@
     X(void, glHint, (GLenum target, GLenum mode), (target, mode))                                  \
     X(GLboolean, glIsBuffer, (GLuint buffer), (buffer))                                            \
     X(GLboolean, glIsEnabled, (GLenum cap), (cap))                                                 \
-    X(GLboolean, glIsFramebuffer, (GLuint framebuffer), (framebuffer))                             \
     X(GLboolean, glIsProgram, (GLuint program), (program))                                         \
-    X(GLboolean, glIsRenderbuffer, (GLuint renderbuffer), (renderbuffer))                          \
     X(GLboolean, glIsShader, (GLuint shader), (shader))                                            \
     X(GLboolean, glIsTexture, (GLuint texture), (texture))                                         \
     X(void, glLineWidth, (GLfloat width), (width))                                                 \
@@ -162,9 +139,6 @@
       (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels), \
       (x, y, width, height, format, type, pixels))                                                 \
     X(void, glReleaseShaderCompiler, (void), ())                                                   \
-    X(void, glRenderbufferStorage,                                                                 \
-      (GLenum target, GLenum internalformat, GLsizei width, GLsizei height),                       \
-      (target, internalformat, width, height))                                                     \
     X(void, glSampleCoverage, (GLfloat value, GLboolean invert), (value, invert))                  \
     X(void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))   \
     X(void, glShaderBinary,                                                                        \
@@ -298,6 +272,8 @@
     X(void, glLoadIdentity, (void), ())                                                            \
     X(void, glLogicOp, (GLenum opcode), (opcode))                                                  \
     X(void, glMatrixMode, (GLenum mode), (mode))                                                   \
+    X(void, glPopMatrix, (void), ())                                                               \
+    X(void, glPushMatrix, (void), ())                                                              \
     X(void, glNormalPointer, (GLenum type, GLsizei stride, const void* pointer),                   \
       (type, stride, pointer))                                                                     \
     X(void, glShadeModel, (GLenum mode), (mode))                                                   \
@@ -309,36 +285,7 @@
     X(void, glVertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),       \
       (size, type, stride, pointer))                                                               \
     /* OES extensions */                                                                           \
-    X(void, glBlendEquationOES, (GLenum mode), (mode))                                             \
-    X(void, glBlendEquationSeparateOES, (GLenum modeRGB, GLenum modeAlpha), (modeRGB, modeAlpha))  \
-    X(void, glBlendFuncSeparateOES,                                                                \
-      (GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha),                            \
-      (srcRGB, dstRGB, srcAlpha, dstAlpha))                                                        \
-    X(GLboolean, glIsRenderbufferOES, (GLuint renderbuffer), (renderbuffer))                       \
-    X(void, glBindRenderbufferOES, (GLenum target, GLuint renderbuffer), (target, renderbuffer))   \
-    X(void, glDeleteRenderbuffersOES, (GLsizei n, const GLuint* renderbuffers),                    \
-      (n, renderbuffers))                                                                          \
-    X(void, glGenRenderbuffersOES, (GLsizei n, GLuint * renderbuffers), (n, renderbuffers))        \
-    X(void, glRenderbufferStorageOES,                                                              \
-      (GLenum target, GLenum internalformat, GLsizei width, GLsizei height),                       \
-      (target, internalformat, width, height))                                                     \
-    X(void, glGetRenderbufferParameterivOES, (GLenum target, GLenum pname, GLint * params),        \
-      (target, pname, params))                                                                     \
-    X(GLboolean, glIsFramebufferOES, (GLuint framebuffer), (framebuffer))                          \
-    X(void, glBindFramebufferOES, (GLenum target, GLuint framebuffer), (target, framebuffer))      \
-    X(void, glDeleteFramebuffersOES, (GLsizei n, const GLuint* framebuffers), (n, framebuffers))   \
-    X(void, glGenFramebuffersOES, (GLsizei n, GLuint * framebuffers), (n, framebuffers))           \
-    X(GLenum, glCheckFramebufferStatusOES, (GLenum target), (target))                              \
-    X(void, glFramebufferRenderbufferOES,                                                          \
-      (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer),          \
-      (target, attachment, renderbuffertarget, renderbuffer))                                      \
-    X(void, glFramebufferTexture2DOES,                                                             \
-      (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level),           \
-      (target, attachment, textarget, texture, level))                                             \
-    X(void, glGetFramebufferAttachmentParameterivOES,                                              \
-      (GLenum target, GLenum attachment, GLenum pname, GLint * params),                            \
-      (target, attachment, pname, params))                                                         \
-    X(void, glGenerateMipmapOES, (GLenum target), (target))                                        \
+    TALVEK_GL_SUFFIXED_ENTRY_POINTS(X, OES)                                                        \
     X(void*, glMapBufferOES, (GLenum target, GLenum access), (target, access))                     \
     X(GLboolean, glUnmapBufferOES, (GLenum target), (target))                                      \
     X(void, glGetBufferPointervOES, (GLenum target, GLenum pname, void** params),                  \
@@ -376,6 +323,15 @@ SGLEntryPoints& gl();
 // replacements stay). False when the context offers not even glGetString, glGetError and
 // glGetIntegerv. Functions the context does not offer stay null.
 bool loadGLEntryPoints();
+
+// Buffer mapping is an OES extension on both versions; both function-pointer sets inherit it.
+struct SGLBufferMapping {
+    static void* glMapBuffer(GLenum target, GLenum access)
+    {
+        return gl().glMapBufferOES(target, access);
+    }
+    static GLboolean glUnmapBuffer(GLenum target) { return gl().glUnmapBufferOES(target); }
+};
 
 }  // namespace detail
 }  // namespace video

@@ -1,0 +1,374 @@
+// The OpenGL ES 2.0 driver on Mesa: the version gate, GLSL materials drawing, the matrices,
+// arrays and uniforms a pass sends, screenshots and a lost context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GLES2DriverTestSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+
+using namespace gles2test;
+using testsupport::GLCallCounter;
+
+namespace {
+
+constexpr const char* FLAT_VERTEX =
+    "attribute vec4 position;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "void main() { gl_Position = WorldViewProjection * position; }\n";
+constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
+                                      "uniform vec4 tint;\n"
+                                      "void main() { gl_FragColor = tint; }\n";
+
+const GLubyte* fakeVersionOneOne(GLenum name)
+{
+    if (name == GL_VERSION)
+        return reinterpret_cast<const GLubyte*>("OpenGL ES-CM 1.1 Mesa");
+    return testsupport::GLEntryOverride<decltype(gl().glGetString)>::original()(name);
+}
+
+std::vector<float> uniformFloats(GLuint program, GLint location, std::size_t count)
+{
+    std::vector<float> values(count);
+    gl().glGetUniformfv(program, location, values.data());
+    return values;
+}
+
+GLuint programOf(const SGLSLMaterial& material)
+{
+    return static_cast<CGLSLShader&>(*material.Shader).getProgram();
+}
+
+}  // namespace
+
+TEST(GLES2Driver, AGLVersionBelowTwoRefusesTheDriverBeforeTheExtensionsAreRead)
+{
+    gldrivertest::SEngineScope engineScope;
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    testsupport::GLEntryOverride<decltype(gl().glGetString)> fake(gl().glGetString,
+                                                                  &fakeVersionOneOne);
+    boost::intrusive_ptr<COpenGLES2Driver> driver =
+        testsupport::adopt(new COpenGLES2Driver(nullptr));
+    GLCallCounter counter;
+    EXPECT_FALSE(driver->genericDriverInit(core::dimension2d<int>(800, 480), true));
+    // Only GL_VERSION was asked for.
+    EXPECT_EQ(counter.count("glGetString"), 1u);
+    EXPECT_EQ(driver->getShaderLanguageVersion(), 0u);
+}
+
+TEST(GLES2Driver, InitialisesOnES2WithItsTypeAndTheGLSLLines)
+{
+    gldrivertest::SEngineScope engineScope;
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    boost::intrusive_ptr<COpenGLES2Driver> driver = makeDriver(context);
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(driver->getDriverType(), E_DRIVER_TYPE(8));
+    EXPECT_GE(driver->getShaderLanguageVersion(), 100u);
+    EXPECT_GT(driver->getVertexAttributeCount(), 0u);
+    EXPECT_EQ(driver->getMaxUserClipPlanes(), 6u);
+    EXPECT_FALSE(driver->swapBuffers(0));
+    EXPECT_TRUE(log.containsFragment("GLSL|ES version"));
+    EXPECT_TRUE(log.containsFragment("GLSL|ES number of binary shader format supported"));
+}
+
+TEST(GLES2Driver, SwapBuffersMakesNoGLCall)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    GLCallCounter counter;
+    EXPECT_FALSE(driver->swapBuffers(0));
+    EXPECT_EQ(counter.total(), 0u);
+}
+
+TEST(GLES2Driver, AGLSLMaterialDrawsItsColour)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    SGLSLMaterial material(*driver, FLAT_VERTEX, TINT_FRAGMENT,
+                           {{"tint", ESPT_CONSTANT, ESPVT_COLOR, 1}});
+    ASSERT_TRUE(material.Material);
+    material.Material->setParameter(0, 0, SColor(255, 128, 0, 255));
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(near(context.pixel(400, 240), 0xFF8000FFu)) << std::hex << context.pixel(400, 240);
+}
+
+TEST(GLES2Driver, ModelViewProjectionIsComputedOnceAndNotForARepeatedDraw)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    SGLSLMaterial material(*driver, FLAT_VERTEX, TINT_FRAGMENT,
+                           {{"tint", ESPT_CONSTANT, ESPVT_COLOR, 1}});
+    ASSERT_TRUE(material.Material);
+    core::CMatrix4<float> world, view, projection;
+    world.setTranslation(core::vector3d<float>(0.25f, 0, 0));
+    view.setTranslation(core::vector3d<float>(0, 0.5f, 0));
+    projection[0] = 0.5f;
+    driver->setTransform(ETS_WORLD, world);
+    driver->setTransform(ETS_VIEW, view);
+    driver->setTransform(ETS_PROJECTION, projection);
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    // Bit 1: the model-view-projection product.
+    EXPECT_EQ(driver->getDerivedMatrixDirtyWord() & 2u, 0u);
+    const core::CMatrix4<float> expected = projection * view * world;
+    const std::vector<float> sent =
+        uniformFloats(programOf(material), material.location("WorldViewProjection"), 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(sent[i], expected[i]) << i;
+    // Everything else stays dirty: nothing was computed that the shader does not use.
+    EXPECT_NE(driver->getDerivedMatrixDirtyWord() & 1u, 0u);
+    const std::uint32_t before = driver->getDerivedMatrixDirtyWord();
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(driver->getDerivedMatrixDirtyWord(), before);
+    driver->setTransform(ETS_WORLD, core::CMatrix4<float>());
+    EXPECT_NE(driver->getDerivedMatrixDirtyWord() & 2u, 0u);
+}
+
+TEST(GLES2Driver, DerivedMatricesFollowTheirTable)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    core::CMatrix4<float> world, view, projection;
+    world.setRotationRadians(core::vector3d<float>(0.3f, 0.2f, 0.1f));
+    world.setTranslation(core::vector3d<float>(1, 2, 3));
+    view.setTranslation(core::vector3d<float>(0, -1, -5));
+    projection[0] = 2.0f;
+    projection[11] = -1.0f;
+    projection[14] = -0.2f;
+    projection[15] = 0.0f;
+    driver->setTransform(ETS_WORLD, world);
+    driver->setTransform(ETS_VIEW, view);
+    driver->setTransform(ETS_PROJECTION, projection);
+    const core::CMatrix4<float> mvp = projection * view * world;
+    core::CMatrix4<float> inverse, transposedInverse, transposed;
+    ASSERT_TRUE(mvp.getInverse(inverse));
+    inverse.getTransposed(transposedInverse);
+    mvp.getTransposed(transposed);
+    struct SCase {
+        unsigned Index;
+        core::CMatrix4<float> Expected;
+    };
+    const SCase cases[] = {
+        {3, view * world}, {4, mvp}, {8, inverse}, {12, transposedInverse}, {16, transposed}};
+    for (const SCase& c : cases) {
+        const core::CMatrix4<float>& got = driver->getTransformForShader(c.Index);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(got[i], c.Expected[i], 1e-4f) << "matrix " << c.Index << " element " << i;
+    }
+}
+
+TEST(GLES2Driver, ViewportAndTimeUniforms)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    constexpr const char* fragment = "precision mediump float;\n"
+                                     "uniform vec4 viewport;\n"
+                                     "uniform vec2 viewportdimensioninv;\n"
+                                     "void main() { gl_FragColor = viewport / 1000.0 +"
+                                     " vec4(viewportdimensioninv, 0.0, 1.0); }\n";
+    SGLSLMaterial material(*driver, FLAT_VERTEX, fragment);
+    ASSERT_TRUE(material.Material);
+    driver->setViewport(core::rect<int>(10, 20, 110, 220));
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(uniformFloats(programOf(material), material.location("viewport"), 4),
+              (std::vector<float>{10, 20, 100, 200}));
+    const std::vector<float> inverse =
+        uniformFloats(programOf(material), material.location("viewportdimensioninv"), 2);
+    EXPECT_FLOAT_EQ(inverse[0], 0.01f);
+    EXPECT_FLOAT_EQ(inverse[1], 0.005f);
+}
+
+TEST(GLES2Driver, AttributesWithoutStreamsGetTheirDefaults)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    constexpr const char* vertex = "attribute vec4 position;\n"
+                                   "attribute vec4 normal;\n"
+                                   "attribute vec4 color;\n"
+                                   "uniform mat4 WorldViewProjection;\n"
+                                   "varying vec4 v;\n"
+                                   "void main() { v = normal + color;"
+                                   " gl_Position = WorldViewProjection * position; }\n";
+    constexpr const char* fragment = "precision mediump float;\n"
+                                     "varying vec4 v;\n"
+                                     "void main() { gl_FragColor = v; }\n";
+    SGLSLMaterial material(*driver, vertex, fragment);
+    ASSERT_TRUE(material.Material);
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    auto current = [&](const char* name) {
+        const GLint location = gl().glGetAttribLocation(programOf(material), name);
+        std::vector<float> value(4);
+        gl().glGetVertexAttribfv(GLuint(location), GL_CURRENT_VERTEX_ATTRIB, value.data());
+        return value;
+    };
+    EXPECT_EQ(current("normal"), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_EQ(current("color"), (std::vector<float>{1, 1, 1, 1}));
+    const GLint position = gl().glGetAttribLocation(programOf(material), "position");
+    GLint enabled = 0;
+    gl().glGetVertexAttribiv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, GL_TRUE);
+    EXPECT_EQ(driver->getProgrammableShadowState().EnabledAttributes, 1u << position);
+    // A second draw changes no array state.
+    GLCallCounter counter;
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(counter.count("glEnableVertexAttribArray"), 0u);
+    EXPECT_EQ(counter.count("glDisableVertexAttribArray"), 0u);
+}
+
+TEST(GLES2Driver, AQuantisedStreamDrawsWithTheScaledWorldAndTheNextDrawWithoutIt)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    SGLSLMaterial material(*driver, FLAT_VERTEX, TINT_FRAGMENT,
+                           {{"tint", ESPT_CONSTANT, ESPVT_COLOR, 1}});
+    ASSERT_TRUE(material.Material);
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    quad.Streams->setFlag(CVertexStreams::EVSF_QUANTIZED_POSITION, true);
+    quad.Streams->getTransform(0).Scale = core::vector3d<float>(2, 2, 2);
+    quad.Streams->getTransform(0).Offset = core::vector3d<float>(1, 0, 0);
+    ASSERT_TRUE(quad.draw(*driver));
+    const std::vector<float> sent =
+        uniformFloats(programOf(material), material.location("WorldViewProjection"), 16);
+    EXPECT_EQ(sent, (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1}));
+    quad.Streams->setFlag(CVertexStreams::EVSF_QUANTIZED_POSITION, false);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(uniformFloats(programOf(material), material.location("WorldViewProjection"), 16),
+              (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+}
+
+TEST(GLES2Driver, TwoSamplersTakeUnitsZeroAndOne)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    constexpr const char* fragment = "precision mediump float;\n"
+                                     "uniform sampler2D texture0;\n"
+                                     "uniform sampler2D texture1;\n"
+                                     "void main() { gl_FragColor = texture2D(texture0, vec2(0.5))"
+                                     " + texture2D(texture1, vec2(0.5)); }\n";
+    SGLSLMaterial material(*driver, FLAT_VERTEX, fragment,
+                           {{"texture0", ESPT_TEXTURE, ESPVT_SAMPLER2D, 1},
+                            {"texture1", ESPT_TEXTURE, ESPVT_SAMPLER2D, 1}});
+    ASSERT_TRUE(material.Material);
+    boost::intrusive_ptr<CImage> red(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    red->fill(SColor(128, 0, 0, 255));
+    boost::intrusive_ptr<CImage> green(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    green->fill(SColor(0, 64, 0, 255));
+    boost::intrusive_ptr<ITexture> first = driver->createTexture(red, "red", false);
+    boost::intrusive_ptr<ITexture> second = driver->createTexture(green, "green", false);
+    material.Material->setParameter(0, 0, first);
+    material.Material->setParameter(1, 0, second);
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    GLint unit0 = -1, unit1 = -1;
+    gl().glGetUniformiv(programOf(material), material.location("texture0"), &unit0);
+    gl().glGetUniformiv(programOf(material), material.location("texture1"), &unit1);
+    EXPECT_EQ(unit0, 0);
+    EXPECT_EQ(unit1, 1);
+    EXPECT_EQ(driver->getBoundTexture(0), first.get());
+    EXPECT_EQ(driver->getBoundTexture(1), second.get());
+    EXPECT_TRUE(near(context.pixel(400, 240), 0x804000FFu, 2))
+        << std::hex << context.pixel(400, 240);
+}
+
+TEST(GLES2Driver, The2DProjectionIsTurnedByTheOrthographicOrientation)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    ASSERT_TRUE(driver->beginScene2D());
+    driver->setOrthoOrientation(EOO_180);
+    core::CMatrix4<float> ortho;
+    ortho[0] = 2.0f / 800;
+    ortho[5] = -2.0f / 480;
+    driver->setTransform(ETS_PROJECTION, ortho);
+    core::CMatrix4<float> expected = ortho;
+    expected[12] = -1;
+    expected[13] = 1;
+    expected[14] = 0;
+    core::CMatrix4<float> turn;
+    turn.setTranslation(core::vector3d<float>(800, 480, 0));
+    turn.setRotationRadians(core::vector3d<float>(0, 0, 3.14159265358979f));
+    expected = expected * turn;
+    const core::CMatrix4<float>& sent = driver->getTransformForShader(ETS_PROJECTION);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(sent[i], expected[i], 1e-6f) << i;
+    // The caller keeps what it set.
+    EXPECT_EQ(driver->getTransform(ETS_PROJECTION), ortho);
+    driver->endScene2D();
+}
+
+TEST(GLES2Driver, TheScreenshotIsThePbufferWithRowZeroOnTop)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    // Bottom half red, top half blue, through scissored clears.
+    driver->setScissorEnable(true);
+    driver->setClearColor(SColor(255, 0, 0, 255));
+    driver->setScissor(core::rect<int>(0, 240, 800, 480));
+    driver->clearBuffers(1);
+    driver->setClearColor(SColor(0, 0, 255, 255));
+    driver->setScissor(core::rect<int>(0, 0, 800, 240));
+    driver->clearBuffers(1);
+    ASSERT_EQ(context.pixel(0, 0) >> 8, 0xFF0000u);
+    boost::intrusive_ptr<CImage> shot = driver->createScreenShot();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->getColorFormat(), ECF_R8G8B8);
+    EXPECT_EQ(shot->getDimension(), core::dimension2d<int>(800, 480));
+    const std::vector<uint8_t> pbuffer = context.readPixels();
+    const auto* pixels = static_cast<const uint8_t*>(shot->getData());
+    for (int y = 0; y < 480; y += 7) {
+        for (int x = 0; x < 800; x += 13) {
+            const uint8_t* got = pixels + y * shot->getPitch() + 3 * x;
+            const uint8_t* want = &pbuffer[((479 - y) * 800 + x) * 4];
+            ASSERT_EQ(std::vector<uint8_t>(got, got + 3), std::vector<uint8_t>(want, want + 3))
+                << x << "," << y;
+        }
+    }
+    // Row 0 is the top of the picture: blue.
+    EXPECT_EQ(pixels[2], 255);
+    EXPECT_EQ(pixels[0], 0);
+}
+
+TEST(GLES2Driver, ALostContextRebuildsEveryProgramAndDrawsTheSameFrame)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    SGLSLMaterial material(*driver, FLAT_VERTEX, TINT_FRAGMENT,
+                           {{"tint", ESPT_CONSTANT, ESPVT_COLOR, 1}});
+    ASSERT_TRUE(material.Material);
+    material.Material->setParameter(0, 0, SColor(10, 200, 30, 255));
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    const std::vector<uint8_t> before = context.readPixels();
+
+    ASSERT_TRUE(context.loseContext());
+    testsupport::LogCapture log;
+    EXPECT_TRUE(driver->reinitDriver());
+    EXPECT_TRUE(gl().glIsProgram(programOf(material)));
+    EXPECT_EQ(GLuint(glInteger(GL_CURRENT_PROGRAM)), programOf(material));
+    // The trace goes at the debug priority under its own tag.
+    bool traced = false;
+    for (const testsupport::LogRecord& record : log.records())
+        traced |= record.priority == 3 && record.tag == "TORVANEL" &&
+                  record.text == "before compile vertex shader 0";
+    EXPECT_TRUE(traced);
+    EXPECT_TRUE(log.contains("end reinit opengles driver()"));
+
+    driver->clearBuffers(1);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(context.readPixels(), before);
+}
+
+TEST(GLES2Driver, TheFactoryNeedsADevice)
+{
+    gldrivertest::SEngineScope engineScope;
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    EXPECT_EQ(createOpenGLES2Driver(nullptr), nullptr);
+}

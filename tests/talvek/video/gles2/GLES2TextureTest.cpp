@@ -1,0 +1,259 @@
+// The texture operations of the GL driver on Mesa ES 2.0: uploads from images (read back through
+// a frame buffer), mip levels, the per-unit binding cache, sampler settings and native PVR files.
+#include <gtest/gtest.h>
+
+#include "../nativetex/NativeTextureTestSupport.h"
+#include "GLES2DriverTestSupport.h"
+#include "testsupport/talvek/CTestTexture.h"
+#include "testsupport/talvek/GLCallCounter.h"
+
+using namespace gles2test;
+using testsupport::GLCallCounter;
+
+namespace {
+
+// The full-size level of a GL texture as RGBA bytes, bottom row first.
+std::vector<std::uint8_t> readTexture(GLuint name, int width, int height)
+{
+    GLuint framebuffer = 0;
+    gl().glGenFramebuffers(1, &framebuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    std::vector<std::uint8_t> pixels(std::size_t(width * height * 4));
+    if (gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        gl().glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl().glDeleteFramebuffers(1, &framebuffer);
+    return pixels;
+}
+
+CGLTexture* glTexture(const boost::intrusive_ptr<ITexture>& texture)
+{
+    return static_cast<CGLTexture*>(texture.get());
+}
+
+GLint boundTexture()
+{
+    return glInteger(GL_TEXTURE_BINDING_2D);
+}
+
+class GLES2Texture : public nativetex::NativeTextureTest {};
+
+}  // namespace
+
+TEST_F(GLES2Texture, SixteenBitImagesUploadAs32BitRGBA)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    driver->setOption(EDO_MIPMAPS, false);
+    for (E_COLOR_FORMAT format : {ECF_R5G6B5, ECF_A1R5G5B5}) {
+        boost::intrusive_ptr<CImage> image(new CImage(format, core::dimension2d<int>(4, 2)));
+        image->fill(SColor(255, 0, 0, 255));
+        boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "16", true);
+        CGLTexture* gltexture = glTexture(texture);
+        ASSERT_NE(gltexture->getGLName(), 0u);
+        EXPECT_EQ(texture->getImage()->getColorFormat(), ECF_R8G8B8A8) << format;
+        EXPECT_EQ(gltexture->getGLInternalFormat(), GLenum(GL_RGBA)) << format;
+        EXPECT_EQ(gltexture->getGLFormat(), GLenum(GL_RGBA)) << format;
+        EXPECT_EQ(gltexture->getGLDataType(), GLenum(GL_UNSIGNED_BYTE)) << format;
+    }
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLES2Texture, AnImageUploadsAndReadsBack)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    driver->setOption(EDO_MIPMAPS, false);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A1R5G5B5, core::dimension2d<int>(4, 2)));
+    image->fill(SColor(255, 0, 0, 255));
+    image->setPixel(1, 0, SColor(0, 0, 255, 255));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "1555", false);
+    CGLTexture* gltexture = glTexture(texture);
+    ASSERT_NE(gltexture->getGLName(), 0u);
+    // The image is released after the upload unless kept.
+    EXPECT_FALSE(texture->getImage());
+    // Uploads go through the last unit and leave the texture recorded there.
+    EXPECT_EQ(driver->getBoundTexture(driver->getLastTextureUnit()), gltexture);
+    const std::vector<std::uint8_t> pixels = readTexture(gltexture->getGLName(), 4, 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 8),
+              (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLES2Texture, MipMapsAreGeneratedOnceUpToTheHighestLevel)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(16, 4)));
+    image->fill(SColor(10, 20, 30, 255));
+    GLCallCounter counter;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "mips", false);
+    EXPECT_EQ(counter.count("glGenerateMipmap"), 1u);
+    EXPECT_EQ(counter.count("glTexImage2D"), 1u);
+    EXPECT_TRUE(texture->hasState(ITexture::ETS_HAS_MIPMAPS));
+    EXPECT_EQ(texture->getMaxMipLevel(), 4.0f);
+    EXPECT_EQ(texture->getMinFilter(), 3);
+    // The new filter goes to GL with the next binding.
+    ASSERT_TRUE(driver->setTexture(0, texture.get()));
+    EXPECT_EQ(glInteger(GL_TEXTURE_BINDING_2D), GLint(glTexture(texture)->getGLName()));
+    GLint filter = 0;
+    gl().glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR_MIPMAP_NEAREST);
+}
+
+TEST_F(GLES2Texture, AOneByOneMipMappedImageMakesNoLevel)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(1, 1)));
+    image->fill(SColor(1, 2, 3, 4));
+    GLCallCounter counter;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "dot", false);
+    EXPECT_EQ(counter.count("glGenerateMipmap"), 0u);
+    EXPECT_EQ(counter.count("glTexImage2D"), 1u);
+    EXPECT_EQ(texture->getMaxMipLevel(), 0.0f);
+}
+
+TEST_F(GLES2Texture, OddWidthAlphaRowsUploadBytePackedAndTheAlignmentIsRestored)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    driver->setOption(EDO_MIPMAPS, false);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8, core::dimension2d<int>(3, 2)));
+    auto* bytes = static_cast<std::uint8_t*>(image->getData());
+    for (int i = 0; i < 6; ++i)
+        bytes[i] = std::uint8_t(40 * (i + 1));
+    GLCallCounter counter;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "alpha", true);
+    EXPECT_EQ(counter.count("glPixelStorei"), 2u);
+    EXPECT_EQ(glInteger(GL_UNPACK_ALIGNMENT), 4);
+    EXPECT_EQ(glTexture(texture)->getGLFormat(), GLenum(GL_ALPHA));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLES2Texture, TheUnitCacheBindsOnceAndSendsOnlyChangedSettings)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "cached", false);
+    GLCallCounter counter;
+    EXPECT_TRUE(driver->setTexture(0, texture.get()));
+    // The filter the upload chose goes with the first binding.
+    EXPECT_EQ(counter.count("glTexParameteri"), 1u);
+    EXPECT_TRUE(driver->setTexture(0, texture.get()));
+    EXPECT_EQ(counter.count("glBindTexture"), 1u);
+    EXPECT_EQ(counter.count("glTexParameteri"), 1u);
+    EXPECT_EQ(glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+
+    texture->setWrapU(1);
+    counter.reset();
+    EXPECT_TRUE(driver->setTexture(0, texture.get()));
+    EXPECT_EQ(counter.calls(), (std::vector<std::string>{"glTexParameteri"}));
+    EXPECT_EQ(texture->getState() & ITexture::ETS_ALL_CHANGED, 0);
+    GLint wrap = 0;
+    gl().glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+
+    // A null texture only forgets the entry.
+    counter.reset();
+    EXPECT_TRUE(driver->setTexture(0, nullptr));
+    EXPECT_EQ(counter.total(), 0u);
+    EXPECT_EQ(driver->getBoundTexture(0), nullptr);
+}
+
+TEST_F(GLES2Texture, AUnitPastTheDriversUnitsAndAForeignTextureAreRefused)
+{
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "own", false);
+    EXPECT_EQ(driver->getTextureUnitCount(), 4u);
+    EXPECT_FALSE(driver->setTexture(4, texture.get()));
+
+    boost::intrusive_ptr<testsupport::CTestTexture> foreign(new testsupport::CTestTexture("null"));
+    GLCallCounter counter;
+    EXPECT_FALSE(driver->setTexture(1, foreign.get()));
+    EXPECT_EQ(counter.total(), 0u);
+    EXPECT_EQ(driver->getBoundTexture(1), nullptr);
+    EXPECT_TRUE(log.contains("Fatal Error: Tried to set a texture not owned by this driver."));
+}
+
+TEST_F(GLES2Texture, AnisotropyIsTheSmallerOfTextureAndDriver)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    if (!(driver->getFeatureBits() & 0x20000))
+        GTEST_SKIP() << "no anisotropic filtering on this GL";
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "aniso", false);
+    for (float asked : {2.0f, driver->getMaxAnisotropy() * 4}) {
+        texture->setMaxAnisotropy(asked);
+        ASSERT_TRUE(driver->setTexture(0, texture.get()));
+        GLfloat sent = 0;
+        gl().glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &sent);
+        EXPECT_EQ(sent, std::min(asked, driver->getMaxAnisotropy()));
+    }
+}
+
+TEST_F(GLES2Texture, CopyingATextureWithoutImageLogsAndUploadsNothing)
+{
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "gone", false);
+    GLCallCounter counter;
+    driver->copyTexture(glTexture(texture), false);
+    EXPECT_EQ(counter.count("glTexSubImage2D"), 0u);
+    EXPECT_TRUE(log.contains("No image for OpenGL texture to upload"));
+}
+
+TEST_F(GLES2Texture, DeletingATextureClearsItsUnits)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "deleted", false);
+    ASSERT_TRUE(driver->setTexture(2, texture.get()));
+    const GLuint name = glTexture(texture)->getGLName();
+    driver->deleteTextureObject(glTexture(texture));
+    EXPECT_FALSE(gl().glIsTexture(name));
+    EXPECT_EQ(driver->getBoundTexture(2), nullptr);
+    EXPECT_EQ(driver->getBoundTexture(driver->getLastTextureUnit()), nullptr);
+}
+
+TEST_F(GLES2Texture, ANativePVRFileBecomesATextureWithItsLevels)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    nativetex::CMemoryFile file(nativetex::bytesOf(pvrFile("rgba.pvr", "18 8 4 3")), "rgba.pvr");
+    const GLint before = boundTexture();
+    boost::intrusive_ptr<ITexture> texture =
+        driver->createDeviceDependentNativeTextureFromFile(file.get(), "rgba.pvr", false);
+    CGLTexture* gltexture = glTexture(texture);
+    ASSERT_NE(gltexture->getGLName(), 0u);
+    EXPECT_EQ(texture->getOriginalSize(), core::dimension2d<int>(8, 4));
+    EXPECT_EQ(gltexture->getGLFormat(), GLenum(GL_RGBA));
+    EXPECT_EQ(texture->getMaxMipLevel(), 3.0f);
+    EXPECT_TRUE(texture->hasState(ITexture::ETS_HAS_MIPMAPS));
+    EXPECT_EQ(texture->getMinFilter(), 3);
+    EXPECT_EQ(texture->getState() & ITexture::ETS_ALL_CHANGED, 0);
+    // The last unit's recorded texture is bound again.
+    EXPECT_EQ(boundTexture(), before);
+    const std::string expected = testsupport::readFile(dir.file("rgba.pvr") + ".rgba");
+    const std::vector<std::uint8_t> pixels = readTexture(gltexture->getGLName(), 8, 4);
+    EXPECT_EQ(std::string(pixels.begin(), pixels.end()), expected);
+}
+
+TEST_F(GLES2Texture, NativeFilesThatAreNotLoadedMakeATextureWithoutGLObject)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    struct SCase {
+        const char* Arguments;
+        bool NeedsNoGLCall;
+    };
+    const SCase cases[] = {{"18 8 4 0 container=BTEXpvrx", true}, {"18 8 4 0 cut=1", true}};
+    for (const SCase& c : cases) {
+        nativetex::CMemoryFile file(nativetex::bytesOf(pvrFile("bad.pvr", c.Arguments)), "bad.pvr");
+        GLCallCounter counter;
+        boost::intrusive_ptr<ITexture> texture =
+            driver->createDeviceDependentNativeTextureFromFile(file.get(), "bad.pvr", false);
+        EXPECT_EQ(glTexture(texture)->getGLName(), 0u) << c.Arguments;
+        EXPECT_EQ(counter.count("glGenTextures"), 0u) << c.Arguments;
+        EXPECT_EQ(counter.count("glTexImage2D"), 0u) << c.Arguments;
+    }
+}
