@@ -1,15 +1,26 @@
 #include "talvek/scene/CDefaultSceneNodeFactory.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
+#include "talvek/scene/CCameraSceneNode.h"
+#include "talvek/scene/CDummyTransformationSceneNode.h"
 #include "talvek/scene/CEmptySceneNode.h"
+#include "talvek/scene/CLightSceneNode.h"
+#include "talvek/scene/CMesh.h"
+#include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/GeometryCreator.h"
 
 namespace talvek {
 namespace scene {
 
 namespace {
+
+// Codes of the shapes the factory makes as mesh nodes; no node reports them as its type.
+constexpr std::uint32_t CODE_CUBE = makeSceneNodeType('c', 'u', 'b', 'e');
+constexpr std::uint32_t CODE_SPHERE = makeSceneNodeType('s', 'p', 'h', 'r');
 
 struct SSceneNodeTypePair {
     E_SCENE_NODE_TYPE Type;
@@ -17,8 +28,8 @@ struct SSceneNodeTypePair {
 };
 
 const SSceneNodeTypePair Types[] = {
-    {static_cast<E_SCENE_NODE_TYPE>(makeSceneNodeType('c', 'u', 'b', 'e')), "cube"},
-    {static_cast<E_SCENE_NODE_TYPE>(makeSceneNodeType('s', 'p', 'h', 'r')), "sphere"},
+    {static_cast<E_SCENE_NODE_TYPE>(CODE_CUBE), "cube"},
+    {static_cast<E_SCENE_NODE_TYPE>(CODE_SPHERE), "sphere"},
     {ESNT_TEXT, "text"},
     {ESNT_TERRAIN, "terrain"},
     {ESNT_SKY_BOX, "skyBox"},
@@ -36,6 +47,22 @@ const SSceneNodeTypePair Types[] = {
 };
 constexpr unsigned TYPE_COUNT = sizeof(Types) / sizeof(Types[0]);
 
+// Position, texture coordinates 0, normal and colour 0.
+constexpr unsigned MESH_MASK = 0x60003;
+
+ISceneNode* makeMeshNode(const boost::intrusive_ptr<IMesh>& mesh)
+{
+    return new (memory::EMH_DEFAULT)
+        CMeshSceneNode(mesh, -1, core::vector3d<float>(0, 0, 0), core::quaternion(0, 0, 0, 1),
+                       core::vector3d<float>(1, 1, 1));
+}
+
+// A shape that could not be made (its line is logged) makes no node.
+ISceneNode* makeShapeNode(const boost::intrusive_ptr<IMesh>& mesh)
+{
+    return mesh ? makeMeshNode(mesh) : nullptr;
+}
+
 }  // namespace
 
 CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(
@@ -45,15 +72,43 @@ CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(
 {
 }
 
+ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) const
+{
+    video::IVideoDriver* driver = m_manager ? m_manager->getRenderDriver() : nullptr;
+    switch (static_cast<std::uint32_t>(type)) {
+    case CODE_CUBE:
+        return makeShapeNode(createCubeMesh(MESH_MASK, driver, 1.0f));
+    case CODE_SPHERE:
+        return makeShapeNode(createSphereMesh(MESH_MASK, driver, 5.0f, 16, 16));
+    case ESNT_MESH:
+        return makeMeshNode(nullptr);
+    case ESNT_LIGHT:
+        return new (memory::EMH_DEFAULT) CLightSceneNode(true);
+    case ESNT_EMPTY:
+        return new (memory::EMH_DEFAULT) CEmptySceneNode(-1);
+    case ESNT_DUMMY_TRANSFORMATION:
+        return new (memory::EMH_DEFAULT) CDummyTransformationSceneNode(-1);
+    case ESNT_CAMERA: {
+        ICameraSceneNode* camera = new (memory::EMH_DEFAULT) CCameraSceneNode(
+            -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 100), false);
+        if (m_manager)
+            m_manager->setActiveCamera(camera);
+        return camera;
+    }
+    default:
+        // Text, terrain, sky box, billboard, animated mesh, particle system and the animated
+        // cameras arrive with their classes; a shadow volume is never made here.
+        return nullptr;
+    }
+}
+
 ISceneNode* CDefaultSceneNodeFactory::addSceneNode(E_SCENE_NODE_TYPE type, ISceneNode* parent)
 {
-    if (type != ESNT_EMPTY)
-        return nullptr;
-    if (!parent)
-        parent = m_manager->getRootSceneNode();
-    ISceneNode* node = new (memory::EMH_DEFAULT) CEmptySceneNode(-1);
-    parent->addChild(node);
-    node->drop();
+    ISceneNode* node = makeSceneNode(type);
+    if (node && parent) {
+        parent->addChild(node);
+        node->drop();
+    }
     return node;
 }
 

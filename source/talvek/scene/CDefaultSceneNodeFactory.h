@@ -1,5 +1,6 @@
-// The factory of the built-in node types. It names all of them; of the nodes themselves it makes
-// the empty node, the others arrive with their classes.
+// The factory of the built-in node types. It names all of them and makes the cube, sphere, mesh,
+// light, empty, dummy-transformation and camera nodes; the other classes add their rows as they
+// arrive. A shadow volume is named but never made here.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>
@@ -22,7 +23,8 @@ public:
     CDefaultSceneNodeFactory(CSceneManager* manager, gui::ICursorControl* cursorControl,
                              const boost::intrusive_ptr<io::IFileSystem>& fileSystem);
 
-    // A null parent is the manager's root.
+    // Id -1, default placement. The node belongs to parent when given; with a null parent the
+    // caller receives the creator's reference. A camera becomes the manager's active camera.
     ISceneNode* addSceneNode(E_SCENE_NODE_TYPE type, ISceneNode* parent) override;
     // Names compare exactly.
     ISceneNode* addSceneNode(const char* typeName, ISceneNode* parent) override;
@@ -36,6 +38,9 @@ public:
     static E_SCENE_NODE_TYPE getTypeFromName(const char* name);
 
 private:
+    // With the creator's reference; null for the types made elsewhere.
+    ISceneNode* makeSceneNode(E_SCENE_NODE_TYPE type) const;
+
     CSceneManager* m_manager;
     gui::ICursorControl* m_cursorControl;
     boost::intrusive_ptr<io::IFileSystem> m_fileSystem;

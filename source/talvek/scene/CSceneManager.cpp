@@ -28,6 +28,7 @@
 #include "talvek/scene/IShadowVolumeSceneNode.h"
 #include "talvek/scene/SCompileCallbacks.h"
 #include "talvek/scene/detail/asciiText.h"
+#include "talvek/scene/detail/materialBlending.h"
 #include "talvek/video/CBatchDriver.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/CMaterialRenderer.h"
@@ -61,18 +62,6 @@ constexpr std::uint32_t BATCH_INDEX_CAPACITY = 655360;
 bool equals(const char16_t* a, const char16_t* b)
 {
     return a && WCSCMP(a, b) == 0;
-}
-
-bool isTransparent(const video::CMaterial* material)
-{
-    if (!material || !material->getMaterialRenderer())
-        return false;
-    const video::CMaterialRenderer& renderer = *material->getMaterialRenderer();
-    const std::uint8_t technique = material->getTechnique();
-    if (technique >= renderer.getTechniqueCount() ||
-        renderer.getTechnique(technique).PassCount == 0)
-        return false;
-    return renderer.getRenderPass(technique, 0).RenderState.getBlendEnable();
 }
 
 // A float clock value as the unsigned milliseconds the nodes are given: negatives and NaN 0,
@@ -399,7 +388,7 @@ bool CSceneManager::registerNodeForRendering(ISceneNode* node,
         m_skyBoxList.push_back({node, renderData});
         return true;
     case ESNRP_AUTOMATIC:
-        if (!m_compiling && isTransparent(material.get()))
+        if (!m_compiling && detail::isBlending(material.get()))
             toTransparent();
         else
             toSolid();

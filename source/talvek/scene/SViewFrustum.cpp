@@ -1,7 +1,5 @@
 #include "talvek/scene/SViewFrustum.h"
 
-#include <initializer_list>
-
 namespace talvek {
 namespace scene {
 
@@ -50,8 +48,9 @@ void SViewFrustum::recalculateBoundingBox()
         {VF_TOP, VF_LEFT}, {VF_TOP, VF_RIGHT}, {VF_BOTTOM, VF_LEFT}, {VF_BOTTOM, VF_RIGHT}};
     for (const auto& pair : corners) {
         core::vector3d<float> corner;
-        far.getIntersectionWithPlanes(Planes[pair[0]], Planes[pair[1]], corner);
-        BoundingBox.addInternalPoint(corner);
+        // Parallel planes (a far plane at infinity) have no corner to take in.
+        if (far.getIntersectionWithPlanes(Planes[pair[0]], Planes[pair[1]], corner))
+            BoundingBox.addInternalPoint(corner);
     }
 }
 
@@ -85,11 +84,8 @@ bool SViewFrustum::intersects(const core::aabbox3d<float>& box) const
 
 bool SViewFrustum::intersectsWithoutBoxTest3(const core::aabbox3d<float>& box) const
 {
-    for (E_PLANE plane : {VF_LEFT, VF_RIGHT, VF_FAR}) {
-        if (isBoxOutside(Planes[plane], box))
-            return false;
-    }
-    return true;
+    return !isBoxOutside(Planes[VF_LEFT], box) && !isBoxOutside(Planes[VF_RIGHT], box) &&
+           !isBoxOutside(Planes[VF_FAR], box);
 }
 
 }  // namespace scene

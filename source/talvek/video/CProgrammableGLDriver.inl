@@ -1,6 +1,8 @@
 // The template body of CProgrammableGLDriver; included by CProgrammableGLDriver.h only.
 #pragma once
 
+#include <algorithm>
+
 #include <android/log.h>
 
 #include <cmath>
@@ -403,7 +405,8 @@ void CProgrammableGLDriver<H>::uploadBound(const SShaderParameterDef& d,
     using detail::programmable::referenceAt;
     auto& gl = detail::gl();
     const GLint location = GLint(d.Index);
-    const GLsizei count = GLsizei(d.ArraySize);
+    // The values hold the material's elements: a longer shader array gets no more than those.
+    const GLsizei count = GLsizei(std::min(d.ArraySize, definition.ArraySize));
     const GLint* ints = reinterpret_cast<const GLint*>(values);
     const GLfloat* floats = reinterpret_cast<const GLfloat*>(values);
     switch (definition.ValueType) {

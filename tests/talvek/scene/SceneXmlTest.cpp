@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneXmlTestSupport.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/video/StreamTestSupport.h"
@@ -30,6 +31,8 @@ using testsupport::scene::CTestAnimatorFactory;
 using testsupport::scene::CTestNode;
 using testsupport::scene::CTestSerializer;
 using V3 = core::vector3d<float>;
+using scenexml::load;
+using scenexml::wide;
 
 class SceneXml : public streamtest::EngineTest {
 protected:
@@ -70,31 +73,6 @@ protected:
         const std::string path = dir.file("scene.xml");
         EXPECT_TRUE(manager.saveScene(path.c_str(), serializer));
         return path;
-    }
-
-    // Loads the bytes through a memory file.
-    bool load(CSceneManager& manager, const std::string& bytes,
-              CTestSerializer* serializer = nullptr)
-    {
-        std::string copy = bytes;
-        io::IReadFile* file = manager.getFileSystem()->createMemoryReadFile(
-            copy.empty() ? nullptr : &copy[0], static_cast<int>(copy.size()), "scene.xml", false);
-        if (!file)
-            return manager.loadScene(static_cast<io::IReadFile*>(nullptr), serializer);
-        const bool loaded = manager.loadScene(file, serializer);
-        file->drop();
-        return loaded;
-    }
-
-    // A scene of 8-bit text as the UTF-16LE file the engine writes.
-    static std::string wide(const std::string& text)
-    {
-        std::string bytes("\xFF\xFE", 2);
-        for (char c : text) {
-            bytes.push_back(c);
-            bytes.push_back('\0');
-        }
-        return bytes;
     }
 
     std::vector<std::string> childNames(CSceneManager& manager, const char* parent)

@@ -41,6 +41,14 @@ GLuint programOf(const SGLSLMaterial& material)
     return static_cast<CGLSLShader&>(*material.Shader).getProgram();
 }
 
+GLsizei g_lastVec4Count = 0;
+
+void GL_APIENTRY recordVec4Count(GLint location, GLsizei count, const GLfloat* values)
+{
+    g_lastVec4Count = count;
+    testsupport::GLEntryOverride<decltype(gl().glUniform4fv)>::original()(location, count, values);
+}
+
 }  // namespace
 
 TEST(GLES2Driver, AGLVersionBelowTwoRefusesTheDriverBeforeTheExtensionsAreRead)
@@ -371,4 +379,22 @@ TEST(GLES2Driver, TheFactoryNeedsADevice)
     REQUIRE_GLES_CONTEXT(context);
     ASSERT_TRUE(detail::loadGLEntryPoints());
     EXPECT_EQ(createOpenGLES2Driver(nullptr), nullptr);
+}
+
+TEST(GLES2Driver, AShaderArrayLongerThanItsParameterGetsOnlyTheParametersValues)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    SGLSLMaterial material(*driver, FLAT_VERTEX,
+                           "precision mediump float;\n"
+                           "uniform vec4 tints[4];\n"
+                           "void main() { gl_FragColor = tints[0] + tints[3]; }\n",
+                           {{"tints[0]", ESPT_CONSTANT, ESPVT_FLOAT4, 1}});
+    ASSERT_TRUE(material.Material);
+    material.Material->setParameter(0, 0, talvek::core::vector4d<float>(1.0f, 0.0f, 0.0f, 1.0f));
+    driver->setMaterial(material.Material, 0, nullptr);
+    testsupport::GLEntryOverride count(gl().glUniform4fv, &recordVec4Count);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(g_lastVec4Count, 1);
+    EXPECT_TRUE(near(context.pixel(400, 240), 0xFF0000FFu)) << std::hex << context.pixel(400, 240);
 }

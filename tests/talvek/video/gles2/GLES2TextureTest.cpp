@@ -63,19 +63,22 @@ TEST_F(GLES2Texture, AnImageUploadsAndReadsBack)
 {
     REQUIRE_GLES2_DRIVER(context, driver);
     driver->setOption(EDO_MIPMAPS, false);
-    boost::intrusive_ptr<CImage> image(new CImage(ECF_A1R5G5B5, core::dimension2d<int>(4, 2)));
-    image->fill(SColor(255, 0, 0, 255));
-    image->setPixel(1, 0, SColor(0, 0, 255, 255));
-    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "1555", false);
-    CGLTexture* gltexture = glTexture(texture);
-    ASSERT_NE(gltexture->getGLName(), 0u);
-    // The image is released after the upload unless kept.
-    EXPECT_FALSE(texture->getImage());
-    // Uploads go through the last unit and leave the texture recorded there.
-    EXPECT_EQ(driver->getBoundTexture(driver->getLastTextureUnit()), gltexture);
-    const std::vector<std::uint8_t> pixels = readTexture(gltexture->getGLName(), 4, 2);
-    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 8),
-              (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    for (E_COLOR_FORMAT format : {ECF_A1R5G5B5, ECF_R5G6B5}) {
+        SCOPED_TRACE(format);
+        boost::intrusive_ptr<CImage> image(new CImage(format, core::dimension2d<int>(4, 2)));
+        image->fill(SColor(255, 0, 0, 255));
+        image->setPixel(1, 0, SColor(0, 0, 255, 255));
+        boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "1555", false);
+        CGLTexture* gltexture = glTexture(texture);
+        ASSERT_NE(gltexture->getGLName(), 0u);
+        // The image is released after the upload unless kept.
+        EXPECT_FALSE(texture->getImage());
+        // Uploads go through the last unit and leave the texture recorded there.
+        EXPECT_EQ(driver->getBoundTexture(driver->getLastTextureUnit()), gltexture);
+        const std::vector<std::uint8_t> pixels = readTexture(gltexture->getGLName(), 4, 2);
+        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 8),
+                  (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+    }
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 

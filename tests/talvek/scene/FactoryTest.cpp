@@ -1,0 +1,220 @@
+// The default node and animator factories: both tables by index, code and name (exact case),
+// out-of-range answers, the rows that make their nodes (placement, parent, ownership, the active
+// camera), the rows whose classes are made elsewhere, and the animator rows that make nothing yet.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "BuiltInNodeTestSupport.h"
+#include "talvek/scene/CDefaultSceneNodeAnimatorFactory.h"
+#include "talvek/scene/CDefaultSceneNodeFactory.h"
+#include "talvek/scene/ICameraSceneNode.h"
+#include "talvek/scene/IMeshSceneNode.h"
+
+namespace {
+
+using namespace talvek;
+using namespace talvek::scene;
+using V3 = core::vector3d<float>;
+
+E_SCENE_NODE_TYPE code(const char (&text)[5])
+{
+    return static_cast<E_SCENE_NODE_TYPE>(makeSceneNodeType(text[0], text[1], text[2], text[3]));
+}
+
+const struct {
+    const char* code;
+    const char* name;
+} kNodeRows[] = {
+    {"cube", "cube"},         {"sphr", "sphere"},
+    {"text", "text"},         {"terr", "terrain"},
+    {"sky_", "skyBox"},       {"shdw", "shadowVolume"},
+    {"mesh", "mesh"},         {"lght", "light"},
+    {"emty", "empty"},        {"dmmy", "dummyTransformation"},
+    {"cam_", "camera"},       {"bill", "billBoard"},
+    {"amsh", "animatedMesh"}, {"ptcl", "particleSystem"},
+    {"camM", "cameraMaya"},   {"camF", "cameraFPS"},
+};
+
+E_SCENE_NODE_TYPE rowCode(unsigned i)
+{
+    const char* c = kNodeRows[i].code;
+    return static_cast<E_SCENE_NODE_TYPE>(makeSceneNodeType(c[0], c[1], c[2], c[3]));
+}
+
+class Factory : public nodetest::NodeTest {
+protected:
+    CDefaultSceneNodeFactory nodes{manager.get(), nullptr, device.getFileSystem()};
+    CDefaultSceneNodeAnimatorFactory animators{manager.get(), nullptr};
+};
+
+TEST_F(Factory, NodeTableByIndexCodeAndName)
+{
+    ASSERT_EQ(nodes.getCreatableSceneNodeTypeCount(), 16u);
+    for (unsigned i = 0; i < 16; ++i) {
+        SCOPED_TRACE(kNodeRows[i].name);
+        EXPECT_EQ(nodes.getCreateableSceneNodeType(i), rowCode(i));
+        EXPECT_STREQ(nodes.getCreateableSceneNodeTypeName(i), kNodeRows[i].name);
+        EXPECT_STREQ(nodes.getCreateableSceneNodeTypeName(rowCode(i)), kNodeRows[i].name);
+        EXPECT_EQ(CDefaultSceneNodeFactory::getTypeFromName(kNodeRows[i].name), rowCode(i));
+    }
+    for (unsigned index : {16u, 17u, 1000u, UINT_MAX}) {
+        EXPECT_EQ(nodes.getCreateableSceneNodeType(index), ESNT_UNKNOWN) << index;
+        EXPECT_EQ(nodes.getCreateableSceneNodeTypeName(index), nullptr) << index;
+    }
+    for (E_SCENE_NODE_TYPE type : {ESNT_UNKNOWN, ESNT_SCENE_MANAGER, ESNT_BATCH, ESNT_ANY})
+        EXPECT_EQ(nodes.getCreateableSceneNodeTypeName(type), nullptr);
+    // Names compare exactly; a code is no name; no name is no type.
+    for (const char* name : {"Camera", "CAMERA", "camera ", " camera", "cam_", "", "skybox"})
+        EXPECT_EQ(CDefaultSceneNodeFactory::getTypeFromName(name), ESNT_UNKNOWN) << name;
+    EXPECT_EQ(CDefaultSceneNodeFactory::getTypeFromName(nullptr), ESNT_UNKNOWN);
+}
+
+TEST_F(Factory, AnimatorTableByIndexAndName)
+{
+    const char* const names[] = {"flyCircle",         "flyStraight", "followSpline",
+                                 "rotation",          "texture",     "deletion",
+                                 "collisionResponse", "cameraFPS",   "cameraMaya"};
+    ASSERT_EQ(animators.getCreatableSceneNodeAnimatorTypeCount(), 9u);
+    for (unsigned i = 0; i < 9; ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto type = static_cast<E_SCENE_NODE_ANIMATOR_TYPE>(i);
+        EXPECT_EQ(animators.getCreateableSceneNodeAnimatorType(i), type);
+        EXPECT_STREQ(animators.getCreateableSceneNodeAnimatorTypeName(i), names[i]);
+        EXPECT_STREQ(animators.getCreateableSceneNodeAnimatorTypeName(type), names[i]);
+        EXPECT_EQ(CDefaultSceneNodeAnimatorFactory::getTypeFromName(names[i]), type);
+        EXPECT_STREQ(SceneNodeAnimatorTypeNames[i], names[i]);
+    }
+    EXPECT_EQ(SceneNodeAnimatorTypeNames[9], nullptr);
+    for (unsigned index : {9u, 10u, 1000u, UINT_MAX}) {
+        EXPECT_EQ(animators.getCreateableSceneNodeAnimatorType(index), 10) << index;
+        EXPECT_EQ(animators.getCreateableSceneNodeAnimatorTypeName(index), nullptr) << index;
+    }
+    EXPECT_EQ(animators.getCreateableSceneNodeAnimatorTypeName(ESNAT_UNKNOWN), nullptr);
+    for (const char* name : {"Deletion", "flycircle", "", "deletion "})
+        EXPECT_EQ(CDefaultSceneNodeAnimatorFactory::getTypeFromName(name), 10) << name;
+    EXPECT_EQ(CDefaultSceneNodeAnimatorFactory::getTypeFromName(nullptr), 10);
+}
+
+TEST_F(Factory, AnimatorsAreNotMadeYet)
+{
+    ISceneNode* target = manager->addSceneNode("empty");
+    for (unsigned i = 0; i <= 10; ++i) {
+        EXPECT_EQ(
+            animators.createSceneNodeAnimator(static_cast<E_SCENE_NODE_ANIMATOR_TYPE>(i), target),
+            nullptr);
+    }
+    EXPECT_EQ(animators.createSceneNodeAnimator("deletion", target), nullptr);
+    EXPECT_EQ(animators.createSceneNodeAnimator(nullptr, target), nullptr);
+    EXPECT_TRUE(target->getAnimators().empty());
+}
+
+TEST_F(Factory, RowsWithTheirClassesMakeChildrenOfTheParent)
+{
+    const struct {
+        const char* name;
+        E_SCENE_NODE_TYPE type;
+        // 0: no mesh; else its buffers' box half extent.
+        float meshExtent;
+    } rows[] = {
+        {"camera", ESNT_CAMERA, 0}, {"light", ESNT_LIGHT, 0},
+        {"mesh", ESNT_MESH, 0},     {"cube", ESNT_MESH, 0.5f},
+        {"sphere", ESNT_MESH, 5},   {"dummyTransformation", ESNT_DUMMY_TRANSFORMATION, 0},
+        {"empty", ESNT_EMPTY, 0},
+    };
+    ISceneNode* parent = manager->addSceneNode("empty");
+    size_t children = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ISceneNode* node = manager->addSceneNode(row.name, parent);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(parent->getChildren().size(), ++children);
+        EXPECT_EQ(node->getType(), row.type);
+        EXPECT_EQ(node->getParent(), parent);
+        EXPECT_EQ(node->getSceneManager(), manager.get());
+        EXPECT_EQ(node->getID(), -1);
+        EXPECT_EQ(node->getPosition(), V3(0, 0, 0));
+        EXPECT_EQ(node->getScale(), V3(1, 1, 1));
+        const bool isCamera = row.type == ESNT_CAMERA;
+        // The parent's reference, and the manager's on its active camera.
+        EXPECT_EQ(node->getReferenceCount(), isCamera ? 2 : 1);
+        if (row.type == ESNT_MESH) {
+            const auto* meshNode = static_cast<IMeshSceneNode*>(node);
+            if (row.meshExtent == 0) {
+                EXPECT_EQ(meshNode->getMesh(), nullptr);
+            } else {
+                ASSERT_NE(meshNode->getMesh(), nullptr);
+                EXPECT_EQ(meshNode->getMesh()->getMeshBufferCount(), 1u);
+                EXPECT_NEAR(node->getBoundingBox().MaxEdge.X, row.meshExtent, 1e-5f);
+                EXPECT_NEAR(node->getBoundingBox().MinEdge.Y, -row.meshExtent, 1e-5f);
+            }
+        }
+    }
+    EXPECT_EQ(manager->getActiveCamera()->getParent(), parent);
+    EXPECT_EQ(manager->getActiveCamera()->getTarget(), V3(0, 0, 100));
+}
+
+TEST_F(Factory, EachNewCameraBecomesTheActiveOne)
+{
+    ISceneNode* first = manager->addSceneNode("camera");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager->getActiveCamera(), first);
+    ISceneNode* second = manager->addSceneNode("camera");
+    EXPECT_EQ(manager->getActiveCamera(), second);
+    EXPECT_EQ(first->getReferenceCount(), 1);
+    EXPECT_EQ(second->getParent(), manager->getRootSceneNode());
+}
+
+TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
+{
+    ISceneNode* parent = manager->addSceneNode("empty");
+    for (const char* name :
+         {"text", "terrain", "skyBox", "shadowVolume", "billBoard", "animatedMesh",
+          "particleSystem", "cameraMaya", "cameraFPS", "Camera", "Empty", "unknown", ""}) {
+        EXPECT_EQ(nodes.addSceneNode(name, parent), nullptr) << name;
+        EXPECT_EQ(manager->addSceneNode(name, parent), nullptr) << name;
+    }
+    EXPECT_EQ(nodes.addSceneNode(static_cast<const char*>(nullptr), parent), nullptr);
+    EXPECT_EQ(nodes.addSceneNode(ESNT_UNKNOWN, parent), nullptr);
+    EXPECT_TRUE(parent->getChildren().empty());
+    // By code as by name.
+    ISceneNode* camera = nodes.addSceneNode(code("cam_"), parent);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(manager->getActiveCamera(), camera);
+    EXPECT_EQ(parent->getChildren().size(), 1u);
+}
+
+TEST_F(Factory, WithoutParentTheCallerOwnsTheNode)
+{
+    for (const char* name : {"empty", "light", "mesh", "cube", "dummyTransformation"}) {
+        SCOPED_TRACE(name);
+        ISceneNode* node = nodes.addSceneNode(name, nullptr);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getParent(), nullptr);
+        EXPECT_EQ(node->getReferenceCount(), 1);
+        node->drop();
+    }
+    ISceneNode* camera = nodes.addSceneNode("camera", nullptr);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(manager->getActiveCamera(), camera);
+    EXPECT_EQ(camera->getReferenceCount(), 2);
+    manager->setActiveCamera(nullptr);
+    EXPECT_EQ(camera->getReferenceCount(), 1);
+    camera->drop();
+}
+
+TEST_F(Factory, WithoutManagerShapesAndCamerasStillBehave)
+{
+    CDefaultSceneNodeFactory loose(nullptr, nullptr, nullptr);
+    // No driver makes no shape: the creator's line, and no node.
+    log.clear();
+    EXPECT_EQ(loose.addSceneNode("cube", nullptr), nullptr);
+    EXPECT_TRUE(log.contains("createCubeMesh: no video driver"));
+    ISceneNode* camera = loose.addSceneNode("camera", nullptr);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->getReferenceCount(), 1);
+    camera->drop();
+}
+
+}  // namespace
