@@ -353,6 +353,12 @@ SArea wholeImage(const CImage& image)
     return {0, 0, image.getDimension().Width, image.getDimension().Height};
 }
 
+bool isConverterFormat(E_COLOR_FORMAT format)
+{
+    return format == ECF_R5G6B5 || format == ECF_A1R5G5B5 || format == ECF_R8G8B8 ||
+           format == ECF_A8R8G8B8 || format == ECF_R8G8B8A8;
+}
+
 // Converts `count` pixels between the five 16-, 24- and 32-bit formats. The converter has no
 // direct pair from ECF_R5G6B5, ECF_A1R5G5B5 and ECF_R8G8B8 to ECF_R8G8B8A8; those go through
 // ECF_A8R8G8B8 one pixel at a time.
@@ -523,7 +529,24 @@ CImage::CImage(E_COLOR_FORMAT format, const boost::intrusive_ptr<CImage>& source
     m_size = source->getDimension();
     m_hasMipMaps = source->hasMipMaps();
     initData(true);
-    blit(EB_TEXTURE_COPY, this, nullptr, nullptr, source.get(), nullptr, 0);
+    if (!m_data || blit(EB_TEXTURE_COPY, this, nullptr, nullptr, source.get(), nullptr, 0) != 0)
+        return;
+    // The blitter converts only some pairs (none from ECF_R5G6B5); the colour converter reaches
+    // every pair of the 16-, 24- and 32-bit formats. Other pairs start as zeros, not as whatever
+    // the memory held.
+    const auto* in = static_cast<const uint8_t*>(source->getData());
+    if (in && isConverterFormat(source->getColorFormat()) && isConverterFormat(m_format)) {
+        for (int y = 0; y < m_size.Height; ++y)
+            convertPixels(in + static_cast<size_t>(y) * source->getPitch(),
+                          source->getColorFormat(), m_size.Width,
+                          static_cast<uint8_t*>(m_data) + static_cast<size_t>(y) * m_pitch,
+                          m_format);
+        return;
+    }
+    std::memset(m_data, 0, m_dataSize);
+    if (in && m_size.Width > 0 && m_size.Height > 0)
+        os::logFailure("CImage", "no conversion from format %d to format %d",
+                       static_cast<int>(source->getColorFormat()), static_cast<int>(m_format));
 }
 
 CImage::CImage(const boost::intrusive_ptr<CImage>& source, const core::position2d<int>& position,

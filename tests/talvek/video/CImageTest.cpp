@@ -256,6 +256,28 @@ TEST_F(CImageTest, ConvertedCopyTakesSizeAndMipFlag)
     EXPECT_EQ(empty->getData(), nullptr);
 }
 
+TEST_F(CImageTest, ConvertedCopiesReachPairsTheBlitterLacks)
+{
+    // The blitter has no pair from ECF_R5G6B5; the copy still holds the source's colours (five
+    // bits widened by a shift, as the converter does).
+    for (E_COLOR_FORMAT target : {ECF_R8G8B8A8, ECF_A8R8G8B8, ECF_R8G8B8}) {
+        SCOPED_TRACE(target);
+        ImagePtr source(new CImage(ECF_R5G6B5, Size(3, 2)));
+        source->fill(SColor(255, 0, 0, 255));
+        source->setPixel(2, 1, SColor(0, 0, 255, 255));
+        ImagePtr converted(new CImage(target, source));
+        EXPECT_EQ(converted->getPixel(0, 0), SColor(248, 0, 0, 255));
+        EXPECT_EQ(converted->getPixel(2, 1), SColor(0, 0, 248, 255));
+    }
+    // A pair no converter reaches starts as zeros, with a line.
+    ImagePtr alpha(new CImage(ECF_A8, Size(2, 1)));
+    std::memset(alpha->getData(), 0x77, 2);
+    ImagePtr converted(new CImage(ECF_R8G8B8A8, alpha));
+    EXPECT_EQ(contents(*converted), Bytes(8, 0));
+    EXPECT_EQ(m_log.texts(),
+              (std::vector<std::string>{"CImage: no conversion from format 2 to format 11"}));
+}
+
 TEST_F(CImageTest, PartialCopyKeepsTheSourceFormat)
 {
     ImagePtr source = makeImage(ECF_R8G8B8A8, 4, 4);

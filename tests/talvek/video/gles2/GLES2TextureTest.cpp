@@ -68,7 +68,10 @@ TEST_F(GLES2Texture, AnImageUploadsAndReadsBack)
         boost::intrusive_ptr<CImage> image(new CImage(format, core::dimension2d<int>(4, 2)));
         image->fill(SColor(255, 0, 0, 255));
         image->setPixel(1, 0, SColor(0, 0, 255, 255));
-        boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "1555", false);
+        // What reaches GL is the engine's own conversion to 32-bit RGBA.
+        const boost::intrusive_ptr<CImage> rgba(new CImage(ECF_R8G8B8A8, image));
+        const auto* expected = static_cast<const std::uint8_t*>(rgba->getData());
+        boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "16-bit", false);
         CGLTexture* gltexture = glTexture(texture);
         ASSERT_NE(gltexture->getGLName(), 0u);
         // The image is released after the upload unless kept.
@@ -77,7 +80,8 @@ TEST_F(GLES2Texture, AnImageUploadsAndReadsBack)
         EXPECT_EQ(driver->getBoundTexture(driver->getLastTextureUnit()), gltexture);
         const std::vector<std::uint8_t> pixels = readTexture(gltexture->getGLName(), 4, 2);
         EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 8),
-                  (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+                  std::vector<std::uint8_t>(expected, expected + 8));
+        EXPECT_EQ(pixels[0], format == ECF_A1R5G5B5 ? 255 : 248);
     }
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
