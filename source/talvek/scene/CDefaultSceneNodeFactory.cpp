@@ -66,9 +66,9 @@ ISceneNode* makeShapeNode(const boost::intrusive_ptr<IMesh>& mesh)
 }  // namespace
 
 CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(
-    CSceneManager* manager, gui::ICursorControl* cursorControl,
+    CSceneManager* manager, gui::ICursorControl*,
     const boost::intrusive_ptr<io::IFileSystem>& fileSystem)
-    : m_manager(manager), m_cursorControl(cursorControl), m_fileSystem(fileSystem)
+    : m_manager(manager), m_fileSystem(fileSystem)
 {
 }
 

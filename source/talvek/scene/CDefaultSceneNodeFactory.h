@@ -19,7 +19,8 @@ class CSceneManager;
 
 class CDefaultSceneNodeFactory : public ISceneNodeFactory {
 public:
-    // Neither the manager nor the cursor control is held.
+    // The manager is not held. The cursor control is for the camera rows that move by it, which
+    // come with the camera animators.
     CDefaultSceneNodeFactory(CSceneManager* manager, gui::ICursorControl* cursorControl,
                              const boost::intrusive_ptr<io::IFileSystem>& fileSystem);
 
@@ -42,7 +43,6 @@ private:
     ISceneNode* makeSceneNode(E_SCENE_NODE_TYPE type) const;
 
     CSceneManager* m_manager;
-    gui::ICursorControl* m_cursorControl;
     boost::intrusive_ptr<io::IFileSystem> m_fileSystem;
 };
 
