@@ -11,7 +11,6 @@
 //   glGenerateMipmap and glDeleteTextures on a new texture name.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -61,10 +60,15 @@ constexpr const char* kColourFragment = "precision mediump float;\n"
                                         "varying vec4 color;\n"
                                         "void main() { gl_FragColor = color; }\n";
 
-// The light struct's fields as the driver sends them: position, diffuse colour, attenuation.
+// A uniform's location and the value the driver sends it (the attenuation uses three floats).
+struct SUniform {
+    GLint Location;
+    float Value[4];
+};
+
+// The light struct's fields: position, diffuse colour, attenuation.
 struct SLightUniforms {
-    GLint Position, Diffuse, Attenuation;
-    float PositionValue[4], DiffuseValue[4], AttenuationValue[3];
+    SUniform Position, Diffuse, Attenuation;
 };
 
 // The engine's device and driver over a small context, the lit material, eight dynamic lights,
@@ -127,22 +131,15 @@ struct SScene {
             light->DiffuseColor = SColorf(0.1f * float(i), 0.2f, 0.3f, 1.0f);
             light->Attenuation = core::vector3d<float>(1.0f, 0.1f * float(i), 0.01f);
             driver->addDynamicLight(light);
-
-            SLightUniforms& u = lightUniforms[i];
-            const std::string field = "light[" + std::to_string(i) + "].";
-            u.Position = detail::gl().glGetUniformLocation(program, (field + "position").c_str());
-            u.Diffuse =
-                detail::gl().glGetUniformLocation(program, (field + "diffuseColor").c_str());
-            u.Attenuation =
-                detail::gl().glGetUniformLocation(program, (field + "attenuation").c_str());
-            const float position[4] = {placed[12], placed[13], placed[14], 1.0f};
-            const float diffuse[4] = {light->DiffuseColor.r, light->DiffuseColor.g,
-                                      light->DiffuseColor.b, light->DiffuseColor.a};
-            const float attenuation[3] = {light->Attenuation.X, light->Attenuation.Y,
-                                          light->Attenuation.Z};
-            std::copy(position, position + 4, u.PositionValue);
-            std::copy(diffuse, diffuse + 4, u.DiffuseValue);
-            std::copy(attenuation, attenuation + 3, u.AttenuationValue);
+            const auto location = [&](const char* field) {
+                const std::string name = "light[" + std::to_string(i) + "]." + field;
+                return detail::gl().glGetUniformLocation(program, name.c_str());
+            };
+            const SColorf& c = light->DiffuseColor;
+            const core::vector3d<float>& a = light->Attenuation;
+            lightUniforms[i] = {{location("position"), {placed[12], placed[13], placed[14], 1.0f}},
+                                {location("diffuseColor"), {c.r, c.g, c.b, c.a}},
+                                {location("attenuation"), {a.X, a.Y, a.Z, 0.0f}}};
         }
         mvpLocation = detail::gl().glGetUniformLocation(program, "WorldViewProjection");
         positionLocation = detail::gl().glGetAttribLocation(program, "position");
@@ -200,9 +197,9 @@ void directDraw(SScene& s, int i)
     const core::CMatrix4<float> mvp = s.projection * s.view * s.worlds[i % kWorlds];
     gl.glUniformMatrix4fv(s.mvpLocation, 1, GL_FALSE, mvp.pointer());
     for (const SLightUniforms& u : s.lightUniforms) {
-        gl.glUniform4fv(u.Position, 1, u.PositionValue);
-        gl.glUniform4fv(u.Diffuse, 1, u.DiffuseValue);
-        gl.glUniform3fv(u.Attenuation, 1, u.AttenuationValue);
+        gl.glUniform4fv(u.Position.Location, 1, u.Position.Value);
+        gl.glUniform4fv(u.Diffuse.Location, 1, u.Diffuse.Value);
+        gl.glUniform3fv(u.Attenuation.Location, 1, u.Attenuation.Value);
     }
     gl.glVertexAttribPointer(GLuint(s.positionLocation), 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     gl.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
@@ -217,7 +214,7 @@ double callsPerDraw(void (*draw)(SScene&, int))
     return double(counter.total());
 }
 
-bool ready(benchmark::State& state)
+bool hasDriver(benchmark::State& state)
 {
     if (!scene().ready)
         state.SkipWithError("no GL ES 2.0 driver");
@@ -226,7 +223,7 @@ bool ready(benchmark::State& state)
 
 void BM_UniformUploadPerDraw(benchmark::State& state)
 {
-    if (!ready(state))
+    if (!hasDriver(state))
         return;
     SScene& s = scene();
     s.driver->setMaterial(s.material, nullptr);
@@ -242,7 +239,7 @@ BENCHMARK(BM_UniformUploadPerDraw)->Unit(benchmark::kMillisecond);
 
 void BM_UniformUploadPerDraw_peer_glUniform(benchmark::State& state)
 {
-    if (!ready(state))
+    if (!hasDriver(state))
         return;
     SScene& s = scene();
     // The program, buffers and arrays are set up as the driver left them.
@@ -260,7 +257,7 @@ BENCHMARK(BM_UniformUploadPerDraw_peer_glUniform)->Unit(benchmark::kMillisecond)
 
 void BM_CreateTexture1024Mips(benchmark::State& state)
 {
-    if (!ready(state))
+    if (!hasDriver(state))
         return;
     SScene& s = scene();
     s.driver->setOption(EDO_MIPMAPS, true);
@@ -275,7 +272,7 @@ BENCHMARK(BM_CreateTexture1024Mips)->Unit(benchmark::kMillisecond);
 
 void BM_CreateTexture1024Mips_peer_rawGL(benchmark::State& state)
 {
-    if (!ready(state))
+    if (!hasDriver(state))
         return;
     SScene& s = scene();
     auto& gl = detail::gl();
