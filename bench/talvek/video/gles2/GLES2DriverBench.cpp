@@ -221,37 +221,33 @@ bool hasDriver(benchmark::State& state)
     return scene().ready;
 }
 
-void BM_UniformUploadPerDraw(benchmark::State& state)
+// kDraws draws an iteration with `draw`, after one through the driver: the peer finds the
+// program, buffers and arrays set up as the driver leaves them.
+void timeDraws(benchmark::State& state, void (*draw)(SScene&, int))
 {
     if (!hasDriver(state))
         return;
     SScene& s = scene();
     s.driver->setMaterial(s.material, nullptr);
+    driverDraw(s, 0);
     for (auto _ : state) {
         for (int i = 0; i < kDraws; ++i)
-            driverDraw(s, i);
+            draw(s, i);
         detail::gl().glFinish();
     }
-    state.counters["gl_calls_per_draw"] = callsPerDraw(&driverDraw);
+    state.counters["gl_calls_per_draw"] = callsPerDraw(draw);
     state.SetItemsProcessed(state.iterations() * kDraws);
+}
+
+void BM_UniformUploadPerDraw(benchmark::State& state)
+{
+    timeDraws(state, &driverDraw);
 }
 BENCHMARK(BM_UniformUploadPerDraw)->Unit(benchmark::kMillisecond);
 
 void BM_UniformUploadPerDraw_peer_glUniform(benchmark::State& state)
 {
-    if (!hasDriver(state))
-        return;
-    SScene& s = scene();
-    // The program, buffers and arrays are set up as the driver left them.
-    s.driver->setMaterial(s.material, nullptr);
-    driverDraw(s, 0);
-    for (auto _ : state) {
-        for (int i = 0; i < kDraws; ++i)
-            directDraw(s, i);
-        detail::gl().glFinish();
-    }
-    state.counters["gl_calls_per_draw"] = callsPerDraw(&directDraw);
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    timeDraws(state, &directDraw);
 }
 BENCHMARK(BM_UniformUploadPerDraw_peer_glUniform)->Unit(benchmark::kMillisecond);
 
