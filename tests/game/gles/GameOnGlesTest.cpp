@@ -223,6 +223,8 @@ TEST_F(GameOnGlesTest, ALostContextReloadsEveryTextureUnderTheBackground)
     EXPECT_EQ(frames, registered + 1);
     EXPECT_EQ(countTexture, -1);
     EXPECT_EQ(count(kContextLostLine), 1);
+    EXPECT_EQ(count("reinit opengles driver()"), 1);
+    EXPECT_EQ(count("[Application] Game Resume .... "), 1);
     EXPECT_FALSE(app->IsPaused());
 
     render();

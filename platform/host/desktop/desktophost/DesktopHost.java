@@ -41,6 +41,8 @@ public final class DesktopHost {
     static final int MOVE = 2;
     static final int UP = 0;
     static final int KEY_BACK = 4;
+    /** Frames into the reload that the saved frame shows: half of the stand-in's 64 textures. */
+    static final int SAVED_RELOAD_FRAME = 32;
     /** More than enough frames for the stand-in's textures to reload one a frame. */
     static final int MOST_RELOAD_FRAMES = 200;
 
@@ -95,7 +97,7 @@ public final class DesktopHost {
 
         // The first frames reload the textures under the start-up background; one half-way
         // through is saved, then the frames run until the game draws its clear colour again.
-        frames(32);
+        frames(SAVED_RELOAD_FRAME);
         good &= expectBackground("reloading");
         int reloadFrames = 0;
         while (!isClearColour(centre(readPixels())) && reloadFrames < MOST_RELOAD_FRAMES) {
