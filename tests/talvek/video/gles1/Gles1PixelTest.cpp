@@ -1,15 +1,23 @@
-// Pixels: a lit, fogged quad drawn through the OpenGL ES 1.1 driver's material path equals the
-// same scene issued directly in GL, and after a lost context and reinitDriver the driver draws
-// it the same again.
+// Pixels of the OpenGL ES 1.1 driver read back with glReadPixels: lit, fogged quads (untextured,
+// and over two texture units of which the second combines) equal the same scenes issued directly
+// in GL and come out the same after a lost context; a render target without frame-buffer
+// objects samples back as one with them; the pink fallback colours a mesh that has no colours.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Gles1TestSupport.h"
+#include "talvek/IDevice.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/CMaterialRendererManager.h"
+#include "talvek/video/CTextureManager.h"
+#include "talvek/video/GLDriverFactories.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace gles1test {
 namespace {
@@ -17,20 +25,67 @@ namespace {
 struct SVertex {
     float X, Y, Z;
     float NX, NY, NZ;
+    float U0, V0;
+    float U1, V1;
 };
 
-const SVertex kQuad[4] = {{-0.8f, -0.8f, -0.5f, 0, 0, 1},
-                          {0.8f, -0.8f, -0.5f, 0, 0, 1},
-                          {0.8f, 0.8f, -0.5f, 0, 0, 1},
-                          {-0.8f, 0.8f, -0.5f, 0, 0, 1}};
+// Unit 1 reads its texture turned half a turn, so that each unit must get its own coordinates.
+const SVertex kQuad[4] = {{-0.8f, -0.8f, -0.5f, 0, 0, 1, 0, 0, 1, 1},
+                          {0.8f, -0.8f, -0.5f, 0, 0, 1, 1, 0, 0, 1},
+                          {0.8f, 0.8f, -0.5f, 0, 0, 1, 1, 1, 0, 0},
+                          {-0.8f, 0.8f, -0.5f, 0, 0, 1, 0, 1, 1, 0}};
 const std::uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
 const float kLightDirection[4] = {0.6f, 0.0f, 0.8f, 0.0f};
 const float kLightDiffuse[4] = {0.9f, 0.7f, 0.5f, 1.0f};
 const SColor kMaterialDiffuse(200, 180, 160, 255);
 const SColor kFogColor(255, 0, 64, 255);
+// Unit 1 interpolates between its texture and unit 0's result by this colour's alpha.
+const SColor kEnvColor(0, 0, 0, 96);
+
+// 8 x 8 RGB textures whose texels all differ; the quad magnifies them, so only level 0 is read
+// whatever mip maps the driver makes.
+constexpr int kTextureSide = 8;
+
+std::vector<std::uint8_t> texels(unsigned which)
+{
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < kTextureSide; ++y)
+        for (int x = 0; x < kTextureSide; ++x) {
+            if (which == 0) {
+                rgb.insert(rgb.end(), {std::uint8_t(16 + 30 * x), std::uint8_t(16 + 30 * y), 200});
+            } else {
+                rgb.insert(rgb.end(), {std::uint8_t(250 - 24 * x), std::uint8_t(40 + 20 * y),
+                                       std::uint8_t(((x ^ y) & 7) * 30)});
+            }
+        }
+    return rgb;
+}
+
+// The texels as a PNG file made by ImageMagick from a binary PPM.
+std::string writePng(const testsupport::TempDir& dir, unsigned which)
+{
+    const std::string name = "texture" + std::to_string(which);
+    std::string ppm = "P6\n" + std::to_string(kTextureSide) + " " + std::to_string(kTextureSide) +
+                      "\n255\n";
+    const std::vector<std::uint8_t> rgb = texels(which);
+    ppm.append(rgb.begin(), rgb.end());
+    const std::string source = dir.write(name + ".ppm", ppm);
+    const std::string png = dir.file(name + ".png");
+    EXPECT_EQ(testsupport::runCommand("convert " + testsupport::shellQuote(source) + " PNG24:" +
+                                      testsupport::shellQuote(png)),
+              0);
+    return png;
+}
+
+// What a scene is drawn with: no texture, or two units of which the second combines.
+struct SSceneCase {
+    const char* Name;
+    unsigned Units;
+};
+const SSceneCase kScenes[] = {{"untextured", 0}, {"two units, the second combining", 2}};
 
 // The scene in plain GL ES 1.1 on a fresh context.
-void drawDirectly()
+void drawDirectly(const SSceneCase& scene)
 {
     auto& g = gl();
     g.glClearColor(0, 0, 0, 1);
@@ -39,6 +94,7 @@ void drawDirectly()
     g.glLoadIdentity();
     g.glMatrixMode(GL_MODELVIEW);
     g.glLoadIdentity();
+    g.glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     g.glEnable(GL_DEPTH_TEST);
     g.glDepthFunc(GL_LEQUAL);
     g.glEnable(GL_CULL_FACE);
@@ -60,16 +116,73 @@ void drawDirectly()
     g.glEnableClientState(GL_NORMAL_ARRAY);
     g.glVertexPointer(3, GL_FLOAT, sizeof(SVertex), &kQuad[0].X);
     g.glNormalPointer(GL_FLOAT, sizeof(SVertex), &kQuad[0].NX);
+
+    GLuint textures[2] = {};
+    if (scene.Units == 2) {
+        g.glGenTextures(2, textures);
+        for (unsigned unit = 0; unit < 2; ++unit) {
+            g.glActiveTexture(GL_TEXTURE0 + unit);
+            g.glBindTexture(GL_TEXTURE_2D, textures[unit]);
+            const std::vector<std::uint8_t> rgb = texels(unit);
+            g.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kTextureSide, kTextureSide, 0, GL_RGB,
+                           GL_UNSIGNED_BYTE, rgb.data());
+            g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            g.glEnable(GL_TEXTURE_2D);
+            g.glClientActiveTexture(GL_TEXTURE0 + unit);
+            g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            g.glTexCoordPointer(2, GL_FLOAT, sizeof(SVertex), unit ? &kQuad[0].U1 : &kQuad[0].U0);
+        }
+        g.glActiveTexture(GL_TEXTURE0);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        g.glActiveTexture(GL_TEXTURE1);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PREVIOUS);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_SRC2_RGB, GL_CONSTANT);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+        const float env[4] = {0, 0, 0, 96 / 255.0f};
+        g.glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env);
+    }
     g.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
+    if (scene.Units == 2)
+        g.glDeleteTextures(2, textures);
 }
 
+SFixedGLShaderFragmentState sceneFragment(const SSceneCase& scene)
+{
+    SFixedGLShaderFragmentState fragment = unitsFragment(scene.Units);
+    if (scene.Units == 2) {
+        SFixedGLShaderTexEnv& combine = fragment.TexEnv[1];
+        combine.EnvMode = ETEM_COMBINE;
+        combine.setRGBMode(ETCM_INTERPOLATE);
+        combine.setRGBSource(0, ETCS_TEXTURE);
+        combine.setRGBSource(1, ETCS_PREVIOUS);
+        combine.setRGBSource(2, ETCS_CONSTANT);
+        combine.setRGBOperand(2, ETCO_SRC_ALPHA);
+        combine.setAlphaMode(ETCM_REPLACE);
+        combine.setAlphaSource(0, ETCS_PREVIOUS);
+        combine.updateTextureFlags();
+    }
+    return fragment;
+}
+
+// The scene through the driver's material path, with client-memory buffers and textures the
+// texture manager loaded from PNG files (so that it can load them again after a lost context).
 class CLitFoggedScene {
 public:
-    explicit CLitFoggedScene(CGles1Driver& driver) : m_driver(driver)
+    CLitFoggedScene(COpenGLESDriver& driver, const SSceneCase& scene,
+                    const testsupport::TempDir& dir)
+        : m_driver(driver), m_scene(scene)
     {
         SFixedGLShaderVertexState vertex = litVertex(1);
         vertex.setFogMode(EFM_LINEAR);
-        m_pass.Shader = const_cast<CFixedGLShader*>(makeShader(driver, vertex, unitsFragment(0)));
+        m_pass.Shader =
+            const_cast<CFixedGLShader*>(makeShader(driver, vertex, sceneFragment(scene)));
         talvek::video::detail::material_renderer_manager::STechniqueList techniques;
         techniques.push_back(STechnique{core::SSharedString("lit"), 1, &m_pass});
         m_renderer =
@@ -87,13 +200,26 @@ public:
                                          const_cast<SVertex*>(kQuad), false);
         m_indices = driver.createBuffer(EBT_INDEX, EBU_CLIENT, sizeof(kIndices),
                                         const_cast<std::uint16_t*>(kIndices), false);
-        m_streams = CVertexStreams::allocate(1u << EVA_NORMAL);
+        m_streams = CVertexStreams::allocate(static_cast<unsigned char>(scene.Units),
+                                             1u << EVA_NORMAL);
         m_streams->getStream(EVA_POSITION)->set(m_vertices, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
         m_streams->getStream(EVA_NORMAL)->set(m_vertices, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
+        for (unsigned unit = 0; unit < scene.Units; ++unit) {
+            m_streams->getStream(EVA_TEXCOORD0 + unit)
+                ->set(m_vertices, 24 + 8 * unit, EVAVT_FLOAT, 2, sizeof(SVertex));
+            m_textures[unit] =
+                driver.getTextureManager()->getTexture(writePng(dir, unit).c_str());
+        }
         m_streams->setVertexCount(4);
     }
 
-    bool ready() const { return m_pass.Shader && m_material && m_light && m_streams; }
+    bool ready() const
+    {
+        for (unsigned unit = 0; unit < m_scene.Units; ++unit)
+            if (!m_textures[unit])
+                return false;
+        return m_pass.Shader && m_material && m_light && m_streams;
+    }
 
     void draw()
     {
@@ -112,12 +238,19 @@ public:
         m_driver.setMaterialColor(COpenGLESDriver::EMCP_AMBIENT, SColor(0, 0, 0, 255));
         m_driver.setFogStartEndInternal(core::vector2d<float>(0.0f, 2.0f));
         m_driver.setFogColorInternal(kFogColor);
+        for (unsigned unit = 0; unit < m_scene.Units; ++unit)
+            m_driver.setTexture(unit, m_textures[unit].get());
+        if (m_scene.Units == 2) {
+            m_driver.setActiveTexture(1);
+            m_driver.setTexEnvColor(kEnvColor);
+        }
         const CPrimitiveStream primitives(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
         m_driver.drawImpl(m_streams, primitives, nullptr);
     }
 
 private:
-    CGles1Driver& m_driver;
+    COpenGLESDriver& m_driver;
+    const SSceneCase& m_scene;
     SRenderPass m_pass;
     boost::intrusive_ptr<CMaterialRenderer> m_renderer;
     boost::intrusive_ptr<CMaterial> m_material;
@@ -125,6 +258,7 @@ private:
     boost::intrusive_ptr<IBuffer> m_vertices;
     boost::intrusive_ptr<IBuffer> m_indices;
     boost::intrusive_ptr<CVertexStreams> m_streams;
+    boost::intrusive_ptr<ITexture> m_textures[2];
 };
 
 int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -135,30 +269,49 @@ int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return largest;
 }
 
-TEST(Gles1Pixels, ALitFoggedQuadEqualsTheSameSceneIssuedDirectly)
+TEST(Gles1Pixels, LitFoggedQuadsEqualTheSameScenesIssuedDirectlyAndSurviveALostContext)
 {
-    REQUIRE_GLES1_DRIVER(context, driver);
-    CLitFoggedScene scene(*driver);
-    ASSERT_TRUE(scene.ready());
-    scene.draw();
-    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
-    const std::vector<uint8_t> drawn = context.readPixels();
-    // Lit and fogged: neither black nor the plain fog colour in the middle.
-    const uint32_t middle = context.pixel(400, 240);
-    EXPECT_NE(middle >> 8, 0u);
-    EXPECT_NE(middle, 0xFF0040FFu);
+    if (!testsupport::haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is missing";
+    for (const SSceneCase& c : kScenes) {
+        SCOPED_TRACE(c.Name);
+        gldrivertest::SEngineScope engine;
+        REQUIRE_GLES_CONTEXT(context, es1Options());
+        const testsupport::TempDir dir;
+        const auto device = testsupport::adopt(createDevice(
+            EDT_OGLES_BEST, core::dimension2d<int>(800, 480), 16, false, false, false, nullptr));
+        ASSERT_TRUE(device && device->getVideoDriver());
+        ASSERT_EQ(device->getVideoDriver()->getDriverType(), EDT_OGLES1);
+        auto& driver = static_cast<COpenGLESDriver&>(*device->getVideoDriver());
+        CLitFoggedScene scene(driver, c, dir);
+        ASSERT_TRUE(scene.ready());
+        scene.draw();
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+        const std::vector<uint8_t> drawn = context.readPixels();
+        // Lit and fogged: neither black nor the plain fog colour in the middle.
+        const uint32_t middle = context.pixel(400, 240);
+        EXPECT_NE(middle >> 8, 0u);
+        EXPECT_NE(middle, 0xFF0040FFu);
 
-    ASSERT_TRUE(context.loseContext());
-    drawDirectly();
-    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_LE(largestDifference(drawn, context.readPixels()), 1);
+        ASSERT_TRUE(context.loseContext());
+        drawDirectly(c);
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_LE(largestDifference(drawn, context.readPixels()), 1);
 
-    // The driver after the lost context: client-memory buffers need nothing made again.
-    ASSERT_TRUE(context.loseContext());
-    ASSERT_TRUE(driver->reinitDriver());
-    scene.draw();
-    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(largestDifference(drawn, context.readPixels()), 0);
+        // After a lost context as the application goes through it: textures unloaded, loaded
+        // again one per frame, then the driver; client-memory buffers need nothing made again.
+        ASSERT_TRUE(context.loseContext());
+        CTextureManager& textures = *driver.getTextureManager();
+        textures.unloadAllTexture();
+        int cursor = 0;
+        for (int frame = 0; cursor != -1 && frame < 100; ++frame)
+            textures.loadAllTexture(cursor);
+        EXPECT_EQ(cursor, -1);
+        device->reinitDriver();
+        scene.draw();
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(largestDifference(drawn, context.readPixels()), 0);
+    }
 }
 
 }  // namespace
