@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/GLDriverFactories.h"
+#include "talvek/video/IRenderTarget.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 
@@ -65,14 +68,14 @@ std::vector<std::uint8_t> texels(unsigned which)
 std::string writePng(const testsupport::TempDir& dir, unsigned which)
 {
     const std::string name = "texture" + std::to_string(which);
-    std::string ppm = "P6\n" + std::to_string(kTextureSide) + " " + std::to_string(kTextureSide) +
-                      "\n255\n";
+    std::string ppm =
+        "P6\n" + std::to_string(kTextureSide) + " " + std::to_string(kTextureSide) + "\n255\n";
     const std::vector<std::uint8_t> rgb = texels(which);
     ppm.append(rgb.begin(), rgb.end());
     const std::string source = dir.write(name + ".ppm", ppm);
     const std::string png = dir.file(name + ".png");
-    EXPECT_EQ(testsupport::runCommand("convert " + testsupport::shellQuote(source) + " PNG24:" +
-                                      testsupport::shellQuote(png)),
+    EXPECT_EQ(testsupport::runCommand("convert " + testsupport::shellQuote(source) +
+                                      " PNG24:" + testsupport::shellQuote(png)),
               0);
     return png;
 }
@@ -200,15 +203,14 @@ public:
                                          const_cast<SVertex*>(kQuad), false);
         m_indices = driver.createBuffer(EBT_INDEX, EBU_CLIENT, sizeof(kIndices),
                                         const_cast<std::uint16_t*>(kIndices), false);
-        m_streams = CVertexStreams::allocate(static_cast<unsigned char>(scene.Units),
-                                             1u << EVA_NORMAL);
+        m_streams =
+            CVertexStreams::allocate(static_cast<unsigned char>(scene.Units), 1u << EVA_NORMAL);
         m_streams->getStream(EVA_POSITION)->set(m_vertices, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
         m_streams->getStream(EVA_NORMAL)->set(m_vertices, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
         for (unsigned unit = 0; unit < scene.Units; ++unit) {
             m_streams->getStream(EVA_TEXCOORD0 + unit)
                 ->set(m_vertices, 24 + 8 * unit, EVAVT_FLOAT, 2, sizeof(SVertex));
-            m_textures[unit] =
-                driver.getTextureManager()->getTexture(writePng(dir, unit).c_str());
+            m_textures[unit] = driver.getTextureManager()->getTexture(writePng(dir, unit).c_str());
         }
         m_streams->setVertexCount(4);
     }
@@ -312,6 +314,147 @@ TEST(Gles1Pixels, LitFoggedQuadsEqualTheSameScenesIssuedDirectlyAndSurviveALostC
         EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(largestDifference(drawn, context.readPixels()), 0);
     }
+}
+
+// A quad over a part of the viewport (normalised device coordinates) straight through GL, with
+// identity matrices: of one colour, or showing a texture (0, 0 at its lower left corner).
+void drawDirectQuad(float x0, float y0, float x1, float y1, const GLubyte (&rgba)[4],
+                    GLuint texture = 0)
+{
+    auto& g = gl();
+    g.glMatrixMode(GL_PROJECTION);
+    g.glLoadIdentity();
+    g.glMatrixMode(GL_MODELVIEW);
+    g.glLoadIdentity();
+    const GLfloat corners[8] = {x0, y0, x1, y0, x1, y1, x0, y1};
+    const GLfloat texCoords[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    g.glVertexPointer(2, GL_FLOAT, 0, corners);
+    g.glColor4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
+    if (texture) {
+        g.glActiveTexture(GL_TEXTURE0);
+        g.glBindTexture(GL_TEXTURE_2D, texture);
+        g.glEnable(GL_TEXTURE_2D);
+        g.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        g.glClientActiveTexture(GL_TEXTURE0);
+        g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        g.glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+    }
+    g.glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+// GL_EXTENSIONS of the context without one extension name.
+std::string extensionsWithout(const std::string& name)
+{
+    std::istringstream words(reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS)));
+    std::string kept, word;
+    while (words >> word)
+        if (word != name)
+            kept += word + " ";
+    return kept;
+}
+
+TEST(Gles1Pixels, ATargetWithoutFramebufferObjectsSamplesBackAsOneWithThem)
+{
+    for (const bool framebufferObjects : {true, false}) {
+        SCOPED_TRACE(framebufferObjects ? "frame-buffer objects" : "copied from the screen");
+        gldrivertest::SEngineScope engine;
+        REQUIRE_GLES_CONTEXT(context, es1Options());
+        ASSERT_TRUE(talvek::video::detail::loadGLEntryPoints());
+        const std::string all = extensionsWithout("");
+        const std::string phone = extensionsWithout("GL_OES_framebuffer_object");
+        if (framebufferObjects && all == phone)
+            continue;  // Mesa without them: only the copy can be shown
+        g_fakeExtensions = framebufferObjects ? all.c_str() : phone.c_str();
+        boost::intrusive_ptr<CGles1Driver> driver;
+        {
+            testsupport::GLEntryOverride<GetString> extensions(gl().glGetString, fakeExtensions);
+            driver = makeDriver();
+        }
+        ASSERT_TRUE(driver);
+        EXPECT_EQ((driver->getFeatureBits() & 0x800) != 0, framebufferObjects);
+
+        boost::intrusive_ptr<CImage> black(
+            new (memory::EMH_DEFAULT) CImage(ECF_R8G8B8A8, core::dimension2d<int>(64, 32)));
+        std::memset(black->getData(), 0, 64 * 32 * 4);
+        const boost::intrusive_ptr<ITexture> texture =
+            driver->createTexture(black, "target", false);
+        ASSERT_TRUE(texture);
+        const boost::intrusive_ptr<IRenderTarget> target = driver->createRenderTarget(texture, 0);
+        ASSERT_TRUE(target);
+
+        // Blue with a red upper right quarter (the lower left corner is the texture's origin).
+        testsupport::GLCallCounter counter;
+        driver->pushRenderTarget(target);
+        driver->setClearColor(SColor(0, 0, 255, 255));
+        driver->clearBuffers(1);
+        const GLubyte red[4] = {255, 0, 0, 255};
+        drawDirectQuad(0, 0, 1, 1, red);
+        driver->popRenderTarget();
+        EXPECT_EQ(counter.count("glCopyTexImage2D"), framebufferObjects ? 0u : 1u);
+        EXPECT_EQ(counter.count("glBindFramebufferOES") != 0, framebufferObjects);
+        EXPECT_EQ(gldrivertest::glIntegers4(GL_VIEWPORT), (std::array<GLint, 4>{0, 0, 800, 480}));
+
+        // The texture drawn over the whole screen.
+        driver->setClearColor(SColor(0, 0, 0, 255));
+        driver->clearBuffers(1 | 2);
+        const GLubyte white[4] = {255, 255, 255, 255};
+        drawDirectQuad(-1, -1, 1, 1, white, static_cast<CGLTexture&>(*texture).getGLName());
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+        EXPECT_EQ(context.pixel(600, 360), 0xFF0000FFu);
+        EXPECT_EQ(context.pixel(200, 120), 0x0000FFFFu);
+        EXPECT_EQ(context.pixel(600, 120), 0x0000FFFFu);
+        EXPECT_EQ(context.pixel(200, 360), 0x0000FFFFu);
+    }
+}
+
+TEST(Gles1Pixels, ThePinkFallbackColoursAMeshWithoutColours)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
+    const boost::intrusive_ptr<CMaterialRenderer> renderer =
+        renderers.createPinkWireFrameMaterialRenderer("broken effect");
+    ASSERT_TRUE(renderer);
+    const boost::intrusive_ptr<CMaterial> material =
+        renderers.getMaterialInstance(renderer->getID());
+    ASSERT_TRUE(material);
+
+    // Positions only: no colour stream.
+    const float triangle[9] = {-0.8f, -0.8f, 0, 0.8f, -0.8f, 0, 0, 0.8f, 0};
+    const std::uint16_t indices[3] = {0, 1, 2};
+    const boost::intrusive_ptr<IBuffer> vertices = driver->createBuffer(
+        EBT_VERTEX, EBU_CLIENT, sizeof(triangle), const_cast<float*>(triangle), false);
+    const boost::intrusive_ptr<IBuffer> indexBuffer = driver->createBuffer(
+        EBT_INDEX, EBU_CLIENT, sizeof(indices), const_cast<std::uint16_t*>(indices), false);
+    const boost::intrusive_ptr<CVertexStreams> streams = CVertexStreams::allocate(0u);
+    streams->getStream(EVA_POSITION)->set(vertices, 0, EVAVT_FLOAT, 3, 12);
+    streams->setVertexCount(3);
+
+    driver->setClearColor(SColor(0, 0, 0, 255));
+    driver->clearBuffers(1 | 2);
+    driver->setTransform(ETS_VIEW, core::IdentityMatrix);
+    driver->setTransform(ETS_WORLD, core::IdentityMatrix);
+    driver->setTransform(ETS_PROJECTION, core::IdentityMatrix);
+    driver->setMaterial(material, 0, nullptr);
+    driver->commitCurrentMaterial();
+    const CPrimitiveStream primitives(indexBuffer, 0, 3, 0, 3, EIT_16BIT, EPT_TRIANGLES);
+    EXPECT_TRUE(driver->drawImpl(streams, primitives, nullptr));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+
+    // GL ES has no polygon modes and the pass's "Line" modes are not applied: the triangle
+    // fills, all of it pink.
+    const std::vector<uint8_t> pixels = context.readPixels();
+    unsigned coloured = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        if (!pixels[i] && !pixels[i + 1] && !pixels[i + 2])
+            continue;
+        ++coloured;
+        largest = std::max({largest, std::abs(pixels[i] - 204), std::abs(pixels[i + 1] - 76),
+                            std::abs(pixels[i + 2] - 127)});
+    }
+    // Half of 640 x 384 pixels.
+    EXPECT_NEAR(double(coloured), 640.0 * 384.0 / 2.0, 2000.0);
+    EXPECT_LE(largest, 1);
 }
 
 }  // namespace
