@@ -912,7 +912,7 @@ boost::intrusive_ptr<IShader> CMaterialRendererManager::createPinkWireFrameShade
     IShaderManager* shaders = m_driver->getShaderManager();
     if (!shaders)
         return nullptr;
-    // The GLSL (OpenGL ES 2.0) fallback comes with its shader manager.
+    // The OpenGL ES 2.0 driver (types with bit 3 or 4) has no fallback shader yet: none is made.
     const unsigned type = m_driver->getDriverType();
     if (type & 0x7) {
         // The empty fixed-function state: unlit, untextured, coloured by its Diffuse Color.
