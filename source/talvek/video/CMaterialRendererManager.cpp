@@ -12,6 +12,7 @@
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/BakerMap.h"
+#include "talvek/video/CFixedGLShaderManager.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IShader.h"
@@ -911,14 +912,16 @@ boost::intrusive_ptr<IShader> CMaterialRendererManager::createPinkWireFrameShade
     IShaderManager* shaders = m_driver->getShaderManager();
     if (!shaders)
         return nullptr;
-    // The fixed-function (OpenGL ES 1.1) and GLSL (OpenGL ES 2.0) fallbacks come with their
-    // shader managers.
-    switch (m_driver->getDriverType()) {
-    case EDT_NULL:
-        return static_cast<CNullShaderManager*>(shaders)->createShader(PinkShaderName);
-    default:
-        return nullptr;
+    // The OpenGL ES 2.0 driver (types with bit 3 or 4) has no fallback shader yet: none is made.
+    const unsigned type = m_driver->getDriverType();
+    if (type & 0x7) {
+        // The empty fixed-function state: unlit, untextured, coloured by its Diffuse Color.
+        return static_cast<CFixedGLShaderManager*>(shaders)->createShader(
+            PinkShaderName, SFixedGLShaderVertexState(), SFixedGLShaderFragmentState());
     }
+    if (type == EDT_NULL)
+        return static_cast<CNullShaderManager*>(shaders)->createShader(PinkShaderName);
+    return nullptr;
 }
 
 void CMaterialRendererManager::createPinkWireFrameRenderPass()
