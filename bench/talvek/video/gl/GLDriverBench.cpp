@@ -13,6 +13,7 @@
 #include "talvek/video/COpenGLES2Driver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/VertexColourGLSL.h"
 
 namespace {
 
@@ -21,21 +22,6 @@ using namespace talvek::video;
 using talvek::video::detail::gl;
 
 constexpr int kDraws = 10000;
-
-// Clip-space positions and vertex colours; the point size is the one uniform a program needs to
-// count as linked.
-constexpr const char* kVertexShader = "attribute vec3 position;\n"
-                                      "attribute vec4 color;\n"
-                                      "uniform float pointsize;\n"
-                                      "varying vec4 v_color;\n"
-                                      "void main() {\n"
-                                      "    v_color = color;\n"
-                                      "    gl_Position = vec4(position, 1.0);\n"
-                                      "    gl_PointSize = pointsize;\n"
-                                      "}\n";
-constexpr const char* kFragmentShader = "precision mediump float;\n"
-                                        "varying vec4 v_color;\n"
-                                        "void main() { gl_FragColor = v_color; }\n";
 
 struct SVertex {
     float X, Y, Z;
@@ -58,7 +44,8 @@ struct SScene {
         if (!driver->genericDriverInit(core::dimension2d<int>(1, 1), true))
             return;
         shader = static_cast<CGLSLShaderManager*>(driver->getShaderManager())
-                     ->createShader("colours", kVertexShader, nullptr, kFragmentShader, nullptr);
+                     ->createShader("colours", testsupport::VERTEX_COLOUR_VERTEX, nullptr,
+                                    testsupport::VERTEX_COLOUR_FRAGMENT, nullptr);
         if (!shader)
             return;
         const CGLSLShader& program = static_cast<const CGLSLShader&>(*shader);

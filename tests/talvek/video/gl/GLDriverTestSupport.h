@@ -18,6 +18,7 @@
 #include "talvek/video/CVertexStreams.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/VertexColourGLSL.h"
 
 namespace gldrivertest {
 
@@ -155,20 +156,8 @@ private:
     SRenderPass m_pass;
 };
 
-// Draws what it is given in clip space with its vertex colours: SVertex streams, no transform,
-// points of the driver's point size. (A program without a uniform does not count as linked.)
-constexpr const char* VERTEX_COLOUR_VERTEX = "attribute vec3 position;\n"
-                                             "attribute vec4 color;\n"
-                                             "uniform float pointsize;\n"
-                                             "varying vec4 v_color;\n"
-                                             "void main() {\n"
-                                             "    v_color = color;\n"
-                                             "    gl_Position = vec4(position, 1.0);\n"
-                                             "    gl_PointSize = pointsize;\n"
-                                             "}\n";
-constexpr const char* VERTEX_COLOUR_FRAGMENT = "precision mediump float;\n"
-                                               "varying vec4 v_color;\n"
-                                               "void main() { gl_FragColor = v_color; }\n";
+using testsupport::VERTEX_COLOUR_FRAGMENT;
+using testsupport::VERTEX_COLOUR_VERTEX;
 
 // The vertex-colour material, current on the driver while it lives.
 struct SVertexColourMaterial : SGLSLMaterial {
