@@ -128,6 +128,9 @@ void BM_GLDriverAlternatingDraws(benchmark::State& state)
         state.SkipWithError("no GL ES 2.0 context");
         return;
     }
+    // Mesa compiles a program's variant for each blend state at its first draw: not timed.
+    s.drawPair();
+    detail::gl().glFinish();
     for (auto _ : state) {
         for (int i = 0; i < kDraws / 2; ++i)
             s.drawPair();
