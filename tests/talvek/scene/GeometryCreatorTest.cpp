@@ -530,3 +530,42 @@ TEST_F(HillPlaneMaterial, BufferTakesTheCallersMaterialAndMap)
 }
 
 }  // namespace
+
+// Every shape winds its triangles the same way round its normals: seen from the side the
+// normals point to, a triangle's corners a, b, c give the outward normal (b - a) x (c - a), as
+// the cube's faces do, so one front-face rule and one lighting rule hold for every shape.
+// (Triangles of no area, at the sphere's poles and seam, face nowhere.)
+TEST_F(GeometryTest, TrianglesFaceTheSideTheirNormalsPointTo)
+{
+    std::vector<std::pair<std::string, MeshPtr>> meshes;
+    for (const auto& shape : kShapes)
+        meshes.emplace_back(shape.first, shape.second(kFullMask, driver));
+    meshes.emplace_back("flat hill plane", hillPlane(kFullMask, driver, 3, 4, 0.0f));
+    for (const auto& entry : meshes) {
+        SCOPED_TRACE(entry.first);
+        ASSERT_TRUE(entry.second);
+        for (unsigned b = 0; b < entry.second->getMeshBufferCount(); ++b) {
+            const scene::CMeshBuffer& buffer = *entry.second->getMeshBuffer(b);
+            const std::vector<std::uint16_t> indices = indicesOf(buffer);
+            const std::vector<float> positions = valuesOf<float>(buffer, video::EVA_POSITION);
+            const std::vector<float> normals = valuesOf<float>(buffer, video::EVA_NORMAL);
+            int facing = 0;
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                const float* a = &positions[3 * indices[t]];
+                const float* b = &positions[3 * indices[t + 1]];
+                const float* c = &positions[3 * indices[t + 2]];
+                const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const float winding[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                          u[0] * v[1] - u[1] * v[0]};
+                float agreement = 0;
+                for (std::size_t corner = t; corner < t + 3; ++corner)
+                    for (int k = 0; k < 3; ++k)
+                        agreement += winding[k] * normals[3 * indices[corner] + k];
+                EXPECT_GE(agreement, -1e-6f) << "buffer " << b << " triangle " << t / 3;
+                facing += agreement > 1e-6f;
+            }
+            EXPECT_GT(facing, 0) << "buffer " << b;
+        }
+    }
+}
