@@ -70,8 +70,14 @@ constexpr const char* FRAGMENT_SHADER = "uniform sampler2D texture0;\n"
                                         "    gl_FragColor = vec4(texel.rgb * light, 1.0);\n"
                                         "}\n";
 
-// Folder files the program writes, removed again at the end.
-constexpr const char* DATA_FILES[] = {CGLSLShaderManager::CONFIG_FILE_NAME, "lit.vsh", "lit.fsh"};
+// The data folder's files, written before the device reads them and removed at the end.
+struct SDataFile {
+    const char* Name;
+    const char* Text;
+};
+constexpr SDataFile DATA_FILES[] = {{CGLSLShaderManager::CONFIG_FILE_NAME, GLSL_CONFIG},
+                                    {"lit.vsh", VERTEX_SHADER},
+                                    {"lit.fsh", FRAGMENT_SHADER}};
 
 int fail(const char* why)
 {
@@ -150,10 +156,8 @@ bool isFlat(const CImage& image)
     return true;
 }
 
-// The lit material: one technique of one pass whose parameters the builder binds by their names
-// (the matrices and the ambient light to the driver, the light to the first dynamic light, the
-// texture to a material parameter). Null when the shader or the renderer cannot be made.
-boost::intrusive_ptr<CMaterial> makeLitMaterial(COpenGLES2Driver& driver, io::IFileSystem& files)
+// The shader of the lit material from the data folder's files; null when it does not build.
+boost::intrusive_ptr<IShader> makeLitShader(COpenGLES2Driver& driver, io::IFileSystem& files)
 {
     const boost::intrusive_ptr<io::IReadFile> vertexFile(files.createAndOpenFile("lit.vsh"), false);
     const boost::intrusive_ptr<io::IReadFile> fragmentFile(files.createAndOpenFile("lit.fsh"),
@@ -161,10 +165,15 @@ boost::intrusive_ptr<CMaterial> makeLitMaterial(COpenGLES2Driver& driver, io::IF
     if (!vertexFile || !fragmentFile)
         return nullptr;
     auto* shaders = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
-    const boost::intrusive_ptr<IShader> shader =
-        shaders->createShader("lit", vertexFile.get(), nullptr, fragmentFile.get(), nullptr);
-    if (!shader)
-        return nullptr;
+    return shaders->createShader("lit", vertexFile.get(), nullptr, fragmentFile.get(), nullptr);
+}
+
+// The lit material: one technique of one pass whose parameters the builder binds by their names
+// (the matrices and the ambient light to the driver, the light to the first dynamic light, the
+// texture to a material parameter). Null when the renderer cannot be made.
+boost::intrusive_ptr<CMaterial> makeLitMaterial(COpenGLES2Driver& driver,
+                                                const boost::intrusive_ptr<IShader>& shader)
+{
     CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
     if (!renderers.beginMaterialRenderer("lit", true) || !renderers.beginTechnique("lit") ||
         !renderers.addRenderPass(shader, detail::renderpass::SRenderState()) ||
@@ -211,7 +220,7 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
     cube->setPosition(-2.2f, 1.5f, 0);
     cube->setScale(core::vector3d<float>(2.4f, 2.4f, 2.4f));
     showWith(*cube, material);
-    // The sphere's radius is 5.
+    // The factory's sphere has the radius 5.
     sphere->setPosition(2.2f, 1.2f, 0.5f);
     sphere->setScale(core::vector3d<float>(0.25f, 0.25f, 0.25f));
     showWith(*sphere, material);
@@ -240,15 +249,17 @@ int drawFrame(const char* output, const std::string& dataFolder)
     auto& driver = static_cast<COpenGLES2Driver&>(*device->getVideoDriver());
     scene::CSceneManager& scene = *device->getSceneManager();
 
-    const char* texts[] = {GLSL_CONFIG, VERTEX_SHADER, FRAGMENT_SHADER};
-    for (unsigned i = 0; i < 3; ++i)
-        if (!writeText(dataFolder + "/" + DATA_FILES[i], texts[i]))
+    for (const SDataFile& file : DATA_FILES)
+        if (!writeText(dataFolder + "/" + file.Name, file.Text))
             return fail("cannot write the data folder");
     io::IFileSystem& files = *device->getFileSystem();
     // Mounted as the game mounts its data: relative names are looked up in it first.
     if (!files.addFolderFileArchive(dataFolder.c_str(), false, false))
         return fail("cannot mount the data folder");
-    const boost::intrusive_ptr<CMaterial> material = makeLitMaterial(driver, files);
+    const boost::intrusive_ptr<IShader> shader = makeLitShader(driver, files);
+    if (!shader)
+        return fail("the shader does not build");
+    const boost::intrusive_ptr<CMaterial> material = makeLitMaterial(driver, shader);
     if (!material)
         return fail("no lit material");
     if (!buildScene(scene, material))
@@ -292,8 +303,8 @@ int main(int argc, char** argv)
     const int status = drawFrame(argv[1], folder);
     talvek::exit();
     const std::string data(folder);
-    for (const char* name : DATA_FILES)
-        std::remove((data + "/" + name).c_str());
+    for (const SDataFile& file : DATA_FILES)
+        std::remove((data + "/" + file.Name).c_str());
     std::remove(folder);
     return status;
 }
