@@ -53,10 +53,13 @@ TEST(FirstFrame, DrawsTheLitSceneAsAPng)
     REQUIRE_GLES_CONTEXT(context);
     testsupport::TempDir folder;
     const std::string png = folder.file("frame.png");
-    const std::string output =
-        testsupport::commandOutput(std::string(kRasteriser) + FIRST_FRAME_PROGRAM + " " +
-                                   testsupport::shellQuote(png) + " 2>/dev/null");
-    EXPECT_EQ(output, png + "\n");
+    // It succeeds (also at exit, where the sanitizers report) and prints the PNG's path.
+    const std::string printed = folder.file("printed.txt");
+    EXPECT_EQ(testsupport::runCommand(std::string(kRasteriser) + FIRST_FRAME_PROGRAM + " " +
+                                      testsupport::shellQuote(png) + " >" +
+                                      testsupport::shellQuote(printed) + " 2>/dev/null"),
+              0);
+    EXPECT_EQ(testsupport::readFile(printed), png + "\n");
     int width = 0, height = 0;
     const std::vector<std::uint8_t> rgb = readRgb(png, width, height);
     ASSERT_FALSE(rgb.empty());
