@@ -1,6 +1,10 @@
-// Draws one lit, textured frame with the OpenGL ES 2.0 driver on a headless pbuffer and writes
-// it as a PNG: first-frame <output.png>. Exits non-zero when the device or the material cannot
-// be made, on a GL error, or when the frame is flat (every pixel one colour).
+// Draws one scene with the OpenGL ES 2.0 driver on a headless pbuffer and writes it as a PNG:
+// first-frame <output.png>. Under the scene manager: the active camera, one point light and three
+// geometry-creator meshes (a cube, a sphere, a hill plane) with a textured GLSL material lit by
+// the driver's dynamic light. The shaders and glsl.config are read through the device's file
+// system from a temporary data folder. Exits non-zero, with one line on stderr, when the device,
+// the shader or the material cannot be made, on a GL error, or when the frame is flat (every
+// pixel one colour).
 #include <GLES2/gl2.h>
 
 #include <cstdint>
@@ -8,16 +12,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "HeadlessEgl.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/io/IFileSystem.h"
+#include "talvek/scene/CLightSceneNode.h"
+#include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/GeometryCreator.h"
+#include "talvek/scene/ICameraSceneNode.h"
+#include "talvek/scene/IMeshSceneNode.h"
 #include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CImage.h"
 #include "talvek/video/CMaterial.h"
-#include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/detail/GLEntryPoints.h"
@@ -30,28 +38,46 @@ namespace {
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 480;
 
-// Diffuse light from one direction over a texture, with an ambient floor so the unlit side
-// still shows the texture.
+// Every stage starts with this text; its '^' become newlines. The shaders below need both lines.
+constexpr const char* GLSL_CONFIG = "precision mediump float;^const float AMBIENT_FLOOR = 0.15;";
+
+// Diffuse light of the first dynamic light (a point light, in world space) plus the scene's
+// ambient light and a floor, over a texture.
 constexpr const char* VERTEX_SHADER =
     "attribute vec4 position;\n"
     "attribute vec3 normal;\n"
     "attribute vec2 texcoord0;\n"
     "uniform mat4 WorldViewProjection;\n"
-    "uniform vec3 lightDirection;\n"
+    "uniform mat4 World;\n"
+    "uniform vec3 lightPosition0;\n"
+    "uniform vec3 lightDiffuseColor0;\n"
+    "uniform vec4 sceneAmbientLight;\n"
     "varying vec2 uv;\n"
-    "varying float light;\n"
+    "varying vec3 light;\n"
     "void main() {\n"
     "    gl_Position = WorldViewProjection * position;\n"
+    "    vec3 worldPosition = (World * position).xyz;\n"
+    "    vec3 worldNormal = normalize(mat3(World) * normal);\n"
+    "    float diffuse = max(dot(worldNormal, normalize(lightPosition0 - worldPosition)), 0.0);\n"
+    "    light = AMBIENT_FLOOR + sceneAmbientLight.rgb + diffuse * lightDiffuseColor0;\n"
     "    uv = texcoord0;\n"
-    "    light = 0.25 + 0.75 * max(dot(normalize(normal), -lightDirection), 0.0);\n"
     "}\n";
-constexpr const char* FRAGMENT_SHADER = "precision mediump float;\n"
-                                        "uniform sampler2D texture0;\n"
+constexpr const char* FRAGMENT_SHADER = "uniform sampler2D texture0;\n"
                                         "varying vec2 uv;\n"
-                                        "varying float light;\n"
+                                        "varying vec3 light;\n"
                                         "void main() {\n"
-                                        "    gl_FragColor = texture2D(texture0, uv) * light;\n"
+                                        "    vec4 texel = texture2D(texture0, uv);\n"
+                                        "    gl_FragColor = vec4(texel.rgb * light, 1.0);\n"
                                         "}\n";
+
+// The data folder's files, written before the device reads them and removed at the end.
+struct SDataFile {
+    const char* Name;
+    const char* Text;
+};
+constexpr SDataFile DATA_FILES[] = {{CGLSLShaderManager::CONFIG_FILE_NAME, GLSL_CONFIG},
+                                    {"lit.vsh", VERTEX_SHADER},
+                                    {"lit.fsh", FRAGMENT_SHADER}};
 
 int fail(const char* why)
 {
@@ -106,22 +132,17 @@ bool makeContext(std::string& error)
     return true;
 }
 
-// A checkerboard of two colours in 8x8 cells.
+// A checkerboard of two colours, four cells a side.
 boost::intrusive_ptr<CImage> checkerboard()
 {
     boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(64, 64)));
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             image->setPixel(x, y,
-                            ((x / 8) + (y / 8)) % 2 == 0 ? SColor(240, 200, 60, 255)
-                                                         : SColor(40, 90, 200, 255));
+                            ((x / 16) + (y / 16)) % 2 == 0 ? SColor(240, 200, 60, 255)
+                                                           : SColor(40, 90, 200, 255));
     return image;
 }
-
-// Position, normal and texture coordinate, interleaved.
-struct SVertex {
-    float X, Y, Z, NX, NY, NZ, U, V;
-};
 
 bool isFlat(const CImage& image)
 {
@@ -135,6 +156,84 @@ bool isFlat(const CImage& image)
     return true;
 }
 
+// The shader of the lit material from the data folder's files; null when it does not build.
+boost::intrusive_ptr<IShader> makeLitShader(COpenGLES2Driver& driver, io::IFileSystem& files)
+{
+    const boost::intrusive_ptr<io::IReadFile> vertexFile(files.createAndOpenFile("lit.vsh"), false);
+    const boost::intrusive_ptr<io::IReadFile> fragmentFile(files.createAndOpenFile("lit.fsh"),
+                                                           false);
+    if (!vertexFile || !fragmentFile)
+        return nullptr;
+    auto* shaders = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
+    return shaders->createShader("lit", vertexFile.get(), nullptr, fragmentFile.get(), nullptr);
+}
+
+// The lit material: one technique of one pass whose parameters the builder binds by their names
+// (the matrices and the ambient light to the driver, the light to the first dynamic light, the
+// texture to a material parameter). Null when the renderer cannot be made.
+boost::intrusive_ptr<CMaterial> makeLitMaterial(COpenGLES2Driver& driver,
+                                                const boost::intrusive_ptr<IShader>& shader)
+{
+    CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
+    if (!renderers.beginMaterialRenderer("lit", true) || !renderers.beginTechnique("lit") ||
+        !renderers.addRenderPass(shader, detail::renderpass::SRenderState()) ||
+        !renderers.endTechnique(true, 0))
+        return nullptr;
+    const std::uint16_t id = renderers.endMaterialRenderer();
+    const boost::intrusive_ptr<CMaterialRenderer>& renderer = renderers.getRenderer(id);
+    const std::uint16_t texture = renderer ? renderer->getParameterID("texture0") : 0xFFFF;
+    if (texture == 0xFFFF)
+        return nullptr;
+    const boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderer, "lit");
+    if (!material || !material->setParameter(
+                         texture, 0, driver.createTexture(checkerboard(), "checkerboard", false)))
+        return nullptr;
+    return material;
+}
+
+// A mesh node of the mesh's first buffer drawn with the material.
+void showWith(scene::ISceneNode& node, const boost::intrusive_ptr<CMaterial>& material)
+{
+    static_cast<scene::IMeshSceneNode&>(node).getMesh()->setMaterial(0, material, nullptr);
+}
+
+// The camera, the light and the three meshes; false when a node cannot be made.
+bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMaterial>& material)
+{
+    auto* camera = static_cast<scene::ICameraSceneNode*>(scene.addSceneNode("camera"));
+    auto* light = static_cast<scene::CLightSceneNode*>(scene.addSceneNode("light"));
+    scene::ISceneNode* cube = scene.addSceneNode("cube");
+    scene::ISceneNode* sphere = scene.addSceneNode("sphere");
+    scene::ISceneNode* plane = scene.addSceneNode("mesh");
+    if (!camera || !light || !cube || !sphere || !plane)
+        return false;
+    // Seen from the camera +x is on the left (the view's x axis is the look direction crossed
+    // with the up vector): the sphere stands on the left, the cube on the right.
+    camera->setPosition(3, 5, -7);
+    camera->setTarget(core::vector3d<float>(0, 1, 0));
+    // In front, above and to the right: the cube's front and top are lit, its side towards the
+    // sphere faces away.
+    light->setPosition(-6, 7, -5);
+    light->getLightData()->DiffuseColor = SColorf(1.0f, 0.95f, 0.85f, 1.0f);
+    scene.setAmbientLight(SColorf(0.05f, 0.05f, 0.1f, 1.0f));
+
+    cube->setPosition(-2.2f, 1.5f, 0);
+    cube->setScale(core::vector3d<float>(2.4f, 2.4f, 2.4f));
+    showWith(*cube, material);
+    // The factory's sphere has the radius 5.
+    sphere->setPosition(2.2f, 1.2f, 0.5f);
+    sphere->setScale(core::vector3d<float>(0.25f, 0.25f, 0.25f));
+    showWith(*sphere, material);
+    const boost::intrusive_ptr<scene::CMesh> hills =
+        scene::createHillPlaneMesh(0x60003, scene.getRenderDriver(), core::dimension2d<float>(1, 1),
+                                   core::dimension2d<unsigned>(20, 20), material, nullptr, 0.4f,
+                                   core::dimension2d<float>(2, 2), core::dimension2d<float>(5, 5));
+    if (!hills)
+        return false;
+    static_cast<scene::IMeshSceneNode*>(plane)->setMesh(hills);
+    return true;
+}
+
 int drawFrame(const char* output, const std::string& dataFolder)
 {
     std::string error;
@@ -144,80 +243,34 @@ int drawFrame(const char* output, const std::string& dataFolder)
         createDevice(E_DRIVER_TYPE(1), core::dimension2d<int>(WIDTH, HEIGHT), 32, false, false,
                      false, nullptr),
         false);
-    if (!device)
+    if (!device || !device->getSceneManager())
         return fail("no device for driver type 1");
     // Type 1 on an ES 2.0 context is the OpenGL ES 2.0 driver.
     auto& driver = static_cast<COpenGLES2Driver&>(*device->getVideoDriver());
+    scene::CSceneManager& scene = *device->getSceneManager();
 
-    const std::string vertexPath = dataFolder + "/lit.vsh";
-    const std::string fragmentPath = dataFolder + "/lit.fsh";
-    if (!writeText(vertexPath, VERTEX_SHADER) || !writeText(fragmentPath, FRAGMENT_SHADER))
-        return fail("cannot write the shaders");
+    for (const SDataFile& file : DATA_FILES)
+        if (!writeText(dataFolder + "/" + file.Name, file.Text))
+            return fail("cannot write the data folder");
     io::IFileSystem& files = *device->getFileSystem();
-    const boost::intrusive_ptr<io::IReadFile> vertexFile(
-        files.createAndOpenFile(vertexPath.c_str()), false);
-    const boost::intrusive_ptr<io::IReadFile> fragmentFile(
-        files.createAndOpenFile(fragmentPath.c_str()), false);
-    if (!vertexFile || !fragmentFile)
-        return fail("cannot read the shaders");
-    auto* shaders = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
-    const boost::intrusive_ptr<IShader> shader =
-        shaders->createShader("lit", vertexFile.get(), nullptr, fragmentFile.get(), nullptr);
+    // Mounted as the game mounts its data: relative names are looked up in it first.
+    if (!files.addFolderFileArchive(dataFolder.c_str(), false, false))
+        return fail("cannot mount the data folder");
+    const boost::intrusive_ptr<IShader> shader = makeLitShader(driver, files);
     if (!shader)
         return fail("the shader does not build");
-
-    // Material parameters: the texture and the light's direction; the matrix is the driver's.
-    const SShaderParameterDef texture(core::SSharedString("texture0"), ESPT_TEXTURE,
-                                      ESPVT_SAMPLER2D, 1, 0);
-    const SShaderParameterDef light(core::SSharedString("lightDirection"), ESPT_CONSTANT,
-                                    ESPVT_FLOAT3, 1, 64);
-    const SShaderParameterDef* definitions[] = {&texture, &light};
-    std::vector<std::uint16_t> bindings;
-    for (unsigned stage = 0; stage < 2; ++stage) {
-        for (std::uint16_t i = 0; i < shader->getParameterCount(stage); ++i) {
-            const std::string name = shader->getParameterDef(stage, i)->Name.c_str();
-            bindings.push_back(name == "texture0"         ? 0
-                               : name == "lightDirection" ? 1
-                                                          : CMaterialRenderer::UNBOUND);
-        }
-    }
-    SRenderPass pass;
-    pass.Shader = shader.get();
-    pass.Bindings = bindings.data();
-    detail::material_renderer_manager::STechniqueList techniques;
-    techniques.push_back(STechnique{core::SSharedString("lit"), 1, &pass});
-    const boost::intrusive_ptr<CMaterialRenderer> renderer =
-        CMaterialRenderer::allocate(&driver, 1, "lit", techniques, 2, definitions, 128,
-                                    std::uint16_t(bindings.size()), bindings.data());
-    const boost::intrusive_ptr<CMaterial> material =
-        renderer ? CMaterial::allocate(renderer, "lit") : nullptr;
+    const boost::intrusive_ptr<CMaterial> material = makeLitMaterial(driver, shader);
     if (!material)
-        return fail("no material");
-    material->setParameter(0, 0, driver.createTexture(checkerboard(), "checkerboard", false));
-    const core::vector3d<float> direction = core::vector3d<float>(0.6f, -0.3f, 0.75f).normalize();
-    material->setParameter(1, 0, direction);
+        return fail("no lit material");
+    if (!buildScene(scene, material))
+        return fail("cannot build the scene");
 
-    // A quad whose normals fan out, so the light falls off across it.
-    static const SVertex vertices[4] = {{-0.8f, -0.8f, 0, -0.7f, -0.7f, -1, 0, 0},
-                                        {0.8f, -0.8f, 0, 0.7f, -0.7f, -1, 4, 0},
-                                        {0.8f, 0.8f, 0, 0.7f, 0.7f, -1, 4, 4},
-                                        {-0.8f, 0.8f, 0, -0.7f, 0.7f, -1, 0, 4}};
-    static const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    const boost::intrusive_ptr<IBuffer> vertexBuffer = driver.createBuffer(
-        EBT_VERTEX, EBU_STATIC, sizeof vertices, const_cast<SVertex*>(vertices), false);
-    const boost::intrusive_ptr<IBuffer> indexBuffer = driver.createBuffer(
-        EBT_INDEX, EBU_STATIC, sizeof indices, const_cast<std::uint16_t*>(indices), false);
-    const boost::intrusive_ptr<CVertexStreams> streams =
-        CVertexStreams::allocate(1, 1u << EVA_NORMAL);
-    streams->getStream(EVA_POSITION)->set(vertexBuffer, 0, EVAVT_FLOAT, 3, sizeof(SVertex));
-    streams->getStream(EVA_NORMAL)->set(vertexBuffer, 12, EVAVT_FLOAT, 3, sizeof(SVertex));
-    streams->getStream(EVA_TEXCOORD0)->set(vertexBuffer, 24, EVAVT_FLOAT, 2, sizeof(SVertex));
-    streams->setVertexCount(4);
-
+    driver.beginScene();
     driver.setClearColor(SColor(20, 20, 30, 255));
     driver.clearBuffers(3);
-    driver.setMaterial(material, 0, nullptr);
-    driver.draw(streams, CPrimitiveStream(indexBuffer, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES));
+    scene.update(0, false);
+    scene.drawAll();
+    driver.endScene();
     const GLenum glError = detail::gl().glGetError();
     if (glError != GL_NO_ERROR) {
         std::fprintf(stderr, "first-frame: GL error 0x%04X\n", glError);
@@ -250,8 +303,8 @@ int main(int argc, char** argv)
     const int status = drawFrame(argv[1], folder);
     talvek::exit();
     const std::string data(folder);
-    std::remove((data + "/lit.vsh").c_str());
-    std::remove((data + "/lit.fsh").c_str());
+    for (const SDataFile& file : DATA_FILES)
+        std::remove((data + "/" + file.Name).c_str());
     std::remove(folder);
     return status;
 }

@@ -479,13 +479,16 @@ boost::intrusive_ptr<CMesh> createHillPlaneMesh(
         }
     }
     if (vertices.hasNormals()) {
-        // Shared vertices keep the normal of the last triangle that uses them.
+        // Shared vertices keep the normal of the last triangle that uses them. The plane through
+        // a, c, b: plane3d's normal of (a, b, c) points to the side the triangle faces away
+        // from, and the ground must face up, to the side its triangles wind towards as every
+        // other shape's do.
         const video::CPrimitiveStream::SMapBuffer<const std::uint16_t> indices(
             buffer->getPrimitiveStream(), video::EBRMA_CLIENT);
         for (unsigned t = 0; t < counts.Indices; t += 3) {
             const unsigned a = indices[t], b = indices[t + 1], c = indices[t + 2];
-            const core::plane3d<float> plane(vertices.position(a), vertices.position(b),
-                                             vertices.position(c));
+            const core::plane3d<float> plane(vertices.position(a), vertices.position(c),
+                                             vertices.position(b));
             vertices.setNormal(a, plane.Normal);
             vertices.setNormal(b, plane.Normal);
             vertices.setNormal(c, plane.Normal);

@@ -164,11 +164,26 @@ TEST_F(GeometryTest, BoxesSurroundTheVerticesAndTheArrowsOnlyItsShaft)
     EXPECT_EQ(head[3 * 10 + 1], 4.0f);
 }
 
+using NamedMeshes = std::vector<std::pair<std::string, MeshPtr>>;
+
+// Runs the check on every buffer of every mesh, traced with the mesh's name and the buffer.
+template <class Check> void forEachBuffer(const NamedMeshes& meshes, Check check)
+{
+    for (const auto& entry : meshes) {
+        SCOPED_TRACE(entry.first);
+        ASSERT_TRUE(entry.second);
+        for (unsigned b = 0; b < entry.second->getMeshBufferCount(); ++b) {
+            SCOPED_TRACE("buffer " + std::to_string(b));
+            check(*entry.second->getMeshBuffer(b));
+        }
+    }
+}
+
 // Over a grid of parameters, every index names a vertex of its buffer and every normal written
 // is of unit length.
 TEST_F(GeometryTest, IndicesStayBelowTheVertexCountAndNormalsAreUnitOverAGrid)
 {
-    std::vector<std::pair<std::string, MeshPtr>> meshes;
+    NamedMeshes meshes;
     for (float size : {0.5f, 3.0f})
         meshes.emplace_back("cube", scene::createCubeMesh(kFullMask, driver, size));
     meshes.emplace_back("plane", scene::createPlaneMesh(kFullMask, driver, 2, kRed));
@@ -198,23 +213,18 @@ TEST_F(GeometryTest, IndicesStayBelowTheVertexCountAndNormalsAreUnitOverAGrid)
         for (unsigned head : {1u, 9u})
             meshes.emplace_back("arrow", arrow(kFullMask, driver, shaft, head));
 
-    for (const auto& entry : meshes) {
-        SCOPED_TRACE(entry.first);
-        ASSERT_TRUE(entry.second);
-        for (unsigned b = 0; b < entry.second->getMeshBufferCount(); ++b) {
-            const scene::CMeshBuffer& buffer = *entry.second->getMeshBuffer(b);
-            const std::vector<std::uint16_t> indices = indicesOf(buffer);
-            EXPECT_EQ(indices.size() % 3, 0u);
-            for (std::uint16_t index : indices)
-                ASSERT_LT(index, vertexCountOf(buffer));
-            const std::vector<float> normals = valuesOf<float>(buffer, video::EVA_NORMAL);
-            for (std::size_t i = 0; i < normals.size(); i += 3)
-                ASSERT_NEAR(std::sqrt(normals[i] * normals[i] + normals[i + 1] * normals[i + 1] +
-                                      normals[i + 2] * normals[i + 2]),
-                            1.0f, 1e-5f)
-                    << "vertex " << i / 3;
-        }
-    }
+    forEachBuffer(meshes, [](const scene::CMeshBuffer& buffer) {
+        const std::vector<std::uint16_t> indices = indicesOf(buffer);
+        EXPECT_EQ(indices.size() % 3, 0u);
+        for (std::uint16_t index : indices)
+            ASSERT_LT(index, vertexCountOf(buffer));
+        const std::vector<float> normals = valuesOf<float>(buffer, video::EVA_NORMAL);
+        for (std::size_t i = 0; i < normals.size(); i += 3)
+            ASSERT_NEAR(std::sqrt(normals[i] * normals[i] + normals[i + 1] * normals[i + 1] +
+                                  normals[i + 2] * normals[i + 2]),
+                        1.0f, 1e-5f)
+                << "vertex " << i / 3;
+    });
 }
 
 const std::pair<const char*, Maker> kShapes[] = {
@@ -530,3 +540,37 @@ TEST_F(HillPlaneMaterial, BufferTakesTheCallersMaterialAndMap)
 }
 
 }  // namespace
+
+// Every shape winds its triangles the same way round its normals: seen from the side the
+// normals point to, a triangle's corners a, b, c give the outward normal (b - a) x (c - a), as
+// the cube's faces do, so one front-face rule and one lighting rule hold for every shape.
+// (Triangles of no area, at the sphere's poles and seam, face nowhere.)
+TEST_F(GeometryTest, TrianglesFaceTheSideTheirNormalsPointTo)
+{
+    NamedMeshes meshes;
+    for (const auto& shape : kShapes)
+        meshes.emplace_back(shape.first, shape.second(kFullMask, driver));
+    meshes.emplace_back("flat hill plane", hillPlane(kFullMask, driver, 3, 4, 0.0f));
+    forEachBuffer(meshes, [](const scene::CMeshBuffer& buffer) {
+        const std::vector<std::uint16_t> indices = indicesOf(buffer);
+        const std::vector<float> positions = valuesOf<float>(buffer, video::EVA_POSITION);
+        const std::vector<float> normals = valuesOf<float>(buffer, video::EVA_NORMAL);
+        int facing = 0;
+        for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+            const float* a = &positions[3 * indices[t]];
+            const float* b = &positions[3 * indices[t + 1]];
+            const float* c = &positions[3 * indices[t + 2]];
+            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const float winding[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                      u[0] * v[1] - u[1] * v[0]};
+            float agreement = 0;
+            for (std::size_t corner = t; corner < t + 3; ++corner)
+                for (int k = 0; k < 3; ++k)
+                    agreement += winding[k] * normals[3 * indices[corner] + k];
+            EXPECT_GE(agreement, -1e-6f) << "triangle " << t / 3;
+            facing += agreement > 1e-6f;
+        }
+        EXPECT_GT(facing, 0);
+    });
+}

@@ -149,11 +149,12 @@ def hill_plane(tile, tiles, hill_height, hills, repeat):
         for j in range(H):
             c = i * (H + 1) + j
             idx += [c, c + 1, c + H + 1, c + 1, c + H + 2, c + H + 1]
-    # Each vertex keeps the normal of the last triangle that uses it.
+    # Each vertex keeps the normal of the last triangle that uses it: the side the triangle
+    # winds towards (up for the ground).
     nrm = np.zeros_like(pos)
     tri = np.array(idx).reshape(-1, 3)
     p1, p2, p3 = pos[tri[:, 0]], pos[tri[:, 1]], pos[tri[:, 2]]
-    face = normalized(np.cross((p3 - p1).astype(F), (p2 - p1).astype(F)).astype(F))
+    face = normalized(np.cross((p2 - p1).astype(F), (p3 - p1).astype(F)).astype(F))
     for t, (a, b, c) in enumerate(tri):
         nrm[a] = nrm[b] = nrm[c] = face[t]
     return [shape(pos, nrm, tex, col, idx)]
