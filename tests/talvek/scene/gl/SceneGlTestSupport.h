@@ -1,0 +1,257 @@
+// What the tests of the scene graph on the real GL drivers share: a scene manager over a driver on
+// the headless context, one-colour GLSL materials (blending or not), rectangles in clip space
+// that test nodes draw in the pass they register in, cube mesh nodes, and the numpy projection
+// model (projection_model.py) with the pixels it predicts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../video/gles1/Gles1TestSupport.h"
+#include "../../video/gles2/GLES2DriverTestSupport.h"
+#include "talvek/io/IFileSystem.h"
+#include "talvek/scene/CCameraSceneNode.h"
+#include "talvek/scene/CMesh.h"
+#include "talvek/scene/CMeshBuffer.h"
+#include "talvek/scene/CMeshSceneNode.h"
+#include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/GeometryCreator.h"
+#include "talvek/video/ReferenceModelTest.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/scene/SceneDoubles.h"
+
+namespace scenegltest {
+
+using namespace talvek;
+using boost::intrusive_ptr;
+using gles2test::SGLSLMaterial;
+using testsupport::scene::CallLog;
+using testsupport::scene::CTestNode;
+using talvek::video::detail::gl;
+using V3 = core::vector3d<float>;
+
+// Position, TexCoord0, Normal and Color0.
+constexpr unsigned kCubeMask = 0x60003;
+
+inline intrusive_ptr<scene::CSceneManager> makeSceneManager(video::IVideoDriver& driver)
+{
+    return testsupport::adopt(
+        new scene::CSceneManager(&driver, io::createFileSystem(), nullptr, nullptr, nullptr));
+}
+
+// Positions taken as clip coordinates, whatever the transforms.
+constexpr const char* CLIP_SPACE_VERTEX = "attribute vec4 position;\n"
+                                          "void main() { gl_Position = position; }\n";
+// Positions through the driver's world, view and projection.
+constexpr const char* WORLD_VERTEX = "attribute vec4 position;\n"
+                                     "uniform mat4 WorldViewProjection;\n"
+                                     "void main() { gl_Position = WorldViewProjection * position; }\n";
+
+// One colour, the material's parameter 0 ("tint"). A program needs a uniform to link.
+constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
+                                      "uniform vec4 tint;\n"
+                                      "void main() { gl_FragColor = tint; }\n";
+
+// Source-alpha blending; the depth test and mask stay the defaults (on).
+inline video::detail::renderpass::SRenderState alphaBlending()
+{
+    video::detail::renderpass::SRenderState state;
+    state.setBlendEnable(true);
+    state.setBlendFactorSrc(video::EBF_SRC_ALPHA);
+    state.setBlendFactorDest(video::EBF_ONE_MINUS_SRC_ALPHA);
+    return state;
+}
+
+// A material of one colour over the vertex shader.
+inline std::unique_ptr<SGLSLMaterial>
+colorMaterial(video::COpenGLES2Driver& driver, const char* vertex, video::SColor color,
+              const video::detail::renderpass::SRenderState& state = {})
+{
+    auto material = std::make_unique<SGLSLMaterial>(
+        driver, vertex, TINT_FRAGMENT,
+        std::vector<gles2test::SParameter>{
+            {"tint", video::ESPT_CONSTANT, video::ESPVT_COLOR, 1}},
+        state);
+    if (material->Material)
+        material->Material->setParameter(0, 0, color);
+    return material;
+}
+
+// A rectangle (x0, y0)-(x1, y1) at depth z, in clip space, as two triangles.
+class CClipRect {
+public:
+    CClipRect(video::IVideoDriver& driver, float x0, float y0, float x1, float y1, float z)
+        : m_vertices{x0, y0, z, x1, y0, z, x1, y1, z, x0, y1, z}
+    {
+        static const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        m_vertexBuffer = driver.createBuffer(video::EBT_VERTEX, video::EBU_STATIC,
+                                             sizeof m_vertices, m_vertices, false);
+        m_indexBuffer = driver.createBuffer(video::EBT_INDEX, video::EBU_STATIC, sizeof indices,
+                                            const_cast<std::uint16_t*>(indices), false);
+        m_streams = video::CVertexStreams::allocate(0, 0);
+        m_streams->getStream(video::EVA_POSITION)
+            ->set(m_vertexBuffer, 0, video::EVAVT_FLOAT, 3, 3 * sizeof(float));
+        m_streams->setVertexCount(4);
+    }
+    // The buffers read the vertices in place.
+    CClipRect(const CClipRect&) = delete;
+    CClipRect& operator=(const CClipRect&) = delete;
+
+    void draw(video::IVideoDriver& driver) const
+    {
+        driver.draw(m_streams, video::CPrimitiveStream(m_indexBuffer, 0, 6, 0, 4,
+                                                        video::EIT_16BIT, video::EPT_TRIANGLES));
+    }
+
+private:
+    float m_vertices[12];
+    intrusive_ptr<video::IBuffer> m_vertexBuffer;
+    intrusive_ptr<video::IBuffer> m_indexBuffer;
+    intrusive_ptr<video::CVertexStreams> m_streams;
+};
+
+// A test node under the root registering in `pass` with the material, drawing the rectangle
+// with it (and logging its name) when the scene renders it.
+inline CTestNode* addRectNode(scene::CSceneManager& manager, CallLog& log, const char* name,
+                              scene::E_SCENE_NODE_RENDER_PASS pass,
+                              const intrusive_ptr<video::CMaterial>& material,
+                              const CClipRect& rect)
+{
+    auto* node = new CTestNode(&log, name, pass);
+    node->Material = material;
+    node->OnRender = [&manager, &rect](CTestNode& self) {
+        video::IVideoDriver& driver = *manager.getRenderDriver();
+        driver.setMaterial(self.Material, 0, nullptr);
+        rect.draw(driver);
+    };
+    manager.getRootSceneNode()->addChild(node);
+    node->drop();
+    return node;
+}
+
+// A mesh of one cube of edges `size` per material, in order.
+inline intrusive_ptr<scene::CMesh>
+cubeMesh(video::IVideoDriver& driver, float size,
+         const std::vector<intrusive_ptr<video::CMaterial>>& materials)
+{
+    const intrusive_ptr<scene::CMesh> mesh = testsupport::adopt(new scene::CMesh());
+    for (const intrusive_ptr<video::CMaterial>& material : materials) {
+        const intrusive_ptr<scene::CMesh> cube = scene::createCubeMesh(kCubeMask, &driver, size);
+        if (!cube)
+            return nullptr;
+        mesh->addMeshBuffer(cube->getMeshBuffer(0), material, nullptr);
+    }
+    mesh->recalculateBoundingBox();
+    return mesh;
+}
+
+// A mesh node at the origin under the root.
+inline scene::CMeshSceneNode* addMeshNode(scene::CSceneManager& manager,
+                                          const intrusive_ptr<scene::IMesh>& mesh)
+{
+    auto* node = new scene::CMeshSceneNode(mesh, -1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1});
+    manager.getRootSceneNode()->addChild(node);
+    node->drop();
+    return node;
+}
+
+// The active camera under the root.
+inline scene::CCameraSceneNode* addCamera(scene::CSceneManager& manager, const V3& position,
+                                          const V3& target)
+{
+    auto* camera = new scene::CCameraSceneNode(-1, position, target, false);
+    manager.getRootSceneNode()->addChild(camera);
+    camera->drop();
+    manager.setActiveCamera(camera);
+    return camera;
+}
+
+// One case of the projection model: a camera over a cube of edges CubeSize at the origin.
+struct SCoverageCase {
+    std::string Id;
+    int Orientation = 0;
+    int Width = 0;
+    int Height = 0;
+    float Fovy = 0;
+    float Near = 0;
+    float Far = 0;
+    V3 Camera;
+    V3 Target;
+    float CubeSize = 0;
+};
+
+class ProjectionModel : public videotest::ReferenceModelTest<ProjectionModel> {
+public:
+    static constexpr const char* kScript = "talvek/scene/projection_model.py";
+
+    static SCoverageCase coverageCase(const std::string& id)
+    {
+        for (const std::string& line : cases("coverage")) {
+            std::istringstream in(line);
+            SCoverageCase c;
+            in >> c.Id >> c.Orientation >> c.Width >> c.Height >> c.Fovy >> c.Near >> c.Far >>
+                c.Camera.X >> c.Camera.Y >> c.Camera.Z >> c.Target.X >> c.Target.Y >> c.Target.Z >>
+                c.CubeSize;
+            if (!in.fail() && c.Id == id)
+                return c;
+        }
+        ADD_FAILURE() << "no coverage case " << id;
+        return {};
+    }
+
+    // The window pixel (bottom-left origin) of the centre of a face ("+x", "-z", ...) the
+    // camera of the case sees.
+    static std::pair<int, int> faceCentre(const std::string& id, const std::string& face)
+    {
+        for (const std::string& line : cases("face")) {
+            std::istringstream in(line);
+            std::string caseId, name;
+            int x = -1, y = -1;
+            in >> caseId >> name >> x >> y;
+            if (caseId == id && name == face)
+                return {x, y};
+        }
+        ADD_FAILURE() << "no face " << face << " in case " << id;
+        return {0, 0};
+    }
+
+    // Where the cube is (1), is not (0) and its edge (2), one byte a pixel, bottom row first.
+    static Bytes coverageMask(const std::string& id) { return file(id + ".mask"); }
+};
+
+// The pixels where the frame disagrees with the model's mask: covered is any pixel unlike the
+// background colour; edge pixels may be either.
+struct SCoverageMismatch {
+    int Missing = 0;     // inside the model's outline but background
+    int Unexpected = 0;  // outside it but drawn
+    int Covered = 0;     // drawn pixels in all
+};
+
+inline SCoverageMismatch compareCoverage(const std::vector<std::uint8_t>& rgba,
+                                         const std::vector<std::uint8_t>& mask,
+                                         std::uint32_t background)
+{
+    SCoverageMismatch result;
+    if (rgba.size() != mask.size() * 4) {
+        ADD_FAILURE() << "frame of " << rgba.size() / 4 << " pixels, mask of " << mask.size();
+        return result;
+    }
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        const std::uint32_t pixel = std::uint32_t(rgba[4 * i]) << 24 |
+                                    std::uint32_t(rgba[4 * i + 1]) << 16 |
+                                    std::uint32_t(rgba[4 * i + 2]) << 8 | rgba[4 * i + 3];
+        const bool covered = !gles2test::near(pixel, background, 2);
+        result.Covered += covered;
+        if (mask[i] == 1 && !covered)
+            ++result.Missing;
+        if (mask[i] == 0 && covered)
+            ++result.Unexpected;
+    }
+    return result;
+}
+
+}  // namespace scenegltest
