@@ -1,5 +1,6 @@
 // What the tests of the scene graph on the real GL drivers share: a scene manager over a driver on
-// the headless context, one-colour GLSL materials (blending or not), rectangles in clip space
+// the headless context, materials of the renderer builder over small GLSL shaders and an unlit
+// fixed-function one, rectangles in clip space
 // that test nodes draw in the pass they register in, cube mesh nodes, and the numpy projection
 // model (projection_model.py) with the pixels it predicts.
 #pragma once
@@ -20,6 +21,7 @@
 #include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/GeometryCreator.h"
+#include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/ReferenceModelTest.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/scene/SceneDoubles.h"
@@ -28,10 +30,9 @@ namespace scenegltest {
 
 using namespace talvek;
 using boost::intrusive_ptr;
-using gles2test::SGLSLMaterial;
+using talvek::video::detail::gl;
 using testsupport::scene::CallLog;
 using testsupport::scene::CTestNode;
-using talvek::video::detail::gl;
 using V3 = core::vector3d<float>;
 
 // Position, TexCoord0, Normal and Color0.
@@ -47,9 +48,10 @@ inline intrusive_ptr<scene::CSceneManager> makeSceneManager(video::IVideoDriver&
 constexpr const char* CLIP_SPACE_VERTEX = "attribute vec4 position;\n"
                                           "void main() { gl_Position = position; }\n";
 // Positions through the driver's world, view and projection.
-constexpr const char* WORLD_VERTEX = "attribute vec4 position;\n"
-                                     "uniform mat4 WorldViewProjection;\n"
-                                     "void main() { gl_Position = WorldViewProjection * position; }\n";
+constexpr const char* WORLD_VERTEX =
+    "attribute vec4 position;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "void main() { gl_Position = WorldViewProjection * position; }\n";
 
 // One colour, the material's parameter 0 ("tint"). A program needs a uniform to link.
 constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
@@ -66,19 +68,56 @@ inline video::detail::renderpass::SRenderState alphaBlending()
     return state;
 }
 
-// A material of one colour over the vertex shader.
-inline std::unique_ptr<SGLSLMaterial>
-colorMaterial(video::COpenGLES2Driver& driver, const char* vertex, video::SColor color,
+// A material of the renderer builder: one technique of one pass of the shader with the render
+// state, every shader parameter bound by the builder's automatic rules (matrices and dynamic
+// lights to the driver's globals, the others to material parameters of their names). The
+// renderer takes `name`, which must be new to the driver.
+inline intrusive_ptr<video::CMaterial>
+builtMaterial(video::IVideoDriver& driver, const char* name,
+              const intrusive_ptr<video::IShader>& shader,
               const video::detail::renderpass::SRenderState& state = {})
 {
-    auto material = std::make_unique<SGLSLMaterial>(
-        driver, vertex, TINT_FRAGMENT,
-        std::vector<gles2test::SParameter>{
-            {"tint", video::ESPT_CONSTANT, video::ESPVT_COLOR, 1}},
-        state);
-    if (material->Material)
-        material->Material->setParameter(0, 0, color);
+    video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
+    if (!shader || !renderers.beginMaterialRenderer(name, true))
+        return nullptr;
+    renderers.beginTechnique(nullptr);
+    renderers.addRenderPass(shader, state);
+    renderers.endTechnique(true, 0);
+    const std::uint16_t id = renderers.endMaterialRenderer();
+    const intrusive_ptr<video::CMaterialRenderer> renderer = renderers.getRenderer(id);
+    return renderer ? video::CMaterial::allocate(renderer, name) : nullptr;
+}
+
+inline intrusive_ptr<video::CMaterial>
+glslMaterial(video::COpenGLES2Driver& driver, const char* name, const char* vertex,
+             const char* fragment, const video::detail::renderpass::SRenderState& state = {})
+{
+    auto* shaders = static_cast<video::CGLSLShaderManager*>(driver.getShaderManager());
+    return builtMaterial(driver, name,
+                         shaders->createShader(name, vertex, nullptr, fragment, nullptr), state);
+}
+
+// A material of one colour ("tint") over the vertex shader.
+inline intrusive_ptr<video::CMaterial>
+colorMaterial(video::COpenGLES2Driver& driver, const char* name, const char* vertex,
+              video::SColor color, const video::detail::renderpass::SRenderState& state = {})
+{
+    const intrusive_ptr<video::CMaterial> material =
+        glslMaterial(driver, name, vertex, TINT_FRAGMENT, state);
+    // The builder declares the uniform as it is, a vec4: the colour converts.
+    if (!material || !material->setParameterCvt(
+                         material->getMaterialRenderer()->getParameterID("tint"), 0, color))
+        return nullptr;
     return material;
+}
+
+// A fixed-function material of one unlit pass without textures (the vertex colours show).
+inline intrusive_ptr<video::CMaterial> unlitMaterial(video::COpenGLESDriver& driver)
+{
+    const intrusive_ptr<video::IShader> shader(
+        const_cast<video::CFixedGLShader*>(gles1test::makeShader(
+            driver, video::SFixedGLShaderVertexState(), gles1test::unitsFragment(0))));
+    return builtMaterial(driver, "unlit", shader);
 }
 
 // A rectangle (x0, y0)-(x1, y1) at depth z, in clip space, as two triangles.
@@ -103,8 +142,8 @@ public:
 
     void draw(video::IVideoDriver& driver) const
     {
-        driver.draw(m_streams, video::CPrimitiveStream(m_indexBuffer, 0, 6, 0, 4,
-                                                        video::EIT_16BIT, video::EPT_TRIANGLES));
+        driver.draw(m_streams, video::CPrimitiveStream(m_indexBuffer, 0, 6, 0, 4, video::EIT_16BIT,
+                                                       video::EPT_TRIANGLES));
     }
 
 private:
@@ -138,7 +177,7 @@ inline intrusive_ptr<scene::CMesh>
 cubeMesh(video::IVideoDriver& driver, float size,
          const std::vector<intrusive_ptr<video::CMaterial>>& materials)
 {
-    const intrusive_ptr<scene::CMesh> mesh = testsupport::adopt(new scene::CMesh());
+    const intrusive_ptr<scene::CMesh> mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh());
     for (const intrusive_ptr<video::CMaterial>& material : materials) {
         const intrusive_ptr<scene::CMesh> cube = scene::createCubeMesh(kCubeMask, &driver, size);
         if (!cube)
@@ -188,17 +227,26 @@ class ProjectionModel : public videotest::ReferenceModelTest<ProjectionModel> {
 public:
     static constexpr const char* kScript = "talvek/scene/projection_model.py";
 
-    static SCoverageCase coverageCase(const std::string& id)
+    static std::vector<SCoverageCase> coverageCases()
     {
+        std::vector<SCoverageCase> found;
         for (const std::string& line : cases("coverage")) {
             std::istringstream in(line);
             SCoverageCase c;
             in >> c.Id >> c.Orientation >> c.Width >> c.Height >> c.Fovy >> c.Near >> c.Far >>
                 c.Camera.X >> c.Camera.Y >> c.Camera.Z >> c.Target.X >> c.Target.Y >> c.Target.Z >>
                 c.CubeSize;
-            if (!in.fail() && c.Id == id)
-                return c;
+            EXPECT_FALSE(in.fail()) << line;
+            found.push_back(c);
         }
+        return found;
+    }
+
+    static SCoverageCase coverageCase(const std::string& id)
+    {
+        for (const SCoverageCase& c : coverageCases())
+            if (c.Id == id)
+                return c;
         ADD_FAILURE() << "no coverage case " << id;
         return {};
     }
@@ -220,7 +268,10 @@ public:
     }
 
     // Where the cube is (1), is not (0) and its edge (2), one byte a pixel, bottom row first.
-    static Bytes coverageMask(const std::string& id) { return file(id + ".mask"); }
+    static std::vector<std::uint8_t> coverageMask(const std::string& id)
+    {
+        return file(id + ".mask");
+    }
 };
 
 // The pixels where the frame disagrees with the model's mask: covered is any pixel unlike the
@@ -252,6 +303,36 @@ inline SCoverageMismatch compareCoverage(const std::vector<std::uint8_t>& rgba,
             ++result.Unexpected;
     }
     return result;
+}
+
+// Draws the case's cube with the material, seen by the case's camera, after the background is
+// cleared to black: one frame of a fresh scene as an application draws it (update, then drawAll).
+inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& c,
+                              const intrusive_ptr<video::CMaterial>& material)
+{
+    // Before the camera is made: its projection adapts to the orientation when it is attached.
+    driver.setOrientation3D(video::E_ORTHO_ORIENTATION(c.Orientation));
+    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(driver);
+    scene::CCameraSceneNode* camera = addCamera(*manager, c.Camera, c.Target);
+    camera->setFOV(c.Fovy);
+    camera->setNearValue(c.Near);
+    camera->setFarValue(c.Far);
+    addMeshNode(*manager, cubeMesh(driver, c.CubeSize, {material}));
+    manager->update(0, false);
+    driver.setClearColor(video::SColor(0, 0, 0, 255));
+    driver.clearBuffers(3);
+    manager->drawAll();
+    driver.setOrientation3D(video::EOO_0);
+}
+
+// The frame of the case against the model's mask, edges within a pixel.
+inline void expectCoverage(const testsupport::GlesContext& context, const SCoverageCase& c)
+{
+    const std::vector<std::uint8_t> mask = ProjectionModel::coverageMask(c.Id);
+    const SCoverageMismatch mismatch = compareCoverage(context.readPixels(), mask, 0x000000FF);
+    EXPECT_EQ(mismatch.Missing, 0) << c.Id;
+    EXPECT_EQ(mismatch.Unexpected, 0) << c.Id;
+    EXPECT_GT(mismatch.Covered, 1000) << c.Id;
 }
 
 }  // namespace scenegltest

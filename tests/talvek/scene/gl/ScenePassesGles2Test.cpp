@@ -25,10 +25,12 @@ protected:
         explicit SScene(video::COpenGLES2Driver& driver)
             : Sky(driver, -1, -1, 1, 1, -0.9f), Solid(driver, -1, -1, 0, 1, 0.5f),
               Band(driver, -0.5f, -0.5f, 0.5f, 0.5f, 0.0f), Shadow(driver, -1, -1, 1, 1, -0.95f),
-              SkyMaterial(colorMaterial(driver, CLIP_SPACE_VERTEX, kBlue)),
-              SolidMaterial(colorMaterial(driver, CLIP_SPACE_VERTEX, kRed)),
-              BlendMaterial(colorMaterial(driver, CLIP_SPACE_VERTEX, kHalfGreen, alphaBlending())),
-              ShadowMaterial(colorMaterial(driver, CLIP_SPACE_VERTEX, kWhite, noDepthWrite())),
+              SkyMaterial(colorMaterial(driver, "sky", CLIP_SPACE_VERTEX, kBlue)),
+              SolidMaterial(colorMaterial(driver, "solid", CLIP_SPACE_VERTEX, kRed)),
+              BlendMaterial(
+                  colorMaterial(driver, "blend", CLIP_SPACE_VERTEX, kHalfGreen, alphaBlending())),
+              ShadowMaterial(
+                  colorMaterial(driver, "shadow", CLIP_SPACE_VERTEX, kWhite, noDepthWrite())),
               Manager(makeSceneManager(driver))
         {
         }
@@ -42,25 +44,21 @@ protected:
 
         bool ready() const
         {
-            return SkyMaterial->Material && SolidMaterial->Material && BlendMaterial->Material &&
-                   ShadowMaterial->Material && Manager;
+            return SkyMaterial && SolidMaterial && BlendMaterial && ShadowMaterial && Manager;
         }
 
         // Registered in the reverse of the drawing order; the automatic pass sorts solid from
         // blending by the material.
         void addNodes()
         {
-            addRectNode(*Manager, Log, "blend", scene::ESNRP_AUTOMATIC, BlendMaterial->Material,
-                        Band);
-            addRectNode(*Manager, Log, "shadow", scene::ESNRP_SHADOW, ShadowMaterial->Material,
-                        Shadow);
-            addRectNode(*Manager, Log, "sky", scene::ESNRP_SKY_BOX, SkyMaterial->Material, Sky);
-            addRectNode(*Manager, Log, "solid", scene::ESNRP_AUTOMATIC, SolidMaterial->Material,
-                        Solid);
+            addRectNode(*Manager, Log, "blend", scene::ESNRP_AUTOMATIC, BlendMaterial, Band);
+            addRectNode(*Manager, Log, "shadow", scene::ESNRP_SHADOW, ShadowMaterial, Shadow);
+            addRectNode(*Manager, Log, "sky", scene::ESNRP_SKY_BOX, SkyMaterial, Sky);
+            addRectNode(*Manager, Log, "solid", scene::ESNRP_AUTOMATIC, SolidMaterial, Solid);
         }
 
         CClipRect Sky, Solid, Band, Shadow;
-        std::unique_ptr<SGLSLMaterial> SkyMaterial, SolidMaterial, BlendMaterial, ShadowMaterial;
+        intrusive_ptr<video::CMaterial> SkyMaterial, SolidMaterial, BlendMaterial, ShadowMaterial;
         intrusive_ptr<scene::CSceneManager> Manager;
         CallLog Log;
     };

@@ -39,13 +39,12 @@ struct SParameter {
     std::uint32_t ArraySize;
 };
 
-// A renderer of one technique of one pass with the shader and the render state, whose uniforms
-// named like a parameter are bound to it and the others left to the driver.
+// A renderer of one technique of one pass with the shader, whose uniforms named like a
+// parameter are bound to it and the others left to the driver.
 class SGLSLMaterial {
 public:
     SGLSLMaterial(COpenGLES2Driver& driver, const char* vertex, const char* fragment,
-                  const std::vector<SParameter>& parameters = {},
-                  const detail::renderpass::SRenderState& state = {})
+                  const std::vector<SParameter>& parameters = {})
     {
         auto* manager = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
         Shader = manager->createShader("test", vertex, nullptr, fragment, nullptr);
@@ -70,7 +69,6 @@ public:
                 m_bindings.push_back(binding);
             }
         }
-        m_pass.RenderState = state;
         m_pass.Shader = Shader.get();
         m_pass.Bindings = m_bindings.data();
         detail::material_renderer_manager::STechniqueList techniques;

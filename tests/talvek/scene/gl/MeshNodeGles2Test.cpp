@@ -1,0 +1,121 @@
+// Camera, light and mesh nodes drawn by the scene manager through the OpenGL ES 2.0 driver, read
+// back from the pbuffer: a cube covers the pixels the numpy projection of its corners predicts at
+// every orientation the model lists, a blended buffer of a mesh is drawn in the transparent pass
+// over an opaque one of the same mesh, and a point light follows its node.
+#include <gtest/gtest.h>
+
+#include "SceneGlTestSupport.h"
+#include "talvek/scene/CLightSceneNode.h"
+
+namespace scenegltest {
+namespace {
+
+class MeshNodeOnGles2 : public ProjectionModel {};
+
+TEST_F(MeshNodeOnGles2, ACubeCoversThePixelsOfItsProjectedCorners)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    const intrusive_ptr<video::CMaterial> white =
+        colorMaterial(*driver, "white", WORLD_VERTEX, video::SColor(255, 255, 255, 255));
+    ASSERT_TRUE(white);
+    const std::vector<SCoverageCase> cases = coverageCases();
+    ASSERT_EQ(cases.size(), 4u);
+    for (const SCoverageCase& c : cases) {
+        SCOPED_TRACE(c.Id);
+        ASSERT_EQ(c.Width, context.options().width);
+        ASSERT_EQ(c.Height, context.options().height);
+        drawCoverageFrame(*driver, c, white);
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+        expectCoverage(context, c);
+    }
+}
+
+TEST_F(MeshNodeOnGles2, ABlendedBufferIsDrawnOverTheOpaqueOneBehindIt)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    const intrusive_ptr<video::CMaterial> green = colorMaterial(
+        *driver, "green", WORLD_VERTEX, video::SColor(0, 255, 0, 128), alphaBlending());
+    const intrusive_ptr<video::CMaterial> red =
+        colorMaterial(*driver, "red", WORLD_VERTEX, video::SColor(255, 0, 0, 255));
+    ASSERT_TRUE(green && red);
+    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(*driver);
+    const SCoverageCase c = coverageCase("front");
+    addCamera(*manager, c.Camera, c.Target);
+    // The blended cube comes first and encloses the opaque one: drawn in buffer order, it would
+    // hide the red cube behind its depth.
+    const intrusive_ptr<scene::CMesh> mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh());
+    mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.5f)->getMeshBuffer(0),
+                        green, nullptr);
+    mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.0f)->getMeshBuffer(0), red,
+                        nullptr);
+    mesh->recalculateBoundingBox();
+    addMeshNode(*manager, mesh);
+    manager->update(0, false);
+    driver->setClearColor(video::SColor(0, 0, 0, 255));
+    driver->clearBuffers(3);
+    manager->drawAll();
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    // Half green over red: (0.5, 0.5, 0).
+    const auto centre = faceCentre("front", "-z");
+    const std::uint32_t pixel = context.pixel(centre.first, centre.second);
+    EXPECT_TRUE(gles2test::near(pixel >> 8, 0x808000, 2)) << std::hex << pixel;
+}
+
+// Per-vertex diffuse light from the point light's position, in world space.
+constexpr const char* LIT_VERTEX =
+    "attribute vec4 position;\n"
+    "attribute vec3 normal;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "uniform mat4 World;\n"
+    "uniform vec4 lightPosition;\n"
+    "varying float brightness;\n"
+    "void main() {\n"
+    "    gl_Position = WorldViewProjection * position;\n"
+    "    vec3 toLight = normalize(lightPosition.xyz - (World * position).xyz);\n"
+    "    brightness = max(dot(normalize((World * vec4(normal, 0.0)).xyz), toLight), 0.0);\n"
+    "}\n";
+constexpr const char* LIT_FRAGMENT = "precision mediump float;\n"
+                                     "varying float brightness;\n"
+                                     "void main() {\n"
+                                     "    gl_FragColor = vec4(vec3(0.2 + 0.8 * brightness), 1.0);\n"
+                                     "}\n";
+
+TEST_F(MeshNodeOnGles2, TheFaceTowardsTheLightNodeIsBrighterAndMovingTheNodeSwapsThem)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    const intrusive_ptr<video::CMaterial> lit =
+        glslMaterial(*driver, "lit", LIT_VERTEX, LIT_FRAGMENT);
+    ASSERT_TRUE(lit);
+    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(*driver);
+    const SCoverageCase c = coverageCase("corner");
+    addCamera(*manager, c.Camera, c.Target);
+    addMeshNode(*manager, cubeMesh(*driver, c.CubeSize, {lit}));
+    auto* light = new scene::CLightSceneNode(-1, {4, 0, 0}, video::SColorf(1, 1, 1, 1), 100);
+    manager->getRootSceneNode()->addChild(light);
+    light->drop();
+    const auto plusX = faceCentre("corner", "+x");
+    const auto minusZ = faceCentre("corner", "-z");
+    // The red channel of a face's centre after a frame.
+    const auto brightness = [&](const std::pair<int, int>& face) {
+        return int(context.pixel(face.first, face.second) >> 24);
+    };
+    const auto drawFrame = [&] {
+        manager->update(0, false);
+        driver->setClearColor(video::SColor(0, 0, 0, 255));
+        driver->clearBuffers(3);
+        manager->drawAll();
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    };
+
+    drawFrame();
+    EXPECT_GT(brightness(plusX), 240);
+    EXPECT_NEAR(brightness(minusZ), 51, 2);
+
+    light->setPosition(V3(0, 0, -4));
+    drawFrame();
+    EXPECT_NEAR(brightness(plusX), 51, 2);
+    EXPECT_GT(brightness(minusZ), 240);
+}
+
+}  // namespace
+}  // namespace scenegltest
