@@ -1,5 +1,6 @@
-// A cube mesh node seen by a camera through the OpenGL ES 1.1 driver, with a fixed-function
-// material, covers the pixels the numpy projection of its corners predicts, as on GL ES 2.0.
+// Camera, light and mesh nodes through the OpenGL ES 1.1 driver with fixed-function materials, as
+// on GL ES 2.0: a cube covers the pixels the numpy projection of its corners predicts, and the
+// fixed-function light follows its node.
 #include <gtest/gtest.h>
 
 #include "SceneGlTestSupport.h"
@@ -22,6 +23,21 @@ TEST_F(MeshNodeOnGles1, ACubeCoversThePixelsOfItsProjectedCorners)
         EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
         expectCoverage(context, c);
     }
+}
+
+TEST_F(MeshNodeOnGles1, TheFaceTowardsTheLightNodeIsBrighterAndMovingTheNodeSwapsThem)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    const intrusive_ptr<video::IShader> shader(const_cast<video::CFixedGLShader*>(
+        gles1test::makeShader(*driver, gles1test::litVertex(1), gles1test::unitsFragment(0))));
+    const intrusive_ptr<video::CMaterial> lit = builtMaterial(*driver, "lit", shader);
+    ASSERT_TRUE(lit);
+    const video::CMaterialRenderer& renderer = *lit->getMaterialRenderer();
+    ASSERT_TRUE(lit->setParameterCvt(renderer.getParameterID(video::ESPT_DIFFUSE_COLOR), 0,
+                                     video::SColor(255, 255, 255, 255)));
+    ASSERT_TRUE(lit->setParameterCvt(renderer.getParameterID(video::ESPT_AMBIENT_COLOR), 0,
+                                     video::SColor(255, 255, 255, 255)));
+    expectLitFaces(drawLitCubeTwice(context, *driver, lit));
 }
 
 }  // namespace

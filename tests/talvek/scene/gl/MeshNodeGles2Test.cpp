@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "SceneGlTestSupport.h"
-#include "talvek/scene/CLightSceneNode.h"
 
 namespace scenegltest {
 namespace {
@@ -74,11 +73,13 @@ constexpr const char* LIT_VERTEX =
     "    vec3 toLight = normalize(lightPosition.xyz - (World * position).xyz);\n"
     "    brightness = max(dot(normalize((World * vec4(normal, 0.0)).xyz), toLight), 0.0);\n"
     "}\n";
-constexpr const char* LIT_FRAGMENT = "precision mediump float;\n"
-                                     "varying float brightness;\n"
-                                     "void main() {\n"
-                                     "    gl_FragColor = vec4(vec3(0.2 + 0.8 * brightness), 1.0);\n"
-                                     "}\n";
+// The scene's ambient light plus the diffuse part, as the fixed-function light of a white
+// material gives them.
+constexpr const char* LIT_FRAGMENT =
+    "precision mediump float;\n"
+    "uniform vec4 sceneAmbient;\n"
+    "varying float brightness;\n"
+    "void main() { gl_FragColor = vec4(sceneAmbient.rgb + vec3(0.8 * brightness), 1.0); }\n";
 
 TEST_F(MeshNodeOnGles2, TheFaceTowardsTheLightNodeIsBrighterAndMovingTheNodeSwapsThem)
 {
@@ -86,35 +87,7 @@ TEST_F(MeshNodeOnGles2, TheFaceTowardsTheLightNodeIsBrighterAndMovingTheNodeSwap
     const intrusive_ptr<video::CMaterial> lit =
         glslMaterial(*driver, "lit", LIT_VERTEX, LIT_FRAGMENT);
     ASSERT_TRUE(lit);
-    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(*driver);
-    const SCoverageCase c = coverageCase("corner");
-    addCamera(*manager, c.Camera, c.Target);
-    addMeshNode(*manager, cubeMesh(*driver, c.CubeSize, {lit}));
-    auto* light = new scene::CLightSceneNode(-1, {4, 0, 0}, video::SColorf(1, 1, 1, 1), 100);
-    manager->getRootSceneNode()->addChild(light);
-    light->drop();
-    const auto plusX = faceCentre("corner", "+x");
-    const auto minusZ = faceCentre("corner", "-z");
-    // The red channel of a face's centre after a frame.
-    const auto brightness = [&](const std::pair<int, int>& face) {
-        return int(context.pixel(face.first, face.second) >> 24);
-    };
-    const auto drawFrame = [&] {
-        manager->update(0, false);
-        driver->setClearColor(video::SColor(0, 0, 0, 255));
-        driver->clearBuffers(3);
-        manager->drawAll();
-        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
-    };
-
-    drawFrame();
-    EXPECT_GT(brightness(plusX), 240);
-    EXPECT_NEAR(brightness(minusZ), 51, 2);
-
-    light->setPosition(V3(0, 0, -4));
-    drawFrame();
-    EXPECT_NEAR(brightness(plusX), 51, 2);
-    EXPECT_GT(brightness(minusZ), 240);
+    expectLitFaces(drawLitCubeTwice(context, *driver, lit));
 }
 
 }  // namespace

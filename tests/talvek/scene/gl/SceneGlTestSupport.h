@@ -16,6 +16,7 @@
 #include "../../video/gles2/GLES2DriverTestSupport.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CCameraSceneNode.h"
+#include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CMesh.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/scene/CMeshSceneNode.h"
@@ -333,6 +334,59 @@ inline void expectCoverage(const testsupport::GlesContext& context, const SCover
     EXPECT_EQ(mismatch.Missing, 0) << c.Id;
     EXPECT_EQ(mismatch.Unexpected, 0) << c.Id;
     EXPECT_GT(mismatch.Covered, 1000) << c.Id;
+}
+
+// The red channel at the centres of the cube's faces +x and -z.
+struct SFaceBrightness {
+    int PlusX = 0;
+    int MinusZ = 0;
+};
+struct SLitFaces {
+    SFaceBrightness Before;  // the light node at (4, 0, 0), beside +x
+    SFaceBrightness After;   // moved to (0, 0, -4), before -z
+};
+
+// The "corner" case's cube with the material under a white point light node and an ambient
+// light of 0.2, drawn twice: the light node moves between the frames, the light itself is never
+// touched.
+inline SLitFaces drawLitCubeTwice(const testsupport::GlesContext& context,
+                                  video::IVideoDriver& driver,
+                                  const intrusive_ptr<video::CMaterial>& material)
+{
+    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(driver);
+    manager->setAmbientLight(video::SColorf(0.2f, 0.2f, 0.2f, 1));
+    const SCoverageCase c = ProjectionModel::coverageCase("corner");
+    addCamera(*manager, c.Camera, c.Target);
+    addMeshNode(*manager, cubeMesh(driver, c.CubeSize, {material}));
+    auto* light = new scene::CLightSceneNode(-1, {4, 0, 0}, video::SColorf(1, 1, 1, 1), 100);
+    manager->getRootSceneNode()->addChild(light);
+    light->drop();
+    const auto plusX = ProjectionModel::faceCentre("corner", "+x");
+    const auto minusZ = ProjectionModel::faceCentre("corner", "-z");
+    const auto drawFrame = [&] {
+        manager->update(0, false);
+        driver.setClearColor(video::SColor(0, 0, 0, 255));
+        driver.clearBuffers(3);
+        manager->drawAll();
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+        return SFaceBrightness{int(context.pixel(plusX.first, plusX.second) >> 24),
+                               int(context.pixel(minusZ.first, minusZ.second) >> 24)};
+    };
+    SLitFaces faces;
+    faces.Before = drawFrame();
+    light->setPosition(V3(0, 0, -4));
+    faces.After = drawFrame();
+    return faces;
+}
+
+// The face beside the light is lit fully, the one turned away shows the ambient light alone
+// (0.2 of white).
+inline void expectLitFaces(const SLitFaces& faces)
+{
+    EXPECT_GT(faces.Before.PlusX, 240);
+    EXPECT_NEAR(faces.Before.MinusZ, 51, 2);
+    EXPECT_NEAR(faces.After.PlusX, 51, 2);
+    EXPECT_GT(faces.After.MinusZ, 240);
 }
 
 }  // namespace scenegltest

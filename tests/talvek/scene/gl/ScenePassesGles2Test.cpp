@@ -97,6 +97,13 @@ TEST_F(ScenePassesOnGles2, TheSolidHidesTheSkyBoxAndTheBlendCoversBoth)
     for (const auto& p : pixels)
         EXPECT_TRUE(gles2test::near(context.pixel(p.x, p.y), p.expected, 2))
             << p.where << ": 0x" << std::hex << context.pixel(p.x, p.y);
+
+    // The lists are emptied and reused and every state put back: the next frame is the same.
+    const std::vector<std::uint8_t> first = context.readPixels();
+    scene.Log.clear();
+    drawFrame(*driver, *scene.Manager);
+    EXPECT_EQ(scene.Log, (CallLog{"solid", "sky", "shadow", "blend"}));
+    EXPECT_TRUE(context.readPixels() == first);
 }
 
 TEST_F(ScenePassesOnGles2, TheDepthRangeAndColourMaskAreBackAfterTheFrame)
