@@ -8,13 +8,14 @@ Usage: projection_model.py OUTDIR
 Writes OUTDIR/cases.txt, one case a line:
 
     coverage <id> <orientation> <width> <height> <fovy> <near> <far> <camera x y z>
-             <target x y z> <cube size>
+             <target x y z> <cube size> <node position x y z> <node scale x y z>
     face <id> <face> <x> <y>
 
 and OUTDIR/<id>.mask, one byte a pixel, bottom row first (as glReadPixels gives them): 1 where
 the pixel's centre lies more than a pixel inside the cube's outline, 0 where it lies more than a
 pixel outside, 2 on the edge between. A face line gives the pixel of the centre of a face seen
-by the camera ("+x", "-z", ...). The camera's Aspect is width / height.
+by the camera ("+x", "-z", ...). The cube of edges <cube size> is centred on its node, which
+scales and then moves it. The camera's Aspect is width / height.
 """
 
 import os
@@ -25,13 +26,18 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from frustum_model import look_at, perspective  # noqa: E402
 
+STILL = ((0.0, 0.0, 0.0), (1.0, 1.0, 1.0))
 CASES = [
-    # id, orientation, width, height, fovy, near, far, camera, target, cube size
-    ("front", 0, 800, 480, 1.2566371, 1.0, 3000.0, (0.0, 0.0, -3.0), (0.0, 0.0, 0.0), 1.0),
-    ("corner", 0, 800, 480, 1.2566371, 1.0, 3000.0, (2.0, 1.5, -3.0), (0.0, 0.0, 0.0), 1.0),
+    # id, orientation, width, height, fovy, near, far, camera, target, cube size, node
+    ("front", 0, 800, 480, 1.2566371, 1.0, 3000.0, (0.0, 0.0, -3.0), (0.0, 0.0, 0.0), 1.0, STILL),
+    ("corner", 0, 800, 480, 1.2566371, 1.0, 3000.0, (2.0, 1.5, -3.0), (0.0, 0.0, 0.0), 1.0, STILL),
     ("corner-turned", 1, 800, 480, 1.2566371, 1.0, 3000.0, (2.0, 1.5, -3.0), (0.0, 0.0, 0.0),
-     1.0),
-    ("off-centre", 0, 800, 480, 0.9, 0.5, 100.0, (1.0, -0.5, -4.0), (0.6, 0.2, 0.0), 1.5),
+     1.0, STILL),
+    ("off-centre", 0, 800, 480, 0.9, 0.5, 100.0, (1.0, -0.5, -4.0), (0.6, 0.2, 0.0), 1.5, STILL),
+    ("moved", 0, 800, 480, 1.2566371, 1.0, 3000.0, (0.5, 1.0, -4.0), (0.0, 0.0, 0.0), 1.0,
+     ((0.8, -0.4, 1.0), (1.5, 0.5, 1.0))),
+    ("moved-turned", 1, 800, 480, 1.2566371, 1.0, 3000.0, (0.5, 1.0, -4.0), (0.0, 0.0, 0.0), 1.0,
+     ((0.8, -0.4, 1.0), (1.5, 0.5, 1.0))),
 ]
 
 FACES = {"+x": (1, 0, 0), "-x": (-1, 0, 0), "+y": (0, 1, 0), "-y": (0, -1, 0),
@@ -110,20 +116,21 @@ def coverage(outline, width, height):
 def main():
     out = sys.argv[1]
     lines = []
-    for (name, o, width, height, fovy, near, far, camera, target, size) in CASES:
+    for (name, o, width, height, fovy, near, far, camera, target, size, node) in CASES:
+        position, scale = np.array(node[0]), np.array(node[1])
         view = orient_view(look_at(camera, target, np.array([0.0, 1.0, 0.0])), o)
         projection = orient_projection(perspective(fovy, width / height, near, far), o)
         view_projection = view @ projection
         half = size / 2
         corners = np.array([(x, y, z) for x in (-half, half) for y in (-half, half)
-                            for z in (-half, half)])
+                            for z in (-half, half)]) * scale + position
         outline = hull(to_pixels(corners, view_projection, width, height))
         coverage(outline, width, height).tofile(os.path.join(out, name + ".mask"))
-        lines.append("coverage %s %d %d %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g" %
-                     ((name, o, width, height, fovy, near, far) + tuple(camera) + tuple(target) +
-                      (size,)))
+        lines.append("coverage %s %d %d %d" % (name, o, width, height) +
+                     " %.9g" * 16 % ((fovy, near, far) + tuple(camera) + tuple(target) + (size,) +
+                                     tuple(position) + tuple(scale)))
         for face, normal in FACES.items():
-            centre = np.array(normal, float) * half
+            centre = np.array(normal, float) * half * scale + position
             if np.dot(np.array(camera) - centre, normal) <= 0:
                 continue
             x, y = to_pixels(centre[None, :], view_projection, width, height)[0]

@@ -16,7 +16,7 @@ TEST_F(MeshNodeOnGles1, ACubeCoversThePixelsOfItsProjectedCorners)
     const intrusive_ptr<video::CMaterial> unlit = unlitMaterial(*driver);
     ASSERT_TRUE(unlit);
     const std::vector<SCoverageCase> cases = coverageCases();
-    ASSERT_EQ(cases.size(), 4u);
+    ASSERT_EQ(cases.size(), 6u);
     for (const SCoverageCase& c : cases) {
         SCOPED_TRACE(c.Id);
         drawCoverageFrame(*driver, c, unlit);

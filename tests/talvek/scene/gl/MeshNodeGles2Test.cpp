@@ -18,7 +18,7 @@ TEST_F(MeshNodeOnGles2, ACubeCoversThePixelsOfItsProjectedCorners)
         colorMaterial(*driver, "white", WORLD_VERTEX, video::SColor(255, 255, 255, 255));
     ASSERT_TRUE(white);
     const std::vector<SCoverageCase> cases = coverageCases();
-    ASSERT_EQ(cases.size(), 4u);
+    ASSERT_EQ(cases.size(), 6u);
     for (const SCoverageCase& c : cases) {
         SCOPED_TRACE(c.Id);
         ASSERT_EQ(c.Width, context.options().width);

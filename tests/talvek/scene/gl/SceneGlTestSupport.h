@@ -210,7 +210,8 @@ inline scene::CCameraSceneNode* addCamera(scene::CSceneManager& manager, const V
     return camera;
 }
 
-// One case of the projection model: a camera over a cube of edges CubeSize at the origin.
+// One case of the projection model: a camera over a cube of edges CubeSize on a node that scales
+// and moves it.
 struct SCoverageCase {
     std::string Id;
     int Orientation = 0;
@@ -222,6 +223,8 @@ struct SCoverageCase {
     V3 Camera;
     V3 Target;
     float CubeSize = 0;
+    V3 NodePosition;
+    V3 NodeScale;
 };
 
 class ProjectionModel : public videotest::ReferenceModelTest<ProjectionModel> {
@@ -236,7 +239,8 @@ public:
             SCoverageCase c;
             in >> c.Id >> c.Orientation >> c.Width >> c.Height >> c.Fovy >> c.Near >> c.Far >>
                 c.Camera.X >> c.Camera.Y >> c.Camera.Z >> c.Target.X >> c.Target.Y >> c.Target.Z >>
-                c.CubeSize;
+                c.CubeSize >> c.NodePosition.X >> c.NodePosition.Y >> c.NodePosition.Z >>
+                c.NodeScale.X >> c.NodeScale.Y >> c.NodeScale.Z;
             EXPECT_FALSE(in.fail()) << line;
             found.push_back(c);
         }
@@ -318,7 +322,9 @@ inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& 
     camera->setFOV(c.Fovy);
     camera->setNearValue(c.Near);
     camera->setFarValue(c.Far);
-    addMeshNode(*manager, cubeMesh(driver, c.CubeSize, {material}));
+    scene::CMeshSceneNode* cube = addMeshNode(*manager, cubeMesh(driver, c.CubeSize, {material}));
+    cube->setPosition(c.NodePosition);
+    cube->setScale(c.NodeScale);
     manager->update(0, false);
     driver.setClearColor(video::SColor(0, 0, 0, 255));
     driver.clearBuffers(3);
