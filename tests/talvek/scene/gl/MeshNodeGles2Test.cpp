@@ -15,7 +15,7 @@ TEST_F(MeshNodeOnGles2, ACubeCoversThePixelsOfItsProjectedCorners)
 {
     REQUIRE_GLES2_DRIVER(context, driver);
     const intrusive_ptr<video::CMaterial> white =
-        colorMaterial(*driver, "white", WORLD_VERTEX, video::SColor(255, 255, 255, 255));
+        colorMaterial(*driver, "white", FLAT_VERTEX, video::SColor(255, 255, 255, 255));
     ASSERT_TRUE(white);
     const std::vector<SCoverageCase> cases = coverageCases();
     ASSERT_EQ(cases.size(), 6u);
@@ -33,9 +33,9 @@ TEST_F(MeshNodeOnGles2, ABlendedBufferIsDrawnOverTheOpaqueOneBehindIt)
 {
     REQUIRE_GLES2_DRIVER(context, driver);
     const intrusive_ptr<video::CMaterial> green = colorMaterial(
-        *driver, "green", WORLD_VERTEX, video::SColor(0, 255, 0, 128), alphaBlending());
+        *driver, "green", FLAT_VERTEX, video::SColor(0, 255, 0, 128), alphaBlending());
     const intrusive_ptr<video::CMaterial> red =
-        colorMaterial(*driver, "red", WORLD_VERTEX, video::SColor(255, 0, 0, 255));
+        colorMaterial(*driver, "red", FLAT_VERTEX, video::SColor(255, 0, 0, 255));
     ASSERT_TRUE(green && red);
     const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(*driver);
     const SCoverageCase c = coverageCase("front");

@@ -48,16 +48,9 @@ inline intrusive_ptr<scene::CSceneManager> makeSceneManager(video::IVideoDriver&
 // Positions taken as clip coordinates, whatever the transforms.
 constexpr const char* CLIP_SPACE_VERTEX = "attribute vec4 position;\n"
                                           "void main() { gl_Position = position; }\n";
-// Positions through the driver's world, view and projection.
-constexpr const char* WORLD_VERTEX =
-    "attribute vec4 position;\n"
-    "uniform mat4 WorldViewProjection;\n"
-    "void main() { gl_Position = WorldViewProjection * position; }\n";
-
-// One colour, the material's parameter 0 ("tint"). A program needs a uniform to link.
-constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
-                                      "uniform vec4 tint;\n"
-                                      "void main() { gl_FragColor = tint; }\n";
+using gles2test::FLAT_VERTEX;
+// A program needs a uniform to link: the colour is one.
+using gles2test::TINT_FRAGMENT;
 
 // Source-alpha blending; the depth test and mask stay the defaults (on).
 inline video::detail::renderpass::SRenderState alphaBlending()

@@ -31,6 +31,16 @@ inline boost::intrusive_ptr<COpenGLES2Driver> makeDriver(const testsupport::Gles
     return driver;
 }
 
+// Positions through the driver's world, view and projection.
+constexpr const char* FLAT_VERTEX =
+    "attribute vec4 position;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "void main() { gl_Position = WorldViewProjection * position; }\n";
+// One colour, the uniform "tint".
+constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
+                                      "uniform vec4 tint;\n"
+                                      "void main() { gl_FragColor = tint; }\n";
+
 // A material parameter of a test renderer: its name, type, value type and array size.
 struct SParameter {
     const char* Name;
