@@ -42,7 +42,7 @@ TEST_F(MeshNodeOnGles2, ABlendedBufferIsDrawnOverTheOpaqueOneBehindIt)
     addCamera(*manager, c.Camera, c.Target);
     // The blended cube comes first and encloses the opaque one: drawn in buffer order, it would
     // hide the red cube behind its depth.
-    const intrusive_ptr<scene::CMesh> mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh());
+    const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh());
     mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.5f)->getMeshBuffer(0),
                         green, nullptr);
     mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.0f)->getMeshBuffer(0), red,

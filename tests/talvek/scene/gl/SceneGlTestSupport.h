@@ -1,8 +1,8 @@
 // What the tests of the scene graph on the real GL drivers share: a scene manager over a driver on
-// the headless context, materials of the renderer builder over small GLSL shaders and an unlit
-// fixed-function one, rectangles in clip space
-// that test nodes draw in the pass they register in, cube mesh nodes, and the numpy projection
-// model (projection_model.py) with the pixels it predicts.
+// the headless context, materials of the renderer builder over small GLSL shaders and
+// fixed-function ones, rectangles in clip space that test nodes draw in the pass they register
+// in, camera, cube and light nodes, and the numpy projection model (projection_model.py) with the
+// pixels it predicts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -171,7 +171,7 @@ inline intrusive_ptr<scene::CMesh>
 cubeMesh(video::IVideoDriver& driver, float size,
          const std::vector<intrusive_ptr<video::CMaterial>>& materials)
 {
-    const intrusive_ptr<scene::CMesh> mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh());
+    const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh());
     for (const intrusive_ptr<video::CMaterial>& material : materials) {
         const intrusive_ptr<scene::CMesh> cube = scene::createCubeMesh(kCubeMask, &driver, size);
         if (!cube)
