@@ -3,11 +3,15 @@
 that what the tests count through the engine's entry-point table is also what reached GL.
 
   apitrace_calls.py BINARY FILTER [--count NAME=N]... [--deletes CREATE:DELETE]...
+                    [--in-order CALL]...
 
 --count NAME=N        the trace holds exactly N calls of NAME
 --deletes CREATE:DELETE
                       every GL name CREATE returned (glCreateProgram) or generated
                       (glGenTextures) is later passed to DELETE
+--in-order CALL       the trace holds calls starting with each CALL text, as apitrace dumps
+                      them ("glDepthRangef(n = 0, f = 1)", "glDrawElements("), in the order
+                      given; other calls may come between
 """
 import argparse
 import os
@@ -61,6 +65,7 @@ def main():
     parser.add_argument("filter")
     parser.add_argument("--count", action="append", default=[])
     parser.add_argument("--deletes", action="append", default=[])
+    parser.add_argument("--in-order", action="append", default=[])
     args = parser.parse_args()
 
     calls = trace_calls(args.binary, args.filter)
@@ -85,6 +90,16 @@ def main():
         missing = sorted(made - gone)
         if missing:
             failures.append("%s names never passed to %s: %s" % (create, delete, missing))
+    if args.in_order:
+        texts = ["%s(%s)" % (name, arguments) for name, arguments, _ in calls]
+        position = 0
+        for expected in args.in_order:
+            while position < len(texts) and not texts[position].startswith(expected):
+                position += 1
+            if position == len(texts):
+                failures.append("no %s after the calls before it in order" % expected)
+                break
+            position += 1
     if failures:
         sys.exit("\n".join(failures))
 

@@ -23,14 +23,6 @@ using testsupport::GLCallCounter;
 
 namespace {
 
-constexpr const char* FLAT_VERTEX =
-    "attribute vec4 position;\n"
-    "uniform mat4 WorldViewProjection;\n"
-    "void main() { gl_Position = WorldViewProjection * position; }\n";
-constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
-                                      "uniform vec4 tint;\n"
-                                      "void main() { gl_FragColor = tint; }\n";
-
 const GLubyte* fakeVersionOneOne(GLenum name)
 {
     if (name == GL_VERSION)

@@ -23,6 +23,16 @@ makeDriver(const testsupport::GlesContext& context)
     return gldrivertest::makeDriver(context.options().width, context.options().height);
 }
 
+// Positions through the driver's world, view and projection.
+constexpr const char* FLAT_VERTEX =
+    "attribute vec4 position;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "void main() { gl_Position = WorldViewProjection * position; }\n";
+// One colour, the uniform "tint".
+constexpr const char* TINT_FRAGMENT = "precision mediump float;\n"
+                                      "uniform vec4 tint;\n"
+                                      "void main() { gl_FragColor = tint; }\n";
+
 // Position (x, y, z) and a texture coordinate, interleaved.
 struct SQuadVertex {
     float X, Y, Z, U, V;
