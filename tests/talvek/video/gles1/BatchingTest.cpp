@@ -1,0 +1,147 @@
+// Run-time batching on the OpenGL ES 1.1 driver: fifty small meshes over lit, colour-material
+// and unlit materials give the same image with batching on as off (edge pixels aside, where the
+// world transform applied on the CPU may round a coverage decision the other way), from a few
+// glDrawElements instead of one per mesh.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "BatchingScene.h"
+#include "Gles1TestSupport.h"
+#include "testsupport/talvek/GLCallCounter.h"
+
+namespace gles1test {
+namespace {
+
+using gles1batching::CMeshScene;
+using gles1batching::EMaterialKind;
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 480;
+
+// Ten meshes a row: two lit materials of equal colours (ambient apart from diffuse), a lit one
+// whose ambient equals its diffuse (its batch takes colour material), colour-material meshes,
+// then two rows of unlit ones over five diffuse colours, with and without vertex colours.
+// Expected batches: the first row; the second and third (the colour-material batch takes both);
+// the unlit rows.
+void buildFiftyMeshes(CMeshScene& scene)
+{
+    const SColor warm(200, 180, 160, 255), shade(40, 40, 60, 255), green(150, 200, 120, 255);
+    const int lit[2] = {scene.addMaterial(EMaterialKind::Lit, warm, shade),
+                        scene.addMaterial(EMaterialKind::Lit, warm, shade)};
+    const int litEqual = scene.addMaterial(EMaterialKind::Lit, green, green);
+    const int tracking = scene.addMaterial(EMaterialKind::ColourMaterial, warm);
+    int unlit[5];
+    for (int i = 0; i < 5; ++i)
+        unlit[i] = scene.addMaterial(EMaterialKind::Unlit, SColor(50 * i, 255 - 40 * i, 90, 255));
+    for (int i = 0; i < 50; ++i) {
+        const int row = i / 10, column = i % 10;
+        int material = unlit[i % 5];
+        if (row == 0)
+            material = lit[i % 2];
+        else if (row == 1)
+            material = litEqual;
+        else if (row == 2)
+            material = tracking;
+        ASSERT_GE(material, 0) << "mesh " << i;
+        scene.addMesh(material, -0.9f + 0.2f * column, -0.8f + 0.4f * row,
+                      0.06f + 0.002f * float(i % 7), 0.3f * float(i % 5 - 2), i % 2 == 0);
+    }
+}
+constexpr std::uint64_t kBatches = 3;
+
+struct SFrame {
+    std::vector<std::uint8_t> Pixels;
+    std::uint64_t DrawElements;
+};
+
+SFrame drawFrame(CMeshScene& scene, testsupport::GlesContext& context, bool batching)
+{
+    testsupport::GLCallCounter counter;
+    scene.draw(batching);
+    SFrame frame{{}, counter.count("glDrawElements")};
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    frame.Pixels = context.readPixels();
+    return frame;
+}
+
+// Pixels of `actual` that differ from `expected` by more than one step in a channel, not
+// counting edge pixels: those whose 3 x 3 neighbourhood in `expected` is not one colour.
+int differingInnerPixels(const std::vector<std::uint8_t>& expected,
+                         const std::vector<std::uint8_t>& actual)
+{
+    if (expected.size() != actual.size() || expected.size() != std::size_t(kWidth * kHeight * 4))
+        return -1;
+    const auto at = [](const std::vector<std::uint8_t>& p, int x, int y, int c) {
+        return int(p[(std::size_t(y) * kWidth + std::size_t(x)) * 4 + std::size_t(c)]);
+    };
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            bool differs = false;
+            for (int c = 0; c < 4; ++c)
+                differs = differs || std::abs(at(expected, x, y, c) - at(actual, x, y, c)) > 1;
+            if (!differs)
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight)
+                        continue;
+                    for (int c = 0; c < 4; ++c)
+                        edge = edge || at(expected, nx, ny, c) != at(expected, x, y, c);
+                }
+            differing += edge ? 0 : 1;
+        }
+    return differing;
+}
+
+int litPixels(const std::vector<std::uint8_t>& pixels)
+{
+    int lit = 0;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
+        lit += pixels[i] | pixels[i + 1] | pixels[i + 2] ? 1 : 0;
+    return lit;
+}
+
+TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    CMeshScene scene(*driver);
+    ASSERT_TRUE(scene.ready());
+    buildFiftyMeshes(scene);
+    ASSERT_EQ(scene.meshCount(), 50u);
+
+    const SFrame direct = drawFrame(scene, context, false);
+    EXPECT_EQ(direct.DrawElements, 50u);
+    // Each quad covers about 25 x 30 pixels.
+    EXPECT_GT(litPixels(direct.Pixels), 50 * 500);
+
+    // Twice: the second frame fills the other batch buffer.
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        const SFrame batched = drawFrame(scene, context, true);
+        EXPECT_EQ(batched.DrawElements, kBatches);
+        EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
+    }
+}
+
+// The counts without pixels, for the trace of the calls that reached GL.
+TEST(Gles1Batching, DrawCallsOfOneFrameOffThenOn)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    CMeshScene scene(*driver);
+    ASSERT_TRUE(scene.ready());
+    buildFiftyMeshes(scene);
+    testsupport::GLCallCounter counter;
+    scene.draw(false);
+    EXPECT_EQ(counter.count("glDrawElements"), 50u);
+    counter.reset();
+    scene.draw(true);
+    EXPECT_EQ(counter.count("glDrawElements"), kBatches);
+}
+
+}  // namespace
+}  // namespace gles1test
