@@ -52,7 +52,7 @@ struct SFrame {
                 const int n = m * kDrawsPerMaterial + i;
                 scene->addMesh(material, -0.95f + 0.05f * float(n % 40),
                                -0.95f + 0.075f * float(n / 40), 0.02f, 0.1f * float(n % 7 - 3),
-                               n % 2 == 0);
+                               gles1batching::EMeshStreams(n % 3));
             }
         }
         ready = true;

@@ -1,16 +1,19 @@
 // Many small meshes for run-time batching on the OpenGL ES 1.1 driver: quads of four vertices
-// (positions, normals, corner colours in client memory), each under its own world transform
-// and one of a few fixed-function materials (lit, lit with colour material, unlit), drawn
+// (positions, normals, corner colours, texture coordinates in client memory), each under its
+// own world transform and one of a few fixed-function materials (lit, lit with colour
+// material, unlit, unlit over a checker texture under a texture matrix), drawn
 // through the driver's material path with batching on or off. Shared by the batching tests and
 // the batching benchmark, so it needs no test framework. Renderer thread only; the driver must
 // outlive the scene.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "talvek/video/CFixedGLShaderManager.h"
+#include "talvek/video/CImage.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
@@ -23,21 +26,27 @@ namespace gles1batching {
 using namespace talvek;
 using namespace talvek::video;
 
-enum class EMaterialKind { Lit, ColourMaterial, Unlit };
+enum class EMaterialKind { Lit, ColourMaterial, Unlit, Textured };
+// Float positions without or with the corner colours, or 16-bit positions with the quantised
+// flag (scale and offset to the same corners) and no colours.
+enum class EMeshStreams { Plain, Coloured, Quantised };
 
 struct SQuadVertex {
     float X, Y, Z;
     float NX, NY, NZ;
     SColor Color;
+    float U, V;
 };
 
 // Corner colours as far apart as the lighting lets them be told apart.
 inline const SQuadVertex kQuad[4] = {
-    {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(255, 64, 32, 255)},
-    {1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(32, 255, 64, 255)},
-    {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(64, 32, 255, 255)},
-    {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(255, 255, 255, 255)}};
+    {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(255, 64, 32, 255), 0.0f, 0.0f},
+    {1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(32, 255, 64, 255), 1.0f, 0.0f},
+    {1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(64, 32, 255, 255), 1.0f, 1.0f},
+    {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, SColor(255, 255, 255, 255), 0.0f, 1.0f}};
 inline const std::uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+// The corners again as x * 0.5 - 1 (a padded stride keeps every vertex aligned).
+inline const std::int16_t kQuantisedQuad[16] = {0, 0, 0, 0, 4, 0, 0, 0, 4, 4, 0, 0, 0, 4, 0, 0};
 
 class CMeshScene {
 public:
@@ -56,27 +65,38 @@ public:
         orientation[9] = 0.0f;
         orientation[10] = 0.8f;
         m_light->setAbsoluteTransformation(orientation);
-        m_plain = streams(false);
-        m_coloured = streams(true);
+        m_checker = checkerTexture();
+        m_quantisedPositions =
+            driver.createBuffer(EBT_VERTEX, EBU_CLIENT, sizeof(kQuantisedQuad),
+                                const_cast<std::int16_t*>(kQuantisedQuad), false);
+        for (unsigned i = 0; i < 3; ++i)
+            m_streams[i] = streams(EMeshStreams(i));
     }
 
-    bool ready() const { return m_vertices && m_indices && m_plain && m_coloured; }
+    bool ready() const
+    {
+        return m_indices && m_checker && m_streams[0] && m_streams[1] && m_streams[2];
+    }
 
-    // A material of its own renderer; lit kinds take the two colours, the unlit one the
-    // diffuse only. Returns its number, or -1 when it cannot be made.
-    int addMaterial(EMaterialKind kind, SColor diffuse, SColor ambient = SColor(0, 0, 0, 255))
+    // A material of its own renderer; lit kinds take the two colours, the unlit ones the
+    // diffuse only, the textured one the checker texture too, its coordinates scaled by
+    // `textureScale` through the texture matrix. Returns its number, or -1 when it cannot be
+    // made.
+    int addMaterial(EMaterialKind kind, SColor diffuse, SColor ambient = SColor(0, 0, 0, 255),
+                    float textureScale = 1.0f)
     {
         SFixedGLShaderVertexState vertex;
         vertex.setShadeModel(ESM_SMOOTH);
-        if (kind != EMaterialKind::Unlit) {
+        if (kind == EMaterialKind::Lit || kind == EMaterialKind::ColourMaterial) {
             vertex.setLightCount(1);
             // World transforms scale the quads: the normals are made unit length again.
             vertex.setNormalizeEnable(true);
             vertex.setColorMaterialEnable(kind == EMaterialKind::ColourMaterial);
         }
         auto* shaders = static_cast<CFixedGLShaderManager*>(m_driver.getShaderManager());
-        const boost::intrusive_ptr<IShader> shader =
-            shaders->createShader("", vertex, SFixedGLShaderFragmentState());
+        SFixedGLShaderFragmentState fragment;
+        fragment.setActiveUnitCount(kind == EMaterialKind::Textured ? 1 : 0);
+        const boost::intrusive_ptr<IShader> shader = shaders->createShader("", vertex, fragment);
         CMaterialRendererManager& renderers = *m_driver.getMaterialRendererManager();
         const std::string name = "batched" + std::to_string(m_materials.size());
         if (!shader || !renderers.beginMaterialRenderer(name.c_str(), true))
@@ -90,13 +110,20 @@ public:
         boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderers.getRenderer(id));
         setColor(*material, ESPT_DIFFUSE_COLOR, diffuse);
         setColor(*material, ESPT_AMBIENT_COLOR, ambient);
+        if (kind == EMaterialKind::Textured) {
+            const CMaterialRenderer& renderer = *material->getMaterialRenderer();
+            core::CMatrix4<float> scale;
+            scale[0] = scale[5] = textureScale;
+            material->setParameter(renderer.getParameterID(ESPT_TEXTURE_MATRIX, 0), scale);
+            material->setParameter(renderer.getParameterID(ESPT_TEXTURE, 0), 0, m_checker);
+        }
         m_materials.push_back(material);
         return int(m_materials.size() - 1);
     }
 
     // A quad of the given size, turned about the vertical axis, centred at (x, y) in clip
-    // space; with or without its corner colours.
-    void addMesh(int material, float x, float y, float size, float turn, bool coloured)
+    // space.
+    void addMesh(int material, float x, float y, float size, float turn, EMeshStreams streams)
     {
         core::CMatrix4<float> world;
         world.setRotationRadians(core::vector3d<float>(0.0f, turn, 0.0f));
@@ -104,7 +131,7 @@ public:
             for (int row = 0; row < 3; ++row)
                 world[column * 4 + row] *= size;
         world.setTranslation(core::vector3d<float>(x, y, -0.5f));
-        m_meshes.push_back(SMesh{std::size_t(material), world, coloured});
+        m_meshes.push_back(SMesh{std::size_t(material), world, streams});
     }
 
     std::size_t meshCount() const { return m_meshes.size(); }
@@ -125,7 +152,7 @@ public:
         for (const SMesh& mesh : m_meshes) {
             m_driver.setTransform(ETS_WORLD, mesh.World);
             m_driver.setMaterial(m_materials[mesh.Material], 0, nullptr);
-            m_driver.draw(mesh.Coloured ? m_coloured : m_plain, primitives);
+            m_driver.draw(m_streams[unsigned(mesh.Streams)], primitives);
         }
         m_driver.flush();
         m_driver.setOption(EDO_BATCHING, false);
@@ -135,7 +162,7 @@ private:
     struct SMesh {
         std::size_t Material;
         core::CMatrix4<float> World;
-        bool Coloured;
+        EMeshStreams Streams;
     };
 
     static void setColor(CMaterial& material, E_SHADER_PARAMETER_TYPE type, SColor color)
@@ -145,27 +172,58 @@ private:
             material.setParameterCvt(id, 0, color);
     }
 
-    boost::intrusive_ptr<CVertexStreams> streams(bool coloured) const
+    boost::intrusive_ptr<CVertexStreams> streams(EMeshStreams kind) const
     {
-        const unsigned mask = (1u << EVA_NORMAL) | (coloured ? 1u << EVA_COLOR0 : 0u);
+        const bool coloured = kind == EMeshStreams::Coloured;
+        const unsigned mask =
+            (1u << EVA_NORMAL) | (1u << EVA_TEXCOORD0) | (coloured ? 1u << EVA_COLOR0 : 0u);
         boost::intrusive_ptr<CVertexStreams> s = CVertexStreams::allocate(mask);
-        if (!s || !m_vertices)
+        if (!s || !m_vertices || !m_quantisedPositions)
             return nullptr;
         const unsigned stride = sizeof(SQuadVertex);
-        s->getStream(EVA_POSITION)->set(m_vertices, 0, EVAVT_FLOAT, 3, stride);
+        if (kind == EMeshStreams::Quantised) {
+            s->getStream(EVA_POSITION)->set(m_quantisedPositions, 0, EVAVT_SHORT, 3, 8);
+            s->getTransform(0).Scale = core::vector3d<float>(0.5f, 0.5f, 0.5f);
+            s->getTransform(0).Offset = core::vector3d<float>(-1.0f, -1.0f, 0.0f);
+            s->setFlag(CVertexStreams::EVSF_QUANTIZED_POSITION, true);
+        } else {
+            s->getStream(EVA_POSITION)->set(m_vertices, 0, EVAVT_FLOAT, 3, stride);
+        }
         s->getStream(EVA_NORMAL)->set(m_vertices, 12, EVAVT_FLOAT, 3, stride);
         if (coloured)
             s->getStream(EVA_COLOR0)->set(m_vertices, 24, EVAVT_UBYTE, 4, stride);
+        s->getStream(EVA_TEXCOORD0)->set(m_vertices, 28, EVAVT_FLOAT, 2, stride);
         s->setVertexCount(4);
         return s;
+    }
+
+    // 4 x 4 texels of two colours, sampled nearest and repeated, so that a coordinate off by
+    // a texel shows.
+    boost::intrusive_ptr<ITexture> checkerTexture() const
+    {
+        boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT)
+                                               CImage(ECF_R8G8B8A8, core::dimension2d<int>(4, 4)));
+        auto* texels = static_cast<unsigned char*>(image->getData());
+        for (int i = 0; i < 16; ++i) {
+            const SColor texel =
+                (i % 4 + i / 4) % 2 == 0 ? SColor(255, 230, 200, 255) : SColor(40, 60, 140, 255);
+            std::memcpy(texels + 4 * i, &texel, 4);
+        }
+        boost::intrusive_ptr<ITexture> texture = m_driver.createTexture(image, "checker", false);
+        if (texture) {
+            texture->setMinFilter(0);
+            texture->setMagFilter(0);
+        }
+        return texture;
     }
 
     COpenGLESDriver& m_driver;
     boost::intrusive_ptr<IBuffer> m_vertices;
     boost::intrusive_ptr<IBuffer> m_indices;
     boost::intrusive_ptr<CLight> m_light;
-    boost::intrusive_ptr<CVertexStreams> m_plain;
-    boost::intrusive_ptr<CVertexStreams> m_coloured;
+    boost::intrusive_ptr<ITexture> m_checker;
+    boost::intrusive_ptr<IBuffer> m_quantisedPositions;
+    boost::intrusive_ptr<CVertexStreams> m_streams[3];
     std::vector<boost::intrusive_ptr<CMaterial>> m_materials;
     std::vector<SMesh> m_meshes;
 };

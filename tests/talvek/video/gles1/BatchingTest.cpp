@@ -22,9 +22,10 @@ constexpr int kHeight = 480;
 
 // Ten meshes a row: two lit materials of equal colours (ambient apart from diffuse), a lit one
 // whose ambient equals its diffuse (its batch takes colour material), colour-material meshes,
-// then two rows of unlit ones over five diffuse colours, with and without vertex colours.
-// Expected batches: the first row; the second and third (the colour-material batch takes both);
-// the unlit rows.
+// then a row of unlit ones over five diffuse colours and one of textured ones whose texture
+// matrices scale their coordinates by 1 and 2; float positions with and without vertex colours
+// and quantised ones take turns. Expected batches: the first row; the second and third (the
+// colour-material batch takes both); the unlit row; the textured row.
 void buildFiftyMeshes(CMeshScene& scene)
 {
     const SColor warm(200, 180, 160, 255), shade(40, 40, 60, 255), green(150, 200, 120, 255);
@@ -35,6 +36,9 @@ void buildFiftyMeshes(CMeshScene& scene)
     int unlit[5];
     for (int i = 0; i < 5; ++i)
         unlit[i] = scene.addMaterial(EMaterialKind::Unlit, SColor(50 * i, 255 - 40 * i, 90, 255));
+    const int textured[2] = {
+        scene.addMaterial(EMaterialKind::Textured, SColor(255, 255, 255, 255), shade, 1.0f),
+        scene.addMaterial(EMaterialKind::Textured, SColor(200, 255, 160, 255), shade, 2.0f)};
     for (int i = 0; i < 50; ++i) {
         const int row = i / 10, column = i % 10;
         int material = unlit[i % 5];
@@ -44,12 +48,15 @@ void buildFiftyMeshes(CMeshScene& scene)
             material = litEqual;
         else if (row == 2)
             material = tracking;
+        else if (row == 4)
+            material = textured[i % 2];
         ASSERT_GE(material, 0) << "mesh " << i;
         scene.addMesh(material, -0.9f + 0.2f * column, -0.8f + 0.4f * row,
-                      0.06f + 0.002f * float(i % 7), 0.3f * float(i % 5 - 2), i % 2 == 0);
+                      0.06f + 0.002f * float(i % 7), 0.3f * float(i % 5 - 2),
+                      gles1batching::EMeshStreams(i % 3));
     }
 }
-constexpr std::uint64_t kBatches = 3;
+constexpr std::uint64_t kBatches = 4;
 
 struct SFrame {
     std::vector<std::uint8_t> Pixels;
@@ -126,6 +133,15 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
         EXPECT_EQ(batched.DrawElements, kBatches);
         EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
     }
+
+    // After a lost context the batches still draw what the meshes draw one by one (the
+    // checker, made from memory, has no file to come back from: both draw without it).
+    ASSERT_TRUE(context.loseContext());
+    ASSERT_TRUE(driver->reinitDriver());
+    const SFrame directAgain = drawFrame(scene, context, false);
+    const SFrame batchedAgain = drawFrame(scene, context, true);
+    EXPECT_EQ(batchedAgain.DrawElements, kBatches);
+    EXPECT_EQ(differingInnerPixels(directAgain.Pixels, batchedAgain.Pixels), 0);
 }
 
 // The counts without pixels, for the trace of the calls that reached GL.
