@@ -28,8 +28,10 @@ using namespace talvek::video;
 
 enum class EMaterialKind { Lit, ColourMaterial, Unlit, Textured };
 // Float positions without or with the corner colours, or 16-bit positions with the quantised
-// flag (scale and offset to the same corners) and no colours.
-enum class EMeshStreams { Plain, Coloured, Quantised };
+// flag (scale and offset to the same corners) and no colours; or the same square as a 5 x 5
+// grid of coloured vertices, too many for a batch to take.
+enum class EMeshStreams { Plain, Coloured, Quantised, Grid };
+constexpr unsigned kMeshStreamKinds = 4;
 
 struct SQuadVertex {
     float X, Y, Z;
@@ -65,17 +67,21 @@ public:
         orientation[9] = 0.0f;
         orientation[10] = 0.8f;
         m_light->setAbsoluteTransformation(orientation);
+        makeGrid();
         m_checker = checkerTexture();
         m_quantisedPositions =
             driver.createBuffer(EBT_VERTEX, EBU_CLIENT, sizeof(kQuantisedQuad),
                                 const_cast<std::int16_t*>(kQuantisedQuad), false);
-        for (unsigned i = 0; i < 3; ++i)
+        for (unsigned i = 0; i < kMeshStreamKinds; ++i)
             m_streams[i] = streams(EMeshStreams(i));
     }
 
     bool ready() const
     {
-        return m_indices && m_checker && m_streams[0] && m_streams[1] && m_streams[2];
+        for (const auto& s : m_streams)
+            if (!s)
+                return false;
+        return m_indices && m_gridIndices && m_checker;
     }
 
     // A material of its own renderer; lit kinds take the two colours, the unlit ones the
@@ -98,7 +104,7 @@ public:
         fragment.setActiveUnitCount(kind == EMaterialKind::Textured ? 1 : 0);
         const boost::intrusive_ptr<IShader> shader = shaders->createShader("", vertex, fragment);
         CMaterialRendererManager& renderers = *m_driver.getMaterialRendererManager();
-        const std::string name = "batched" + std::to_string(m_materials.size());
+        const std::string name = "batched" + std::to_string(renderers.getRendererCount());
         if (!shader || !renderers.beginMaterialRenderer(name.c_str(), true))
             return -1;
         renderers.beginTechnique("main", true);
@@ -148,11 +154,14 @@ public:
         m_driver.setTransform(ETS_PROJECTION, core::IdentityMatrix);
         m_driver.deleteAllDynamicLights();
         m_driver.addDynamicLight(m_light);
-        const CPrimitiveStream primitives(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
+        const CPrimitiveStream quad(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
+        const CPrimitiveStream grid(m_gridIndices, 0, unsigned(m_gridIndexData.size()), 0,
+                                    unsigned(m_gridVertexData.size()), EIT_16BIT, EPT_TRIANGLES);
         for (const SMesh& mesh : m_meshes) {
             m_driver.setTransform(ETS_WORLD, mesh.World);
             m_driver.setMaterial(m_materials[mesh.Material], 0, nullptr);
-            m_driver.draw(m_streams[unsigned(mesh.Streams)], primitives);
+            m_driver.draw(m_streams[unsigned(mesh.Streams)],
+                          mesh.Streams == EMeshStreams::Grid ? grid : quad);
         }
         m_driver.flush();
         m_driver.setOption(EDO_BATCHING, false);
@@ -174,11 +183,13 @@ private:
 
     boost::intrusive_ptr<CVertexStreams> streams(EMeshStreams kind) const
     {
-        const bool coloured = kind == EMeshStreams::Coloured;
+        const bool coloured = kind == EMeshStreams::Coloured || kind == EMeshStreams::Grid;
+        const boost::intrusive_ptr<IBuffer>& vertices =
+            kind == EMeshStreams::Grid ? m_gridVertices : m_vertices;
         const unsigned mask =
             (1u << EVA_NORMAL) | (1u << EVA_TEXCOORD0) | (coloured ? 1u << EVA_COLOR0 : 0u);
         boost::intrusive_ptr<CVertexStreams> s = CVertexStreams::allocate(mask);
-        if (!s || !m_vertices || !m_quantisedPositions)
+        if (!s || !vertices || !m_quantisedPositions)
             return nullptr;
         const unsigned stride = sizeof(SQuadVertex);
         if (kind == EMeshStreams::Quantised) {
@@ -187,14 +198,39 @@ private:
             s->getTransform(0).Offset = core::vector3d<float>(-1.0f, -1.0f, 0.0f);
             s->setFlag(CVertexStreams::EVSF_QUANTIZED_POSITION, true);
         } else {
-            s->getStream(EVA_POSITION)->set(m_vertices, 0, EVAVT_FLOAT, 3, stride);
+            s->getStream(EVA_POSITION)->set(vertices, 0, EVAVT_FLOAT, 3, stride);
         }
-        s->getStream(EVA_NORMAL)->set(m_vertices, 12, EVAVT_FLOAT, 3, stride);
+        s->getStream(EVA_NORMAL)->set(vertices, 12, EVAVT_FLOAT, 3, stride);
         if (coloured)
-            s->getStream(EVA_COLOR0)->set(m_vertices, 24, EVAVT_UBYTE, 4, stride);
-        s->getStream(EVA_TEXCOORD0)->set(m_vertices, 28, EVAVT_FLOAT, 2, stride);
-        s->setVertexCount(4);
+            s->getStream(EVA_COLOR0)->set(vertices, 24, EVAVT_UBYTE, 4, stride);
+        s->getStream(EVA_TEXCOORD0)->set(vertices, 28, EVAVT_FLOAT, 2, stride);
+        s->setVertexCount(kind == EMeshStreams::Grid ? unsigned(m_gridVertexData.size()) : 4u);
         return s;
+    }
+
+    void makeGrid()
+    {
+        constexpr int side = 5;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const float u = float(x) / (side - 1), v = float(y) / (side - 1);
+                const SColor color(std::uint32_t(255 * u), std::uint32_t(255 * v), 128, 255);
+                m_gridVertexData.push_back(
+                    {2 * u - 1, 2 * v - 1, 0.0f, 0.0f, 0.0f, 1.0f, color, u, v});
+            }
+        for (int y = 0; y + 1 < side; ++y)
+            for (int x = 0; x + 1 < side; ++x) {
+                const auto corner = [](int cx, int cy) { return std::uint16_t(cy * side + cx); };
+                for (std::uint16_t i : {corner(x, y), corner(x + 1, y), corner(x + 1, y + 1),
+                                        corner(x, y), corner(x + 1, y + 1), corner(x, y + 1)})
+                    m_gridIndexData.push_back(i);
+            }
+        m_gridVertices = m_driver.createBuffer(
+            EBT_VERTEX, EBU_CLIENT, unsigned(m_gridVertexData.size() * sizeof(SQuadVertex)),
+            m_gridVertexData.data(), false);
+        m_gridIndices =
+            m_driver.createBuffer(EBT_INDEX, EBU_CLIENT, unsigned(m_gridIndexData.size() * 2),
+                                  m_gridIndexData.data(), false);
     }
 
     // 4 x 4 texels of two colours, sampled nearest and repeated, so that a coordinate off by
@@ -223,7 +259,11 @@ private:
     boost::intrusive_ptr<CLight> m_light;
     boost::intrusive_ptr<ITexture> m_checker;
     boost::intrusive_ptr<IBuffer> m_quantisedPositions;
-    boost::intrusive_ptr<CVertexStreams> m_streams[3];
+    std::vector<SQuadVertex> m_gridVertexData;
+    std::vector<std::uint16_t> m_gridIndexData;
+    boost::intrusive_ptr<IBuffer> m_gridVertices;
+    boost::intrusive_ptr<IBuffer> m_gridIndices;
+    boost::intrusive_ptr<CVertexStreams> m_streams[kMeshStreamKinds];
     std::vector<boost::intrusive_ptr<CMaterial>> m_materials;
     std::vector<SMesh> m_meshes;
 };

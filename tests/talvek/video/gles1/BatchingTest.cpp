@@ -24,8 +24,10 @@ constexpr int kHeight = 480;
 // whose ambient equals its diffuse (its batch takes colour material), colour-material meshes,
 // then a row of unlit ones over five diffuse colours and one of textured ones whose texture
 // matrices scale their coordinates by 1 and 2; float positions with and without vertex colours
-// and quantised ones take turns. Expected batches: the first row; the second and third (the
-// colour-material batch takes both); the unlit row; the textured row.
+// and quantised ones take turns, and a lit and an unlit mesh of 25 vertices, too many to batch,
+// split their rows. Expected draws: the first row in two batches around its grid; the second
+// and third rows (the colour-material batch takes both); the unlit row in two around its grid;
+// the textured row.
 void buildFiftyMeshes(CMeshScene& scene)
 {
     const SColor warm(200, 180, 160, 255), shade(40, 40, 60, 255), green(150, 200, 120, 255);
@@ -51,12 +53,13 @@ void buildFiftyMeshes(CMeshScene& scene)
         else if (row == 4)
             material = textured[i % 2];
         ASSERT_GE(material, 0) << "mesh " << i;
+        const auto streams = i == 5 || i == 35 ? gles1batching::EMeshStreams::Grid
+                                               : gles1batching::EMeshStreams(i % 3);
         scene.addMesh(material, -0.9f + 0.2f * column, -0.8f + 0.4f * row,
-                      0.06f + 0.002f * float(i % 7), 0.3f * float(i % 5 - 2),
-                      gles1batching::EMeshStreams(i % 3));
+                      0.06f + 0.002f * float(i % 7), 0.3f * float(i % 5 - 2), streams);
     }
 }
-constexpr std::uint64_t kBatches = 4;
+constexpr std::uint64_t kDrawsBatched = 8;
 
 struct SFrame {
     std::vector<std::uint8_t> Pixels;
@@ -130,7 +133,7 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         const SFrame batched = drawFrame(scene, context, true);
-        EXPECT_EQ(batched.DrawElements, kBatches);
+        EXPECT_EQ(batched.DrawElements, kDrawsBatched);
         EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
     }
 
@@ -140,8 +143,37 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
     ASSERT_TRUE(driver->reinitDriver());
     const SFrame directAgain = drawFrame(scene, context, false);
     const SFrame batchedAgain = drawFrame(scene, context, true);
-    EXPECT_EQ(batchedAgain.DrawElements, kBatches);
+    EXPECT_EQ(batchedAgain.DrawElements, kDrawsBatched);
     EXPECT_EQ(differingInnerPixels(directAgain.Pixels, batchedAgain.Pixels), 0);
+}
+
+// More quads than one batch buffer holds: a lit batch runs out of vertex bytes (28 a vertex,
+// 292 quads), an unlit one out of index bytes (341 quads); the batch is drawn and the rest goes
+// on in the other buffer.
+TEST(Gles1Batching, ABatchThatFillsItsBufferGoesOnInTheOther)
+{
+    const struct {
+        const char* what;
+        EMaterialKind kind;
+    } cases[] = {{"lit", EMaterialKind::Lit}, {"unlit", EMaterialKind::Unlit}};
+    REQUIRE_GLES1_DRIVER(context, driver);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeshScene scene(*driver);
+        ASSERT_TRUE(scene.ready());
+        const int material =
+            scene.addMaterial(c.kind, SColor(200, 180, 160, 255), SColor(40, 40, 60, 255));
+        ASSERT_GE(material, 0);
+        for (int i = 0; i < 360; ++i)
+            scene.addMesh(material, -0.95f + 0.1f * float(i % 20), -0.95f + 0.105f * float(i / 20),
+                          0.03f, 0.3f * float(i % 5 - 2), gles1batching::EMeshStreams(i % 3));
+        const SFrame direct = drawFrame(scene, context, false);
+        const SFrame batched = drawFrame(scene, context, true);
+        EXPECT_EQ(direct.DrawElements, 360u);
+        EXPECT_EQ(batched.DrawElements, 2u);
+        EXPECT_GT(litPixels(direct.Pixels), 360 * 60);
+        EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
+    }
 }
 
 // The counts without pixels, for the trace of the calls that reached GL.
@@ -156,7 +188,7 @@ TEST(Gles1Batching, DrawCallsOfOneFrameOffThenOn)
     EXPECT_EQ(counter.count("glDrawElements"), 50u);
     counter.reset();
     scene.draw(true);
-    EXPECT_EQ(counter.count("glDrawElements"), kBatches);
+    EXPECT_EQ(counter.count("glDrawElements"), kDrawsBatched);
 }
 
 }  // namespace
