@@ -1,7 +1,8 @@
 // Run-time batching on the OpenGL ES 1.1 driver: fifty small meshes over lit, colour-material
 // and unlit materials give the same image with batching on as off (edge pixels aside, where the
 // world transform applied on the CPU may round a coverage decision the other way), from a few
-// glDrawElements instead of one per mesh.
+// glDrawElements instead of one per mesh; so do meshes too large to batch between them, batches
+// that fill their buffer, and batches after a lost context.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -121,7 +122,7 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
     REQUIRE_GLES1_DRIVER(context, driver);
     CMeshScene scene(*driver);
     ASSERT_TRUE(scene.ready());
-    buildFiftyMeshes(scene);
+    ASSERT_NO_FATAL_FAILURE(buildFiftyMeshes(scene));
     ASSERT_EQ(scene.meshCount(), 50u);
 
     const SFrame direct = drawFrame(scene, context, false);
@@ -182,7 +183,7 @@ TEST(Gles1Batching, DrawCallsOfOneFrameOffThenOn)
     REQUIRE_GLES1_DRIVER(context, driver);
     CMeshScene scene(*driver);
     ASSERT_TRUE(scene.ready());
-    buildFiftyMeshes(scene);
+    ASSERT_NO_FATAL_FAILURE(buildFiftyMeshes(scene));
     testsupport::GLCallCounter counter;
     scene.draw(false);
     EXPECT_EQ(counter.count("glDrawElements"), 50u);
