@@ -396,6 +396,10 @@ void Application::DrawIntBackground(int unloaded, int reloaded, bool complete)
     frame.reloaded = reloaded;
     frame.complete = complete;
     m_background.DrawIntBackground(frame);
+    // The background's raw GL calls went past the driver: its record of the GL state (the clear
+    // colour first of all) is sent again, so that the next frame draws as the driver believes.
+    if (m_driver)
+        m_driver->restoreShadowState();
 }
 
 void Application::DeinitIntBackground()

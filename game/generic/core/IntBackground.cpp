@@ -151,8 +151,15 @@ void IntBackground::DrawIntBackground(const Frame& frame)
     glEnableVertexAttribArray(1);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(m_samplerLocation, 0);
-    if (frame.unloaded < kLeastTexturesShown || !m_backgroundTexture)
-        return;
+    if (frame.unloaded >= kLeastTexturesShown && m_backgroundTexture)
+        drawPictures(frame);
+    // The arrays point into this frame's stack: no later draw may read them.
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+}
+
+void IntBackground::drawPictures(const Frame& frame)
+{
     const bool turned = frame.orientation == 1;
     // The 800 x 480 picture fills the lower left of its 1024 x 512 texture.
     static const float kScreen[12] = {-1, 1, -1, -1, 1, -1, -1, 1, 1, -1, 1, 1};

@@ -33,6 +33,9 @@ public:
     bool IsReady() const { return m_ready; }
 
 private:
+    // The picture and, when there is one, the bar over it.
+    void drawPictures(const Frame& frame);
+
     unsigned m_program = 0;
     int m_samplerLocation = -1;
     unsigned m_backgroundTexture = 0;

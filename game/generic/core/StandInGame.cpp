@@ -21,8 +21,9 @@ void StandInGame::Init(talvek::IDevice* device)
     for (int index = 0; index < kTextureCount; ++index) {
         char name[32];
         std::snprintf(name, sizeof name, "standin/texture%02d", index);
-        textures->addTexture(talvek::core::dimension2d<int>(kTextureSize, kTextureSize), name,
-                             talvek::video::ECF_R8G8B8A8, true);
+        // The texture manager has logged why; the next would fail alike.
+        if (!textures->getTexture(kTextureFile, name))
+            return;
     }
 }
 

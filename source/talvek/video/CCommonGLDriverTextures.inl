@@ -247,9 +247,9 @@ void CCommonGLDriver<D, F>::copyTexture(CGLTexture* texture, bool newUpload)
         return;
     }
     const E_COLOR_FORMAT format = image->getColorFormat();
-    const GLenum internalFormat = getGLInternalFormat(format, false);
-    const GLenum glFormat = getGLFormat(format);
-    const GLenum dataType = getGLDataType(format);
+    const GLenum internalFormat = self().getGLInternalFormat(format, false);
+    const GLenum glFormat = self().getGLFormat(format);
+    const GLenum dataType = self().getGLDataType(format);
     texture->setGLFormats(internalFormat, glFormat, dataType);
     setActiveTexture(uploadUnit);
     const core::dimension2d<int>& size = image->getDimension();

@@ -170,6 +170,11 @@ public:
     bool reinitDriver() override;
 
     // ---- The common template's layer ---------------------------------------------------------
+    // Where GL ES 1.1 maps pixel formats differently: no PVRTC and no stencil textures, depth
+    // textures only with frame-buffer objects, BGRA sources only with GL_EXT_read_format_bgra.
+    GLenum getGLInternalFormat(E_COLOR_FORMAT format, bool mipmapped) const;
+    GLenum getGLFormat(E_COLOR_FORMAT format) const;
+
     // Only contexts below version 2.0.
     bool doVersionCheck() { return this->getGLVersion() <= 199; }
     bool driverInit(const core::dimension2d<int>& windowSize);

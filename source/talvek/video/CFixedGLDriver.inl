@@ -156,6 +156,36 @@ template <class D> void CFixedGLDriver<D>::queryCapabilities(GLint stencilBits)
     this->m_maxColorAttachments = 1;
 }
 
+template <class D>
+GLenum CFixedGLDriver<D>::getGLInternalFormat(E_COLOR_FORMAT format, bool mipmapped) const
+{
+    switch (format) {
+    case ECF_PVRTC2_RGB:
+    case ECF_PVRTC2_RGBA:
+    case ECF_PVRTC4_RGB:
+    case ECF_PVRTC4_RGBA:
+    case ECF_S8:
+        return 0;
+    case ECF_D16:
+        return (this->m_featureBits & 0x800) ? GL_DEPTH_COMPONENT16 : 0;
+    default:
+        return Base::getGLInternalFormat(format, mipmapped);
+    }
+}
+
+template <class D> GLenum CFixedGLDriver<D>::getGLFormat(E_COLOR_FORMAT format) const
+{
+    switch (format) {
+    case ECF_A4R4G4B4:
+    case ECF_A8R8G8B8:
+        return this->hasExtension(EGLE_EXT_read_format_bgra) ? GL_BGRA_EXT : 0;
+    case ECF_D16:
+        return (this->m_featureBits & 0x800) ? GL_DEPTH_COMPONENT16 : 0;
+    default:
+        return Base::getGLFormat(format);
+    }
+}
+
 template <class D> std::uint16_t CFixedGLDriver<D>::queryMaxLightCount()
 {
     GLint lights = 0;

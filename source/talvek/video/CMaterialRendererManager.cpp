@@ -12,6 +12,8 @@
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/BakerMap.h"
+#include "talvek/video/CFixedGLShaderManager.h"
+#include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IShader.h"
@@ -906,19 +908,40 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
 
 // ---- Fallback ---------------------------------------------------------------------------------
 
+namespace {
+
+const char* const PinkGLSLVertexSource = "attribute highp   vec4 Vertex;\n"
+                                         "uniform   mediump mat4 WorldViewProjectionMatrix;\n"
+                                         "void main(void)\n"
+                                         "{\n"
+                                         "    gl_Position = WorldViewProjectionMatrix * Vertex;\n"
+                                         "}\n";
+const char* const PinkGLSLFragmentSource = "void main(void)\n"
+                                           "{\n"
+                                           "    gl_FragColor = vec4(0.8, 0.3, 0.5, 1.0);\n"
+                                           "}\n";
+
+}  // namespace
+
 boost::intrusive_ptr<IShader> CMaterialRendererManager::createPinkWireFrameShader()
 {
     IShaderManager* shaders = m_driver->getShaderManager();
     if (!shaders)
         return nullptr;
-    // The fixed-function (OpenGL ES 1.1) and GLSL (OpenGL ES 2.0) fallbacks come with their
-    // shader managers.
-    switch (m_driver->getDriverType()) {
-    case EDT_NULL:
+    // Types of bits 0 to 2 are the fixed-function (OpenGL ES 1.1) drivers, bits 3 and 4 the GLSL
+    // ones; each fallback comes from its own shader manager.
+    const unsigned type = m_driver->getDriverType();
+    if (type == EDT_NULL)
         return static_cast<CNullShaderManager*>(shaders)->createShader(PinkShaderName);
-    default:
-        return nullptr;
+    if (type & 0x7u) {
+        // The empty fixed-function state: unlit, untextured, coloured by its Diffuse Color.
+        return static_cast<CFixedGLShaderManager*>(shaders)->createShader(
+            PinkShaderName, SFixedGLShaderVertexState(), SFixedGLShaderFragmentState());
     }
+    if (type & 0x18u)
+        return static_cast<CGLSLShaderManager*>(shaders)->createShader(
+            PinkShaderName, PinkGLSLVertexSource, "", PinkGLSLFragmentSource, "");
+    return nullptr;
 }
 
 void CMaterialRendererManager::createPinkWireFrameRenderPass()

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "talvek/ITimer.h"
 #include "talvek/core/ProcessBufferHeap.h"
+#include "talvek/os/Timer.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/CTextureManager.h"
@@ -101,7 +101,10 @@ void CProgrammableGLDriver<H>::setTransform(E_TRANSFORMATION_STATE state,
             projection[12] = -1;
             projection[13] = 1;
             projection[14] = 0;
-            const core::dimension2d<int>& target = this->getCurrentRenderTargetSizeBase();
+            // Turned within the target drawn to: a texture target has its own size.
+            const core::dimension2d<int> target = this->getCurrentRenderTarget()
+                                                      ? this->getCurrentRenderTarget()->getSize()
+                                                      : this->getCurrentRenderTargetSizeBase();
             const float w = float(target.Width), h = float(target.Height);
             const float pi = 3.14159265358979f;
             core::CMatrix4<float> turn;
@@ -386,8 +389,9 @@ template <class H> void CProgrammableGLDriver<H>::uploadUnbound(const SShaderPar
             gl.glUniform2fv(location, 1, floats);
         }
     } else if (type == ESPT_TIME) {
-        const ITimer* timer = this->getDevice() ? this->getDevice()->getTimer() : nullptr;
-        const std::uint32_t ms = timer ? timer->getTime() : 0;
+        // The engine's virtual clock, which the device's timer also reads: a driver made
+        // without a device still sends the game time.
+        const std::uint32_t ms = os::Timer::getTime();
         if (d.ValueType == ESPVT_FLOAT) {
             gl.glUniform1f(location, float(ms) / 1000.0f);
         } else if (d.ValueType == ESPVT_INT) {

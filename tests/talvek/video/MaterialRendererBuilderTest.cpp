@@ -428,7 +428,8 @@ TEST_F(Builder, WhatCannotBeBuiltBecomesThePinkWireframe)
 
 TEST_F(Builder, ADriverWithoutAFallbackShaderEndsWithNothing)
 {
-    CMaterialTestDriver other{&device, EDT_OGLES2};
+    // Neither a fixed-function nor a GLSL type: no fallback shader is made for it.
+    CMaterialTestDriver other{&device, EDT_FOREIGN_128};
     Manager& renderers = other.renderers();
     EXPECT_TRUE(renderers.beginMaterialRenderer("nothing", true));
     log.clear();

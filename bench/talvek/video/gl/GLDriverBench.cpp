@@ -1,23 +1,25 @@
-// 10,000 draws of one triangle alternating two single-pass materials (blending on and off) over
-// static buffer objects, through the common GL driver on a 1 x 1 headless GL ES 2.0 pbuffer,
-// against the same GL calls issued directly. The counter gl_calls_per_draw is what one draw
-// costs in GL calls (counted outside the timed loop).
+// 10,000 draws of one triangle alternating two single-pass materials (blending on and off, one
+// vertex-colour GLSL program) over static buffer objects, through the OpenGL ES 2.0 driver on a
+// 1 x 1 headless GL ES 2.0 pbuffer, against the same GL calls issued directly. The counter
+// gl_calls_per_draw is what one draw costs in GL calls (counted outside the timed loop).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 
 #include "talvek/InitSteps.h"
+#include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
-#include "talvek/video/gl/TestGLDriver.h"
+#include "talvek/video/COpenGLES2Driver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/VertexColourGLSL.h"
 
 namespace {
 
 using namespace talvek;
 using namespace talvek::video;
-using gldrivertest::CTestGLDriver;
+using talvek::video::detail::gl;
 
 constexpr int kDraws = 10000;
 
@@ -38,11 +40,21 @@ struct SScene {
         if (context->status() != testsupport::GlesContext::Status::Ready ||
             !detail::loadGLEntryPoints())
             return;
-        driver = new CTestGLDriver;
+        driver = new COpenGLES2Driver(nullptr);
         if (!driver->genericDriverInit(core::dimension2d<int>(1, 1), true))
             return;
+        shader = static_cast<CGLSLShaderManager*>(driver->getShaderManager())
+                     ->createShader("colours", testsupport::VERTEX_COLOUR_VERTEX, nullptr,
+                                    testsupport::VERTEX_COLOUR_FRAGMENT, nullptr);
+        if (!shader)
+            return;
+        const CGLSLShader& program = static_cast<const CGLSLShader&>(*shader);
+        pointSizeLocation = gl().glGetUniformLocation(program.getProgram(), "pointsize");
+        positionLocation = GLuint(gl().glGetAttribLocation(program.getProgram(), "position"));
+        colorLocation = GLuint(gl().glGetAttribLocation(program.getProgram(), "color"));
         for (int i = 0; i < 2; ++i) {
             passes[i].RenderState.setBlendEnable(i == 1);
+            passes[i].Shader = shader.get();
             detail::material_renderer_manager::STechniqueList techniques;
             techniques.push_back(STechnique{core::SSharedString("one"), 1, &passes[i]});
             renderers[i] =
@@ -69,7 +81,11 @@ struct SScene {
     }
 
     testsupport::GlesContext* context = nullptr;
-    CTestGLDriver* driver = nullptr;
+    COpenGLES2Driver* driver = nullptr;
+    boost::intrusive_ptr<IShader> shader;
+    GLint pointSizeLocation = -1;
+    GLuint positionLocation = 0;
+    GLuint colorLocation = 0;
     SRenderPass passes[2];
     boost::intrusive_ptr<CMaterialRenderer> renderers[2];
     boost::intrusive_ptr<CMaterial> materials[2];
@@ -112,19 +128,22 @@ void BM_GLDriverAlternatingDraws(benchmark::State& state)
         state.SkipWithError("no GL ES 2.0 context");
         return;
     }
+    // Mesa compiles a program's variant for each blend state at its first draw: not timed.
+    s.drawPair();
+    detail::gl().glFinish();
     for (auto _ : state) {
         for (int i = 0; i < kDraws / 2; ++i)
             s.drawPair();
         detail::gl().glFinish();
-        // The test layer records every pass it set up.
-        s.driver->passesSetUp.clear();
     }
     state.counters["gl_calls_per_draw"] = callsPerDraw(&driverPair);
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
 BENCHMARK(BM_GLDriverAlternatingDraws)->Unit(benchmark::kMillisecond);
 
-// What the driver sends for the pair, written out by hand.
+// What the driver sends for the pair, written out by hand: the blend switch with the material
+// (both share the program, used once), then per draw the two arrays (enabled once, the buffer
+// bound once) and the pass's uniform.
 void directPair(SScene& s)
 {
     auto& gl = detail::gl();
@@ -133,16 +152,12 @@ void directPair(SScene& s)
             gl.glEnable(GL_BLEND);
         else
             gl.glDisable(GL_BLEND);
-        gl.glUseProgram(s.driver->program());
-        gl.glEnableVertexAttribArray(CTestGLDriver::POSITION);
-        gl.glVertexAttribPointer(CTestGLDriver::POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(SVertex),
+        gl.glVertexAttribPointer(s.positionLocation, 3, GL_FLOAT, GL_FALSE, sizeof(SVertex),
                                  nullptr);
-        gl.glEnableVertexAttribArray(CTestGLDriver::COLOR);
-        gl.glVertexAttribPointer(CTestGLDriver::COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
-                                 sizeof(SVertex), reinterpret_cast<const void*>(12));
+        gl.glVertexAttribPointer(s.colorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SVertex),
+                                 reinterpret_cast<const void*>(12));
+        gl.glUniform1f(s.pointSizeLocation, 1.0f);
         gl.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
-        gl.glDisableVertexAttribArray(CTestGLDriver::POSITION);
-        gl.glDisableVertexAttribArray(CTestGLDriver::COLOR);
     }
 }
 
@@ -153,7 +168,7 @@ void BM_GLDriverAlternatingDraws_peer_direct(benchmark::State& state)
         state.SkipWithError("no GL ES 2.0 context");
         return;
     }
-    // The buffers are bound as the driver left them.
+    // The program, the buffers and the enabled arrays are as the driver left them.
     s.drawPair();
     for (auto _ : state) {
         for (int i = 0; i < kDraws / 2; ++i)

@@ -44,9 +44,10 @@ std::vector<unsigned char> packIndices(const std::vector<unsigned>& indices, E_I
 
 class DrawFixture {
 public:
-    DrawFixture(CTestGLDriver& driver, const testsupport::GlesContext& context)
-        : m_driver(driver), m_context(context)
+    DrawFixture(CES2DriverUnderTest& driver, const testsupport::GlesContext& context)
+        : m_driver(driver), m_context(context), m_material(driver)
     {
+        EXPECT_TRUE(m_material.Material);
     }
 
     // Clears, draws the stream over the vertices with the driver's pass drawing and the
@@ -75,7 +76,7 @@ public:
         const boost::intrusive_ptr<CVertexStreams> streams = makeStreams(vertexBuffer, vertexCount);
         const unsigned char* base = m_driver.setBuffer(indexBuffer.get());
         {
-            CTestGLDriver::SDrawSetup setup(m_driver, *streams, primitives, 0);
+            CES2DriverUnderTest::SDrawSetup setup(m_driver, *streams, primitives, 0);
             drawn = m_driver.drawPrimitives(primitives, mode, base);
         }
         EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
@@ -85,8 +86,9 @@ public:
     bool drawn = false;
 
 private:
-    CTestGLDriver& m_driver;
+    CES2DriverUnderTest& m_driver;
     const testsupport::GlesContext& m_context;
+    SVertexColourMaterial m_material;
 };
 
 TEST(CommonGLDriverDraw, QuadEmulationsDrawWhatTrianglesDraw)
@@ -188,13 +190,14 @@ TEST(CommonGLDriverDraw, LineModeOutlinesEachTriangle)
                                   {-0.5f, 0.9f, 0, Red},  {0.1f, -0.9f, 0, Red},
                                   {0.9f, -0.9f, 0, Red},  {0.5f, 0.9f, 0, Red}};
     // What two plain line loops draw.
+    SVertexColourMaterial material(*driver);
     driver->clearBuffers(1 | 2);
     {
         boost::intrusive_ptr<IBuffer> buffer = driver->createBuffer(
             EBT_VERTEX, EBU_CLIENT, sizeof triangles, const_cast<SVertex*>(triangles), false);
         const boost::intrusive_ptr<CVertexStreams> streams = makeStreams(buffer, 6);
         const CPrimitiveStream loop(nullptr, 0, 3, 0, 6, EIT_NONE, EPT_LINE_LOOP);
-        CTestGLDriver::SDrawSetup setup(*driver, *streams, loop, 0);
+        CES2DriverUnderTest::SDrawSetup setup(*driver, *streams, loop, 0);
         gl().glDrawArrays(GL_LINE_LOOP, 0, 3);
         gl().glDrawArrays(GL_LINE_LOOP, 3, 3);
     }

@@ -180,19 +180,36 @@ TEST(CommonGLDriverPass, FieldsAtTheirTopValuesSendNothingOutsideTheMaps)
 
 // ---- Which pass a material applies -------------------------------------------------------------
 
-// A renderer with technique 0 of one pass (a blended one) and technique 1 of two passes.
+// A renderer with technique 0 of one pass (a blended one) and technique 1 of two passes; the
+// second pass of technique 1 draws green with a program of its own, the others vertex colours.
 class MaterialPasses : public ::testing::Test {
 protected:
-    boost::intrusive_ptr<CMaterialRenderer> makeRenderer(IVideoDriver* driver)
+    // The renderer holds the shaders: they go with it, before the driver.
+    boost::intrusive_ptr<CMaterialRenderer> makeRenderer(COpenGLES2Driver& driver)
     {
+        auto* shaders = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
+        const boost::intrusive_ptr<IShader> vertexColours = shaders->createShader(
+            "colours", VERTEX_COLOUR_VERTEX, nullptr, VERTEX_COLOUR_FRAGMENT, nullptr);
+        const boost::intrusive_ptr<IShader> green = shaders->createShader(
+            "green", VERTEX_COLOUR_VERTEX, nullptr,
+            "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n", nullptr);
+        if (!vertexColours || !green)
+            return nullptr;
         m_passes[0].RenderState = blended();
         m_passes[1].RenderState = Block();
         m_passes[2].RenderState.setCullFaceEnable(true);
+        m_passes[0].Shader = m_passes[1].Shader = vertexColours.get();
+        m_passes[2].Shader = green.get();
         detail::material_renderer_manager::STechniqueList techniques;
         techniques.push_back(STechnique{core::SSharedString("one"), 1, &m_passes[0]});
         techniques.push_back(STechnique{core::SSharedString("two"), 2, &m_passes[1]});
-        return CMaterialRenderer::allocate(driver, 1, "passes", techniques, 0, nullptr, 0, 0,
+        return CMaterialRenderer::allocate(&driver, 1, "passes", techniques, 0, nullptr, 0, 0,
                                            nullptr);
+    }
+
+    GLuint greenProgram() const
+    {
+        return static_cast<CGLSLShader*>(m_passes[2].Shader)->getProgram();
     }
 
     SRenderPass m_passes[3];
@@ -201,7 +218,7 @@ protected:
 TEST_F(MaterialPasses, ACleanSinglePassOfTheSameRendererIsNotAppliedAgain)
 {
     REQUIRE_GL_DRIVER(context, driver);
-    boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer(driver.get());
+    boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer(*driver);
     ASSERT_TRUE(renderer);
     boost::intrusive_ptr<CMaterial> first = CMaterial::allocate(renderer, "first");
     boost::intrusive_ptr<CMaterial> second = CMaterial::allocate(renderer, "second");
@@ -227,7 +244,7 @@ TEST_F(MaterialPasses, ACleanSinglePassOfTheSameRendererIsNotAppliedAgain)
 TEST_F(MaterialPasses, TwoPassTechniqueDrawsTwiceWithEachPassState)
 {
     REQUIRE_GL_DRIVER(context, driver);
-    boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer(driver.get());
+    boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer(*driver);
     ASSERT_TRUE(renderer);
     boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderer, "two");
     driver->setMaterial(material, 1, nullptr);
@@ -242,13 +259,16 @@ TEST_F(MaterialPasses, TwoPassTechniqueDrawsTwiceWithEachPassState)
     boost::intrusive_ptr<IBuffer> indexBuffer = driver->createBuffer(
         EBT_INDEX, EBU_CLIENT, sizeof indices, const_cast<std::uint16_t*>(indices), false);
     const CPrimitiveStream primitives(indexBuffer, 0, 3, 0, 3, EIT_16BIT, EPT_TRIANGLES);
+    driver->clearBuffers(1 | 2);
     GLCallCounter counter;
     EXPECT_TRUE(driver->drawImpl(makeStreams(vertexBuffer, 3), primitives, nullptr));
-    EXPECT_EQ(driver->drawSetups, 2);
-    EXPECT_EQ(driver->passesSetUp, (std::vector<std::uint8_t>{0, 1}));
     EXPECT_EQ(counter.count("glDrawElements"), 2u);
-    // The second pass committed its own state.
+    // Pass 0 went with the material; the second pass committed its own state and program, and
+    // drew last.
+    EXPECT_EQ(counter.count("glUseProgram"), 1u);
+    EXPECT_EQ(GLuint(glInteger(GL_CURRENT_PROGRAM)), greenProgram());
     EXPECT_TRUE(glEnabled(GL_CULL_FACE));
+    EXPECT_EQ(context.pixel(400, 200), 0x00FF00FFu);
 }
 
 TEST_F(MaterialPasses, DrawWithoutMaterialCountsAndDrawsNothing)

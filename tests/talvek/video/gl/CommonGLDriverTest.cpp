@@ -20,7 +20,7 @@ namespace {
 
 TEST(CommonGLDriverBase, NewDriverReportsTheAssumedGLDefaults)
 {
-    boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = testsupport::adopt(new CES2DriverUnderTest);
     EXPECT_TRUE(driver->getDepthTestEnable());
     EXPECT_TRUE(driver->getDepthMask());
     EXPECT_FALSE(driver->getBlendEnable());
@@ -57,7 +57,7 @@ TEST(CommonGLDriverBase, NewDriverReportsTheAssumedGLDefaults)
 
 TEST(CommonGLDriverBase, RenderStateBlockOfANewDriverKeepsTheCallersBits)
 {
-    boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = testsupport::adopt(new CES2DriverUnderTest);
     detail::driver::SRenderState block;
     block.Flags = 0xFFC00000u | 0x00300000u;
     driver->getRenderState(block);
@@ -69,7 +69,7 @@ TEST(CommonGLDriverBase, RenderStateBlockOfANewDriverKeepsTheCallersBits)
 
 TEST(CommonGLDriverBase, OrientationsAreStoredOnly)
 {
-    boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = testsupport::adopt(new CES2DriverUnderTest);
     driver->setOrthoOrientation(EOO_270);
     driver->setOrientation3D(EOO_90);
     EXPECT_EQ(driver->getOrthoOrientation(), EOO_270);
@@ -103,7 +103,8 @@ TEST(CommonGLDriverBase, ExtensionNamesCountOnlyWhenABlankEndsThem)
         {" GL_OES_texture_npot", false, false, {"\t"}},
     };
     for (const auto& c : cases) {
-        boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+        boost::intrusive_ptr<CES2DriverUnderTest> driver =
+            testsupport::adopt(new CES2DriverUnderTest);
         testsupport::LogCapture log;
         driver->initExtensions(reinterpret_cast<const unsigned char*>(c.Text));
         EXPECT_EQ(driver->hasExtension(EGLE_OES_texture_npot), c.Npot) << c.Text;
@@ -118,7 +119,7 @@ TEST(CommonGLDriverBase, ExtensionNamesCountOnlyWhenABlankEndsThem)
 TEST(CommonGLDriverBase, ExtensionNameLongerThanTheLogLineIsCutAndSetsNoBit)
 {
     testsupport::ScopedEngineLogger logger;
-    boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = testsupport::adopt(new CES2DriverUnderTest);
     // A known name followed by padding: only the exact name may set its bit.
     const std::string longName = "GL_OES_texture_npot" + std::string(2000, 'x');
     const std::string text = longName + " ";
@@ -132,7 +133,7 @@ TEST(CommonGLDriverBase, ExtensionNameLongerThanTheLogLineIsCutAndSetsNoBit)
 TEST(CommonGLDriverBase, NullExtensionStringDoesNothing)
 {
     testsupport::ScopedEngineLogger logger;
-    boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = testsupport::adopt(new CES2DriverUnderTest);
     testsupport::LogCapture log;
     driver->initExtensions(nullptr);
     EXPECT_EQ(log.count(), 0u);
@@ -200,7 +201,7 @@ TEST(CommonGLDriverInit, WithoutStencilBitsTheStencilFeatureIsOff)
     ASSERT_TRUE(detail::loadGLEntryPoints());
     if (glInteger(GL_STENCIL_BITS) != 0)
         GTEST_SKIP() << "Mesa gave a config with stencil bits";
-    boost::intrusive_ptr<CTestGLDriver> driver = makeDriver();
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = makeDriver();
     ASSERT_TRUE(driver);
     EXPECT_EQ(driver->getFeatureBits() & 0x8, 0u);
 }
@@ -239,7 +240,8 @@ TEST(CommonGLDriverInit, VersionTextsAsTheyCome)
         testsupport::LogCapture log;
         fedVersion = c.Version;
         GLEntryOverride<decltype(gl().glGetString)> version(gl().glGetString, &fakeVersion);
-        boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+        boost::intrusive_ptr<CES2DriverUnderTest> driver =
+            testsupport::adopt(new CES2DriverUnderTest);
         EXPECT_EQ(driver->genericDriverInit(core::dimension2d<int>(800, 480), true), c.Accepted)
             << c.Version;
         EXPECT_EQ(driver->getGLVersion(), c.Number) << c.Version;
@@ -314,9 +316,9 @@ TEST(CommonGLDriverScissor, OutsideEmptyAndInvertedRectanglesNeverSendANegativeS
 
 struct SSetterCase {
     const char* Name;
-    std::function<void(CTestGLDriver&)> Set;
+    std::function<void(CES2DriverUnderTest&)> Set;
     const char* GLCall;
-    std::function<bool(CTestGLDriver&)> CacheHolds;
+    std::function<bool(CES2DriverUnderTest&)> CacheHolds;
     std::function<bool()> GLHolds;
 };
 
@@ -324,22 +326,24 @@ TEST(CommonGLDriverSetters, OneGLCallForAChangeNoneForTheSameValue)
 {
     REQUIRE_GL_DRIVER(context, driver);
     const SSetterCase cases[] = {
-        {"blend", [](CTestGLDriver& d) { d.setBlendEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getBlendEnable(); }, [] { return glEnabled(GL_BLEND); }},
-        {"blend colour", [](CTestGLDriver& d) { d.setBlendColor(SColor(255, 0, 0, 255)); },
-         "glBlendColor", [](CTestGLDriver& d) { return d.getBlendColor().getRed() == 255; },
+        {"blend", [](CES2DriverUnderTest& d) { d.setBlendEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getBlendEnable(); },
+         [] { return glEnabled(GL_BLEND); }},
+        {"blend colour", [](CES2DriverUnderTest& d) { d.setBlendColor(SColor(255, 0, 0, 255)); },
+         "glBlendColor", [](CES2DriverUnderTest& d) { return d.getBlendColor().getRed() == 255; },
          [] {
              GLfloat c[4];
              gl().glGetFloatv(GL_BLEND_COLOR, c);
              return c[0] == 1.0f && c[1] == 0.0f && c[3] == 1.0f;
          }},
-        {"blend equation", [](CTestGLDriver& d) { d.setBlendEquation(EBE_SUBTRACT); },
-         "glBlendEquation", [](CTestGLDriver& d) { return d.getBlendEquation() == EBE_SUBTRACT; },
+        {"blend equation", [](CES2DriverUnderTest& d) { d.setBlendEquation(EBE_SUBTRACT); },
+         "glBlendEquation",
+         [](CES2DriverUnderTest& d) { return d.getBlendEquation() == EBE_SUBTRACT; },
          [] { return glInteger(GL_BLEND_EQUATION_RGB) == GL_FUNC_SUBTRACT; }},
         {"blend func",
-         [](CTestGLDriver& d) { d.setBlendFunc(EBF_SRC_ALPHA, EBF_ONE_MINUS_SRC_ALPHA); },
+         [](CES2DriverUnderTest& d) { d.setBlendFunc(EBF_SRC_ALPHA, EBF_ONE_MINUS_SRC_ALPHA); },
          "glBlendFunc",
-         [](CTestGLDriver& d) {
+         [](CES2DriverUnderTest& d) {
              E_BLEND_FACTOR s, t;
              d.getBlendFunc(s, t);
              return s == EBF_SRC_ALPHA && t == EBF_ONE_MINUS_SRC_ALPHA;
@@ -348,9 +352,9 @@ TEST(CommonGLDriverSetters, OneGLCallForAChangeNoneForTheSameValue)
              return glInteger(GL_BLEND_SRC_RGB) == GL_SRC_ALPHA &&
                     glInteger(GL_BLEND_DST_RGB) == GL_ONE_MINUS_SRC_ALPHA;
          }},
-        {"colour mask", [](CTestGLDriver& d) { d.setColorMask(true, false, true, false); },
+        {"colour mask", [](CES2DriverUnderTest& d) { d.setColorMask(true, false, true, false); },
          "glColorMask",
-         [](CTestGLDriver& d) {
+         [](CES2DriverUnderTest& d) {
              bool r, g, b, a;
              d.getColorMask(r, g, b, a);
              return r && !g && b && !a;
@@ -360,36 +364,37 @@ TEST(CommonGLDriverSetters, OneGLCallForAChangeNoneForTheSameValue)
              gl().glGetBooleanv(GL_COLOR_WRITEMASK, m);
              return m[0] && !m[1] && m[2] && !m[3];
          }},
-        {"clear colour", [](CTestGLDriver& d) { d.setClearColor(SColor(0, 255, 0, 255)); },
-         "glClearColor", [](CTestGLDriver& d) { return d.getClearColor().getGreen() == 255; },
+        {"clear colour", [](CES2DriverUnderTest& d) { d.setClearColor(SColor(0, 255, 0, 255)); },
+         "glClearColor", [](CES2DriverUnderTest& d) { return d.getClearColor().getGreen() == 255; },
          [] {
              GLfloat c[4];
              gl().glGetFloatv(GL_COLOR_CLEAR_VALUE, c);
              return c[0] == 0.0f && c[1] == 1.0f;
          }},
-        {"cull enable", [](CTestGLDriver& d) { d.setCullFaceEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getCullFaceEnable(); },
+        {"cull enable", [](CES2DriverUnderTest& d) { d.setCullFaceEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getCullFaceEnable(); },
          [] { return glEnabled(GL_CULL_FACE); }},
-        {"cull face", [](CTestGLDriver& d) { d.setCullFace(EFS_FRONT); }, "glCullFace",
-         [](CTestGLDriver& d) { return d.getCullFace() == EFS_FRONT; },
+        {"cull face", [](CES2DriverUnderTest& d) { d.setCullFace(EFS_FRONT); }, "glCullFace",
+         [](CES2DriverUnderTest& d) { return d.getCullFace() == EFS_FRONT; },
          [] { return glInteger(GL_CULL_FACE_MODE) == GL_FRONT; }},
-        {"front face", [](CTestGLDriver& d) { d.setFrontFace(EFW_CLOCKWISE); }, "glFrontFace",
-         [](CTestGLDriver& d) { return d.getFrontFace() == EFW_CLOCKWISE; },
+        {"front face", [](CES2DriverUnderTest& d) { d.setFrontFace(EFW_CLOCKWISE); }, "glFrontFace",
+         [](CES2DriverUnderTest& d) { return d.getFrontFace() == EFW_CLOCKWISE; },
          [] { return glInteger(GL_FRONT_FACE) == GL_CW; }},
-        {"depth test", [](CTestGLDriver& d) { d.setDepthTestEnable(false); }, "glDisable",
-         [](CTestGLDriver& d) { return !d.getDepthTestEnable(); },
+        {"depth test", [](CES2DriverUnderTest& d) { d.setDepthTestEnable(false); }, "glDisable",
+         [](CES2DriverUnderTest& d) { return !d.getDepthTestEnable(); },
          [] { return !glEnabled(GL_DEPTH_TEST); }},
-        {"depth func", [](CTestGLDriver& d) { d.setDepthFunc(ECFN_GREATER); }, "glDepthFunc",
-         [](CTestGLDriver& d) { return d.getDepthFunc() == ECFN_GREATER; },
+        {"depth func", [](CES2DriverUnderTest& d) { d.setDepthFunc(ECFN_GREATER); }, "glDepthFunc",
+         [](CES2DriverUnderTest& d) { return d.getDepthFunc() == ECFN_GREATER; },
          [] { return glInteger(GL_DEPTH_FUNC) == GL_GREATER; }},
-        {"depth mask", [](CTestGLDriver& d) { d.setDepthMask(false); }, "glDepthMask",
-         [](CTestGLDriver& d) { return !d.getDepthMask(); },
+        {"depth mask", [](CES2DriverUnderTest& d) { d.setDepthMask(false); }, "glDepthMask",
+         [](CES2DriverUnderTest& d) { return !d.getDepthMask(); },
          [] { return glInteger(GL_DEPTH_WRITEMASK) == GL_FALSE; }},
-        {"clear depth", [](CTestGLDriver& d) { d.setClearDepth(0.5f); }, "glClearDepthf",
-         [](CTestGLDriver& d) { return d.getClearDepth() == 0.5f; },
+        {"clear depth", [](CES2DriverUnderTest& d) { d.setClearDepth(0.5f); }, "glClearDepthf",
+         [](CES2DriverUnderTest& d) { return d.getClearDepth() == 0.5f; },
          [] { return glFloat(GL_DEPTH_CLEAR_VALUE) == 0.5f; }},
-        {"depth range", [](CTestGLDriver& d) { d.setDepthRange(0.25f, 0.75f); }, "glDepthRangef",
-         [](CTestGLDriver& d) {
+        {"depth range", [](CES2DriverUnderTest& d) { d.setDepthRange(0.25f, 0.75f); },
+         "glDepthRangef",
+         [](CES2DriverUnderTest& d) {
              float n, f;
              d.getDepthRange(n, f);
              return n == 0.25f && f == 0.75f;
@@ -399,16 +404,18 @@ TEST(CommonGLDriverSetters, OneGLCallForAChangeNoneForTheSameValue)
              gl().glGetFloatv(GL_DEPTH_RANGE, r);
              return r[0] == 0.25f && r[1] == 0.75f;
          }},
-        {"dither", [](CTestGLDriver& d) { d.setDitherEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getDitherEnable(); }, [] { return glEnabled(GL_DITHER); }},
-        {"line width", [](CTestGLDriver& d) { d.setLineWidth(2.0f); }, "glLineWidth",
-         [](CTestGLDriver& d) { return d.getLineWidth() == 2.0f; },
+        {"dither", [](CES2DriverUnderTest& d) { d.setDitherEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getDitherEnable(); },
+         [] { return glEnabled(GL_DITHER); }},
+        {"line width", [](CES2DriverUnderTest& d) { d.setLineWidth(2.0f); }, "glLineWidth",
+         [](CES2DriverUnderTest& d) { return d.getLineWidth() == 2.0f; },
          [] { return glFloat(GL_LINE_WIDTH) == 2.0f || glFloat(GL_LINE_WIDTH) == 1.0f; }},
-        {"offset fill", [](CTestGLDriver& d) { d.setPolygonOffsetFillEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getPolygonOffsetFillEnable(); },
+        {"offset fill", [](CES2DriverUnderTest& d) { d.setPolygonOffsetFillEnable(true); },
+         "glEnable", [](CES2DriverUnderTest& d) { return d.getPolygonOffsetFillEnable(); },
          [] { return glEnabled(GL_POLYGON_OFFSET_FILL); }},
-        {"offset", [](CTestGLDriver& d) { d.setPolygonOffset(2.0f, 3.0f); }, "glPolygonOffset",
-         [](CTestGLDriver& d) {
+        {"offset", [](CES2DriverUnderTest& d) { d.setPolygonOffset(2.0f, 3.0f); },
+         "glPolygonOffset",
+         [](CES2DriverUnderTest& d) {
              float f, u;
              d.getPolygonOffset(f, u);
              return f == 2.0f && u == 3.0f;
@@ -417,53 +424,56 @@ TEST(CommonGLDriverSetters, OneGLCallForAChangeNoneForTheSameValue)
              return glFloat(GL_POLYGON_OFFSET_FACTOR) == 2.0f &&
                     glFloat(GL_POLYGON_OFFSET_UNITS) == 3.0f;
          }},
-        {"alpha to coverage", [](CTestGLDriver& d) { d.setSampleAlphaToCoverageEnable(true); },
-         "glEnable", [](CTestGLDriver& d) { return d.getSampleAlphaToCoverageEnable(); },
+        {"alpha to coverage",
+         [](CES2DriverUnderTest& d) { d.setSampleAlphaToCoverageEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getSampleAlphaToCoverageEnable(); },
          [] { return glEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE); }},
-        {"coverage", [](CTestGLDriver& d) { d.setSampleCoverageEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getSampleCoverageEnable(); },
+        {"coverage", [](CES2DriverUnderTest& d) { d.setSampleCoverageEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getSampleCoverageEnable(); },
          [] { return glEnabled(GL_SAMPLE_COVERAGE); }},
-        {"coverage invert", [](CTestGLDriver& d) { d.setSampleCoverageInvert(true); },
-         "glSampleCoverage", [](CTestGLDriver& d) { return d.getSampleCoverageInvert(); },
+        {"coverage invert", [](CES2DriverUnderTest& d) { d.setSampleCoverageInvert(true); },
+         "glSampleCoverage", [](CES2DriverUnderTest& d) { return d.getSampleCoverageInvert(); },
          [] { return glInteger(GL_SAMPLE_COVERAGE_INVERT) == GL_TRUE; }},
-        {"coverage value", [](CTestGLDriver& d) { d.setSampleCoverageValue(0.5f); },
-         "glSampleCoverage", [](CTestGLDriver& d) { return d.getSampleCoverageValue() == 0.5f; },
+        {"coverage value", [](CES2DriverUnderTest& d) { d.setSampleCoverageValue(0.5f); },
+         "glSampleCoverage",
+         [](CES2DriverUnderTest& d) { return d.getSampleCoverageValue() == 0.5f; },
          [] { return glFloat(GL_SAMPLE_COVERAGE_VALUE) == 0.5f; }},
-        {"scissor test", [](CTestGLDriver& d) { d.setScissorEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getScissorEnable(); },
+        {"scissor test", [](CES2DriverUnderTest& d) { d.setScissorEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getScissorEnable(); },
          [] { return glEnabled(GL_SCISSOR_TEST); }},
-        {"scissor", [](CTestGLDriver& d) { d.setScissor(core::rect<int>(0, 0, 10, 10)); },
-         "glScissor", [](CTestGLDriver& d) { return d.getScissor().getWidth() == 10; },
+        {"scissor", [](CES2DriverUnderTest& d) { d.setScissor(core::rect<int>(0, 0, 10, 10)); },
+         "glScissor", [](CES2DriverUnderTest& d) { return d.getScissor().getWidth() == 10; },
          [] {
              return glIntegers4(GL_SCISSOR_BOX) == (std::array<GLint, 4>{0, 470, 10, 10});
          }},
-        {"stencil test", [](CTestGLDriver& d) { d.setStencilTestEnable(true); }, "glEnable",
-         [](CTestGLDriver& d) { return d.getStencilTestEnable(); },
+        {"stencil test", [](CES2DriverUnderTest& d) { d.setStencilTestEnable(true); }, "glEnable",
+         [](CES2DriverUnderTest& d) { return d.getStencilTestEnable(); },
          [] { return glEnabled(GL_STENCIL_TEST); }},
-        {"stencil func", [](CTestGLDriver& d) { d.setStencilFunc(ECFN_EQUAL); }, "glStencilFunc",
-         [](CTestGLDriver& d) { return d.getStencilFunc() == ECFN_EQUAL; },
+        {"stencil func", [](CES2DriverUnderTest& d) { d.setStencilFunc(ECFN_EQUAL); },
+         "glStencilFunc", [](CES2DriverUnderTest& d) { return d.getStencilFunc() == ECFN_EQUAL; },
          [] { return glInteger(GL_STENCIL_FUNC) == GL_EQUAL; }},
-        {"stencil ref", [](CTestGLDriver& d) { d.setStencilFuncRef(3); }, "glStencilFunc",
-         [](CTestGLDriver& d) { return d.getStencilFuncRef() == 3; },
+        {"stencil ref", [](CES2DriverUnderTest& d) { d.setStencilFuncRef(3); }, "glStencilFunc",
+         [](CES2DriverUnderTest& d) { return d.getStencilFuncRef() == 3; },
          [] { return glInteger(GL_STENCIL_REF) == 3; }},
-        {"stencil func mask", [](CTestGLDriver& d) { d.setStencilFuncMask(0x0F); }, "glStencilFunc",
-         [](CTestGLDriver& d) { return d.getStencilFuncMask() == 0x0F; },
+        {"stencil func mask", [](CES2DriverUnderTest& d) { d.setStencilFuncMask(0x0F); },
+         "glStencilFunc", [](CES2DriverUnderTest& d) { return d.getStencilFuncMask() == 0x0F; },
          [] { return glInteger(GL_STENCIL_VALUE_MASK) == 0x0F; }},
-        {"stencil fail", [](CTestGLDriver& d) { d.setStencilOpFail(ESO_REPLACE); }, "glStencilOp",
-         [](CTestGLDriver& d) { return d.getStencilOpFail() == ESO_REPLACE; },
+        {"stencil fail", [](CES2DriverUnderTest& d) { d.setStencilOpFail(ESO_REPLACE); },
+         "glStencilOp", [](CES2DriverUnderTest& d) { return d.getStencilOpFail() == ESO_REPLACE; },
          [] { return glInteger(GL_STENCIL_FAIL) == GL_REPLACE; }},
-        {"stencil zfail", [](CTestGLDriver& d) { d.setStencilOpZFail(ESO_INCREMENT_WRAP); },
+        {"stencil zfail", [](CES2DriverUnderTest& d) { d.setStencilOpZFail(ESO_INCREMENT_WRAP); },
          "glStencilOp",
-         [](CTestGLDriver& d) { return d.getStencilOpZFail() == ESO_INCREMENT_WRAP; },
+         [](CES2DriverUnderTest& d) { return d.getStencilOpZFail() == ESO_INCREMENT_WRAP; },
          [] { return glInteger(GL_STENCIL_PASS_DEPTH_FAIL) == GL_INCR_WRAP; }},
-        {"stencil zpass", [](CTestGLDriver& d) { d.setStencilOpZPass(ESO_SEPARATE); },
-         "glStencilOp", [](CTestGLDriver& d) { return d.getStencilOpZPass() == ESO_SEPARATE; },
+        {"stencil zpass", [](CES2DriverUnderTest& d) { d.setStencilOpZPass(ESO_SEPARATE); },
+         "glStencilOp",
+         [](CES2DriverUnderTest& d) { return d.getStencilOpZPass() == ESO_SEPARATE; },
          [] { return glInteger(GL_STENCIL_PASS_DEPTH_PASS) == GL_INVERT; }},
-        {"stencil mask", [](CTestGLDriver& d) { d.setStencilMask(0x3C); }, "glStencilMask",
-         [](CTestGLDriver& d) { return d.getStencilMask() == 0x3C; },
+        {"stencil mask", [](CES2DriverUnderTest& d) { d.setStencilMask(0x3C); }, "glStencilMask",
+         [](CES2DriverUnderTest& d) { return d.getStencilMask() == 0x3C; },
          [] { return glInteger(GL_STENCIL_WRITEMASK) == 0x3C; }},
-        {"clear stencil", [](CTestGLDriver& d) { d.setClearStencil(7); }, "glClearStencil",
-         [](CTestGLDriver& d) { return d.getClearStencil() == 7; },
+        {"clear stencil", [](CES2DriverUnderTest& d) { d.setClearStencil(7); }, "glClearStencil",
+         [](CES2DriverUnderTest& d) { return d.getClearStencil() == 7; },
          [] { return glInteger(GL_STENCIL_CLEAR_VALUE) == 7; }},
     };
     for (const SSetterCase& c : cases) {
@@ -755,6 +765,8 @@ TEST(CommonGLDriverRectangle, UntexturedRectangleIsCutToTheClip)
 TEST(CommonGLDriverRestore, AfterALostContextGLEqualsTheCache)
 {
     REQUIRE_GL_DRIVER(context, driver);
+    const SVertexColourMaterial material(*driver);
+    ASSERT_TRUE(material.Material);
     driver->setBlendEnable(true);
     driver->setBlendFunc(EBF_SRC_ALPHA, EBF_ONE);
     driver->setBlendEquation(EBE_REVERSE_SUBTRACT);
@@ -797,17 +809,30 @@ TEST(CommonGLDriverRestore, AfterALostContextGLEqualsTheCache)
     EXPECT_TRUE(glEnabled(GL_SCISSOR_TEST));
     EXPECT_EQ(glIntegers4(GL_SCISSOR_BOX), (std::array<GLint, 4>{1, 476, 2, 2}));
     EXPECT_EQ(glFloat(GL_POLYGON_OFFSET_FACTOR), 1.5f);
-    EXPECT_EQ(glInteger(GL_CURRENT_PROGRAM), GLint(driver->program()));
+    EXPECT_EQ(GLuint(glInteger(GL_CURRENT_PROGRAM)), material.program());
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(CommonGLDriverRestore, ReinitPrintsItsLines)
 {
     REQUIRE_GL_DRIVER(context, driver);
+    {
+        testsupport::LogCapture log;
+        driver->reinitDriver();
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{"reinit opengles driver()", "begin init shader",
+                                            "end reinit opengles driver()"}));
+    }
+    // Each program made again is traced.
+    const SVertexColourMaterial material(*driver);
+    ASSERT_TRUE(material.Material);
     testsupport::LogCapture log;
     driver->reinitDriver();
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"reinit opengles driver()",
-                                                     "end reinit opengles driver()"}));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{
+                  "reinit opengles driver()", "begin init shader", "before compile vertex shader 0",
+                  "1111111111", "22222222222", "33333333333", "before compile pixel shader",
+                  "after compile pixel shader", "end reinit opengles driver()"}));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ std::vector<unsigned char> bytesOf(const void* data, size_t size)
 // The triangle's vertices and 16-bit indices in buffers of the driver, over copies they point
 // at.
 struct STriangleBuffers {
-    STriangleBuffers(CTestGLDriver& driver, E_BUFFER_USAGE vertexUsage, E_BUFFER_USAGE indexUsage)
+    STriangleBuffers(CES2DriverUnderTest& driver, E_BUFFER_USAGE vertexUsage,
+                     E_BUFFER_USAGE indexUsage)
         : vertexBytes(bytesOf(Triangle, sizeof Triangle)), indexBytes(bytesOf(TriangleIndices, 6))
     {
         vertices = driver.createBuffer(EBT_VERTEX, vertexUsage, unsigned(vertexBytes.size()),
@@ -47,14 +48,16 @@ struct STriangleBuffers {
 };
 
 // Draws the triangle from its vertex buffer with 16-bit indices from the index buffer.
-void drawTriangle(CTestGLDriver& driver, const boost::intrusive_ptr<IBuffer>& vertices,
+void drawTriangle(CES2DriverUnderTest& driver, const boost::intrusive_ptr<IBuffer>& vertices,
                   const boost::intrusive_ptr<IBuffer>& indices)
 {
+    const SVertexColourMaterial material(driver);
+    ASSERT_TRUE(material.Material);
     driver.clearBuffers(1 | 2);
     const CPrimitiveStream primitives(indices, 0, 3, 0, 3, EIT_16BIT, EPT_TRIANGLES);
     const boost::intrusive_ptr<CVertexStreams> streams = makeStreams(vertices, 3);
     const unsigned char* base = driver.setBuffer(indices.get());
-    CTestGLDriver::SDrawSetup setup(driver, *streams, primitives, 0);
+    CES2DriverUnderTest::SDrawSetup setup(driver, *streams, primitives, 0);
     driver.drawPrimitives(primitives, EPM_FILL, base);
 }
 
@@ -288,7 +291,7 @@ TEST(GLBuffer, BuffersOutlivingTheDriverLetGoQuietly)
     std::vector<unsigned char> data = bytesOf(Triangle, sizeof Triangle);
     boost::intrusive_ptr<IBuffer> buffer;
     {
-        boost::intrusive_ptr<CTestGLDriver> driver = makeDriver();
+        boost::intrusive_ptr<CES2DriverUnderTest> driver = makeDriver();
         ASSERT_TRUE(driver);
         buffer =
             driver->createBuffer(EBT_VERTEX, EBU_STATIC, unsigned(data.size()), data.data(), false);

@@ -1,21 +1,42 @@
-// What the common GL driver tests share: an initialised test driver on a headless 800 x 480
-// GL ES 2.0 context, GL state read back, and vertex streams over the driver's buffers.
+// What the GL driver tests share: the OpenGL ES 2.0 driver initialised on a headless 800 x 480
+// GL ES 2.0 context, GLSL materials of one pass over it, GL state read back, and vertex streams
+// over the driver's buffers.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
-#include "TestGLDriver.h"
 #include "talvek/InitSteps.h"
+#include "talvek/video/CGLSLShaderManager.h"
+#include "talvek/video/CMaterial.h"
+#include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/CVertexStreams.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/VertexColourGLSL.h"
 
 namespace gldrivertest {
 
 using namespace talvek;
 using namespace talvek::video;
+using talvek::video::detail::gl;
+
+// The driver with the cached state of its common base in view, for the tests that check the
+// cache against GL; it adds nothing.
+class CES2DriverUnderTest : public COpenGLES2Driver {
+public:
+    CES2DriverUnderTest() : COpenGLES2Driver(nullptr) {}
+
+    using CCommonGLDriverBase::fixUpScissor;
+    using COpenGLES2Driver::m_featureBits;
+    using COpenGLES2Driver::m_quadVertices;
+    using COpenGLES2Driver::m_renderMode;
+};
 
 // The engine's heaps and shared strings (the driver's global parameters are named with them)
 // from before the driver is made until after it is gone.
@@ -57,15 +78,98 @@ inline bool glEnabled(GLenum capability)
     return gl().glIsEnabled(capability) != GL_FALSE;
 }
 
-inline boost::intrusive_ptr<CTestGLDriver> makeDriver(int width = 800, int height = 480)
+// What the device does at its start (the window size, a stencil buffer), without a device.
+inline boost::intrusive_ptr<CES2DriverUnderTest> makeDriver(int width = 800, int height = 480)
 {
-    boost::intrusive_ptr<CTestGLDriver> driver = testsupport::adopt(new CTestGLDriver);
+    boost::intrusive_ptr<CES2DriverUnderTest> driver = testsupport::adopt(new CES2DriverUnderTest);
     if (!driver->genericDriverInit(core::dimension2d<int>(width, height), true))
         return nullptr;
     return driver;
 }
 
-// Vertices as the test program reads them: a position (clip space) and a colour.
+// A material parameter of a test renderer: its name, type, value type and array size.
+struct SParameter {
+    const char* Name;
+    E_SHADER_PARAMETER_TYPE Type;
+    E_SHADER_PARAMETER_VALUE_TYPE ValueType;
+    std::uint32_t ArraySize;
+};
+
+// The binding of a shader uniform that no material parameter is named like: an entry of the
+// pass's binding table (CMaterialRenderer::UNBOUND leaves it to the driver).
+using FBindOther = std::function<std::uint16_t(const SShaderParameterDef&)>;
+
+// A renderer of one technique of one pass with the shader, whose uniforms named like a
+// parameter are bound to it and the others given to `bindOther` (left to the driver without).
+class SGLSLMaterial {
+public:
+    SGLSLMaterial(COpenGLES2Driver& driver, const char* vertex, const char* fragment,
+                  const std::vector<SParameter>& parameters = {},
+                  const FBindOther& bindOther = nullptr)
+    {
+        auto* manager = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
+        Shader = manager->createShader("test", vertex, nullptr, fragment, nullptr);
+        if (!Shader)
+            return;
+        std::vector<const SShaderParameterDef*> pointers;
+        std::uint32_t offset = 0;
+        for (const SParameter& p : parameters) {
+            m_definitions.emplace_back(core::SSharedString(p.Name), p.Type, p.ValueType,
+                                       p.ArraySize, offset);
+            offset += 64 * p.ArraySize;
+        }
+        for (const SShaderParameterDef& d : m_definitions)
+            pointers.push_back(&d);
+        for (unsigned stage = 0; stage < 2; ++stage) {
+            for (std::uint16_t i = 0; i < Shader->getParameterCount(stage); ++i) {
+                const SShaderParameterDef* d = Shader->getParameterDef(stage, i);
+                std::uint16_t binding = bindOther ? bindOther(*d) : CMaterialRenderer::UNBOUND;
+                for (std::size_t k = 0; k < parameters.size(); ++k)
+                    if (std::string(d->Name.c_str()) == parameters[k].Name)
+                        binding = std::uint16_t(k);
+                m_bindings.push_back(binding);
+            }
+        }
+        m_pass.Shader = Shader.get();
+        m_pass.Bindings = m_bindings.data();
+        detail::material_renderer_manager::STechniqueList techniques;
+        techniques.push_back(STechnique{core::SSharedString("t"), 1, &m_pass});
+        Renderer = CMaterialRenderer::allocate(
+            &driver, 1, "glsl", techniques, std::uint16_t(parameters.size()), pointers.data(),
+            offset, std::uint16_t(m_bindings.size()), m_bindings.data());
+        if (Renderer)
+            Material = CMaterial::allocate(Renderer, "m");
+    }
+
+    GLuint program() const { return static_cast<CGLSLShader&>(*Shader).getProgram(); }
+
+    // The location of a uniform of the linked program.
+    GLint location(const char* name) const { return gl().glGetUniformLocation(program(), name); }
+
+    boost::intrusive_ptr<IShader> Shader;
+    boost::intrusive_ptr<CMaterialRenderer> Renderer;
+    boost::intrusive_ptr<CMaterial> Material;
+
+private:
+    std::vector<SShaderParameterDef> m_definitions;
+    std::vector<std::uint16_t> m_bindings;
+    SRenderPass m_pass;
+};
+
+using testsupport::VERTEX_COLOUR_FRAGMENT;
+using testsupport::VERTEX_COLOUR_VERTEX;
+
+// The vertex-colour material, current on the driver while it lives.
+struct SVertexColourMaterial : SGLSLMaterial {
+    explicit SVertexColourMaterial(COpenGLES2Driver& driver)
+        : SGLSLMaterial(driver, VERTEX_COLOUR_VERTEX, VERTEX_COLOUR_FRAGMENT)
+    {
+        if (Material)
+            driver.setMaterial(Material, 0, nullptr);
+    }
+};
+
+// Vertices as the vertex-colour material reads them: a position (clip space) and a colour.
 struct SVertex {
     float X, Y, Z;
     SColor Color;
@@ -100,6 +204,6 @@ inline unsigned litPixels(const testsupport::GlesContext& context)
     gldrivertest::SEngineScope engineScope;                                                        \
     REQUIRE_GLES_CONTEXT(context, __VA_ARGS__);                                                    \
     ASSERT_TRUE(talvek::video::detail::loadGLEntryPoints());                                       \
-    boost::intrusive_ptr<gldrivertest::CTestGLDriver> driver =                                     \
+    boost::intrusive_ptr<gldrivertest::CES2DriverUnderTest> driver =                               \
         gldrivertest::makeDriver(context.options().width, context.options().height);               \
     ASSERT_TRUE(driver)

@@ -19,7 +19,7 @@ using Target = IMultipleRenderTarget;
 namespace {
 
 // A texture of the driver over a GL texture the test makes.
-boost::intrusive_ptr<CGLTexture> makeTexture(CTestGLDriver& driver, int width, int height,
+boost::intrusive_ptr<CGLTexture> makeTexture(CES2DriverUnderTest& driver, int width, int height,
                                              GLenum format = GL_RGBA)
 {
     // Texture objects start without a reference.
@@ -111,7 +111,12 @@ TEST(GLRenderTarget, AnAssembledTargetIsNotAssembledAgain)
     REQUIRE_GL_DRIVER(context, driver);
     boost::intrusive_ptr<CGLTexture> texture = makeTexture(*driver, 16, 16);
     boost::intrusive_ptr<IRenderTarget> target = driver->createRenderTarget(texture, 0);
+    // The projection's inverse (bit 14) is made anew after each projection set.
+    constexpr unsigned PROJECTION_INVERSE = 3 + 14;
+    driver->getTransformForShader(PROJECTION_INVERSE);
     target->bind();
+    EXPECT_NE(driver->getDerivedMatrixDirtyWord() & 1u << 14, 0u);
+    driver->getTransformForShader(PROJECTION_INVERSE);
     GLCallCounter counter;
     target->bind();
     EXPECT_EQ(counter.count("glFramebufferTexture2D"), 0u);
@@ -119,7 +124,7 @@ TEST(GLRenderTarget, AnAssembledTargetIsNotAssembledAgain)
     EXPECT_EQ(counter.count("glBindFramebuffer"), 1u);
     // Flipped once: the second bind leaves the winding and the projection alone.
     EXPECT_EQ(counter.count("glFrontFace"), 0u);
-    EXPECT_EQ(driver->transformsSet, 1);
+    EXPECT_EQ(driver->getDerivedMatrixDirtyWord() & 1u << 14, 0u);
 }
 
 TEST(GLRenderTarget, MipLevelsAttachAtTheirSize)
@@ -189,7 +194,7 @@ TEST(GLRenderTarget, RemovingAColourAttachmentMovesTheLastIntoItsSlot)
     if (driver->getMaxColorAttachments() < 3)
         GTEST_SKIP() << "fewer than three colour attachments";
     boost::intrusive_ptr<IRenderTarget> target = driver->createMultipleRenderTarget();
-    auto& mrt = static_cast<CTestGLDriver::CRenderTarget&>(*target);
+    auto& mrt = static_cast<CES2DriverUnderTest::CRenderTarget&>(*target);
     std::vector<boost::intrusive_ptr<CGLTexture>> textures;
     for (int i = 0; i < 3; ++i) {
         textures.push_back(makeTexture(*driver, 8, 8));

@@ -17,19 +17,10 @@
 namespace gles1test {
 namespace {
 
-using GetString = decltype(talvek::video::detail::SGLEntryPoints::glGetString);
 using GetIntegerv = decltype(talvek::video::detail::SGLEntryPoints::glGetIntegerv);
 
-const char* g_fakeExtensions = "";
 const char* g_fakeVersion = "";
 GLint g_fakeUnits = 0;
-
-const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
-{
-    if (name == GL_EXTENSIONS)
-        return reinterpret_cast<const GLubyte*>(g_fakeExtensions);
-    return testsupport::GLEntryOverride<GetString>::original()(name);
-}
 
 const GLubyte* GL_APIENTRY fakeVersion(GLenum name)
 {

@@ -3,10 +3,15 @@
 // texture upload that leaves everything as found.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "Gles1TestSupport.h"
+#include "talvek/video/CGlobalMaterialParameterManager.h"
+#include "talvek/video/CMaterial.h"
+#include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/CMaterialRendererManager.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
 namespace gles1test {
@@ -284,6 +289,135 @@ TEST(Gles1State, ForcedUploadLeavesArraysBindingsPointersEnablesAndBlendAsFound)
     EXPECT_EQ(pointer, texCoords);
     g.glDeleteTextures(1, &texture);
     g.glDeleteBuffers(2, buffers);
+}
+
+std::array<GLfloat, 4> glLight4(GLenum name)
+{
+    std::array<GLfloat, 4> v{};
+    gl().glGetLightfv(GL_LIGHT0, name, v.data());
+    return v;
+}
+
+std::array<GLfloat, 4> glMaterial4(GLenum name)
+{
+    std::array<GLfloat, 4> v{};
+    gl().glGetMaterialfv(GL_FRONT, name, v.data());
+    return v;
+}
+
+std::array<GLfloat, 4> bytesAsFloats(SColor c)
+{
+    return {c.getRed() / 255.0f, c.getGreen() / 255.0f, c.getBlue() / 255.0f,
+            c.getAlpha() / 255.0f};
+}
+
+void expectNear(const std::array<GLfloat, 4>& actual, const std::array<GLfloat, 4>& expected,
+                const char* what)
+{
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
+}
+
+TEST(Gles1State, ParametersBoundToMaterialAndDriverValuesReachGl)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    // A lit, fogged pass whose parameters the builder binds: the material's colours to
+    // parameters of the renderer, the light, the scene ambient light and fog slot 0 to the
+    // driver's global parameters.
+    SFixedGLShaderVertexState vertex = litVertex(1);
+    vertex.setFogMode(EFM_LINEAR);
+    auto* shaders = static_cast<CFixedGLShaderManager*>(driver->getShaderManager());
+    const boost::intrusive_ptr<IShader> shader =
+        shaders->createShader("bound", vertex, unitsFragment(0));
+    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
+    ASSERT_TRUE(renderers.beginMaterialRenderer("bound", true));
+    ASSERT_TRUE(renderers.beginTechnique(nullptr));
+    ASSERT_TRUE(renderers.addRenderPass(shader, talvek::video::detail::renderpass::SRenderState()));
+    ASSERT_TRUE(renderers.endTechnique(true, 0));
+    const boost::intrusive_ptr<CMaterial> material =
+        renderers.getMaterialInstance(renderers.endMaterialRenderer());
+    ASSERT_TRUE(material);
+    const CMaterialRenderer& renderer = *material->getMaterialRenderer();
+    CGlobalMaterialParameterManager& globals = *driver->getGlobalMaterialParameterManager();
+    const std::uint16_t fogColor = driver->getFogColorParameterId(0);
+
+    // The lights are sent under the view matrix: GL keeps them in eye space.
+    core::CMatrix4<float> view;
+    view.setTranslation(core::vector3d<float>(0, 0, -5));
+    driver->setTransform(ETS_VIEW, view);
+
+    struct Frame {
+        SColor Diffuse, Specular;
+        float Shininess;
+        SColorf SceneAmbient;
+        SColor Fog;
+        core::vector2d<float> FogStartEnd;
+        SColorf LightDiffuse;
+        core::vector3d<float> LightPosition;
+    };
+    const Frame frames[] = {
+        {SColor(200, 100, 50, 255),
+         SColor(10, 20, 30, 255),
+         12.0f,
+         SColorf(0.1f, 0.2f, 0.3f, 1),
+         SColor(255, 0, 64, 255),
+         {1.0f, 9.0f},
+         SColorf(0.9f, 0.7f, 0.5f, 1),
+         {1, 2, 3}},
+        {SColor(20, 40, 60, 128),
+         SColor(90, 80, 70, 255),
+         64.0f,
+         SColorf(0.5f, 0.4f, 0.3f, 1),
+         SColor(0, 128, 255, 255),
+         {2.5f, 40.0f},
+         SColorf(0.25f, 0.5f, 1.0f, 1),
+         {-4, 0, 1}},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.Shininess);
+        ASSERT_TRUE(
+            material->setParameterCvt(renderer.getParameterID("Diffuse Color"), 0, f.Diffuse));
+        ASSERT_TRUE(
+            material->setParameterCvt(renderer.getParameterID("Specular Color"), 0, f.Specular));
+        ASSERT_TRUE(
+            material->setParameterCvt(renderer.getParameterID("Shininess"), 0, f.Shininess));
+        ASSERT_TRUE(
+            globals.setParameterCvt(driver->getSceneAmbientLightParameterId(), 0, f.SceneAmbient));
+        ASSERT_TRUE(globals.setParameterCvt(fogColor, 0, f.Fog));
+        ASSERT_TRUE(globals.setParameterCvt(std::uint16_t(fogColor + 2), 0, f.FogStartEnd));
+        const boost::intrusive_ptr<CLight> light = CLight::allocate();
+        light->Type = ELT_POINT;
+        light->DiffuseColor = f.LightDiffuse;
+        core::CMatrix4<float> place;
+        place.setTranslation(f.LightPosition);
+        light->setAbsoluteTransformation(place);
+        driver->deleteAllDynamicLights();
+        driver->addDynamicLight(light);
+
+        // A pass commit sends the material's constants, each draw the rest.
+        driver->setMaterial(material, 0, nullptr);
+        driver->commitCurrentMaterial();
+        driver->commitCurrentMaterialParameters(0, true);
+        expectNear(glMaterial4(GL_DIFFUSE), bytesAsFloats(f.Diffuse), "diffuse");
+        expectNear(glMaterial4(GL_SPECULAR), bytesAsFloats(f.Specular), "specular");
+        GLfloat shininess = 0;
+        gl().glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+        EXPECT_FLOAT_EQ(shininess, f.Shininess);
+        expectNear(glFloats4(GL_LIGHT_MODEL_AMBIENT),
+                   {f.SceneAmbient.r, f.SceneAmbient.g, f.SceneAmbient.b, f.SceneAmbient.a},
+                   "scene ambient");
+        expectNear(glFloats4(GL_FOG_COLOR), bytesAsFloats(f.Fog), "fog colour");
+        EXPECT_FLOAT_EQ(glFloat(GL_FOG_START), f.FogStartEnd.X);
+        EXPECT_FLOAT_EQ(glFloat(GL_FOG_END), f.FogStartEnd.Y);
+        expectNear(glLight4(GL_DIFFUSE),
+                   {f.LightDiffuse.r, f.LightDiffuse.g, f.LightDiffuse.b, f.LightDiffuse.a},
+                   "light diffuse");
+        expectNear(glLight4(GL_POSITION),
+                   {f.LightPosition.X, f.LightPosition.Y, f.LightPosition.Z - 5, 1},
+                   "light position");
+        EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 }  // namespace

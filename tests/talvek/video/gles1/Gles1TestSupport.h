@@ -11,6 +11,7 @@
 #include "talvek/video/COpenGLESDriver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/GLCallCounter.h"
 
 namespace gles1test {
 
@@ -101,6 +102,18 @@ inline SFixedGLShaderFragmentState unitsFragment(unsigned units)
     SFixedGLShaderFragmentState f;
     f.setActiveUnitCount(units);
     return f;
+}
+
+// GL_EXTENSIONS as a phone's driver would report it, while a testsupport::GLEntryOverride of
+// glGetString with fakeExtensions lives (the feature flags are derived at initialisation).
+using GetString = decltype(talvek::video::detail::SGLEntryPoints::glGetString);
+inline const char* g_fakeExtensions = "";
+
+inline const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
+{
+    if (name == GL_EXTENSIONS)
+        return reinterpret_cast<const GLubyte*>(g_fakeExtensions);
+    return testsupport::GLEntryOverride<GetString>::original()(name);
 }
 
 }  // namespace gles1test

@@ -2,9 +2,18 @@
 // arrays and uniforms a pass sends, screenshots and a lost context.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "GLES2DriverTestSupport.h"
+#include "talvek/os/Timer.h"
+#include "talvek/video/CGlobalMaterialParameterManager.h"
+#include "talvek/video/CLight.h"
+#include "talvek/video/CMaterialRendererManager.h"
+#include "talvek/video/IRenderTarget.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/GLCallCounter.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
@@ -34,11 +43,6 @@ std::vector<float> uniformFloats(GLuint program, GLint location, std::size_t cou
     std::vector<float> values(count);
     gl().glGetUniformfv(program, location, values.data());
     return values;
-}
-
-GLuint programOf(const SGLSLMaterial& material)
-{
-    return static_cast<CGLSLShader&>(*material.Shader).getProgram();
 }
 
 GLsizei g_lastVec4Count = 0;
@@ -127,7 +131,7 @@ TEST(GLES2Driver, ModelViewProjectionIsComputedOnceAndNotForARepeatedDraw)
     EXPECT_EQ(driver->getDerivedMatrixDirtyWord() & 2u, 0u);
     const core::CMatrix4<float> expected = projection * view * world;
     const std::vector<float> sent =
-        uniformFloats(programOf(material), material.location("WorldViewProjection"), 16);
+        uniformFloats(material.program(), material.location("WorldViewProjection"), 16);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(sent[i], expected[i]) << i;
     // Everything else stays dirty: nothing was computed that the shader does not use.
@@ -185,12 +189,146 @@ TEST(GLES2Driver, ViewportAndTimeUniforms)
     driver->setMaterial(material.Material, 0, nullptr);
     SQuad quad(*driver);
     ASSERT_TRUE(quad.draw(*driver));
-    EXPECT_EQ(uniformFloats(programOf(material), material.location("viewport"), 4),
+    EXPECT_EQ(uniformFloats(material.program(), material.location("viewport"), 4),
               (std::vector<float>{10, 20, 100, 200}));
     const std::vector<float> inverse =
-        uniformFloats(programOf(material), material.location("viewportdimensioninv"), 2);
+        uniformFloats(material.program(), material.location("viewportdimensioninv"), 2);
     EXPECT_FLOAT_EQ(inverse[0], 0.01f);
     EXPECT_FLOAT_EQ(inverse[1], 0.005f);
+}
+
+TEST(GLES2Driver, PointSizeAndTimeUniformsFollowTheDriverAndTheEngineClock)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    constexpr const char* vertex = "attribute vec4 position;\n"
+                                   "uniform mat4 WorldViewProjection;\n"
+                                   "uniform float pointsize;\n"
+                                   "void main() { gl_PointSize = pointsize;"
+                                   " gl_Position = WorldViewProjection * position; }\n";
+    constexpr const char* fragment = "precision mediump float;\n"
+                                     "uniform float time;\n"
+                                     "uniform int systemtime;\n"
+                                     "void main() { gl_FragColor = vec4(time,"
+                                     " float(systemtime), 0.0, 1.0); }\n";
+    SGLSLMaterial material(*driver, vertex, fragment);
+    ASSERT_TRUE(material.Material);
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    const std::uint32_t before = os::Timer::getTime();
+    const struct {
+        std::uint32_t Milliseconds;
+        float PointSize;
+    } cases[] = {{0, 1.0f}, {12345, 4.0f}, {86400001, 0.5f}};
+    for (const auto& c : cases) {
+        os::Timer::setTime(c.Milliseconds);
+        driver->setPointSize(c.PointSize);
+        ASSERT_TRUE(quad.draw(*driver));
+        EXPECT_EQ(uniformFloats(material.program(), material.location("time"), 1)[0],
+                  float(c.Milliseconds) / 1000.0f)
+            << c.Milliseconds;
+        GLint milliseconds = -1;
+        gl().glGetUniformiv(material.program(), material.location("systemtime"), &milliseconds);
+        EXPECT_EQ(milliseconds, GLint(c.Milliseconds));
+        EXPECT_EQ(uniformFloats(material.program(), material.location("pointsize"), 1)[0],
+                  c.PointSize);
+    }
+    os::Timer::setTime(before);
+}
+
+// One light of each kind and five more, each member of each light struct bound to the dynamic
+// light of its index.
+TEST(GLES2Driver, EveryLightOfAStructArrayGetsItsOwnValues)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    constexpr const char* fragment =
+        "precision mediump float;\n"
+        "struct Light {\n"
+        "    vec4 position; vec3 direction; vec3 attenuation; vec4 ambientcolor;\n"
+        "    vec3 diffusecolor; vec4 specularcolor; float spotexponent; float spotcutoff;\n"
+        "};\n"
+        "uniform Light light[8];\n"
+        "void main() {\n"
+        "    vec4 sum = vec4(0.0);\n"
+        "    for (int i = 0; i < 8; ++i)\n"
+        "        sum += light[i].position + light[i].ambientcolor + light[i].specularcolor +\n"
+        "               vec4(light[i].direction + light[i].attenuation + light[i].diffusecolor,\n"
+        "                    light[i].spotexponent + light[i].spotcutoff);\n"
+        "    gl_FragColor = sum;\n"
+        "}\n";
+    ASSERT_EQ(driver->getDynamicLightCapacity(), 8u);
+    const std::uint16_t firstLight = driver->getFirstDynamicLightParameterId();
+    SGLSLMaterial material(*driver, FLAT_VERTEX, fragment, {}, [&](const SShaderParameterDef& d) {
+        const bool light = d.Type >= ESPT_LIGHT_POSITION && d.Type <= ESPT_LIGHT_SPOT_CUTOFF;
+        return light ? std::uint16_t(CMaterialRenderer::GLOBAL_BINDING | (firstLight + d.SubID))
+                     : CMaterialRenderer::UNBOUND;
+    });
+    ASSERT_TRUE(material.Material);
+    std::vector<boost::intrusive_ptr<CLight>> lights;
+    for (int i = 0; i < 8; ++i) {
+        boost::intrusive_ptr<CLight> light = CLight::allocate();
+        ASSERT_TRUE(light);
+        light->Type = i == 1 ? ELT_DIRECTIONAL : i == 2 ? ELT_SPOT : ELT_POINT;
+        core::CMatrix4<float> transformation;
+        transformation.setRotationRadians(core::vector3d<float>(0.1f * i, 0.2f, -0.3f * i));
+        transformation.setTranslation(core::vector3d<float>(float(i), 2.0f * i, -3.0f));
+        ASSERT_TRUE(light->setAbsoluteTransformation(transformation));
+        const float f = float(i) / 8;
+        light->AmbientColor = SColorf(f, 0.1f, 0.2f, 1.0f);
+        light->DiffuseColor = SColorf(0.3f, f, 0.4f, 0.9f);
+        light->SpecularColor = SColorf(0.5f, 0.6f, f, 0.8f);
+        light->Attenuation = core::vector3d<float>(1.0f, f, f * f);
+        light->Falloff = 2.0f + f;
+        light->OuterConeAngle = 30.0f + float(i);
+        driver->addDynamicLight(light);
+        lights.push_back(light);
+    }
+    driver->setMaterial(material.Material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+
+    using FValue = std::function<std::vector<float>(const CLight&)>;
+    auto column = [](const CLight& l, int first, float w, std::size_t size) {
+        const core::CMatrix4<float>& m = l.getAbsoluteTransformation();
+        std::vector<float> v = {m[first], m[first + 1], m[first + 2], w};
+        v.resize(size);
+        return v;
+    };
+    auto colour = [](const SColorf& c, std::size_t size) {
+        std::vector<float> v = {c.r, c.g, c.b, c.a};
+        v.resize(size);
+        return v;
+    };
+    const struct {
+        const char* Member;
+        FValue Expected;
+    } members[] = {
+        // A directional light's position is its direction.
+        {"position",
+         [&](const CLight& l) {
+             return l.Type == ELT_DIRECTIONAL ? column(l, 8, 0, 4) : column(l, 12, 1, 4);
+         }},
+        {"direction", [&](const CLight& l) { return column(l, 8, 0, 3); }},
+        {"attenuation",
+         [](const CLight& l) {
+             return std::vector<float>{l.Attenuation.X, l.Attenuation.Y, l.Attenuation.Z};
+         }},
+        {"ambientcolor", [&](const CLight& l) { return colour(l.AmbientColor, 4); }},
+        {"diffusecolor", [&](const CLight& l) { return colour(l.DiffuseColor, 3); }},
+        {"specularcolor", [&](const CLight& l) { return colour(l.SpecularColor, 4); }},
+        {"spotexponent", [](const CLight& l) { return std::vector<float>{l.Falloff}; }},
+        {"spotcutoff", [](const CLight& l) { return std::vector<float>{l.OuterConeAngle}; }},
+    };
+    for (int i = 0; i < 8; ++i) {
+        for (const auto& member : members) {
+            const std::string name = "light[" + std::to_string(i) + "]." + member.Member;
+            const std::vector<float> expected = member.Expected(*lights[std::size_t(i)]);
+            const GLint location = material.location(name.c_str());
+            ASSERT_GE(location, 0) << name;
+            EXPECT_EQ(uniformFloats(material.program(), location, expected.size()), expected)
+                << name;
+        }
+    }
 }
 
 TEST(GLES2Driver, AttributesWithoutStreamsGetTheirDefaults)
@@ -212,14 +350,14 @@ TEST(GLES2Driver, AttributesWithoutStreamsGetTheirDefaults)
     SQuad quad(*driver);
     ASSERT_TRUE(quad.draw(*driver));
     auto current = [&](const char* name) {
-        const GLint location = gl().glGetAttribLocation(programOf(material), name);
+        const GLint location = gl().glGetAttribLocation(material.program(), name);
         std::vector<float> value(4);
         gl().glGetVertexAttribfv(GLuint(location), GL_CURRENT_VERTEX_ATTRIB, value.data());
         return value;
     };
     EXPECT_EQ(current("normal"), (std::vector<float>{0, 0, 1, 1}));
     EXPECT_EQ(current("color"), (std::vector<float>{1, 1, 1, 1}));
-    const GLint position = gl().glGetAttribLocation(programOf(material), "position");
+    const GLint position = gl().glGetAttribLocation(material.program(), "position");
     GLint enabled = 0;
     gl().glGetVertexAttribiv(GLuint(position), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     EXPECT_EQ(enabled, GL_TRUE);
@@ -244,11 +382,11 @@ TEST(GLES2Driver, AQuantisedStreamDrawsWithTheScaledWorldAndTheNextDrawWithoutIt
     quad.Streams->getTransform(0).Offset = core::vector3d<float>(1, 0, 0);
     ASSERT_TRUE(quad.draw(*driver));
     const std::vector<float> sent =
-        uniformFloats(programOf(material), material.location("WorldViewProjection"), 16);
+        uniformFloats(material.program(), material.location("WorldViewProjection"), 16);
     EXPECT_EQ(sent, (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1}));
     quad.Streams->setFlag(CVertexStreams::EVSF_QUANTIZED_POSITION, false);
     ASSERT_TRUE(quad.draw(*driver));
-    EXPECT_EQ(uniformFloats(programOf(material), material.location("WorldViewProjection"), 16),
+    EXPECT_EQ(uniformFloats(material.program(), material.location("WorldViewProjection"), 16),
               (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
@@ -276,14 +414,39 @@ TEST(GLES2Driver, TwoSamplersTakeUnitsZeroAndOne)
     SQuad quad(*driver);
     ASSERT_TRUE(quad.draw(*driver));
     GLint unit0 = -1, unit1 = -1;
-    gl().glGetUniformiv(programOf(material), material.location("texture0"), &unit0);
-    gl().glGetUniformiv(programOf(material), material.location("texture1"), &unit1);
+    gl().glGetUniformiv(material.program(), material.location("texture0"), &unit0);
+    gl().glGetUniformiv(material.program(), material.location("texture1"), &unit1);
     EXPECT_EQ(unit0, 0);
     EXPECT_EQ(unit1, 1);
     EXPECT_EQ(driver->getBoundTexture(0), first.get());
     EXPECT_EQ(driver->getBoundTexture(1), second.get());
     EXPECT_TRUE(near(context.pixel(400, 240), 0x804000FFu, 2))
         << std::hex << context.pixel(400, 240);
+}
+
+TEST(GLES2Driver, ATextureBiasBoundToATextureSendsZero)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    constexpr const char* fragment = "precision mediump float;\n"
+                                     "uniform sampler2D texture0;\n"
+                                     "uniform float texture_bias;\n"
+                                     "void main() { gl_FragColor = texture2D(texture0, vec2(0.5),"
+                                     " texture_bias); }\n";
+    // Both uniforms take the texture parameter: the bias is the texture's, never its reference.
+    SGLSLMaterial material(
+        *driver, FLAT_VERTEX, fragment, {{"texture0", ESPT_TEXTURE, ESPVT_SAMPLER2D, 1}},
+        [](const SShaderParameterDef& d) {
+            return d.Type == ESPT_TEXTURE_BIAS ? std::uint16_t(0) : CMaterialRenderer::UNBOUND;
+        });
+    ASSERT_TRUE(material.Material);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "t", false);
+    material.Material->setParameter(0, 0, texture);
+    driver->setMaterial(material.Material, 0, nullptr);
+    gl().glUniform1f(material.location("texture_bias"), 3.0f);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(uniformFloats(material.program(), material.location("texture_bias"), 1)[0], 0.0f);
 }
 
 TEST(GLES2Driver, The2DProjectionIsTurnedByTheOrthographicOrientation)
@@ -309,6 +472,85 @@ TEST(GLES2Driver, The2DProjectionIsTurnedByTheOrthographicOrientation)
     // The caller keeps what it set.
     EXPECT_EQ(driver->getTransform(ETS_PROJECTION), ortho);
     driver->endScene2D();
+}
+
+TEST(GLES2Driver, The2DProjectionUnderATextureTargetTurnsByTheTargetsSizeAndIsFlipped)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(64, 32)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "target", false);
+    ASSERT_TRUE(texture);
+    boost::intrusive_ptr<IRenderTarget> target = driver->createRenderTarget(texture, 0);
+    ASSERT_TRUE(target);
+    driver->pushRenderTarget(target);
+    ASSERT_TRUE(driver->getFlipFlag());
+    ASSERT_TRUE(driver->beginScene2D());
+    // The pixel projection of the target's size.
+    const core::CMatrix4<float> ortho = driver->getTransform(ETS_PROJECTION);
+    EXPECT_FLOAT_EQ(ortho[0], 2.0f / 64);
+    EXPECT_FLOAT_EQ(ortho[5], -2.0f / 32);
+    const float pi = 3.14159265358979f;
+    const struct {
+        E_ORTHO_ORIENTATION Orientation;
+        core::vector3d<float> Translation;
+        float Angle;
+    } cases[] = {
+        {EOO_0, {}, 0},
+        {EOO_90, {0, 32, 0}, -pi / 2},
+        {EOO_180, {64, 32, 0}, pi},
+        {EOO_270, {64, 0, 0}, pi / 2},
+    };
+    for (const auto& c : cases) {
+        driver->setOrthoOrientation(c.Orientation);
+        driver->setTransform(ETS_PROJECTION, ortho);
+        core::CMatrix4<float> expected = ortho;
+        if (c.Orientation != EOO_0) {
+            expected[12] = -1;
+            expected[13] = 1;
+            expected[14] = 0;
+            core::CMatrix4<float> turn;
+            turn.setTranslation(c.Translation);
+            turn.setRotationRadians(core::vector3d<float>(0, 0, c.Angle));
+            expected = expected * turn;
+        }
+        // Rendered into a texture, Y goes the other way.
+        for (int i : {1, 5, 9, 13})
+            expected[i] = -expected[i];
+        const core::CMatrix4<float>& sent = driver->getTransformForShader(ETS_PROJECTION);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(sent[i], expected[i], 1e-6f) << c.Orientation << " element " << i;
+        EXPECT_EQ(driver->getTransform(ETS_PROJECTION), ortho);
+    }
+    driver->setOrthoOrientation(EOO_0);
+    ASSERT_TRUE(driver->endScene2D());
+    driver->popRenderTarget();
+    // Back on the screen, the shaders get the caller's projection unflipped.
+    EXPECT_FALSE(driver->getFlipFlag());
+    EXPECT_EQ(driver->getTransformForShader(ETS_PROJECTION), driver->getTransform(ETS_PROJECTION));
+}
+
+TEST(GLES2Driver, ThePinkFallbackCompilesAndDrawsItsColour)
+{
+    REQUIRE_GLES2_DRIVER(context, driver);
+    CMaterialRendererManager* renderers = driver->getMaterialRendererManager();
+    ASSERT_TRUE(renderers);
+    boost::intrusive_ptr<CMaterialRenderer> renderer =
+        renderers->createPinkWireFrameMaterialRenderer("broken");
+    ASSERT_TRUE(renderer);
+    const SRenderPass& pass = renderer->getRenderPass(0, 0);
+    ASSERT_TRUE(pass.Shader);
+    EXPECT_STREQ(pass.Shader->getName().c_str(), "Pink Bad Shader");
+    EXPECT_NE(static_cast<CGLSLShader*>(pass.Shader)->getProgram(), 0u);
+    boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderer, "broken");
+    ASSERT_TRUE(material);
+    driver->setMaterial(material, 0, nullptr);
+    SQuad quad(*driver);
+    ASSERT_TRUE(quad.draw(*driver));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    // Drawn filled: the wireframe modes are not applied.
+    for (const auto& at : {std::array<int, 2>{400, 240}, std::array<int, 2>{3, 5}})
+        EXPECT_TRUE(near(context.pixel(at[0], at[1]), 0xCC4C7FFFu))
+            << std::hex << context.pixel(at[0], at[1]);
 }
 
 TEST(GLES2Driver, TheScreenshotIsThePbufferWithRowZeroOnTop)
@@ -357,8 +599,8 @@ TEST(GLES2Driver, ALostContextRebuildsEveryProgramAndDrawsTheSameFrame)
     ASSERT_TRUE(context.loseContext());
     testsupport::LogCapture log;
     EXPECT_TRUE(driver->reinitDriver());
-    EXPECT_TRUE(gl().glIsProgram(programOf(material)));
-    EXPECT_EQ(GLuint(glInteger(GL_CURRENT_PROGRAM)), programOf(material));
+    EXPECT_TRUE(gl().glIsProgram(material.program()));
+    EXPECT_EQ(GLuint(glInteger(GL_CURRENT_PROGRAM)), material.program());
     // The trace goes at the debug priority under its own tag.
     bool traced = false;
     for (const testsupport::LogRecord& record : log.records())

@@ -1,17 +1,10 @@
-// What the OpenGL ES 2.0 driver tests share: the real driver on a headless GL ES 2.0 context,
-// GLSL materials of one pass over it and a full-screen quad to draw them with.
+// What the OpenGL ES 2.0 driver tests add to the GL driver tests' support: a full-screen quad to
+// draw GLSL materials with, and pixels compared with a tolerance.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "../gl/GLDriverTestSupport.h"
-#include "talvek/video/CGLSLShaderManager.h"
-#include "talvek/video/CMaterial.h"
-#include "talvek/video/CMaterialRenderer.h"
-#include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/GLDriverFactories.h"
 
 namespace gles2test {
@@ -21,80 +14,14 @@ using namespace talvek::video;
 using gldrivertest::glInteger;
 using talvek::video::detail::gl;
 
-inline boost::intrusive_ptr<COpenGLES2Driver> makeDriver(const testsupport::GlesContext& context)
+using gldrivertest::SGLSLMaterial;
+using gldrivertest::SParameter;
+
+inline boost::intrusive_ptr<gldrivertest::CES2DriverUnderTest>
+makeDriver(const testsupport::GlesContext& context)
 {
-    boost::intrusive_ptr<COpenGLES2Driver> driver =
-        testsupport::adopt(new COpenGLES2Driver(nullptr));
-    if (!driver->genericDriverInit(
-            core::dimension2d<int>(context.options().width, context.options().height), true))
-        return nullptr;
-    return driver;
+    return gldrivertest::makeDriver(context.options().width, context.options().height);
 }
-
-// A material parameter of a test renderer: its name, type, value type and array size.
-struct SParameter {
-    const char* Name;
-    E_SHADER_PARAMETER_TYPE Type;
-    E_SHADER_PARAMETER_VALUE_TYPE ValueType;
-    std::uint32_t ArraySize;
-};
-
-// A renderer of one technique of one pass with the shader, whose uniforms named like a
-// parameter are bound to it and the others left to the driver.
-class SGLSLMaterial {
-public:
-    SGLSLMaterial(COpenGLES2Driver& driver, const char* vertex, const char* fragment,
-                  const std::vector<SParameter>& parameters = {})
-    {
-        auto* manager = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
-        Shader = manager->createShader("test", vertex, nullptr, fragment, nullptr);
-        if (!Shader)
-            return;
-        std::vector<const SShaderParameterDef*> pointers;
-        std::uint32_t offset = 0;
-        for (const SParameter& p : parameters) {
-            m_definitions.emplace_back(core::SSharedString(p.Name), p.Type, p.ValueType,
-                                       p.ArraySize, offset);
-            offset += 64 * p.ArraySize;
-        }
-        for (const SShaderParameterDef& d : m_definitions)
-            pointers.push_back(&d);
-        for (unsigned stage = 0; stage < 2; ++stage) {
-            for (std::uint16_t i = 0; i < Shader->getParameterCount(stage); ++i) {
-                const SShaderParameterDef* d = Shader->getParameterDef(stage, i);
-                std::uint16_t binding = CMaterialRenderer::UNBOUND;
-                for (std::size_t k = 0; k < parameters.size(); ++k)
-                    if (std::string(d->Name.c_str()) == parameters[k].Name)
-                        binding = std::uint16_t(k);
-                m_bindings.push_back(binding);
-            }
-        }
-        m_pass.Shader = Shader.get();
-        m_pass.Bindings = m_bindings.data();
-        detail::material_renderer_manager::STechniqueList techniques;
-        techniques.push_back(STechnique{core::SSharedString("t"), 1, &m_pass});
-        Renderer = CMaterialRenderer::allocate(
-            &driver, 1, "glsl", techniques, std::uint16_t(parameters.size()), pointers.data(),
-            offset, std::uint16_t(m_bindings.size()), m_bindings.data());
-        if (Renderer)
-            Material = CMaterial::allocate(Renderer, "m");
-    }
-
-    // The location of a uniform of the linked program.
-    GLint location(const char* name) const
-    {
-        return gl().glGetUniformLocation(static_cast<CGLSLShader&>(*Shader).getProgram(), name);
-    }
-
-    boost::intrusive_ptr<IShader> Shader;
-    boost::intrusive_ptr<CMaterialRenderer> Renderer;
-    boost::intrusive_ptr<CMaterial> Material;
-
-private:
-    std::vector<SShaderParameterDef> m_definitions;
-    std::vector<std::uint16_t> m_bindings;
-    SRenderPass m_pass;
-};
 
 // Position (x, y, z) and a texture coordinate, interleaved.
 struct SQuadVertex {
@@ -150,9 +77,4 @@ inline bool near(std::uint32_t a, std::uint32_t b, int tolerance = 1)
 
 }  // namespace gles2test
 
-#define REQUIRE_GLES2_DRIVER(context, driver, ...)                                                 \
-    gldrivertest::SEngineScope engineScope;                                                        \
-    REQUIRE_GLES_CONTEXT(context, __VA_ARGS__);                                                    \
-    ASSERT_TRUE(talvek::video::detail::loadGLEntryPoints());                                       \
-    boost::intrusive_ptr<talvek::video::COpenGLES2Driver> driver = gles2test::makeDriver(context); \
-    ASSERT_TRUE(driver)
+#define REQUIRE_GLES2_DRIVER(context, driver, ...) REQUIRE_GL_DRIVER(context, driver, __VA_ARGS__)

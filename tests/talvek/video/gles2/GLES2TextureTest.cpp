@@ -2,6 +2,9 @@
 // a frame buffer), mip levels, the per-unit binding cache, sampler settings and native PVR files.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../nativetex/NativeTextureTestSupport.h"
 #include "GLES2DriverTestSupport.h"
 #include "testsupport/talvek/CTestTexture.h"
@@ -167,19 +170,29 @@ TEST_F(GLES2Texture, TheUnitCacheBindsOnceAndSendsOnlyChangedSettings)
 TEST_F(GLES2Texture, AUnitPastTheDriversUnitsAndAForeignTextureAreRefused)
 {
     testsupport::ScopedEngineLogger logger;
-    testsupport::LogCapture log;
     REQUIRE_GLES2_DRIVER(context, driver);
     boost::intrusive_ptr<CImage> image(new CImage(ECF_A8R8G8B8, core::dimension2d<int>(2, 2)));
     boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "own", false);
     EXPECT_EQ(driver->getTextureUnitCount(), 4u);
     EXPECT_FALSE(driver->setTexture(4, texture.get()));
 
+    // The unit held the driver's own texture: the refused one clears its entry.
+    ASSERT_TRUE(driver->setTexture(1, texture.get()));
     boost::intrusive_ptr<testsupport::CTestTexture> foreign(new testsupport::CTestTexture("null"));
-    GLCallCounter counter;
-    EXPECT_FALSE(driver->setTexture(1, foreign.get()));
-    EXPECT_EQ(counter.total(), 0u);
+    {
+        testsupport::LogCapture log;
+        GLCallCounter counter;
+        EXPECT_FALSE(driver->setTexture(1, foreign.get()));
+        EXPECT_EQ(counter.total(), 0u);
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{
+                      "Fatal Error: Tried to set a texture not owned by this driver."}));
+    }
     EXPECT_EQ(driver->getBoundTexture(1), nullptr);
-    EXPECT_TRUE(log.contains("Fatal Error: Tried to set a texture not owned by this driver."));
+    GLCallCounter counter;
+    EXPECT_TRUE(driver->setTexture(1, texture.get()));
+    EXPECT_EQ(counter.count("glBindTexture"), 1u);
+    EXPECT_EQ(driver->getBoundTexture(1), texture.get());
 }
 
 TEST_F(GLES2Texture, AnisotropyIsTheSmallerOfTextureAndDriver)
