@@ -272,6 +272,11 @@ TEST_F(FixedBakerTest, CompatibilityOfUnlitMaterials)
          {},
          true},
         {"scales", [](auto&, auto& f) { f.TexEnv[0].RGBScale = 2.0f; }, false, {}, true},
+        {"colour generation",
+         [](auto& v, auto&) { v.setColorGen(ECG_OBJECT_SPACE_DIRECTIONAL_LIGHT); },
+         false,
+         {},
+         true},
         {"fog", [](auto& v, auto&) { v.setFogMode(EFM_EXP); }, false, {}, false},
         {"shade model", [](auto& v, auto&) { v.setShadeModel(ESM_SMOOTH); }, false, {}, false},
         {"alpha function", [](auto&, auto& f) { f.setAlphaFunc(ECFN_LESS); }, false, {}, false},
@@ -410,8 +415,12 @@ TEST_F(FixedBakerTest, CompatibilityOfLitMaterials)
     SFixedGLShaderVertexState v;
     v.setLightCount(1);
     const boost::intrusive_ptr<IShader> lit = manager->createShader("", v, activeUnits(1));
-    const auto litMaterial = [&](std::function<void(CMaterial&)> change) {
-        const boost::intrusive_ptr<CMaterial> m = material(lit);
+    SRenderState otherBlock;
+    otherBlock.setCullFaceEnable(!otherBlock.getCullFaceEnable());
+    const auto litMaterial = [&](const boost::intrusive_ptr<IShader>& shader,
+                                 const SRenderState& block,
+                                 std::function<void(CMaterial&)> change) {
+        const boost::intrusive_ptr<CMaterial> m = material(shader, block);
         setColor(*m, "Diffuse Color", SColor(200, 10, 10, 255));
         setColor(*m, "Ambient Color", SColor(20, 20, 20, 255));
         setColor(*m, "Specular Color", SColor(1, 1, 1, 255));
@@ -420,29 +429,68 @@ TEST_F(FixedBakerTest, CompatibilityOfLitMaterials)
         return m;
     };
     const boost::intrusive_ptr<IBatchBaker> baker = lit->getBatchBaker();
-    const boost::intrusive_ptr<CMaterial> batch = baker->getBatchMaterial(litMaterial({}).get(), 0);
+    const boost::intrusive_ptr<CMaterial> batch =
+        baker->getBatchMaterial(litMaterial(lit, SRenderState(), {}).get(), 0);
     ASSERT_NE(batch, nullptr);
     ASSERT_EQ(batch->getTechnique(), 0) << "ambient and diffuse differ";
     const struct {
         const char* what;
         std::function<void(CMaterial&)> change;
         bool compatible;
+        std::function<void(SFixedGLShaderVertexState&)> tweak;
+        bool otherBlock;
     } cases[] = {
-        {"the same", {}, true},
+        {"the same", {}, true, {}, false},
         {"texture matrix",
-         [](CMaterial& m) { m.setParameter(parameter(m, "Texture Matrix0"), scaleUV(4)); }, true},
-        {"diffuse colour", [](CMaterial& m) { setColor(m, "Diffuse Color", SColor(0, 0, 0, 255)); },
+         [](CMaterial& m) { m.setParameter(parameter(m, "Texture Matrix0"), scaleUV(4)); },
+         true,
+         {},
          false},
-        {"ambient colour", [](CMaterial& m) { setColor(m, "Ambient Color", SColor(0, 0, 0, 255)); },
+        {"diffuse colour",
+         [](CMaterial& m) { setColor(m, "Diffuse Color", SColor(0, 0, 0, 255)); },
+         false,
+         {},
+         false},
+        {"ambient colour",
+         [](CMaterial& m) { setColor(m, "Ambient Color", SColor(0, 0, 0, 255)); },
+         false,
+         {},
          false},
         {"specular colour",
-         [](CMaterial& m) { setColor(m, "Specular Color", SColor(0, 0, 0, 255)); }, false},
-        {"shininess", [](CMaterial& m) { m.setParameterCvt(parameter(m, "Shininess"), 0, 8.0f); },
+         [](CMaterial& m) { setColor(m, "Specular Color", SColor(0, 0, 0, 255)); },
+         false,
+         {},
          false},
+        {"shininess",
+         [](CMaterial& m) { m.setParameterCvt(parameter(m, "Shininess"), 0, 8.0f); },
+         false,
+         {},
+         false},
+        {"normalize", {}, true, [](auto& s) { s.setNormalizeEnable(true); }, false},
+        {"two-sided lighting",
+         {},
+         false,
+         [](auto& s) { s.setLightModelTwoSideEnable(true); },
+         false},
+        {"two lights", {}, false, [](auto& s) { s.setLightCount(2); }, false},
+        {"texture coordinate generation",
+         {},
+         false,
+         [](auto& s) { s.setTexGen(0, ETGT_SPHERE_MAP); },
+         false},
+        {"pass block", {}, false, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(baker->isCompatible(litMaterial(c.change).get(), 0), c.compatible);
+        SFixedGLShaderVertexState tweaked = v;
+        if (c.tweak)
+            c.tweak(tweaked);
+        const boost::intrusive_ptr<IShader> shader =
+            c.tweak ? manager->createShader("", tweaked, activeUnits(1)) : lit;
+        ASSERT_NE(shader, nullptr);
+        const boost::intrusive_ptr<CMaterial> m =
+            litMaterial(shader, c.otherBlock ? otherBlock : SRenderState(), c.change);
+        EXPECT_EQ(baker->isCompatible(m.get(), 0), c.compatible);
     }
 }
 

@@ -1,0 +1,104 @@
+// One frame of 1,000 small meshes over 10 fixed-function materials (lit, colour-material and
+// unlit; a hundred meshes each, in material order as a sorted scene draws them) through the
+// OpenGL ES 1.1 driver on a 64 x 64 headless GL ES 1.1 pbuffer, with run-time batching off and
+// on. The counters gl_calls_per_draw and gl_draws_per_frame are what a frame costs in GL calls
+// (counted outside the timed loop).
+#include <benchmark/benchmark.h>
+
+#include "talvek/InitSteps.h"
+#include "talvek/video/gles1/BatchingScene.h"
+#include "testsupport/GlesContext.h"
+#include "testsupport/talvek/GLCallCounter.h"
+
+namespace {
+
+using namespace talvek;
+using namespace talvek::video;
+using gles1batching::CMeshScene;
+using gles1batching::EMaterialKind;
+
+constexpr int kMaterials = 10;
+constexpr int kDrawsPerMaterial = 100;
+constexpr int kDraws = kMaterials * kDrawsPerMaterial;
+
+// The engine, the context, the driver and the scene, for the whole program.
+struct SFrame {
+    SFrame()
+    {
+        talvek::init();
+        testsupport::GlesContextOptions options;
+        options.version = testsupport::GlesVersion::ES1;
+        options.width = options.height = 64;
+        context = new testsupport::GlesContext(options);
+        if (context->status() != testsupport::GlesContext::Status::Ready ||
+            !detail::loadGLEntryPoints())
+            return;
+        driver = new COpenGLESDriver(nullptr);
+        if (!driver->genericDriverInit(core::dimension2d<int>(64, 64), true))
+            return;
+        scene = new CMeshScene(*driver);
+        if (!scene->ready())
+            return;
+        const SColor warm(200, 180, 160, 255), shade(40, 40, 60, 255);
+        for (int m = 0; m < kMaterials; ++m) {
+            const EMaterialKind kind = m < 4   ? EMaterialKind::Lit
+                                       : m < 7 ? EMaterialKind::ColourMaterial
+                                               : EMaterialKind::Unlit;
+            const int material = scene->addMaterial(
+                kind, kind == EMaterialKind::Unlit ? SColor(60 * m, 90, 30, 255) : warm, shade);
+            if (material < 0)
+                return;
+            for (int i = 0; i < kDrawsPerMaterial; ++i) {
+                const int n = m * kDrawsPerMaterial + i;
+                scene->addMesh(material, -0.95f + 0.05f * float(n % 40),
+                               -0.95f + 0.075f * float(n / 40), 0.02f, 0.1f * float(n % 7 - 3),
+                               gles1batching::EMeshStreams(n % 3));
+            }
+        }
+        ready = true;
+    }
+
+    void draw(bool batching)
+    {
+        scene->draw(batching);
+        detail::gl().glFinish();
+    }
+
+    testsupport::GlesContext* context = nullptr;
+    COpenGLESDriver* driver = nullptr;
+    CMeshScene* scene = nullptr;
+    bool ready = false;
+};
+
+// Made once and kept: the context outlives every benchmark.
+SFrame& frame()
+{
+    static SFrame* made = new SFrame;
+    return *made;
+}
+
+void BM_Gles1FrameOfSmallDraws(benchmark::State& state)
+{
+    SFrame& f = frame();
+    // Another benchmark of this program may have made its own context current.
+    if (!f.ready || !f.context->makeCurrent()) {
+        state.SkipWithError("no GL ES 1.1 context");
+        return;
+    }
+    const bool batching = state.range(0) != 0;
+    f.draw(batching);
+    for (auto _ : state)
+        f.draw(batching);
+    testsupport::GLCallCounter counter;
+    f.draw(batching);
+    state.counters["gl_calls_per_draw"] = double(counter.total()) / kDraws;
+    state.counters["gl_draws_per_frame"] = double(counter.count("glDrawElements"));
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+BENCHMARK(BM_Gles1FrameOfSmallDraws)
+    ->ArgName("batching")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
