@@ -38,15 +38,6 @@ std::vector<std::uint8_t> readRgb(const std::string& path, int& width, int& heig
 
 }  // namespace
 
-// llvmpipe's generated code run by qemu-arm samples textures and lights wrongly (whole faces
-// take the texture's mean colour), while softpipe, which generates no code, draws the armhf
-// build's frame as the native one: the emulated run draws with softpipe.
-#ifdef TESTS_RUN_UNDER_EMULATOR
-constexpr const char* kRasteriser = "GALLIUM_DRIVER=softpipe ";
-#else
-constexpr const char* kRasteriser = "";
-#endif
-
 TEST(FirstFrame, DrawsTheLitSceneAsAPng)
 {
     // Only to learn whether this machine has a headless display at all.
@@ -55,7 +46,7 @@ TEST(FirstFrame, DrawsTheLitSceneAsAPng)
     const std::string png = folder.file("frame.png");
     // It succeeds (also at exit, where the sanitizers report) and prints the PNG's path.
     const std::string printed = folder.file("printed.txt");
-    EXPECT_EQ(testsupport::runCommand(std::string(kRasteriser) + FIRST_FRAME_PROGRAM + " " +
+    EXPECT_EQ(testsupport::runCommand(std::string(FIRST_FRAME_PROGRAM) + " " +
                                       testsupport::shellQuote(png) + " >" +
                                       testsupport::shellQuote(printed) + " 2>/dev/null"),
               0);

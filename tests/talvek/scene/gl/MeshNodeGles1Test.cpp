@@ -27,7 +27,6 @@ TEST_F(MeshNodeOnGles1, ACubeCoversThePixelsOfItsProjectedCorners)
 
 TEST_F(MeshNodeOnGles1, TheFaceTowardsTheLightNodeIsBrighterAndMovingTheNodeSwapsThem)
 {
-    SKIP_UNDER_EMULATOR_WHERE_DEPTH_DECIDES();
     REQUIRE_GLES1_DRIVER(context, driver);
     const intrusive_ptr<video::IShader> shader(const_cast<video::CFixedGLShader*>(
         gles1test::makeShader(*driver, gles1test::litVertex(1), gles1test::unitsFragment(0))));

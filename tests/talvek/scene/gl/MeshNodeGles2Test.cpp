@@ -31,7 +31,6 @@ TEST_F(MeshNodeOnGles2, ACubeCoversThePixelsOfItsProjectedCorners)
 
 TEST_F(MeshNodeOnGles2, ABlendedBufferIsDrawnOverTheOpaqueOneBehindIt)
 {
-    SKIP_UNDER_EMULATOR_WHERE_DEPTH_DECIDES();
     REQUIRE_GLES2_DRIVER(context, driver);
     const intrusive_ptr<video::CMaterial> green = colorMaterial(
         *driver, "green", FLAT_VERTEX, video::SColor(0, 255, 0, 128), alphaBlending());
@@ -84,7 +83,6 @@ constexpr const char* LIT_FRAGMENT =
 
 TEST_F(MeshNodeOnGles2, TheFaceTowardsTheLightNodeIsBrighterAndMovingTheNodeSwapsThem)
 {
-    SKIP_UNDER_EMULATOR_WHERE_DEPTH_DECIDES();
     REQUIRE_GLES2_DRIVER(context, driver);
     const intrusive_ptr<video::CMaterial> lit =
         glslMaterial(*driver, "lit", LIT_VERTEX, LIT_FRAGMENT);

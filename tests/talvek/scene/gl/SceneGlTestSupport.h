@@ -24,18 +24,8 @@
 #include "talvek/scene/GeometryCreator.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/ReferenceModelTest.h"
-#include "testsupport/Emulation.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/scene/SceneDoubles.h"
-
-// Mesa's rasterizer under the 32-bit ARM emulator draws as if the depth test passed: with the
-// test on (less or equal, mask on, 24 depth bits) a farther rectangle drawn after a nearer one
-// covers it. Frames whose pixels depend on depth are checked natively only.
-#define SKIP_UNDER_EMULATOR_WHERE_DEPTH_DECIDES()                                                  \
-    do {                                                                                           \
-        if (testsupport::kUnderEmulator)                                                           \
-            GTEST_SKIP() << "the emulated rasterizer ignores the depth test";                      \
-    } while (false)
 
 namespace scenegltest {
 

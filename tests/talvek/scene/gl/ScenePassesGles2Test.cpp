@@ -73,7 +73,6 @@ protected:
 
 TEST_F(ScenePassesOnGles2, TheSolidHidesTheSkyBoxAndTheBlendCoversBoth)
 {
-    SKIP_UNDER_EMULATOR_WHERE_DEPTH_DECIDES();
     REQUIRE_GLES2_DRIVER(context, driver);
     SScene scene(*driver);
     ASSERT_TRUE(scene.ready());

@@ -10,7 +10,6 @@
 
 #include "BatchingScene.h"
 #include "Gles1TestSupport.h"
-#include "testsupport/Emulation.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
 namespace gles1test {
@@ -18,11 +17,6 @@ namespace {
 
 using gles1batching::CMeshScene;
 using gles1batching::EMaterialKind;
-
-// Under the armhf emulator lit meshes come out otherwise than natively (darker when drawn one
-// by one, saturated when batched), for a cause not yet found: there the pixel checks are left
-// out and only the draw counts run.
-constexpr bool kComparePixels = !testsupport::kUnderEmulator;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 480;
@@ -134,18 +128,14 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
     const SFrame direct = drawFrame(scene, context, false);
     EXPECT_EQ(direct.DrawElements, 50u);
     // Each quad covers about 25 x 30 pixels.
-    if (kComparePixels) {
-        EXPECT_GT(litPixels(direct.Pixels), 50 * 500);
-    }
+    EXPECT_GT(litPixels(direct.Pixels), 50 * 500);
 
     // Twice: the second frame fills the other batch buffer.
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         const SFrame batched = drawFrame(scene, context, true);
         EXPECT_EQ(batched.DrawElements, kDrawsBatched);
-        if (kComparePixels) {
-            EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
-        }
+        EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
     }
 
     // After a lost context the batches still draw what the meshes draw one by one (the
@@ -155,9 +145,7 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
     const SFrame directAgain = drawFrame(scene, context, false);
     const SFrame batchedAgain = drawFrame(scene, context, true);
     EXPECT_EQ(batchedAgain.DrawElements, kDrawsBatched);
-    if (kComparePixels) {
-        EXPECT_EQ(differingInnerPixels(directAgain.Pixels, batchedAgain.Pixels), 0);
-    }
+    EXPECT_EQ(differingInnerPixels(directAgain.Pixels, batchedAgain.Pixels), 0);
 }
 
 // More quads than one batch buffer holds: a lit batch runs out of vertex bytes (28 a vertex,
@@ -184,10 +172,8 @@ TEST(Gles1Batching, ABatchThatFillsItsBufferGoesOnInTheOther)
         const SFrame batched = drawFrame(scene, context, true);
         EXPECT_EQ(direct.DrawElements, 360u);
         EXPECT_EQ(batched.DrawElements, 2u);
-        if (kComparePixels) {
-            EXPECT_GT(litPixels(direct.Pixels), 360 * 60);
-            EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
-        }
+        EXPECT_GT(litPixels(direct.Pixels), 360 * 60);
+        EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
     }
 }
 

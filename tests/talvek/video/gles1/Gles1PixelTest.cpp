@@ -19,7 +19,6 @@
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/GLDriverFactories.h"
 #include "talvek/video/IRenderTarget.h"
-#include "testsupport/Emulation.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 
@@ -395,10 +394,6 @@ TEST(Gles1Pixels, ATargetWithoutFramebufferObjectsSamplesBackAsOneWithThem)
         EXPECT_EQ(counter.count("glBindFramebufferOES") != 0, framebufferObjects);
         EXPECT_EQ(gldrivertest::glIntegers4(GL_VIEWPORT), (std::array<GLint, 4>{0, 0, 800, 480}));
 
-        // The emulator's Mesa shows the texture as one colour (its average), with frame-buffer
-        // objects and without alike: only the calls are checked there.
-        if (testsupport::kUnderEmulator)
-            continue;
         // The texture drawn over the whole screen.
         driver->setClearColor(SColor(0, 0, 0, 255));
         driver->clearBuffers(1 | 2);

@@ -7,6 +7,7 @@
 
 #include "NativeTextureTestSupport.h"
 #include "talvek/video/detail/GLEntryPoints.h"
+#include "testsupport/Emulation.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
@@ -137,7 +138,16 @@ TEST_F(NativeTextureUploadTest, UncompressedPVRTypesSampleExactly)
         gl().glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(GLuint(bound), r.Name);
         const std::vector<std::uint8_t> pixels = sampleBoundTexture(context);
-        EXPECT_EQ(pixels, nativetex::bytesOf(path + ".rgba"));
+        const std::vector<std::uint8_t> expected = nativetex::bytesOf(path + ".rgba");
+        if (testsupport::kUnderEmulator) {
+            // The emulated run's softpipe widens 5-bit channels by repeating their top bits
+            // rather than rounding v * 255 / 31, which is up to 1 apart.
+            ASSERT_EQ(pixels.size(), expected.size());
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                EXPECT_LE(std::abs(int(pixels[i]) - int(expected[i])), 1) << "byte " << i;
+        } else {
+            EXPECT_EQ(pixels, expected);
+        }
         GLuint name = r.Name;
         gl().glDeleteTextures(1, &name);
     }
