@@ -10,6 +10,7 @@
 #include "testsupport/GlesContext.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 
@@ -103,6 +104,29 @@ TEST_F(IntBackgroundTest, TurnedScreenMirrorsBothQuads)
     background.DrawIntBackground(frame(120, 60, 1));
     EXPECT_EQ(rgb(gl, 799 - 123, 479 - 300), pictureAt(123, 300));
     EXPECT_EQ(rgb(gl, 799 - 395, 479 - 40), kBarColour);
+}
+
+TEST_F(IntBackgroundTest, APictureMadeByTheToolShowsItsTopRowsUpright)
+{
+    REQUIRE_GLES_CONTEXT(gl);
+    // ImageMagick's PNG: red, its top half blue, its top-left corner green.
+    const std::string png = dir.file("background.png");
+    ASSERT_EQ(testsupport::runCommand(
+                  "convert -size 1024x512 xc:'rgb(200,0,0)' -fill 'rgb(0,0,250)' -draw "
+                  "'rectangle 0,0 1023,255' -fill 'rgb(0,150,0)' -draw 'rectangle 0,0 99,99' " +
+                  testsupport::shellQuote(png)),
+              0);
+    const std::string tool = testsupport::testSourceDir() + "/../devtools/vht/vht.py";
+    ASSERT_EQ(testsupport::runCommand(std::string(testsupport::kPython) + " " +
+                                      testsupport::shellQuote(tool) + " picture " +
+                                      testsupport::shellQuote(png) + " " +
+                                      testsupport::shellQuote(dir.file("data/BackgroundInt.vht"))),
+              0);
+    background.DrawIntBackground(frame(120, 0));
+    // The screen's rows 479 down to 0 are the picture's rows 0 to 479.
+    EXPECT_EQ(rgb(gl, 50, 479 - 50), 0x009600u);
+    EXPECT_EQ(rgb(gl, 400, 479 - 50), 0x0000FAu);
+    EXPECT_EQ(rgb(gl, 400, 479 - 300), 0xC80000u);
 }
 
 TEST_F(IntBackgroundTest, FewUnloadedTexturesOnlyClear)
