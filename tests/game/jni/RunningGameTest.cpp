@@ -1,7 +1,8 @@
 // The entries that start and drive the game, as the host calls them on the real VM: start-up,
 // frames, pause and resume, the texture reload after a lost GL context, movie requests, input
-// posting and orientation. The device is the null driver's (no GL ES 2.0 driver exists yet), so
-// the game object is the stand-in.
+// posting and orientation. The device is the null driver's, so that the entries' order is seen
+// apart from GL (tests/game/gles runs the game on the GL ES 2.0 driver); the game object is the
+// stand-in.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
