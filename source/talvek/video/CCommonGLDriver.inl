@@ -768,8 +768,7 @@ template <class D, class F> void CCommonGLDriver<D, F>::clearBuffers(int mask)
 
 template <class D, class F> void CCommonGLDriver<D, F>::setViewport(const core::rect<int>& area)
 {
-    const core::dimension2d<int> target =
-        getCurrentRenderTarget() ? getCurrentRenderTarget()->getSize() : m_renderTargetSize;
+    const core::dimension2d<int> target = getDrawnTargetSize();
     core::rect<int> clamped;
     clamped.LowerRightCorner.X = std::min(area.LowerRightCorner.X, target.Width);
     clamped.UpperLeftCorner.X =
@@ -811,8 +810,7 @@ template <class D, class F> bool CCommonGLDriver<D, F>::beginScene2D()
     setTransform(ETS_VIEW, core::CMatrix4<float>());
     setTransform(ETS_WORLD, core::CMatrix4<float>());
     m_renderMode = 1;
-    const core::dimension2d<int> target =
-        getCurrentRenderTarget() ? getCurrentRenderTarget()->getSize() : m_renderTargetSize;
+    const core::dimension2d<int> target = getDrawnTargetSize();
     // Pixels (origin top left, y down) to clip space, shifted by 0.375 pixel; z' = z/2 + 1/2.
     core::CMatrix4<float> projection(core::EM4CONST_NOTHING);
     float* m = projection.pointer();

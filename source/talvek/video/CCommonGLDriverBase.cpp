@@ -82,8 +82,7 @@ void CCommonGLDriverBase::getRenderState(detail::driver::SRenderState& state) co
 void CCommonGLDriverBase::fixUpScissor(const core::rect<int>& rectangle, int& x, int& y, int& width,
                                        int& height) const
 {
-    const core::dimension2d<int> target =
-        getCurrentRenderTarget() ? getCurrentRenderTarget()->getSize() : m_renderTargetSize;
+    const core::dimension2d<int> target = getDrawnTargetSize();
     x = rectangle.UpperLeftCorner.X;
     y = rectangle.UpperLeftCorner.Y;
     width = rectangle.getWidth();

@@ -160,6 +160,11 @@ public:
     int getClearStencil() const override { return m_shadow.ClearStencil; }
     void getRenderState(detail::driver::SRenderState& state) const override;
 
+    // The size of what is drawn to: the current render target's, else the screen's.
+    core::dimension2d<int> getDrawnTargetSize() const
+    {
+        return getCurrentRenderTarget() ? getCurrentRenderTarget()->getSize() : m_renderTargetSize;
+    }
     // The glScissor box of an engine rectangle (origin top left) on the current render target,
     // turned by the 3D orientation.
     void fixUpScissor(const core::rect<int>& rectangle, int& x, int& y, int& width,

@@ -102,9 +102,7 @@ void CProgrammableGLDriver<H>::setTransform(E_TRANSFORMATION_STATE state,
             projection[13] = 1;
             projection[14] = 0;
             // Turned within the target drawn to: a texture target has its own size.
-            const core::dimension2d<int> target = this->getCurrentRenderTarget()
-                                                      ? this->getCurrentRenderTarget()->getSize()
-                                                      : this->getCurrentRenderTargetSizeBase();
+            const core::dimension2d<int> target = this->getDrawnTargetSize();
             const float w = float(target.Width), h = float(target.Height);
             const float pi = 3.14159265358979f;
             core::CMatrix4<float> turn;

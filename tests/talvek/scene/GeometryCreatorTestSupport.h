@@ -11,13 +11,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "talvek/InitSteps.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/scene/GeometryCreator.h"
+#include "talvek/video/StreamTestSupport.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/QuietNullDevice.h"
-#include "testsupport/talvek/ScopedEngineLogger.h"
-#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace geometrytest {
 
@@ -27,28 +25,10 @@ using BufferPtr = boost::intrusive_ptr<talvek::scene::CMeshBuffer>;
 // Position, TexCoord0, Normal and Color0: what the node factory asks for.
 constexpr unsigned kFullMask = 0x60003;
 
-namespace detail {
-// The engine, up before the device and down after it.
-struct SEngine {
-    SEngine() : running(talvek::init()) {}
-    ~SEngine()
-    {
-        if (running)
-            talvek::exit();
-        EXPECT_EQ(allocations.leakedBlocks(), 0);
-    }
-
-    testsupport::TalvekAllocScope allocations;
-    testsupport::ScopedEngineLogger logger;
-    testsupport::LogCapture log;
-    bool running;
-};
-}  // namespace detail
-
 // A fixture over Base (a gtest fixture).
 template <class Base> class GeometryTestOn : public Base {
 protected:
-    detail::SEngine engine;
+    streamtest::SRunningEngine engine;
     testsupport::CQuietNullDevice device{engine.log};
     talvek::video::IVideoDriver* driver = device.getVideoDriver();
     testsupport::LogCapture& log = engine.log;

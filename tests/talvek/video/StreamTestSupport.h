@@ -82,10 +82,11 @@ template <class T> std::vector<T> contentsOf(const talvek::video::IBuffer& buffe
     return values;
 }
 
-class EngineTest : public ::testing::Test {
-protected:
-    EngineTest() { running = talvek::init(); }
-    ~EngineTest() override
+// The engine, up from construction to destruction, and down before the check that it freed all
+// it allocated.
+struct SRunningEngine {
+    SRunningEngine() : running(talvek::init()) {}
+    ~SRunningEngine()
     {
         if (running)
             talvek::exit();
@@ -95,7 +96,9 @@ protected:
     testsupport::TalvekAllocScope allocations;
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
-    bool running = false;
+    bool running;
 };
+
+class EngineTest : public ::testing::Test, protected SRunningEngine {};
 
 }  // namespace streamtest
