@@ -94,44 +94,6 @@ bool writeText(const std::string& path, const char* text)
     return std::fclose(file) == 0 && written;
 }
 
-// The headless ES 2.0 context at the frame's size, current on this thread.
-bool makeContext(std::string& error)
-{
-    EGLDisplay display = platform::headlessEglDisplay(error);
-    if (display == EGL_NO_DISPLAY)
-        return false;
-    const EGLint wanted[] = {EGL_SURFACE_TYPE,
-                             EGL_PBUFFER_BIT,
-                             EGL_RENDERABLE_TYPE,
-                             EGL_OPENGL_ES2_BIT,
-                             EGL_RED_SIZE,
-                             8,
-                             EGL_GREEN_SIZE,
-                             8,
-                             EGL_BLUE_SIZE,
-                             8,
-                             EGL_DEPTH_SIZE,
-                             16,
-                             EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, WIDTH, EGL_HEIGHT, HEIGHT, EGL_NONE};
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    if (!eglChooseConfig(display, wanted, &config, 1, &count) || count == 0 ||
-        !eglBindAPI(EGL_OPENGL_ES_API)) {
-        error = "no GL ES 2.0 pbuffer config";
-        return false;
-    }
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(display, surface, surface, context)) {
-        error = "no GL ES 2.0 pbuffer context";
-        return false;
-    }
-    return true;
-}
-
 // A checkerboard of two colours, four cells a side.
 boost::intrusive_ptr<CImage> checkerboard()
 {
@@ -236,9 +198,12 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
 
 int drawFrame(const char* output, const std::string& dataFolder)
 {
-    std::string error;
-    if (!makeContext(error))
-        return fail(error.c_str());
+    platform::HeadlessPbufferOptions options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    platform::HeadlessPbuffer pbuffer;
+    if (!pbuffer.create(options))
+        return fail(pbuffer.error().c_str());
     const auto device = boost::intrusive_ptr<IDevice>(
         createDevice(E_DRIVER_TYPE(1), core::dimension2d<int>(WIDTH, HEIGHT), 32, false, false,
                      false, nullptr),

@@ -2,133 +2,38 @@
 
 #include <GLES2/gl2.h>
 
-#include "HeadlessEgl.h"
-
 namespace testsupport {
 
 GlesContext::GlesContext(const GlesContextOptions& options) : m_options(options)
 {
-    m_display = platform::headlessEglDisplay(m_error);
-    if (m_display == EGL_NO_DISPLAY) {
-        m_status = Status::NoDisplay;
-        return;
-    }
-    if (!chooseConfig())
-        return;
-    if (create())
+    platform::HeadlessPbufferOptions pbuffer;
+    pbuffer.clientVersion = options.version == GlesVersion::ES2 ? 2 : 1;
+    pbuffer.width = options.width;
+    pbuffer.height = options.height;
+    pbuffer.colorBits = options.colorBits;
+    pbuffer.depthBits = options.depthBits;
+    pbuffer.stencilBits = options.stencilBits;
+    if (m_pbuffer.create(pbuffer))
         m_status = Status::Ready;
+    else
+        m_status = m_pbuffer.display() == EGL_NO_DISPLAY ? Status::NoDisplay : Status::Failed;
 }
 
-GlesContext::~GlesContext()
+bool GlesContext::failedUnless(bool done)
 {
-    destroy();
-}
-
-bool GlesContext::fail(const std::string& why)
-{
-    m_status = Status::Failed;
-    m_error = why + " (EGL error 0x" + std::to_string(eglGetError()) + ")";
-    return false;
-}
-
-bool GlesContext::chooseConfig()
-{
-    const bool es2 = m_options.version == GlesVersion::ES2;
-    const EGLint wanted[] = {
-        EGL_SURFACE_TYPE,
-        EGL_PBUFFER_BIT,
-        EGL_RENDERABLE_TYPE,
-        es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
-        EGL_DEPTH_SIZE,
-        m_options.depthBits,
-        EGL_STENCIL_SIZE,
-        m_options.stencilBits,
-        EGL_NONE,
-    };
-    EGLint count = 0;
-    if (!eglChooseConfig(m_display, wanted, nullptr, 0, &count) || count == 0)
-        return fail("no pbuffer config for this GL ES version");
-    std::vector<EGLConfig> configs(static_cast<size_t>(count));
-    eglChooseConfig(m_display, wanted, configs.data(), count, &count);
-
-    // Mesa may list deeper colour configs (10/10/10) first: colour sizes must match exactly.
-    // It offers stencil only with a 24-bit depth buffer, so depth and stencil take the smallest
-    // sizes of at least those asked.
-    const EGLint red = m_options.colorBits == 16 ? 5 : 8;
-    const EGLint green = m_options.colorBits == 16 ? 6 : 8;
-    const EGLint blue = m_options.colorBits == 16 ? 5 : 8;
-    const EGLint alpha = m_options.colorBits == 16 ? 0 : 8;
-    EGLint bestDepth = 0, bestStencil = 0;
-    for (EGLConfig config : configs) {
-        EGLint r, g, b, a, d, s;
-        eglGetConfigAttrib(m_display, config, EGL_RED_SIZE, &r);
-        eglGetConfigAttrib(m_display, config, EGL_GREEN_SIZE, &g);
-        eglGetConfigAttrib(m_display, config, EGL_BLUE_SIZE, &b);
-        eglGetConfigAttrib(m_display, config, EGL_ALPHA_SIZE, &a);
-        eglGetConfigAttrib(m_display, config, EGL_DEPTH_SIZE, &d);
-        eglGetConfigAttrib(m_display, config, EGL_STENCIL_SIZE, &s);
-        if (r != red || g != green || b != blue || a != alpha)
-            continue;
-        if (!m_config || d < bestDepth || (d == bestDepth && s < bestStencil)) {
-            m_config = config;
-            bestDepth = d;
-            bestStencil = s;
-        }
-    }
-    if (m_config)
-        return true;
-    return fail("no config with exactly " + std::to_string(m_options.colorBits) +
-                "-bit colour, depth " + std::to_string(m_options.depthBits) + ", stencil " +
-                std::to_string(m_options.stencilBits));
-}
-
-bool GlesContext::create()
-{
-    if (!eglBindAPI(EGL_OPENGL_ES_API))
-        return fail("eglBindAPI failed");
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, m_options.width, EGL_HEIGHT, m_options.height,
-                                        EGL_NONE};
-    m_surface = eglCreatePbufferSurface(m_display, m_config, surfaceAttributes);
-    if (m_surface == EGL_NO_SURFACE)
-        return fail("eglCreatePbufferSurface failed");
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION,
-                                        m_options.version == GlesVersion::ES2 ? 2 : 1, EGL_NONE};
-    m_context = eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, contextAttributes);
-    if (m_context == EGL_NO_CONTEXT)
-        return fail("eglCreateContext failed");
-    if (!makeCurrent())
-        return false;
-    return true;
-}
-
-void GlesContext::destroy()
-{
-    if (m_display == EGL_NO_DISPLAY)
-        return;
-    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (m_context != EGL_NO_CONTEXT)
-        eglDestroyContext(m_display, m_context);
-    if (m_surface != EGL_NO_SURFACE)
-        eglDestroySurface(m_display, m_surface);
-    m_context = EGL_NO_CONTEXT;
-    m_surface = EGL_NO_SURFACE;
+    if (!done)
+        m_status = Status::Failed;
+    return done;
 }
 
 bool GlesContext::makeCurrent()
 {
-    if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context))
-        return fail("eglMakeCurrent failed");
-    return true;
+    return failedUnless(m_pbuffer.makeCurrent());
 }
 
 bool GlesContext::loseContext()
 {
-    if (m_status != Status::Ready)
-        return false;
-    destroy();
-    if (!create())
-        return false;
-    return true;
+    return m_status == Status::Ready && failedUnless(m_pbuffer.loseContext());
 }
 
 void* GlesContext::proc(const char* name) const

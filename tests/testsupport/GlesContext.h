@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessEgl.h"
 #include "testsupport/Tools.h"
 
 namespace testsupport {
@@ -32,12 +33,11 @@ public:
     enum class Status { Ready, NoDisplay, Failed };
 
     explicit GlesContext(const GlesContextOptions& options = GlesContextOptions());
-    ~GlesContext();
     GlesContext(const GlesContext&) = delete;
     GlesContext& operator=(const GlesContext&) = delete;
 
     Status status() const { return m_status; }
-    const std::string& error() const { return m_error; }
+    const std::string& error() const { return m_pbuffer.error(); }
     const GlesContextOptions& options() const { return m_options; }
 
     // Makes the context current on the calling thread.
@@ -55,25 +55,19 @@ public:
     // One pixel as 0xRRGGBBAA, (0, 0) the bottom-left corner.
     uint32_t pixel(int x, int y) const;
 
-    EGLDisplay display() const { return m_display; }
-    EGLContext context() const { return m_context; }
-    EGLSurface surface() const { return m_surface; }
-    EGLConfig config() const { return m_config; }
+    EGLDisplay display() const { return m_pbuffer.display(); }
+    EGLContext context() const { return m_pbuffer.context(); }
+    EGLSurface surface() const { return m_pbuffer.surface(); }
+    EGLConfig config() const { return m_pbuffer.config(); }
 
 private:
-    bool create();
-    void destroy();
-    bool chooseConfig();
-    bool fail(const std::string& why);
+    // Done, else the context is failed.
+    bool failedUnless(bool done);
     void readRegion(int x, int y, int width, int height, uint8_t* rgba) const;
 
     GlesContextOptions m_options;
     Status m_status = Status::Failed;
-    std::string m_error;
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLConfig m_config = nullptr;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLSurface m_surface = EGL_NO_SURFACE;
+    platform::HeadlessPbuffer m_pbuffer;
 };
 
 }  // namespace testsupport
