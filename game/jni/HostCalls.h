@@ -11,7 +11,7 @@
 
 #include <jni.h>
 
-#include "jni/AppLayer.h"
+#include "jni/AppState.h"
 
 // The environment of the thread that last ran a renderer or device init.
 extern JNIEnv* mEnv;

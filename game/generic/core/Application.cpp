@@ -6,7 +6,7 @@
 #include "driver/DriverAndroid.h"
 #include "generic/core/SysLog.h"
 #include "generic/res/ResourcePath.h"
-#include "jni/AppLayer.h"
+#include "jni/AppState.h"
 #include "jni/HostCalls.h"
 #include "talvek/ITimer.h"
 #include "talvek/core/ProcessBufferHeap.h"
