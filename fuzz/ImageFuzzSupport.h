@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "talvek/core/littleEndian.h"
-#include "talvek/video/JpegCommon.h"
+#include "talvek/video/image/JpegCommon.h"
 
 namespace fuzzsupport {
 

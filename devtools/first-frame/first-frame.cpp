@@ -22,13 +22,13 @@
 #include "talvek/scene/GeometryCreator.h"
 #include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/scene/IMeshSceneNode.h"
-#include "talvek/video/CGLSLShaderManager.h"
-#include "talvek/video/CImage.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/CTextureManager.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
+#include "talvek/video/gl/COpenGLES2Driver.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
+#include "talvek/video/image/CImage.h"
 
 using namespace talvek;
 using namespace talvek::video;

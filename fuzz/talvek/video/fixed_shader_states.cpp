@@ -8,8 +8,8 @@
 
 #include "FuzzCheck.h"
 #include "ShaderFileFuzzSupport.h"
-#include "talvek/video/CFixedGLShader.h"
-#include "talvek/video/CFixedGLShaderManager.h"
+#include "talvek/video/gl/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "talvek/core/littleEndian.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CImage.h"
-#include "talvek/video/IImageLoader.h"
-#include "talvek/video/JpegCommon.h"
+#include "talvek/video/image/CImage.h"
+#include "talvek/video/image/IImageLoader.h"
+#include "talvek/video/image/JpegCommon.h"
 #include "talvek/video/pixel_format.h"
 
 #include "ImageFuzzSupport.h"

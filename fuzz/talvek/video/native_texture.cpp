@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "talvek/io/IReadFile.h"
-#include "talvek/video/detail/GLEntryPoints.h"
-#include "talvek/video/detail/NativeTextureFiles.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/NativeTextureFiles.h"
 
 #include "FuzzCheck.h"
 

@@ -7,7 +7,7 @@
 #include "talvek/os/Printer.h"
 #include "talvek/os/Timer.h"
 #include "talvek/video/CNullDriver.h"
-#include "talvek/video/GLDriverFactories.h"
+#include "talvek/video/gl/GLDriverFactories.h"
 
 namespace talvek {
 

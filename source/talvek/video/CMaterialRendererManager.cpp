@@ -12,8 +12,6 @@
 #include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/BakerMap.h"
-#include "talvek/video/CFixedGLShaderManager.h"
-#include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/IShader.h"
@@ -23,6 +21,8 @@
 #include "talvek/video/ShaderParameterUtil.h"
 #include "talvek/video/detail/EShaderParameterTypeDetail.h"
 #include "talvek/video/detail/materialTechniqueMapNames.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
 
 namespace talvek {
 namespace video {

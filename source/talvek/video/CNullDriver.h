@@ -7,10 +7,10 @@
 // nothing. Reference counted (one reference for the creator). Renderer thread only.
 #pragma once
 
-#include "talvek/video/CImage.h"
 #include "talvek/video/ITexture.h"
 #include "talvek/video/IVideoDriver.h"
 #include "talvek/video/detail/CNullRenderState.h"
+#include "talvek/video/image/CImage.h"
 
 namespace talvek {
 namespace video {

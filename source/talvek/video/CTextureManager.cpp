@@ -10,11 +10,11 @@
 #include "talvek/io/IReadFile.h"
 #include "talvek/io/IWriteFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CCommonGLDriverBase.h"
-#include "talvek/video/CGLTexture.h"
-#include "talvek/video/IImageLoader.h"
-#include "talvek/video/IImageWriter.h"
 #include "talvek/video/IVideoDriver.h"
+#include "talvek/video/gl/CCommonGLDriverBase.h"
+#include "talvek/video/gl/CGLTexture.h"
+#include "talvek/video/image/IImageLoader.h"
+#include "talvek/video/image/IImageWriter.h"
 
 namespace talvek {
 namespace video {

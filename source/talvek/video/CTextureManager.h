@@ -19,9 +19,9 @@
 #include "talvek/core/position2d.h"
 #include "talvek/core/stringc.h"
 #include "talvek/io/IFileSystem.h"
-#include "talvek/video/CImage.h"
 #include "talvek/video/ITexture.h"
 #include "talvek/video/SColor.h"
+#include "talvek/video/image/CImage.h"
 
 namespace talvek {
 namespace io {

@@ -12,9 +12,9 @@
 #include "talvek/core/dimension2d.h"
 #include "talvek/core/rect.h"
 #include "talvek/core/stringc.h"
-#include "talvek/video/CImage.h"
 #include "talvek/video/EDriverType.h"
 #include "talvek/video/E_COLOR_FORMAT.h"
+#include "talvek/video/image/CImage.h"
 
 namespace talvek {
 namespace video {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "StreamTestSupport.h"
-#include "talvek/video/CGLTexture.h"
-#include "talvek/video/detail/GLEntryPoints.h"
-#include "talvek/video/detail/GLHeaders.h"
+#include "talvek/video/gl/CGLTexture.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLHeaders.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CRecordingDriver.h"

@@ -14,15 +14,15 @@
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/io/IReadFile.h"
-#include "talvek/video/CCommonGLDriverBase.h"
-#include "talvek/video/CGLTexture.h"
 #include "talvek/video/CNullDriver.h"
 #include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexAttributeMap.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/detail/CNullRenderState.h"
-#include "talvek/video/detail/GLHeaders.h"
+#include "talvek/video/gl/CCommonGLDriverBase.h"
+#include "talvek/video/gl/CGLTexture.h"
+#include "talvek/video/gl/detail/GLHeaders.h"
 
 namespace testsupport {
 

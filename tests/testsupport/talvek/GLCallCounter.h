@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace testsupport {
 

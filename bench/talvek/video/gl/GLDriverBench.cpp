@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "talvek/InitSteps.h"
-#include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
-#include "talvek/video/COpenGLES2Driver.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
+#include "talvek/video/gl/COpenGLES2Driver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
 #include "testsupport/talvek/VertexColourGLSL.h"

@@ -18,9 +18,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/io/IReadFile.h"
-#include "talvek/video/CImage.h"
-#include "talvek/video/IImageLoader.h"
-#include "talvek/video/JpegCommon.h"
+#include "talvek/video/image/CImage.h"
+#include "talvek/video/image/IImageLoader.h"
+#include "talvek/video/image/JpegCommon.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 

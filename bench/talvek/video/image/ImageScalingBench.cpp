@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "talvek/video/CImage.h"
+#include "talvek/video/image/CImage.h"
 
 using namespace talvek;
 using namespace talvek::video;

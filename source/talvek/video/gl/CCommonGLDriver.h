@@ -28,14 +28,14 @@
 #include "talvek/IDevice.h"
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CCommonGLDriverBase.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/ITexture.h"
-#include "talvek/video/detail/GLEntryPoints.h"
-#include "talvek/video/detail/GLHeaders.h"
+#include "talvek/video/gl/CCommonGLDriverBase.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLHeaders.h"
 
 namespace talvek {
 namespace io {
@@ -320,4 +320,4 @@ protected:
 }  // namespace video
 }  // namespace talvek
 
-#include "talvek/video/CCommonGLDriver.inl"
+#include "talvek/video/gl/CCommonGLDriver.inl"

@@ -1,9 +1,9 @@
 // The template body of CCommonGLDriver; included by CCommonGLDriver.h only.
 #pragma once
 
-#include "talvek/video/CCommonGLDriverBuffers.inl"
-#include "talvek/video/CCommonGLDriverTargets.inl"
-#include "talvek/video/CCommonGLDriverTextures.inl"
+#include "talvek/video/gl/CCommonGLDriverBuffers.inl"
+#include "talvek/video/gl/CCommonGLDriverTargets.inl"
+#include "talvek/video/gl/CCommonGLDriverTextures.inl"
 
 namespace talvek {
 namespace video {

@@ -1,13 +1,13 @@
-#include "talvek/video/CCommonGLDriverBase.h"
+#include "talvek/video/gl/CCommonGLDriverBase.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "talvek/os/Printer.h"
-#include "talvek/video/CGLTexture.h"
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexStreams.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/CGLTexture.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {

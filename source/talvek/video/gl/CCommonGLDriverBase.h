@@ -12,7 +12,7 @@
 #include "talvek/core/rect.h"
 #include "talvek/video/E_COLOR_FORMAT.h"
 #include "talvek/video/IVideoDriver.h"
-#include "talvek/video/detail/EGLExtension.h"
+#include "talvek/video/gl/detail/EGLExtension.h"
 
 namespace talvek {
 namespace io {

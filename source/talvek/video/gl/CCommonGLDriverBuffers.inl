@@ -2,7 +2,7 @@
 #pragma once
 
 #include "talvek/TalvekAlloc.h"
-#include "talvek/video/CGLTexture.h"
+#include "talvek/video/gl/CGLTexture.h"
 
 namespace talvek {
 namespace video {

@@ -1,8 +1,8 @@
 // Render targets of CCommonGLDriver; included by CCommonGLDriver.inl only.
 #pragma once
 
-#include "talvek/video/CGLTexture.h"
 #include "talvek/video/IMultipleRenderTarget.h"
+#include "talvek/video/gl/CGLTexture.h"
 
 namespace talvek {
 namespace video {

@@ -5,9 +5,9 @@
 
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/io/IReadFile.h"
-#include "talvek/video/CGLTexture.h"
 #include "talvek/video/CTextureManager.h"
-#include "talvek/video/detail/NativeTextureFiles.h"
+#include "talvek/video/gl/CGLTexture.h"
+#include "talvek/video/gl/detail/NativeTextureFiles.h"
 #include "talvek/video/pixel_format.h"
 
 namespace talvek {

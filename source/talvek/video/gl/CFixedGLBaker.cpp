@@ -1,17 +1,17 @@
-#include "talvek/video/CFixedGLBaker.h"
+#include "talvek/video/gl/CFixedGLBaker.h"
 
 #include <cstring>
 
 #include "talvek/core/stringUtils.h"
 #include "talvek/os/Printer.h"
 #include "talvek/scene/CAppendMeshBuffer.h"
-#include "talvek/video/CFixedGLShader.h"
-#include "talvek/video/CFixedGLShaderManager.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/IVideoDriver.h"
+#include "talvek/video/gl/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
 #include "talvek/video/vertexDataHelpers.h"
 
 namespace talvek {

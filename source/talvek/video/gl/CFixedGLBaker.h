@@ -16,7 +16,7 @@
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CVertexAttributeMap.h"
 #include "talvek/video/IBatchBaker.h"
-#include "talvek/video/SFixedGLShaderStates.h"
+#include "talvek/video/gl/SFixedGLShaderStates.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/CFixedGLDriver.h"
+#include "talvek/video/gl/CFixedGLDriver.h"
 
 #include "talvek/core/ProcessBufferHeap.h"
 

@@ -14,14 +14,14 @@
 
 #include "talvek/core/vector2d.h"
 #include "talvek/core/vector4d.h"
-#include "talvek/video/CCommonGLDriver.h"
-#include "talvek/video/CFixedGLShader.h"
-#include "talvek/video/CFixedGLShaderManager.h"
-#include "talvek/video/CImage.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/EShaderParameterType.h"
-#include "talvek/video/SFixedGLShaderStates.h"
-#include "talvek/video/detail/CFixedGLFunctionPointerSet.h"
+#include "talvek/video/gl/CCommonGLDriver.h"
+#include "talvek/video/gl/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
+#include "talvek/video/gl/SFixedGLShaderStates.h"
+#include "talvek/video/gl/detail/CFixedGLFunctionPointerSet.h"
+#include "talvek/video/image/CImage.h"
 
 namespace talvek {
 namespace video {
@@ -296,5 +296,5 @@ private:
 }  // namespace video
 }  // namespace talvek
 
-#include "talvek/video/CFixedGLDriver.inl"
-#include "talvek/video/CFixedGLDriverDrawSetup.inl"
+#include "talvek/video/gl/CFixedGLDriver.inl"
+#include "talvek/video/gl/CFixedGLDriverDrawSetup.inl"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "talvek/video/CGLTexture.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/SRenderPass.h"
-#include "talvek/video/detail/EGLExtension.h"
+#include "talvek/video/gl/CGLTexture.h"
+#include "talvek/video/gl/detail/EGLExtension.h"
 
 namespace talvek {
 namespace video {

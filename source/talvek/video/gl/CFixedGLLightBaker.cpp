@@ -1,9 +1,9 @@
-#include "talvek/video/CFixedGLLightBaker.h"
+#include "talvek/video/gl/CFixedGLLightBaker.h"
 
 #include "talvek/core/stringUtils.h"
-#include "talvek/video/CFixedGLShader.h"
-#include "talvek/video/CFixedGLShaderManager.h"
 #include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/gl/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
 #include "talvek/video/materialParameterHelpers.h"
 
 namespace talvek {

@@ -6,7 +6,7 @@
 // thread only.
 #pragma once
 
-#include "talvek/video/CFixedGLBaker.h"
+#include "talvek/video/gl/CFixedGLBaker.h"
 
 namespace talvek {
 namespace video {

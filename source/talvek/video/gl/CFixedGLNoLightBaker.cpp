@@ -1,7 +1,7 @@
-#include "talvek/video/CFixedGLNoLightBaker.h"
+#include "talvek/video/gl/CFixedGLNoLightBaker.h"
 
-#include "talvek/video/CFixedGLShader.h"
 #include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/gl/CFixedGLShader.h"
 #include "talvek/video/materialParameterHelpers.h"
 
 namespace talvek {

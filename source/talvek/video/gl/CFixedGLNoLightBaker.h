@@ -4,7 +4,7 @@
 // CFixedGLShader::initBatchBaker with one reference. Renderer thread only.
 #pragma once
 
-#include "talvek/video/CFixedGLBaker.h"
+#include "talvek/video/gl/CFixedGLBaker.h"
 
 namespace talvek {
 namespace video {

@@ -1,14 +1,14 @@
-#include "talvek/video/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLShader.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "talvek/io/IAttributes.h"
 #include "talvek/video/BakerMap.h"
-#include "talvek/video/CFixedGLLightBaker.h"
-#include "talvek/video/CFixedGLNoLightBaker.h"
-#include "talvek/video/CFixedGLShaderManager.h"
 #include "talvek/video/IVideoDriver.h"
+#include "talvek/video/gl/CFixedGLLightBaker.h"
+#include "talvek/video/gl/CFixedGLNoLightBaker.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
 
 namespace talvek {
 namespace video {

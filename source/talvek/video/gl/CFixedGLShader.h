@@ -14,7 +14,7 @@
 
 #include "talvek/core/SAllocator.h"
 #include "talvek/video/IShader.h"
-#include "talvek/video/SFixedGLShaderStates.h"
+#include "talvek/video/gl/SFixedGLShaderStates.h"
 
 namespace talvek {
 namespace video {

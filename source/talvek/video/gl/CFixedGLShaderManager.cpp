@@ -1,11 +1,11 @@
-#include "talvek/video/CFixedGLShaderManager.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "talvek/os/Printer.h"
-#include "talvek/video/CFixedGLBaker.h"
-#include "talvek/video/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLBaker.h"
+#include "talvek/video/gl/CFixedGLShader.h"
 
 namespace talvek {
 namespace video {

@@ -1,10 +1,10 @@
-#include "talvek/video/CGLSLShader.h"
+#include "talvek/video/gl/CGLSLShader.h"
 
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/ShaderParameterUtil.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {

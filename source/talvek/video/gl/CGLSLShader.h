@@ -14,8 +14,8 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/core/SAllocator.h"
-#include "talvek/video/CGLSLShaderCode.h"
 #include "talvek/video/IShader.h"
+#include "talvek/video/gl/CGLSLShaderCode.h"
 
 namespace talvek {
 namespace video {

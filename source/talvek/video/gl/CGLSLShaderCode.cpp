@@ -1,10 +1,10 @@
-#include "talvek/video/CGLSLShaderCode.h"
+#include "talvek/video/gl/CGLSLShaderCode.h"
 
 #include <cstring>
 
 #include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/CGLSLShaderHandler.h"
+#include "talvek/video/gl/CGLSLShaderHandler.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "talvek/core/fast_atof.h"
 #include "talvek/core/stringc.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/CGLSLShaderManager.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 #include "talvek/io/IFileSystem.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CGLSLShader.h"
+#include "talvek/video/gl/CGLSLShader.h"
 
 namespace talvek {
 namespace video {

@@ -17,8 +17,8 @@
 
 #include "talvek/core/SAllocator.h"
 #include "talvek/core/stringc.h"
-#include "talvek/video/CGLSLShaderCode.h"
 #include "talvek/video/IShaderManager.h"
+#include "talvek/video/gl/CGLSLShaderCode.h"
 
 namespace talvek {
 namespace io {

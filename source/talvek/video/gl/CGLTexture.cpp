@@ -1,11 +1,11 @@
-#include "talvek/video/CGLTexture.h"
+#include "talvek/video/gl/CGLTexture.h"
 
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CCommonGLDriverBase.h"
-#include "talvek/video/detail/GLHeaders.h"
+#include "talvek/video/gl/CCommonGLDriverBase.h"
+#include "talvek/video/gl/detail/GLHeaders.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/COpenGLES2Driver.h"
+#include "talvek/video/gl/COpenGLES2Driver.h"
 
 namespace talvek {
 namespace video {

@@ -3,8 +3,8 @@
 // Renderer thread only.
 #pragma once
 
-#include "talvek/video/CGLSLShaderHandler.h"
-#include "talvek/video/CProgrammableGLDriver.h"
+#include "talvek/video/gl/CGLSLShaderHandler.h"
+#include "talvek/video/gl/CProgrammableGLDriver.h"
 
 namespace talvek {
 namespace video {

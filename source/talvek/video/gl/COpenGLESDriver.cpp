@@ -1,4 +1,4 @@
-#include "talvek/video/COpenGLESDriver.h"
+#include "talvek/video/gl/COpenGLESDriver.h"
 
 namespace talvek {
 namespace video {

@@ -3,7 +3,7 @@
 // OpenGL ES 2.0 driver cannot be made. Renderer thread only.
 #pragma once
 
-#include "talvek/video/CFixedGLDriver.h"
+#include "talvek/video/gl/CFixedGLDriver.h"
 
 namespace talvek {
 namespace video {

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "talvek/core/CMatrix4.h"
-#include "talvek/video/CCommonGLDriver.h"
-#include "talvek/video/CGLSLShader.h"
-#include "talvek/video/CGLSLShaderManager.h"
-#include "talvek/video/detail/CProgrammableGLFunctionPointerSet.h"
+#include "talvek/video/gl/CCommonGLDriver.h"
+#include "talvek/video/gl/CGLSLShader.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
+#include "talvek/video/gl/detail/CProgrammableGLFunctionPointerSet.h"
 
 namespace talvek {
 namespace video {
@@ -107,4 +107,4 @@ protected:
 }  // namespace video
 }  // namespace talvek
 
-#include "talvek/video/CProgrammableGLDriver.inl"
+#include "talvek/video/gl/CProgrammableGLDriver.inl"

@@ -1,9 +1,9 @@
-#include "talvek/video/GLDriverFactories.h"
+#include "talvek/video/gl/GLDriverFactories.h"
 
 #include "talvek/TalvekAlloc.h"
-#include "talvek/video/COpenGLES2Driver.h"
-#include "talvek/video/COpenGLESDriver.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/COpenGLES2Driver.h"
+#include "talvek/video/gl/COpenGLESDriver.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/SFixedGLShaderStates.h"
+#include "talvek/video/gl/SFixedGLShaderStates.h"
 
 #include <cstdio>
 

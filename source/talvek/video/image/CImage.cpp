@@ -1,4 +1,4 @@
-#include "talvek/video/CImage.h"
+#include "talvek/video/image/CImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "talvek/video/CImageLoaderBMP.h"
+#include "talvek/video/image/CImageLoaderBMP.h"
 
 #include <cstring>
 
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/CColorConverter.h"
-#include "talvek/video/ImageLoaderSupport.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
 
 namespace talvek {
 namespace video {

@@ -10,7 +10,7 @@
 // multiple of 4 bytes.
 #pragma once
 
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/IImageLoader.h"
 
 namespace talvek {
 namespace video {

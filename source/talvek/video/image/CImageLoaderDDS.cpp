@@ -1,10 +1,10 @@
-#include "talvek/video/CImageLoaderDDS.h"
+#include "talvek/video/image/CImageLoaderDDS.h"
 
 #include <cstring>
 
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/ImageLoaderSupport.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
 
 namespace talvek {
 namespace video {

@@ -11,7 +11,7 @@
 // or 16 (the others), w and h halving from level to level.
 #pragma once
 
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/IImageLoader.h"
 
 namespace talvek {
 namespace video {

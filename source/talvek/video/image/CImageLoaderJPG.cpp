@@ -1,4 +1,4 @@
-#include "talvek/video/CImageLoaderJPG.h"
+#include "talvek/video/image/CImageLoaderJPG.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -8,8 +8,8 @@
 
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/ImageLoaderSupport.h"
-#include "talvek/video/JpegCommon.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
+#include "talvek/video/image/JpegCommon.h"
 
 namespace talvek {
 namespace video {

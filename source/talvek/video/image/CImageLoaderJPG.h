@@ -7,7 +7,7 @@
 // jump. libjpeg's memory comes from the engine's allocation hooks (JpegCommon.h).
 #pragma once
 
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/IImageLoader.h"
 
 namespace talvek {
 namespace video {

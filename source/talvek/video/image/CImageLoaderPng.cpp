@@ -1,4 +1,4 @@
-#include "talvek/video/CImageLoaderPng.h"
+#include "talvek/video/image/CImageLoaderPng.h"
 
 #include <climits>
 #include <csetjmp>
@@ -9,7 +9,7 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/ImageLoaderSupport.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
 
 namespace talvek {
 namespace video {

@@ -5,7 +5,7 @@
 // png_jmpbuf) and logged as "PNG FATAL ERROR: <libpng's message>".
 #pragma once
 
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/IImageLoader.h"
 
 namespace talvek {
 namespace video {

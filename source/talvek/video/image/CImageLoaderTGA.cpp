@@ -1,11 +1,11 @@
-#include "talvek/video/CImageLoaderTGA.h"
+#include "talvek/video/image/CImageLoaderTGA.h"
 
 #include <cstring>
 
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/CColorConverter.h"
-#include "talvek/video/ImageLoaderSupport.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
 
 namespace talvek {
 namespace video {

@@ -15,7 +15,7 @@
 // pixel follows that is repeated h - 127 times.
 #pragma once
 
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/IImageLoader.h"
 
 namespace talvek {
 namespace video {

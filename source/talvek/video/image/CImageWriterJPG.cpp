@@ -1,4 +1,4 @@
-#include "talvek/video/CImageWriterJPG.h"
+#include "talvek/video/image/CImageWriterJPG.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/video/CColorConverter.h"
-#include "talvek/video/JpegCommon.h"
+#include "talvek/video/image/JpegCommon.h"
 
 namespace talvek {
 namespace video {

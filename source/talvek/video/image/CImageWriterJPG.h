@@ -3,7 +3,7 @@
 // the writer then fails without a log line.
 #pragma once
 
-#include "talvek/video/IImageWriter.h"
+#include "talvek/video/image/IImageWriter.h"
 
 namespace talvek {
 namespace video {

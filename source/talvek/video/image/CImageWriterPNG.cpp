@@ -1,4 +1,4 @@
-#include "talvek/video/CImageWriterPNG.h"
+#include "talvek/video/image/CImageWriterPNG.h"
 
 #include <climits>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // "PNG FATAL ERROR: <message>" and return through a long jump; the writer then fails.
 #pragma once
 
-#include "talvek/video/IImageWriter.h"
+#include "talvek/video/image/IImageWriter.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/CImageWriterTGA.h"
+#include "talvek/video/image/CImageWriterTGA.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 // Images wider or taller than 65535 pixels cannot be stored and fail without writing.
 #pragma once
 
-#include "talvek/video/IImageWriter.h"
+#include "talvek/video/image/IImageWriter.h"
 
 namespace talvek {
 namespace video {

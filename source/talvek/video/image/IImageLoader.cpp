@@ -1,4 +1,4 @@
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/IImageLoader.h"
 
 #include "talvek/os/Printer.h"
 

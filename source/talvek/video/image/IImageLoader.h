@@ -16,7 +16,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/IReferenceCounted.h"
-#include "talvek/video/CImage.h"
+#include "talvek/video/image/CImage.h"
 
 namespace talvek {
 namespace io {

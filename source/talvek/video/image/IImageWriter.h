@@ -13,7 +13,7 @@
 
 #include "talvek/IReferenceCounted.h"
 #include "talvek/io/IWriteFile.h"
-#include "talvek/video/CImage.h"
+#include "talvek/video/image/CImage.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/ImageLoaderSupport.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
 
 #include <climits>
 

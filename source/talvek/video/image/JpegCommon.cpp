@@ -1,4 +1,4 @@
-#include "talvek/video/JpegCommon.h"
+#include "talvek/video/image/JpegCommon.h"
 
 #include <jerror.h>
 

@@ -12,10 +12,10 @@
 #include "FixedShaderTestSupport.h"
 #include "talvek/scene/CAppendMeshBuffer.h"
 #include "talvek/video/BakerMap.h"
-#include "talvek/video/CFixedGLLightBaker.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
+#include "talvek/video/gl/CFixedGLLightBaker.h"
 #include "testsupport/talvek/CRecordingDriver.h"
 
 namespace {

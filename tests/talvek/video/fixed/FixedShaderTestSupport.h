@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "../ShaderTestSupport.h"
-#include "talvek/video/CFixedGLShader.h"
-#include "talvek/video/CFixedGLShaderManager.h"
+#include "talvek/video/gl/CFixedGLShader.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
 
 namespace fixedtest {
 

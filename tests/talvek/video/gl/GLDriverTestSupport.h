@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "talvek/InitSteps.h"
-#include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
-#include "talvek/video/COpenGLES2Driver.h"
 #include "talvek/video/CVertexStreams.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
+#include "talvek/video/gl/COpenGLES2Driver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/VertexColourGLSL.h"

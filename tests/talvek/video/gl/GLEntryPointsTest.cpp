@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "talvek/video/detail/CFixedGLFunctionPointerSet.h"
-#include "talvek/video/detail/CProgrammableGLFunctionPointerSet.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/CFixedGLFunctionPointerSet.h"
+#include "talvek/video/gl/detail/CProgrammableGLFunctionPointerSet.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
 

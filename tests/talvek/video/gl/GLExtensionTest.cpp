@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "talvek/video/detail/EGLExtension.h"
+#include "talvek/video/gl/detail/EGLExtension.h"
 
 using namespace talvek::video;
 

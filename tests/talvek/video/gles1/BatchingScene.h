@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "talvek/video/CFixedGLShaderManager.h"
-#include "talvek/video/CImage.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/COpenGLESDriver.h"
 #include "talvek/video/CVertexStreams.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
+#include "talvek/video/gl/COpenGLESDriver.h"
+#include "talvek/video/image/CImage.h"
 
 namespace gles1batching {
 

@@ -9,7 +9,7 @@
 
 #include "Gles1TestSupport.h"
 #include "talvek/IDevice.h"
-#include "talvek/video/GLDriverFactories.h"
+#include "talvek/video/gl/GLDriverFactories.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/GLCallCounter.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"

@@ -17,8 +17,8 @@
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CTextureManager.h"
-#include "talvek/video/GLDriverFactories.h"
 #include "talvek/video/IRenderTarget.h"
+#include "talvek/video/gl/GLDriverFactories.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 

@@ -7,8 +7,8 @@
 #include <array>
 
 #include "../gl/GLDriverTestSupport.h"
-#include "talvek/video/CFixedGLShaderManager.h"
-#include "talvek/video/COpenGLESDriver.h"
+#include "talvek/video/gl/CFixedGLShaderManager.h"
+#include "talvek/video/gl/COpenGLESDriver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/GLCallCounter.h"

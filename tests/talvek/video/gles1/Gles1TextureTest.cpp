@@ -8,7 +8,7 @@
 
 #include "Gles1TestSupport.h"
 #include "talvek/io/CMemoryReadFile.h"
-#include "talvek/video/CImage.h"
+#include "talvek/video/image/CImage.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/GLCallCounter.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"

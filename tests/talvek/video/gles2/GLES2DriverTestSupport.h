@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../gl/GLDriverTestSupport.h"
-#include "talvek/video/GLDriverFactories.h"
+#include "talvek/video/gl/GLDriverFactories.h"
 
 namespace gles2test {
 

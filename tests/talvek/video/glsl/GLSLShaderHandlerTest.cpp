@@ -2,8 +2,8 @@
 // which the OpenGL ES 2.0 driver refuses, and the lines it logs on Mesa.
 #include <gtest/gtest.h>
 
-#include "talvek/video/CGLSLShaderHandler.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/CGLSLShaderHandler.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/GLCallCounter.h"

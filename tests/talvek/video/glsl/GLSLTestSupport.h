@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "talvek/video/CGLSLShader.h"
-#include "talvek/video/CGLSLShaderManager.h"
 #include "talvek/video/ShaderTestSupport.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/CGLSLShader.h"
+#include "talvek/video/gl/CGLSLShaderManager.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "testsupport/GlesContext.h"
 
 namespace glsltest {

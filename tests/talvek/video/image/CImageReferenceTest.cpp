@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ReferenceModelTest.h"
-#include "talvek/video/CImage.h"
+#include "talvek/video/ReferenceModelTest.h"
+#include "talvek/video/image/CImage.h"
 
 using namespace talvek;
 using namespace talvek::video;
@@ -34,7 +34,7 @@ E_COLOR_FORMAT formatNamed(const std::string& name)
 
 class CImageReferenceTest : public videotest::ReferenceModelTest<CImageReferenceTest> {
 public:
-    static constexpr const char* kScript = "talvek/video/image_reference.py";
+    static constexpr const char* kScript = "talvek/video/image/image_reference.py";
 
 protected:
     // An image of the format and size holding the file's bytes.

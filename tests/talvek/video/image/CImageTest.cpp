@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "talvek/TalvekAlloc.h"
-#include "talvek/video/CImage.h"
+#include "talvek/video/image/CImage.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"

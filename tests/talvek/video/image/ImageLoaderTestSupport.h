@@ -14,8 +14,8 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/io/IReadFile.h"
-#include "talvek/video/CImage.h"
-#include "talvek/video/IImageLoader.h"
+#include "talvek/video/image/CImage.h"
+#include "talvek/video/image/IImageLoader.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
@@ -67,7 +67,7 @@ inline std::string makeFixture(const testsupport::TempDir& dir, const std::strin
     const std::string rest = arguments.size() > kind.size() ? arguments.substr(kind.size()) : "";
     run(std::string(testsupport::kPython) + " " +
         testsupport::shellQuote(testsupport::testSourceDir() +
-                                "/talvek/video/image_loader_fixtures.py") +
+                                "/talvek/video/image/image_loader_fixtures.py") +
         " " + kind + " " + testsupport::shellQuote(path) + rest);
     return path;
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "talvek/video/IImageWriter.h"
+#include "talvek/video/image/IImageWriter.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "NativeTextureTestSupport.h"
-#include "talvek/video/detail/GLHeaders.h"
+#include "talvek/video/gl/detail/GLHeaders.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "talvek/io/IReadFile.h"
-#include "talvek/video/ImageLoaderTestSupport.h"
-#include "talvek/video/detail/NativeTextureFiles.h"
+#include "talvek/video/gl/detail/NativeTextureFiles.h"
+#include "talvek/video/image/ImageLoaderTestSupport.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "NativeTextureTestSupport.h"
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "testsupport/Emulation.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"

@@ -2,7 +2,7 @@
 // apart, for the OpenGL ES 1.1 driver: the OES-suffixed names. Carries no data.
 #pragma once
 
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {

@@ -1,4 +1,4 @@
-#include "talvek/video/detail/EGLExtension.h"
+#include "talvek/video/gl/detail/EGLExtension.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "talvek/video/detail/EGLExtensionList.h"
+#include "talvek/video/gl/detail/EGLExtensionList.h"
 
 namespace talvek {
 namespace video {

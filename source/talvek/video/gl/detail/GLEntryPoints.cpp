@@ -1,4 +1,4 @@
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 #include <EGL/egl.h>
 

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-#include "talvek/video/detail/GLHeaders.h"
-#include "talvek/video/detail/GLSuffixedEntryPoints.h"
+#include "talvek/video/gl/detail/GLHeaders.h"
+#include "talvek/video/gl/detail/GLSuffixedEntryPoints.h"
 
 // X(return type, name, (parameters), (arguments)): the ES 2.0 core (with the core names of the
 // functions ES 1.1 has as OES extensions first), the ES 1.1 fixed-function functions ES 2.0

@@ -1,13 +1,13 @@
-#include "talvek/video/detail/NativeTextureFiles.h"
+#include "talvek/video/gl/detail/NativeTextureFiles.h"
 
 #include <cstring>
 
 #include "talvek/core/littleEndian.h"
 #include "talvek/io/IReadFile.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/ImageLoaderSupport.h"
-#include "talvek/video/detail/GLEntryPoints.h"
-#include "talvek/video/detail/SScopedUnpackAlignment.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/SScopedUnpackAlignment.h"
+#include "talvek/video/image/ImageLoaderSupport.h"
 
 namespace talvek {
 namespace video {

@@ -4,7 +4,7 @@
 // with padding GL assumes but the data does not have. Needs a current GL context; renderer thread.
 #pragma once
 
-#include "talvek/video/detail/GLEntryPoints.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
 
 namespace talvek {
 namespace video {
