@@ -2,14 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <new>
-#include <string>
-#include <vector>
 
 #include "talvek/core/ProcessBufferHeap.h"
-#include "talvek/core/SProcessBufferAllocator.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
@@ -29,9 +24,12 @@ namespace video {
 
 namespace {
 
-template <class T> using ScratchVector = std::vector<T, core::SProcessBufferAllocator<T>>;
+using SData = core::SSharedString::SData;
 
 constexpr std::uint16_t NO_ID = 0xFFFF;
+// Room for the whole creation state of a renderer of a few techniques and a few dozen
+// parameters; a larger one takes further chunks.
+constexpr std::size_t FIRST_ARENA_CHUNK = 4096;
 
 bool isAutomaticType(unsigned type)
 {
@@ -61,10 +59,11 @@ const char* textOf(const core::SSharedString& name)
     return name.empty() ? "" : name.c_str();
 }
 
-// Releases process buffers through unique_ptr.
-struct SScratchFree {
-    void operator()(void* p) const { core::releaseProcessBuffer(p); }
-};
+// A non-empty text whose interning failed (the shared string heap has logged why).
+bool lostText(const char* text, const core::SSharedString& interned)
+{
+    return text && *text && interned.empty();
+}
 
 // Makes a name free by the suffix rule: M, MA ... MZ, MAA ... MAZ, MBAA ... MBAZ, MBBAA, ...
 // (every overflow of the last letter appends one). A free name is used as it is, whatever its
@@ -114,7 +113,6 @@ template <class Taken> bool makeUniqueName(const char* name, Taken taken, core::
 
 struct CMaterialRendererManager::SParameterDef {
     SShaderParameterDef Def;
-    SParameterDef* Next = nullptr;
     std::uint16_t FinalId = NO_ID;
     std::uint32_t UseCount = 0;
     bool UnknownType = false;
@@ -134,65 +132,96 @@ struct CMaterialRendererManager::SBindingSlot {
 struct CMaterialRendererManager::SBuildPass {
     detail::renderpass::SRenderState Block;
     boost::intrusive_ptr<IShader> Shader;
-    // One slot per shader parameter, stage 0's first.
-    std::unique_ptr<SBindingSlot[], SScratchFree> Slots;
+    // The shader's definitions, one array per stage, looked up once: building walks them many
+    // times. Binding may retype one in place, which these see.
+    const SShaderParameterDef* Definitions[IShader::STAGE_COUNT] = {};
+    std::uint16_t Counts[IShader::STAGE_COUNT] = {};
+    // One slot per shader parameter, stage 0's first; in the arena.
+    SBindingSlot* Slots = nullptr;
     unsigned SlotCount = 0;
+    // Whether the shader has a Texture Bias parameter; found by deduction, which walks every
+    // definition after the last bind that could retype one.
+    bool HasTextureBias = false;
 
+    const SShaderParameterDef& definition(unsigned stage, std::uint16_t index) const
+    {
+        return Definitions[stage][index];
+    }
     unsigned slotIndex(unsigned stage, std::uint16_t index) const
     {
-        return (stage == 1 ? Shader->getParameterCount(0) : 0u) + index;
+        return (stage == 1 ? Counts[0] : 0u) + index;
+    }
+    // f(definition, slot index) for every shader parameter in slot order.
+    template <class F> void forEachDefinition(F&& f) const
+    {
+        unsigned slot = 0;
+        for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage)
+            for (std::uint16_t i = 0; i < Counts[stage]; ++i, ++slot)
+                f(Definitions[stage][i], slot);
     }
 };
 
+// Everything of the renderer under construction lives in the manager's arena; the records that
+// hold references (names, shaders) are destroyed here before the arena is reset.
 struct CMaterialRendererManager::SCreationState {
     struct STechniqueRecord {
         core::SSharedString Name;
-        ScratchVector<SBuildPass> Passes;
+        // The technique's passes in Passes.
+        std::uint32_t FirstPass;
+        std::uint8_t PassCount;
     };
-    // A fallback pass's colour, bound when its technique ends.
-    struct SPinkBind {
+    // A parameter under its interned name (null for the empty name). Every name reaches the
+    // builder interned (shader definitions, declared parameters and light names are shared
+    // strings), and equal texts share one record, so the pointer is the name.
+    struct SNamedParameter {
+        const SData* Name;
         SParameterDef* Parameter;
-        std::uint8_t Pass;
-        std::uint16_t Index;
     };
-    using ParameterMap = std::map<
-        core::SSharedString, SParameterDef, detail::SSharedStringTextLess,
-        core::SProcessBufferAllocator<std::pair<const core::SSharedString, SParameterDef>>>;
+    // A fallback pass's colour, bound when its technique ends. Only the renderer's first fallback
+    // pass gets the colour parameter (the next one is refused as a duplicate), so one is enough.
+    struct SPinkBind {
+        SParameterDef* Parameter = nullptr;
+        std::uint8_t Pass = 0;
+        std::uint16_t Index = 0;
+    };
 
-    std::basic_string<char, std::char_traits<char>, core::SProcessBufferAllocator<char>> Name;
+    ~SCreationState()
+    {
+        for (SNamedParameter& named : Parameters)
+            named.Parameter->~SParameterDef();
+        Parameters.destroy();
+        Passes.destroy();
+        Techniques.destroy();
+    }
+
+    SParameterDef* findParameter(const SData* name) const
+    {
+        for (const SNamedParameter& named : Parameters)
+            if (named.Name == name)
+                return named.Parameter;
+        return nullptr;
+    }
+    std::uint32_t openPassCount() const { return Passes.size() - OpenFirstPass; }
+
+    core::SSharedString Name;
     bool TechniqueOpen = false;
     core::SSharedString OpenTechnique;
-    ScratchVector<STechniqueRecord> Techniques;
-    // The open technique's passes; the storage is reused by the next technique.
-    ScratchVector<SBuildPass> OpenPasses;
-    ScratchVector<SPinkBind> PinkBinds;
-    ParameterMap Parameters;
-    SParameterDef* First = nullptr;
-    SParameterDef* Last = nullptr;
-    std::uint32_t SlotTotal = 0;
+    detail::TScratchArray<STechniqueRecord> Techniques;
+    // Every pass, technique after technique. The open technique's passes are those from
+    // OpenFirstPass on; a pass added while no technique is open belongs to none.
+    detail::TScratchArray<SBuildPass> Passes;
+    std::uint32_t OpenFirstPass = 0;
+    SPinkBind PinkBind;
+    // In declaration order.
+    detail::TScratchArray<SNamedParameter> Parameters;
     bool PreviousExcess = true;
 };
-
-// ---- Properties -------------------------------------------------------------------------------
-
-namespace detail {
-namespace materialrenderermanager {
-
-void SProperties::onRemove(Collection& collection, unsigned short id)
-{
-    SRendererCollection& renderers = static_cast<SRendererCollection&>(collection);
-    const std::uint16_t type = collection.getProperties(id).BuiltInType;
-    if (type < SRendererCollection::BUILT_IN_TYPE_COUNT)
-        renderers.BuiltInIds[type] = 0xFFFF;
-}
-
-}  // namespace materialrenderermanager
-}  // namespace detail
 
 // ---- Manager ----------------------------------------------------------------------------------
 
 CMaterialRendererManager::CMaterialRendererManager(IVideoDriver* driver)
-    : m_driver(driver), m_names(new (memory::EMH_DEFAULT) detail::STechniqueMapNames)
+    : m_driver(driver), m_arena(FIRST_ARENA_CHUNK),
+      m_names(new (memory::EMH_DEFAULT) detail::STechniqueMapNames)
 {
 }
 
@@ -220,30 +249,39 @@ bool CMaterialRendererManager::beginMaterialRenderer(const char* name, bool exac
     m_pendingExistingId = INVALID_ID;
     if (m_creation)
         return fail("Trying to create a newly material renderer while already creating one");
-    core::stringc unique;
+    core::SSharedString unique;
     if (exactName) {
+        // Interning first finds an existing renderer by its record and makes the new name's
+        // record in one lookup.
         const char* text = name ? name : "";
-        m_pendingExistingId = m_renderers.getId(text);
+        unique = core::SSharedString(text);
+        if (lostText(text, unique))
+            return false;
+        m_pendingExistingId = m_renderers.getId(unique);
         if (m_pendingExistingId != INVALID_ID) {
             os::Printer::log("Material renderer name exists already", text, ELL_INFORMATION);
             return false;
         }
-        unique = text;
-    } else if (!makeUniqueName(
-                   name ? name : "MaterialRenderer",
-                   [this](const char* trial) { return takenRendererName(trial); }, unique)) {
-        return fail("Could not generate a unique material name");
+    } else {
+        core::stringc text;
+        if (!makeUniqueName(
+                name ? name : "MaterialRenderer",
+                [this](const char* trial) { return takenRendererName(trial); }, text))
+            return fail("Could not generate a unique material name");
+        unique = core::SSharedString(text.c_str());
+        if (lostText(text.c_str(), unique))
+            return false;
     }
     const bool previousExcess = core::isProcessBufferHeapExcessEnabled();
     core::setProcessBufferHeapExcessEnabled(true);
-    void* storage = core::allocProcessBuffer(static_cast<int>(sizeof(SCreationState)));
+    void* storage = m_arena.allocate(sizeof(SCreationState));
     if (!storage) {
         core::setProcessBufferHeapExcessEnabled(previousExcess);
         return os::logFailure("CMaterialRendererManager::beginMaterialRenderer", "out of memory");
     }
     m_creation = new (storage) SCreationState;
     m_creation->PreviousExcess = previousExcess;
-    m_creation->Name.assign(unique.c_str());
+    m_creation->Name = std::move(unique);
     return true;
 }
 
@@ -253,8 +291,8 @@ void CMaterialRendererManager::clearCreationState()
         return;
     const bool previousExcess = m_creation->PreviousExcess;
     m_creation->~SCreationState();
-    core::releaseProcessBuffer(m_creation);
     m_creation = nullptr;
+    m_arena.reset();
     core::setProcessBufferHeapExcessEnabled(previousExcess);
 }
 
@@ -268,20 +306,24 @@ bool CMaterialRendererManager::beginTechnique(const char* name, bool exactName)
         return fail("Empty technique name");
     if (m_creation->Techniques.size() >= MAX_TECHNIQUES)
         return fail("Too many techniques in material renderer under construction");
-    core::stringc unique;
+    core::SSharedString unique;
     if (exactName) {
-        if (takenTechniqueName(name ? name : ""))
+        // The empty name (null, or a text that could not be interned) is never taken.
+        unique = core::SSharedString(name);
+        if (!unique.empty() && findTechnique(unique.getData()) != 0)
             return fail("Technique name exists already in material renderer under construction");
-        unique = name ? name : "";
-    } else if (!makeUniqueName(
-                   name ? name : "Technique",
-                   [this](const char* trial) { return takenTechniqueName(trial); }, unique)) {
-        return fail("Could not generate a unique technique name within material renderer under "
-                    "construction");
+    } else {
+        core::stringc text;
+        if (!makeUniqueName(
+                name ? name : "Technique",
+                [this](const char* trial) { return takenTechniqueName(trial); }, text))
+            return fail("Could not generate a unique technique name within material renderer "
+                        "under construction");
+        unique = core::SSharedString(text.c_str());
     }
-    m_creation->OpenTechnique = core::SSharedString(unique.c_str());
+    m_creation->OpenTechnique = std::move(unique);
     m_creation->TechniqueOpen = true;
-    m_creation->OpenPasses.clear();
+    m_creation->OpenFirstPass = m_creation->Passes.size();
     return true;
 }
 
@@ -335,21 +377,30 @@ bool CMaterialRendererManager::addRenderPass(const char* shaderName,
 bool CMaterialRendererManager::addPass(const boost::intrusive_ptr<IShader>& shader,
                                        const detail::renderpass::SRenderState& block)
 {
-    if (m_creation->OpenPasses.size() >= MAX_PASSES)
+    SCreationState& state = *m_creation;
+    if (state.openPassCount() >= MAX_PASSES)
         return fail("Too many render passes in technique under construction");
-    const unsigned count = unsigned(shader->getParameterCount(0)) + shader->getParameterCount(1);
     SBuildPass pass;
+    unsigned count = 0;
+    for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
+        pass.Counts[stage] = shader->getParameterCount(stage);
+        if (pass.Counts[stage] != 0)
+            pass.Definitions[stage] = shader->getParameterDef(stage, 0);
+        count += pass.Counts[stage];
+    }
+
     if (count != 0) {
-        void* slots = core::allocProcessBuffer(static_cast<int>(count * sizeof(SBindingSlot)));
-        if (!slots)
+        pass.Slots = m_arena.allocateArray<SBindingSlot>(count);
+        if (!pass.Slots)
             return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
-        pass.Slots.reset(new (slots) SBindingSlot[count]);
+        for (unsigned i = 0; i < count; ++i)
+            new (pass.Slots + i) SBindingSlot;
     }
     pass.SlotCount = count;
     pass.Block = block;
     pass.Shader = shader;
-    m_creation->OpenPasses.push_back(std::move(pass));
-    m_creation->SlotTotal += count;
+    if (!state.Passes.push_back(m_arena, std::move(pass)))
+        return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
     return true;
 }
 
@@ -360,39 +411,41 @@ CMaterialRendererManager::endTechnique(bool automaticBinding, std::uint16_t mate
         return STemporaryID();
     SCreationState& state = *m_creation;
     state.TechniqueOpen = false;
-    const core::SSharedString name = std::move(state.OpenTechnique);
-    state.OpenTechnique = core::SSharedString();
-    if (state.OpenPasses.empty()) {
-        state.PinkBinds.clear();
+    core::SSharedString name = std::move(state.OpenTechnique);
+    const std::uint32_t first = state.OpenFirstPass;
+    const std::uint32_t count = state.openPassCount();
+    state.OpenFirstPass = state.Passes.size();
+    const SCreationState::SPinkBind pink = state.PinkBind;
+    state.PinkBind = SCreationState::SPinkBind();
+    if (count == 0)
+        return STemporaryID();
+    if (!state.Techniques.push_back(
+            m_arena, SCreationState::STechniqueRecord{std::move(name), first,
+                                                      static_cast<std::uint8_t>(count)})) {
+        os::logFailure("CMaterialRendererManager::endTechnique", "out of memory");
         return STemporaryID();
     }
-    state.Techniques.push_back(SCreationState::STechniqueRecord{name, {}});
-    SCreationState::STechniqueRecord& technique = state.Techniques.back();
-    technique.Passes.reserve(state.OpenPasses.size());
-    for (SBuildPass& pass : state.OpenPasses)
-        technique.Passes.push_back(std::move(pass));
-    state.OpenPasses.clear();
     STemporaryID handle;
-    handle.m_technique = static_cast<unsigned>(state.Techniques.size());
+    handle.m_technique = state.Techniques.size();
 
     if (automaticBinding) {
         std::uint16_t lights = 0;
-        for (SBuildPass& pass : technique.Passes) {
+        for (std::uint32_t p = first; p < first + count; ++p) {
+            SBuildPass& pass = state.Passes[p];
             for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-                for (std::uint16_t i = 0; i < pass.Shader->getParameterCount(stage); ++i) {
-                    if (!isAutomaticType(pass.Shader->getParameterDef(stage, i)->Type))
+                for (std::uint16_t i = 0; i < pass.Counts[stage]; ++i) {
+                    if (!isAutomaticType(pass.definition(stage, i).Type))
                         lights =
                             autoAddAndBindParameter(pass, i, stage, lights, materialLightCount);
                 }
             }
         }
     }
-    for (const SCreationState::SPinkBind& bind : state.PinkBinds) {
+    if (pink.Parameter) {
         STemporaryID parameter;
-        parameter.m_parameter = bind.Parameter;
-        bindParameter(parameter, handle, bind.Pass, bind.Index, 0);
+        parameter.m_parameter = pink.Parameter;
+        bindParameter(parameter, handle, pink.Pass, pink.Index, 0);
     }
-    state.PinkBinds.clear();
     return handle;
 }
 
@@ -415,28 +468,38 @@ CMaterialRendererManager::STemporaryID CMaterialRendererManager::addParameterInt
         return STemporaryID();
     }
     STemporaryID handle;
-    const auto found = m_creation->Parameters.find(textOf(name));
-    if (found != m_creation->Parameters.end()) {
+    if (SParameterDef* found = m_creation->findParameter(name.getData())) {
         if (warnDuplicate) {
             os::Printer::log((core::stringc("Duplicate parameter name : ") + textOf(name)).c_str(),
                              ELL_ERROR);
             return handle;
         }
-        handle.m_parameter = &found->second;
+        handle.m_parameter = found;
         return handle;
     }
-    SParameterDef& parameter = m_creation->Parameters[name];
-    parameter.Def = SShaderParameterDef(name, type, valueType, arraySize, 0xFFFFFFFFu);
-    parameter.UnknownType = type == ESPT_UNKNOWN;
-    parameter.UnknownValueType = valueType == ESPVT_UNKNOWN;
-    parameter.UnknownArraySize = arraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE;
-    if (m_creation->Last)
-        m_creation->Last->Next = &parameter;
-    else
-        m_creation->First = &parameter;
-    m_creation->Last = &parameter;
-    handle.m_parameter = &parameter;
+    handle.m_parameter = appendParameter(name, type, valueType, arraySize);
     return handle;
+}
+
+CMaterialRendererManager::SParameterDef* CMaterialRendererManager::appendParameter(
+    const core::SSharedString& name, E_SHADER_PARAMETER_TYPE type,
+    E_SHADER_PARAMETER_VALUE_TYPE valueType, std::uint32_t arraySize)
+{
+    // Each record keeps its place for the renderer's life: handles and slots point at it.
+    void* storage = m_arena.allocate(sizeof(SParameterDef));
+    if (!storage || !m_creation->Parameters.push_back(
+                        m_arena, SCreationState::SNamedParameter{
+                                     name.getData(), static_cast<SParameterDef*>(storage)})) {
+        os::logFailure("CMaterialRendererManager::addParameterInternal", "out of memory");
+        return nullptr;
+    }
+    return new (storage)
+        SParameterDef{SShaderParameterDef(name, type, valueType, arraySize, 0xFFFFFFFFu),
+                      NO_ID,
+                      0,
+                      type == ESPT_UNKNOWN,
+                      valueType == ESPVT_UNKNOWN,
+                      arraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE};
 }
 
 CMaterialRendererManager::STemporaryID
@@ -454,9 +517,11 @@ CMaterialRendererManager::getParameterIDInternal(const char* name) const
     STemporaryID handle;
     if (!m_creation || !name)
         return handle;
-    const auto found = m_creation->Parameters.find(name);
-    if (found != m_creation->Parameters.end())
-        handle.m_parameter = &found->second;
+    // A text without an interned record names no parameter; "" is the empty name.
+    const SData* data = SData::get(name, false);
+    if (!data && *name)
+        return handle;
+    handle.m_parameter = m_creation->findParameter(data);
     return handle;
 }
 
@@ -466,21 +531,22 @@ CMaterialRendererManager::getParameterDef(const STemporaryID& parameter) const
     return m_creation && parameter.m_parameter ? &parameter.m_parameter->Def : nullptr;
 }
 
+unsigned CMaterialRendererManager::findTechnique(const SData* name) const
+{
+    for (std::uint32_t t = 0; t < m_creation->Techniques.size(); ++t)
+        if (m_creation->Techniques[t].Name.getData() == name)
+            return t + 1;
+    return 0;
+}
+
 CMaterialRendererManager::STemporaryID
 CMaterialRendererManager::getTechniqueID(const char* name) const
 {
     STemporaryID handle;
     // Technique names compare as interned strings: a text without one names no technique.
-    const core::SSharedString::SData* data =
-        m_creation && name ? core::SSharedString::SData::get(name, false) : nullptr;
-    if (!data)
-        return handle;
-    for (std::size_t t = 0; t < m_creation->Techniques.size(); ++t) {
-        if (m_creation->Techniques[t].Name.getData() == data) {
-            handle.m_technique = static_cast<unsigned>(t + 1);
-            break;
-        }
-    }
+    const SData* data = m_creation && name ? SData::get(name, false) : nullptr;
+    if (data)
+        handle.m_technique = findTechnique(data);
     return handle;
 }
 
@@ -496,17 +562,18 @@ CMaterialRendererManager::findPass(const STemporaryID& technique, std::uint8_t p
     if (!m_creation || technique.m_technique == 0 ||
         technique.m_technique > m_creation->Techniques.size())
         return nullptr;
-    auto& passes = m_creation->Techniques[technique.m_technique - 1].Passes;
-    return pass < passes.size() ? &passes[pass] : nullptr;
+    const SCreationState::STechniqueRecord& record =
+        m_creation->Techniques[technique.m_technique - 1];
+    return pass < record.PassCount ? &m_creation->Passes[record.FirstPass + pass] : nullptr;
 }
 
 bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameterDef* parameter,
                                         std::uint16_t globalId, std::uint16_t t, SBuildPass& pass,
                                         std::uint16_t i, unsigned stage)
 {
-    if (!pass.Shader || i >= pass.Shader->getParameterCount(stage))
+    if (!pass.Shader || stage >= IShader::STAGE_COUNT || i >= pass.Counts[stage])
         return fail("invalid shader parameter id");
-    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
+    const SShaderParameterDef& s = pass.definition(stage, i);
     if (s.Type == ESPT_TEXTURE && d.Type != ESPT_TEXTURE && d.Type != ESPT_UNKNOWN)
         return fail("texture parameter type mismatch");
     if (t != d.Type && !(d.Type == ESPT_LIGHT && isLightSubType(t)))
@@ -526,8 +593,13 @@ bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameter
     }
     if (d.ArraySize != SShaderParameterDef::UNKNOWN_ARRAY_SIZE && d.ArraySize != s.ArraySize)
         return fail("parameter array size mismatch");
+    fillSlot(pass.Slots[pass.slotIndex(stage, i)], s, parameter, globalId);
+    return true;
+}
 
-    SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
+void CMaterialRendererManager::fillSlot(SBindingSlot& slot, const SShaderParameterDef& s,
+                                        SParameterDef* parameter, std::uint16_t globalId)
+{
     if (slot.Parameter && --slot.Parameter->UseCount == 0)
         slot.Parameter->Def.SubID = SShaderParameterDef::NO_SUB_ID;
     slot = SBindingSlot();
@@ -539,7 +611,6 @@ bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameter
         ++parameter->UseCount;
         parameter->Def.SubID = s.SubID;
     }
-    return true;
 }
 
 bool CMaterialRendererManager::bindParameter(const STemporaryID& parameter,
@@ -622,7 +693,7 @@ std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass
                                                                 std::uint16_t lights,
                                                                 std::uint16_t materialLightCount)
 {
-    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
+    const SShaderParameterDef& s = pass.definition(stage, i);
     const CGlobalMaterialParameterManager& globals = *m_driver->getGlobalMaterialParameterManager();
     switch (s.Type) {
     case ESPT_FOG_DENSITY:
@@ -636,13 +707,13 @@ std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass
                                                 : s.Type == ESPT_FOG_START_END ? 2
                                                                                : 0));
         if (const SShaderParameterDef* global = globals.getParameterDef(id))
-            bindGlobalCore(id, pass, i, stage, global->Type);
+            bindCore(*global, nullptr, id, global->Type, pass, i, stage);
         return lights;
     }
     case ESPT_SCENE_AMBIENT_LIGHT: {
         const std::uint16_t id = m_driver->getSceneAmbientLightParameterId();
         if (const SShaderParameterDef* global = globals.getParameterDef(id))
-            bindGlobalCore(id, pass, i, stage, global->Type);
+            bindCore(*global, nullptr, id, global->Type, pass, i, stage);
         return lights;
     }
     case ESPT_CLIP_PLANE:
@@ -656,10 +727,11 @@ std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass
             name = s.Name;
         // Lights are counted, not their parameters: every parameter of a light the material
         // already has binds to it, and only new lights use up the material's count.
-        STemporaryID parameter = getParameterIDInternal(textOf(name));
+        STemporaryID parameter;
+        parameter.m_parameter = m_creation->findParameter(name.getData());
         if (!parameter && lights < materialLightCount) {
-            parameter = addParameterInternal(name, ESPT_LIGHT, ESPVT_LIGHT,
-                                             SShaderParameterDef::UNKNOWN_ARRAY_SIZE, false);
+            parameter.m_parameter = appendParameter(name, ESPT_LIGHT, ESPVT_LIGHT,
+                                                    SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
             if (parameter)
                 ++lights;
         }
@@ -693,26 +765,37 @@ std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass
             bindGlobalCore(id, pass, i, stage, s.Type);
         return lights;
     }
-    STemporaryID parameter = getParameterIDInternal(textOf(s.Name));
+    STemporaryID parameter;
+    parameter.m_parameter = m_creation->findParameter(s.Name.getData());
     if (!parameter)
-        parameter = addParameterInternal(s.Name, ESPT_UNKNOWN, ESPVT_UNKNOWN,
-                                         SShaderParameterDef::UNKNOWN_ARRAY_SIZE, false);
-    if (parameter)
-        bindCore(parameter.m_parameter->Def, parameter.m_parameter, NO_ID,
-                 parameter.m_parameter->Def.Type, pass, i, stage);
+        parameter.m_parameter = appendParameter(s.Name, ESPT_UNKNOWN, ESPVT_UNKNOWN,
+                                                SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
+    if (!parameter)
+        return lights;
+    const SShaderParameterDef& d = parameter.m_parameter->Def;
+    // A parameter with nothing declared passes every check of bindCore against the
+    // non-automatic parameter of a shader: the slot is filled directly.
+    if (d.Type == ESPT_UNKNOWN && d.ValueType == ESPVT_UNKNOWN &&
+        d.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE && !isAutomaticType(s.Type))
+        fillSlot(pass.Slots[pass.slotIndex(stage, i)], s, parameter.m_parameter, NO_ID);
+    else
+        bindCore(d, parameter.m_parameter, NO_ID, d.Type, pass, i, stage);
     return lights;
 }
 
 void CMaterialRendererManager::deduce()
 {
-    for (SCreationState::STechniqueRecord& technique : m_creation->Techniques) {
-        for (SBuildPass& pass : technique.Passes) {
+    for (const SCreationState::STechniqueRecord& technique : m_creation->Techniques) {
+        for (std::uint32_t p = 0; p < technique.PassCount; ++p) {
+            SBuildPass& pass = m_creation->Passes[technique.FirstPass + p];
             std::uint16_t lights = 0;
             for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-                for (std::uint16_t i = 0; i < pass.Shader->getParameterCount(stage); ++i) {
-                    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
-                    if (isAutomaticType(s.Type))
+                for (std::uint16_t i = 0; i < pass.Counts[stage]; ++i) {
+                    const SShaderParameterDef& s = pass.definition(stage, i);
+                    if (isAutomaticType(s.Type)) {
+                        pass.HasTextureBias = pass.HasTextureBias || s.Type == ESPT_TEXTURE_BIAS;
                         continue;
+                    }
                     const SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
                     if (slot.Global)
                         continue;
@@ -777,53 +860,64 @@ std::uint16_t CMaterialRendererManager::endMaterialRenderer()
         // Without a fallback shader there is nothing drawable to make.
         os::logFailure("CMaterialRendererManager::endMaterialRenderer",
                        "no technique and no fallback shader for this driver: %s",
-                       m_creation->Name.c_str());
+                       textOf(m_creation->Name));
         clearCreationState();
         return INVALID_ID;
     }
     deduce();
-    const std::uint16_t id = buildRenderer();
+    std::uint16_t pink = NO_ID;
+    const std::uint16_t id = buildRenderer(pink);
     clearCreationState();
     if (id == INVALID_ID)
         return id;
-    const boost::intrusive_ptr<CMaterialRenderer>& renderer = m_renderers.get(id);
-    const std::uint16_t pink = renderer->getParameterID(PinkStuffParameterName);
     if (pink != NO_ID)
-        renderer->setParameterCvt(pink, 0, SColor(204, 76, 127, 255));
+        m_renderers.get(id)->setParameterCvt(pink, 0, SColor(204, 76, 127, 255));
     return id;
 }
 
-std::uint16_t CMaterialRendererManager::buildRenderer()
+std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
 {
     SCreationState& state = *m_creation;
-    const char* name = state.Name.c_str();
+    const char* name = textOf(state.Name);
+    const auto outOfMemory = [name]() {
+        os::logFailure("CMaterialRendererManager::endMaterialRenderer", "out of memory: %s", name);
+        return INVALID_ID;
+    };
 
     // Numbering in declaration order; the unused are left out.
-    ScratchVector<const SShaderParameterDef*> used;
-    for (SParameterDef* p = state.First; p; p = p->Next) {
+    const SShaderParameterDef** used =
+        m_arena.allocateArray<const SShaderParameterDef*>(state.Parameters.size());
+    if (!used && !state.Parameters.empty())
+        return outOfMemory();
+    std::uint16_t usedCount = 0;
+    for (const SCreationState::SNamedParameter& named : state.Parameters) {
+        SParameterDef* p = named.Parameter;
         if (p->UseCount == 0) {
             os::Printer::log((core::stringc("Unused parameter: ") + textOf(p->Def.Name)).c_str(),
                              ELL_WARNING);
             continue;
         }
-        if (used.size() >= CMaterialRenderer::GLOBAL_BINDING) {
+        if (usedCount >= CMaterialRenderer::GLOBAL_BINDING) {
             os::logFailure("CMaterialRendererManager::endMaterialRenderer",
                            "too many parameters: %s", name);
             return INVALID_ID;
         }
-        p->FinalId = static_cast<std::uint16_t>(used.size());
-        used.push_back(&p->Def);
+        // The fallback colour goes to the parameter of that name, whoever declared it. Comparing
+        // the text here saves a lookup in the shared string heap per renderer.
+        if (pink == NO_ID && std::strcmp(textOf(p->Def.Name), PinkStuffParameterName) == 0)
+            pink = usedCount;
+        p->FinalId = usedCount;
+        used[usedCount++] = &p->Def;
     }
     unsigned long long offset = 0;
-    for (SParameterDef* p = state.First; p; p = p->Next) {
-        if (p->FinalId == NO_ID)
-            continue;
-        p->Def.Index = static_cast<std::uint32_t>(offset);
+    for (std::uint16_t id = 0; id < usedCount; ++id) {
+        SShaderParameterDef& p = const_cast<SShaderParameterDef&>(*used[id]);
+        p.Index = static_cast<std::uint32_t>(offset);
         const unsigned size =
-            p->Def.ValueType < ESPVT_COUNT
-                ? detail::SShaderParameterTypeInspection::ValueTypeSize[p->Def.ValueType]
+            p.ValueType < ESPVT_COUNT
+                ? detail::SShaderParameterTypeInspection::ValueTypeSize[p.ValueType]
                 : 0u;
-        offset += 1ull * size * p->Def.ArraySize;
+        offset += 1ull * size * p.ArraySize;
         if (offset > 0xFFFFFFFFull) {
             os::logFailure("CMaterialRendererManager::endMaterialRenderer",
                            "parameters too large: %s", name);
@@ -832,70 +926,55 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
     }
 
     unsigned long long entryCount = 0;
-    for (const auto& technique : state.Techniques)
-        for (const SBuildPass& pass : technique.Passes)
-            entryCount += pass.SlotCount;
+    std::uint32_t passCount = 0;
+    for (const SCreationState::STechniqueRecord& technique : state.Techniques) {
+        passCount += technique.PassCount;
+        for (std::uint32_t p = 0; p < technique.PassCount; ++p)
+            entryCount += state.Passes[technique.FirstPass + p].SlotCount;
+    }
     if (entryCount > 0xFFFF) {
         os::logFailure("CMaterialRendererManager::endMaterialRenderer", "too many bindings: %s",
                        name);
         return INVALID_ID;
     }
-    ScratchVector<std::uint16_t> entries(static_cast<std::size_t>(entryCount),
-                                         CMaterialRenderer::UNBOUND);
-    // Texture entries by technique, pass and texture unit, for the texture biases of the unit.
-    std::map<std::uint32_t, std::uint16_t, std::less<std::uint32_t>,
-             core::SProcessBufferAllocator<std::pair<const std::uint32_t, std::uint16_t>>>
-        textures;
-    ScratchVector<std::pair<std::uint32_t, std::size_t>> biases;
+    std::uint16_t* entries = m_arena.allocateArray<std::uint16_t>(entryCount);
+    SRenderPass* passes = m_arena.allocateArray<SRenderPass>(passCount);
     detail::material_renderer_manager::STechniqueList techniques;
-    ScratchVector<ScratchVector<SRenderPass>> passes(state.Techniques.size());
+    techniques.reserve(state.Techniques.size());
+    if ((!entries && entryCount != 0) || !passes)
+        return outOfMemory();
     std::size_t position = 0;
-    for (std::size_t t = 0; t < state.Techniques.size(); ++t) {
-        SCreationState::STechniqueRecord& technique = state.Techniques[t];
-        passes[t].resize(technique.Passes.size());
-        for (std::size_t p = 0; p < technique.Passes.size(); ++p) {
-            SBuildPass& pass = technique.Passes[p];
-            SRenderPass& finished = passes[t][p];
-            finished.RenderState = pass.Block;
-            finished.Shader = pass.Shader.get();
-            finished.Changed = 1;
-            finished.Bindings = pass.SlotCount != 0 ? entries.data() + position : nullptr;
-            for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-                for (std::uint16_t i = 0; i < pass.Shader->getParameterCount(stage); ++i) {
-                    const SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
-                    std::uint16_t& entry = entries[position++];
-                    if (slot.Global)
-                        entry = static_cast<std::uint16_t>(CMaterialRenderer::GLOBAL_BINDING |
-                                                           slot.GlobalId);
-                    else if (slot.Parameter)
-                        entry = slot.Parameter->FinalId;
-                    const SShaderParameterDef& s = *pass.Shader->getParameterDef(stage, i);
-                    const std::uint32_t key =
-                        std::uint32_t(t) + 256u * std::uint32_t(p) + 65536u * s.SubID;
-                    if (s.Type == ESPT_TEXTURE)
-                        textures.emplace(key, entry);
-                    else if (s.Type == ESPT_TEXTURE_BIAS)
-                        biases.emplace_back(key, position - 1);
-                }
+    SRenderPass* finished = passes;
+    for (const SCreationState::STechniqueRecord& technique : state.Techniques) {
+        techniques.push_back(STechnique{technique.Name, technique.PassCount, finished});
+        for (std::uint32_t p = 0; p < technique.PassCount; ++p, ++finished) {
+            const SBuildPass& pass = state.Passes[technique.FirstPass + p];
+            new (finished) SRenderPass;
+            finished->RenderState = pass.Block;
+            finished->Shader = pass.Shader.get();
+            finished->Changed = 1;
+            finished->Bindings = pass.SlotCount != 0 ? entries + position : nullptr;
+            for (unsigned slot = 0; slot < pass.SlotCount; ++slot) {
+                const SBindingSlot& binding = pass.Slots[slot];
+                entries[position + slot] =
+                    binding.Global ? static_cast<std::uint16_t>(CMaterialRenderer::GLOBAL_BINDING |
+                                                                binding.GlobalId)
+                    : binding.Parameter ? binding.Parameter->FinalId
+                                        : CMaterialRenderer::UNBOUND;
             }
+            if (pass.HasTextureBias)
+                resolveTextureBiases(pass, entries + position);
+            position += pass.SlotCount;
         }
-        techniques.push_back(STechnique{
-            technique.Name, static_cast<std::uint8_t>(technique.Passes.size()), passes[t].data()});
-    }
-    for (const auto& bias : biases) {
-        const auto texture = textures.find(bias.first);
-        if (texture != textures.end())
-            entries[bias.second] = texture->second;
     }
 
     const std::uint16_t id = m_renderers.getNextId();
     const boost::intrusive_ptr<CMaterialRenderer> renderer = CMaterialRenderer::allocate(
-        m_driver, id, name, techniques, static_cast<std::uint16_t>(used.size()), used.data(),
-        static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(entries.size()),
-        entries.data());
+        m_driver, id, name, techniques, usedCount, used, static_cast<std::uint32_t>(offset),
+        static_cast<std::uint16_t>(entryCount), entries);
     if (!renderer)
         return INVALID_ID;
-    const std::uint16_t inserted = m_renderers.insert(name, renderer, false);
+    const std::uint16_t inserted = m_renderers.insert(state.Name, renderer);
     if (inserted == INVALID_ID) {
         // The driver's globals are let go by the renderer as it goes.
         os::logFailure("CMaterialRendererManager::endMaterialRenderer", "no free renderer id: %s",
@@ -904,6 +983,25 @@ std::uint16_t CMaterialRendererManager::buildRenderer()
     }
     m_renderers.getProperties(inserted).Id = inserted;
     return inserted;
+}
+
+void CMaterialRendererManager::resolveTextureBiases(const SBuildPass& pass,
+                                                    std::uint16_t* entries) const
+{
+    // A Texture Bias entry takes the entry of the first texture of its pass with its sub-ID
+    // (texture unit); without one it stays as it is.
+    std::uint16_t texture[256];
+    bool found[256] = {};
+    pass.forEachDefinition([&](const SShaderParameterDef& s, unsigned slot) {
+        if (s.Type == ESPT_TEXTURE && !found[s.SubID]) {
+            found[s.SubID] = true;
+            texture[s.SubID] = entries[slot];
+        }
+    });
+    pass.forEachDefinition([&](const SShaderParameterDef& s, unsigned slot) {
+        if (s.Type == ESPT_TEXTURE_BIAS && found[s.SubID])
+            entries[slot] = texture[s.SubID];
+    });
 }
 
 // ---- Fallback ---------------------------------------------------------------------------------
@@ -964,9 +1062,9 @@ void CMaterialRendererManager::createPinkWireFrameRenderPass()
         addParameterInternal(core::SSharedString(PinkStuffParameterName), ESPT_UNKNOWN,
                              ESPVT_UNKNOWN, SShaderParameterDef::UNKNOWN_ARRAY_SIZE, true);
     if (parameter)
-        m_creation->PinkBinds.push_back(SCreationState::SPinkBind{
-            parameter.m_parameter, static_cast<std::uint8_t>(m_creation->OpenPasses.size() - 1),
-            diffuse});
+        m_creation->PinkBind = SCreationState::SPinkBind{
+            parameter.m_parameter, static_cast<std::uint8_t>(m_creation->openPassCount() - 1),
+            diffuse};
 }
 
 CMaterialRendererManager::STemporaryID

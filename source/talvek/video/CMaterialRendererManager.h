@@ -10,10 +10,12 @@
 // The manager also keeps one cached material per renderer, the ids of the built-in material types
 // and the technique maps read from "TALVEKTECHNIQUEMAPS" files.
 //
-// The builder's state lives on the process-buffer heap with excess allocation switched on from
-// beginMaterialRenderer to endMaterialRenderer (the caller's setting is restored then). Failures
-// are logged and give false, null or 0xFFFF with the state as it was. The driver owns the
-// manager. Renderer thread only; one renderer under construction at a time.
+// The builder's state lives in one scratch arena of process-buffer chunks with excess allocation
+// switched on from beginMaterialRenderer to endMaterialRenderer (the caller's setting is
+// restored then); the arena is reset when the renderer ends. Parameters are found by their
+// interned names, compared as pointers. Failures are logged and give false, null or 0xFFFF with
+// the state as it was. The driver owns the manager. Renderer thread only; one renderer under
+// construction at a time.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +23,11 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/core/SSharedString.h"
-#include "talvek/core/detail/SIDedCollection.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/EShaderParameterType.h"
+#include "talvek/video/detail/CMaterialRendererCollection.h"
+#include "talvek/video/detail/CScratchArena.h"
 #include "talvek/video/detail/material/SRenderState.h"
 #include "talvek/video/detail/renderpass/SRenderState.h"
 
@@ -44,46 +47,11 @@ class IVideoDriver;
 
 namespace detail {
 struct STechniqueMapNames;
-
-namespace materialrenderermanager {
-
-struct SProperties;
-struct SRendererCollection;
-
-using Collection = core::detail::SIDedCollection<boost::intrusive_ptr<CMaterialRenderer>,
-                                                 unsigned short, true, SProperties>;
-
-struct SProperties {
-    static constexpr std::uint16_t NO_BUILT_IN_TYPE = 14;
-
-    boost::intrusive_ptr<CMaterial> CachedInstance;
-    // Where the renderer's techniques lie in every technique table; -1 when the renderer was
-    // made after the maps were loaded.
-    std::int32_t TechniqueMapOffset = -1;
-    std::uint16_t BuiltInType = NO_BUILT_IN_TYPE;
-    std::uint16_t Id = 0xFFFF;
-
-    // A built-in type's id entry goes back to "not built" with its renderer.
-    static void onRemove(Collection& collection, unsigned short id);
-};
-
-struct SRendererCollection : Collection {
-    static constexpr unsigned BUILT_IN_TYPE_COUNT = 14;
-    std::uint16_t BuiltInIds[BUILT_IN_TYPE_COUNT];
-
-    SRendererCollection()
-    {
-        for (std::uint16_t& id : BuiltInIds)
-            id = 0xFFFF;
-    }
-};
-
-}  // namespace materialrenderermanager
 }  // namespace detail
 
 class CMaterialRendererManager {
 public:
-    using Collection = detail::materialrenderermanager::Collection;
+    using Collection = detail::materialrenderermanager::CMaterialRendererCollection;
     using SProperties = detail::materialrenderermanager::SProperties;
     static constexpr std::uint16_t INVALID_ID = Collection::InvalidId;
     static constexpr unsigned MAX_TECHNIQUES = 255;
@@ -150,9 +118,7 @@ public:
     // The renderer of a built-in material type, 0xFFFF while it is not built.
     std::uint16_t getBuiltInRendererId(unsigned type) const
     {
-        return type < detail::materialrenderermanager::SRendererCollection::BUILT_IN_TYPE_COUNT
-                   ? m_renderers.BuiltInIds[type]
-                   : INVALID_ID;
+        return type < Collection::BUILT_IN_TYPE_COUNT ? m_renderers.BuiltInIds[type] : INVALID_ID;
     }
 
     // ---- The builder ------------------------------------------------------------------------
@@ -254,27 +220,40 @@ private:
 
     bool takenRendererName(const char* name) const;
     bool takenTechniqueName(const char* name) const;
+    // Index + 1 of the finished technique of that interned name, 0 when none.
+    unsigned findTechnique(const core::SSharedString::SData* name) const;
     bool addPass(const boost::intrusive_ptr<IShader>& shader,
                  const detail::renderpass::SRenderState& block);
     // The pass of a finished technique, or null (logging "invalid pass" when asked).
     SBuildPass* findPass(const STemporaryID& technique, std::uint8_t pass) const;
+    // A new parameter, known to be absent and valid; null when out of memory (logged).
+    SParameterDef* appendParameter(const core::SSharedString& name, E_SHADER_PARAMETER_TYPE type,
+                                   E_SHADER_PARAMETER_VALUE_TYPE valueType,
+                                   std::uint32_t arraySize);
     bool bindCore(const SShaderParameterDef& definition, SParameterDef* parameter,
                   std::uint16_t globalId, std::uint16_t type, SBuildPass& pass,
                   std::uint16_t shaderParameter, unsigned stage);
+    // Points the slot at the parameter (or the global), letting go of what it held.
+    static void fillSlot(SBindingSlot& slot, const SShaderParameterDef& s, SParameterDef* parameter,
+                         std::uint16_t globalId);
     bool bindGlobalCore(std::uint16_t globalId, SBuildPass& pass, std::uint16_t shaderParameter,
                         unsigned stage, std::uint16_t type);
     std::uint16_t autoAddAndBindParameter(SBuildPass& pass, std::uint16_t shaderParameter,
                                           unsigned stage, std::uint16_t lightCounter,
                                           std::uint16_t materialLightCount);
     void deduce();
-    std::uint16_t buildRenderer();
+    // The id made, or 0xFFFF; `pink` becomes the id of its "invalid pink stuff" parameter, if any.
+    std::uint16_t buildRenderer(std::uint16_t& pink);
+    void resolveTextureBiases(const SBuildPass& pass, std::uint16_t* entries) const;
 
     // Technique maps.
     void clearTechniqueMaps();
     void recomputeTechniqueOffsets();
 
     IVideoDriver* m_driver;
-    detail::materialrenderermanager::SRendererCollection m_renderers;
+    Collection m_renderers;
+    // Holds the creation state and everything it points to.
+    detail::CScratchArena m_arena;
     SCreationState* m_creation = nullptr;
     std::uint16_t m_pendingExistingId = INVALID_ID;
 
