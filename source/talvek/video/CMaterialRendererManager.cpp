@@ -120,11 +120,14 @@ struct CMaterialRendererManager::SParameterDef {
     bool UnknownArraySize = false;
 };
 
-// A binding slot: a global parameter's id, a parameter of the renderer, or nothing.
+// A binding slot: a global parameter's id, a parameter of the renderer, or nothing; with the
+// shader's definition of its parameter (looked up once: building walks them many times, and a
+// bind that retypes a definition does so in place, which this sees).
 struct CMaterialRendererManager::SBindingSlot {
-    bool Global = false;
-    std::uint16_t GlobalId = 0;
+    const SShaderParameterDef* Definition = nullptr;
     SParameterDef* Parameter = nullptr;
+    std::uint16_t GlobalId = 0;
+    bool Global = false;
 
     bool isUnbound() const { return !Global && !Parameter; }
 };
@@ -132,33 +135,13 @@ struct CMaterialRendererManager::SBindingSlot {
 struct CMaterialRendererManager::SBuildPass {
     detail::renderpass::SRenderState Block;
     boost::intrusive_ptr<IShader> Shader;
-    // The shader's definitions, one array per stage, looked up once: building walks them many
-    // times. Binding may retype one in place, which these see.
-    const SShaderParameterDef* Definitions[IShader::STAGE_COUNT] = {};
-    std::uint16_t Counts[IShader::STAGE_COUNT] = {};
     // One slot per shader parameter, stage 0's first; in the arena.
     SBindingSlot* Slots = nullptr;
     unsigned SlotCount = 0;
+    std::uint16_t FirstStageCount = 0;
     // Whether the shader has a Texture Bias parameter; found by deduction, which walks every
     // definition after the last bind that could retype one.
     bool HasTextureBias = false;
-
-    const SShaderParameterDef& definition(unsigned stage, std::uint16_t index) const
-    {
-        return Definitions[stage][index];
-    }
-    unsigned slotIndex(unsigned stage, std::uint16_t index) const
-    {
-        return (stage == 1 ? Counts[0] : 0u) + index;
-    }
-    // f(definition, slot index) for every shader parameter in slot order.
-    template <class F> void forEachDefinition(F&& f) const
-    {
-        unsigned slot = 0;
-        for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage)
-            for (std::uint16_t i = 0; i < Counts[stage]; ++i, ++slot)
-                f(Definitions[stage][i], slot);
-    }
 };
 
 // Everything of the renderer under construction lives in the manager's arena; the records that
@@ -381,21 +364,24 @@ bool CMaterialRendererManager::addPass(const boost::intrusive_ptr<IShader>& shad
     if (state.openPassCount() >= MAX_PASSES)
         return fail("Too many render passes in technique under construction");
     SBuildPass pass;
-    unsigned count = 0;
-    for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-        pass.Counts[stage] = shader->getParameterCount(stage);
-        if (pass.Counts[stage] != 0)
-            pass.Definitions[stage] = shader->getParameterDef(stage, 0);
-        count += pass.Counts[stage];
-    }
-
+    const unsigned count = unsigned(shader->getParameterCount(0)) + shader->getParameterCount(1);
     if (count != 0) {
         pass.Slots = m_arena.allocateArray<SBindingSlot>(count);
         if (!pass.Slots)
             return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
-        for (unsigned i = 0; i < count; ++i)
-            new (pass.Slots + i) SBindingSlot;
+        // A stage's definitions are one array of the shader's.
+        unsigned slot = 0;
+        for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
+            const std::uint16_t stageCount = shader->getParameterCount(stage);
+            const SShaderParameterDef* definitions =
+                stageCount != 0 ? shader->getParameterDef(stage, 0) : nullptr;
+            for (std::uint16_t i = 0; i < stageCount; ++i, ++slot) {
+                new (pass.Slots + slot) SBindingSlot;
+                pass.Slots[slot].Definition = definitions + i;
+            }
+        }
     }
+    pass.FirstStageCount = shader->getParameterCount(0);
     pass.SlotCount = count;
     pass.Block = block;
     pass.Shader = shader;
@@ -432,13 +418,9 @@ CMaterialRendererManager::endTechnique(bool automaticBinding, std::uint16_t mate
         std::uint16_t lights = 0;
         for (std::uint32_t p = first; p < first + count; ++p) {
             SBuildPass& pass = state.Passes[p];
-            for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-                for (std::uint16_t i = 0; i < pass.Counts[stage]; ++i) {
-                    if (!isAutomaticType(pass.definition(stage, i).Type))
-                        lights =
-                            autoAddAndBindParameter(pass, i, stage, lights, materialLightCount);
-                }
-            }
+            for (unsigned slot = 0; slot < pass.SlotCount; ++slot)
+                if (!isAutomaticType(pass.Slots[slot].Definition->Type))
+                    lights = autoAddAndBindParameter(pass, slot, lights, materialLightCount);
         }
     }
     if (pink.Parameter) {
@@ -571,9 +553,20 @@ bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameter
                                         std::uint16_t globalId, std::uint16_t t, SBuildPass& pass,
                                         std::uint16_t i, unsigned stage)
 {
-    if (!pass.Shader || stage >= IShader::STAGE_COUNT || i >= pass.Counts[stage])
+    const unsigned stageCount = stage == 0   ? pass.FirstStageCount
+                                : stage == 1 ? pass.SlotCount - pass.FirstStageCount
+                                             : 0u;
+    if (!pass.Shader || i >= stageCount)
         return fail("invalid shader parameter id");
-    const SShaderParameterDef& s = pass.definition(stage, i);
+    return bindSlot(d, parameter, globalId, t, pass, (stage == 1 ? pass.FirstStageCount : 0u) + i);
+}
+
+bool CMaterialRendererManager::bindSlot(const SShaderParameterDef& d, SParameterDef* parameter,
+                                        std::uint16_t globalId, std::uint16_t t, SBuildPass& pass,
+                                        unsigned index)
+{
+    SBindingSlot& slot = pass.Slots[index];
+    const SShaderParameterDef& s = *slot.Definition;
     if (s.Type == ESPT_TEXTURE && d.Type != ESPT_TEXTURE && d.Type != ESPT_UNKNOWN)
         return fail("texture parameter type mismatch");
     if (t != d.Type && !(d.Type == ESPT_LIGHT && isLightSubType(t)))
@@ -583,7 +576,11 @@ bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameter
     if (t != ESPT_UNKNOWN && t != s.Type) {
         if (guessShaderParameterType(textOf(s.Name)) != s.Type)
             return fail("subtype mismatch with shader parameter type");
-        pass.Shader->setParameterType(stage, i, E_SHADER_PARAMETER_TYPE(t));
+        const bool second = index >= pass.FirstStageCount;
+        pass.Shader->setParameterType(
+            second ? 1u : 0u,
+            static_cast<std::uint16_t>(index - (second ? pass.FirstStageCount : 0u)),
+            E_SHADER_PARAMETER_TYPE(t));
     }
     if (d.ValueType != ESPVT_UNKNOWN && !(isLightType(s.Type) && d.ValueType == ESPVT_LIGHT)) {
         if (s.ValueType >= ESPVT_COUNT || d.ValueType >= ESPVT_COUNT ||
@@ -593,23 +590,21 @@ bool CMaterialRendererManager::bindCore(const SShaderParameterDef& d, SParameter
     }
     if (d.ArraySize != SShaderParameterDef::UNKNOWN_ARRAY_SIZE && d.ArraySize != s.ArraySize)
         return fail("parameter array size mismatch");
-    fillSlot(pass.Slots[pass.slotIndex(stage, i)], s, parameter, globalId);
+    fillSlot(slot, parameter, globalId);
     return true;
 }
 
-void CMaterialRendererManager::fillSlot(SBindingSlot& slot, const SShaderParameterDef& s,
-                                        SParameterDef* parameter, std::uint16_t globalId)
+void CMaterialRendererManager::fillSlot(SBindingSlot& slot, SParameterDef* parameter,
+                                        std::uint16_t globalId)
 {
     if (slot.Parameter && --slot.Parameter->UseCount == 0)
         slot.Parameter->Def.SubID = SShaderParameterDef::NO_SUB_ID;
-    slot = SBindingSlot();
-    if (globalId != NO_ID) {
-        slot.Global = true;
-        slot.GlobalId = globalId;
-    } else {
-        slot.Parameter = parameter;
+    slot.Global = globalId != NO_ID;
+    slot.GlobalId = slot.Global ? globalId : 0;
+    slot.Parameter = slot.Global ? nullptr : parameter;
+    if (!slot.Global) {
         ++parameter->UseCount;
-        parameter->Def.SubID = s.SubID;
+        parameter->Def.SubID = slot.Definition->SubID;
     }
 }
 
@@ -674,112 +669,103 @@ bool CMaterialRendererManager::bindGlobalParameter(std::uint16_t globalId,
         return fail("invalid pass");
     if (!renderPass->Shader)
         return fail("no shader in render pass");
-    return bindGlobalCore(globalId, *renderPass, shaderParameter, stage, type);
+    return bindCore(*m_driver->getGlobalMaterialParameterManager()->getParameterDef(globalId),
+                    nullptr, globalId, type, *renderPass, shaderParameter, stage);
 }
 
-bool CMaterialRendererManager::bindGlobalCore(std::uint16_t globalId, SBuildPass& pass,
-                                              std::uint16_t shaderParameter, unsigned stage,
-                                              std::uint16_t type)
-{
-    const SShaderParameterDef* global =
-        m_driver->getGlobalMaterialParameterManager()->getParameterDef(globalId);
-    if (!global)
-        return false;
-    return bindCore(*global, nullptr, globalId, type, pass, shaderParameter, stage);
-}
-
-std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass, std::uint16_t i,
-                                                                unsigned stage,
+std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass, unsigned slot,
                                                                 std::uint16_t lights,
                                                                 std::uint16_t materialLightCount)
 {
-    const SShaderParameterDef& s = pass.definition(stage, i);
-    const CGlobalMaterialParameterManager& globals = *m_driver->getGlobalMaterialParameterManager();
+    const SShaderParameterDef& s = *pass.Slots[slot].Definition;
     switch (s.Type) {
     case ESPT_FOG_DENSITY:
     case ESPT_FOG_START_END:
     case ESPT_FOG_COLOR: {
         const std::uint16_t color = m_driver->getFogColorParameterId(s.SubID);
-        if (color == NO_ID)
-            return lights;
-        const std::uint16_t id =
-            static_cast<std::uint16_t>(color + (s.Type == ESPT_FOG_DENSITY     ? 1
-                                                : s.Type == ESPT_FOG_START_END ? 2
-                                                                               : 0));
-        if (const SShaderParameterDef* global = globals.getParameterDef(id))
-            bindCore(*global, nullptr, id, global->Type, pass, i, stage);
+        if (color != NO_ID)
+            bindGlobal(static_cast<std::uint16_t>(color + (s.Type == ESPT_FOG_DENSITY     ? 1
+                                                           : s.Type == ESPT_FOG_START_END ? 2
+                                                                                          : 0)),
+                       0xFFFF, pass, slot);
         return lights;
     }
-    case ESPT_SCENE_AMBIENT_LIGHT: {
-        const std::uint16_t id = m_driver->getSceneAmbientLightParameterId();
-        if (const SShaderParameterDef* global = globals.getParameterDef(id))
-            bindCore(*global, nullptr, id, global->Type, pass, i, stage);
+    case ESPT_SCENE_AMBIENT_LIGHT:
+        bindGlobal(m_driver->getSceneAmbientLightParameterId(), 0xFFFF, pass, slot);
         return lights;
-    }
     case ESPT_CLIP_PLANE:
         return lights;
     default:
         break;
     }
-    if (isLightType(s.Type)) {
-        core::SSharedString name = getLightParameterName(textOf(s.Name));
-        if (name.empty())
-            name = s.Name;
-        // Lights are counted, not their parameters: every parameter of a light the material
-        // already has binds to it, and only new lights use up the material's count.
-        STemporaryID parameter;
-        parameter.m_parameter = m_creation->findParameter(name.getData());
-        if (!parameter && lights < materialLightCount) {
-            parameter.m_parameter = appendParameter(name, ESPT_LIGHT, ESPVT_LIGHT,
-                                                    SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
-            if (parameter)
-                ++lights;
-        }
-        if (parameter) {
-            bindCore(parameter.m_parameter->Def, parameter.m_parameter, NO_ID, s.Type, pass, i,
-                     stage);
-            return lights;
-        }
-        std::uint8_t index = static_cast<std::uint8_t>(s.SubID - pass.Shader->getFirstLightSubID());
-        if (index < materialLightCount) {
-            os::Printer::log(
-                "binding dynamic light with ID value less than IDs of lights in material instance",
-                textOf(s.Name), ELL_WARNING);
-            index = 0;
-        } else {
-            index = static_cast<std::uint8_t>(index - materialLightCount);
-        }
-        const std::uint16_t capacity = m_driver->getDynamicLightCapacity();
-        if (capacity == 0)
-            return lights;
-        if (index >= capacity) {
-            os::Printer::log("light ID exceeds max dynamic light count", textOf(s.Name),
-                             ELL_WARNING);
-            index = static_cast<std::uint8_t>(capacity - 1);
-        }
-        char global[32];
-        std::snprintf(global, sizeof(global), "%s%u", IVideoDriver::DynamicLightParameterNamePrefix,
-                      unsigned(index));
-        const std::uint16_t id = globals.getId(global);
-        if (id != NO_ID)
-            bindGlobalCore(id, pass, i, stage, s.Type);
-        return lights;
-    }
-    STemporaryID parameter;
-    parameter.m_parameter = m_creation->findParameter(s.Name.getData());
+    if (isLightType(s.Type))
+        return autoBindLight(pass, slot, lights, materialLightCount);
+    SParameterDef* parameter = m_creation->findParameter(s.Name.getData());
     if (!parameter)
-        parameter.m_parameter = appendParameter(s.Name, ESPT_UNKNOWN, ESPVT_UNKNOWN,
-                                                SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
+        parameter = appendParameter(s.Name, ESPT_UNKNOWN, ESPVT_UNKNOWN,
+                                    SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
     if (!parameter)
         return lights;
-    const SShaderParameterDef& d = parameter.m_parameter->Def;
-    // A parameter with nothing declared passes every check of bindCore against the
+    const SShaderParameterDef& d = parameter->Def;
+    // A parameter with nothing declared passes every check of bindSlot against the
     // non-automatic parameter of a shader: the slot is filled directly.
     if (d.Type == ESPT_UNKNOWN && d.ValueType == ESPVT_UNKNOWN &&
         d.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE && !isAutomaticType(s.Type))
-        fillSlot(pass.Slots[pass.slotIndex(stage, i)], s, parameter.m_parameter, NO_ID);
+        fillSlot(pass.Slots[slot], parameter, NO_ID);
     else
-        bindCore(d, parameter.m_parameter, NO_ID, d.Type, pass, i, stage);
+        bindSlot(d, parameter, NO_ID, d.Type, pass, slot);
+    return lights;
+}
+
+void CMaterialRendererManager::bindGlobal(std::uint16_t globalId, std::uint16_t type,
+                                          SBuildPass& pass, unsigned slot)
+{
+    if (const SShaderParameterDef* global =
+            m_driver->getGlobalMaterialParameterManager()->getParameterDef(globalId))
+        bindSlot(*global, nullptr, globalId, type != 0xFFFF ? type : global->Type, pass, slot);
+}
+
+std::uint16_t CMaterialRendererManager::autoBindLight(SBuildPass& pass, unsigned slot,
+                                                      std::uint16_t lights,
+                                                      std::uint16_t materialLightCount)
+{
+    const SShaderParameterDef& s = *pass.Slots[slot].Definition;
+    core::SSharedString name = getLightParameterName(textOf(s.Name));
+    if (name.empty())
+        name = s.Name;
+    // Lights are counted, not their parameters: every parameter of a light the material already
+    // has binds to it, and only new lights use up the material's count.
+    SParameterDef* parameter = m_creation->findParameter(name.getData());
+    if (!parameter && lights < materialLightCount) {
+        parameter =
+            appendParameter(name, ESPT_LIGHT, ESPVT_LIGHT, SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
+        if (parameter)
+            ++lights;
+    }
+    if (parameter) {
+        bindSlot(parameter->Def, parameter, NO_ID, s.Type, pass, slot);
+        return lights;
+    }
+    std::uint8_t index = static_cast<std::uint8_t>(s.SubID - pass.Shader->getFirstLightSubID());
+    if (index < materialLightCount) {
+        os::Printer::log(
+            "binding dynamic light with ID value less than IDs of lights in material instance",
+            textOf(s.Name), ELL_WARNING);
+        index = 0;
+    } else {
+        index = static_cast<std::uint8_t>(index - materialLightCount);
+    }
+    const std::uint16_t capacity = m_driver->getDynamicLightCapacity();
+    if (capacity == 0)
+        return lights;
+    if (index >= capacity) {
+        os::Printer::log("light ID exceeds max dynamic light count", textOf(s.Name), ELL_WARNING);
+        index = static_cast<std::uint8_t>(capacity - 1);
+    }
+    char global[32];
+    std::snprintf(global, sizeof(global), "%s%u", IVideoDriver::DynamicLightParameterNamePrefix,
+                  unsigned(index));
+    bindGlobal(m_driver->getGlobalMaterialParameterManager()->getId(global), s.Type, pass, slot);
     return lights;
 }
 
@@ -789,52 +775,49 @@ void CMaterialRendererManager::deduce()
         for (std::uint32_t p = 0; p < technique.PassCount; ++p) {
             SBuildPass& pass = m_creation->Passes[technique.FirstPass + p];
             std::uint16_t lights = 0;
-            for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-                for (std::uint16_t i = 0; i < pass.Counts[stage]; ++i) {
-                    const SShaderParameterDef& s = pass.definition(stage, i);
-                    if (isAutomaticType(s.Type)) {
-                        pass.HasTextureBias = pass.HasTextureBias || s.Type == ESPT_TEXTURE_BIAS;
+            for (unsigned index = 0; index < pass.SlotCount; ++index) {
+                const SBindingSlot& slot = pass.Slots[index];
+                const SShaderParameterDef& s = *slot.Definition;
+                if (isAutomaticType(s.Type)) {
+                    pass.HasTextureBias = pass.HasTextureBias || s.Type == ESPT_TEXTURE_BIAS;
+                    continue;
+                }
+                if (slot.Global)
+                    continue;
+                if (slot.isUnbound()) {
+                    if (!(s.Type >= ESPT_LIGHT && s.Type <= ESPT_CLIP_PLANE)) {
+                        const core::stringc line = core::stringc("unbound parameter ") +
+                                                   textOf(s.Name) + " for shader " +
+                                                   pass.Shader->getName();
+                        os::Printer::log(line.c_str(), ELL_WARNING);
+                    }
+                    autoAddAndBindParameter(pass, index, lights, 0);
+                    if (slot.Global || slot.isUnbound())
                         continue;
-                    }
-                    const SBindingSlot& slot = pass.Slots[pass.slotIndex(stage, i)];
-                    if (slot.Global)
-                        continue;
-                    if (slot.isUnbound()) {
-                        if (!(s.Type >= ESPT_LIGHT && s.Type <= ESPT_CLIP_PLANE)) {
-                            const core::stringc line = core::stringc("unbound parameter ") +
-                                                       textOf(s.Name) + " for shader " +
-                                                       pass.Shader->getName();
-                            os::Printer::log(line.c_str(), ELL_WARNING);
-                        }
-                        autoAddAndBindParameter(pass, i, stage, lights, 0);
-                        if (slot.Global || slot.isUnbound())
-                            continue;
-                    }
-                    SParameterDef& p = *slot.Parameter;
-                    if (p.UnknownType) {
-                        if (p.Def.Type == ESPT_UNKNOWN)
-                            p.Def.Type = s.Type;
-                        else if (p.Def.Type != s.Type)
-                            os::Printer::log("parameter type deduction ambiguous", ELL_WARNING);
-                    }
-                    if (p.Def.Type == ESPT_LIGHT)
-                        ++lights;
-                    if (p.UnknownValueType) {
-                        if (p.Def.Type == ESPT_LIGHT)
-                            p.Def.ValueType = ESPVT_LIGHT;
-                        else if (p.Def.ValueType == ESPVT_UNKNOWN)
-                            p.Def.ValueType = s.ValueType;
-                        else if (p.Def.ValueType != s.ValueType)
-                            os::Printer::log("parameter value type deduction ambiguous",
-                                             ELL_WARNING);
-                    }
-                    if (p.UnknownArraySize) {
-                        if (p.Def.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE)
-                            p.Def.ArraySize = s.ArraySize;
-                        else if (p.Def.ArraySize != s.ArraySize)
-                            os::Printer::log("parameter array size deduction ambiguous",
-                                             ELL_WARNING);
-                    }
+                }
+                SParameterDef& parameter = *slot.Parameter;
+                SShaderParameterDef& d = parameter.Def;
+                if (parameter.UnknownType) {
+                    if (d.Type == ESPT_UNKNOWN)
+                        d.Type = s.Type;
+                    else if (d.Type != s.Type)
+                        os::Printer::log("parameter type deduction ambiguous", ELL_WARNING);
+                }
+                if (d.Type == ESPT_LIGHT)
+                    ++lights;
+                if (parameter.UnknownValueType) {
+                    if (d.Type == ESPT_LIGHT)
+                        d.ValueType = ESPVT_LIGHT;
+                    else if (d.ValueType == ESPVT_UNKNOWN)
+                        d.ValueType = s.ValueType;
+                    else if (d.ValueType != s.ValueType)
+                        os::Printer::log("parameter value type deduction ambiguous", ELL_WARNING);
+                }
+                if (parameter.UnknownArraySize) {
+                    if (d.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE)
+                        d.ArraySize = s.ArraySize;
+                    else if (d.ArraySize != s.ArraySize)
+                        os::Printer::log("parameter array size deduction ambiguous", ELL_WARNING);
                 }
             }
         }
@@ -985,23 +968,24 @@ std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
     return inserted;
 }
 
-void CMaterialRendererManager::resolveTextureBiases(const SBuildPass& pass,
-                                                    std::uint16_t* entries) const
+void CMaterialRendererManager::resolveTextureBiases(const SBuildPass& pass, std::uint16_t* entries)
 {
     // A Texture Bias entry takes the entry of the first texture of its pass with its sub-ID
     // (texture unit); without one it stays as it is.
     std::uint16_t texture[256];
     bool found[256] = {};
-    pass.forEachDefinition([&](const SShaderParameterDef& s, unsigned slot) {
+    for (unsigned slot = 0; slot < pass.SlotCount; ++slot) {
+        const SShaderParameterDef& s = *pass.Slots[slot].Definition;
         if (s.Type == ESPT_TEXTURE && !found[s.SubID]) {
             found[s.SubID] = true;
             texture[s.SubID] = entries[slot];
         }
-    });
-    pass.forEachDefinition([&](const SShaderParameterDef& s, unsigned slot) {
+    }
+    for (unsigned slot = 0; slot < pass.SlotCount; ++slot) {
+        const SShaderParameterDef& s = *pass.Slots[slot].Definition;
         if (s.Type == ESPT_TEXTURE_BIAS && found[s.SubID])
             entries[slot] = texture[s.SubID];
-    });
+    }
 }
 
 // ---- Fallback ---------------------------------------------------------------------------------

@@ -230,21 +230,29 @@ private:
     SParameterDef* appendParameter(const core::SSharedString& name, E_SHADER_PARAMETER_TYPE type,
                                    E_SHADER_PARAMETER_VALUE_TYPE valueType,
                                    std::uint32_t arraySize);
+    // Binds parameter i of the stage (checked against the shader) as bindSlot does.
     bool bindCore(const SShaderParameterDef& definition, SParameterDef* parameter,
                   std::uint16_t globalId, std::uint16_t type, SBuildPass& pass,
                   std::uint16_t shaderParameter, unsigned stage);
+    // Binds the pass's slot `index` to the material parameter, or with globalId != 0xFFFF to that
+    // global, after the checks of the bind type against both definitions.
+    bool bindSlot(const SShaderParameterDef& definition, SParameterDef* parameter,
+                  std::uint16_t globalId, std::uint16_t type, SBuildPass& pass, unsigned index);
     // Points the slot at the parameter (or the global), letting go of what it held.
-    static void fillSlot(SBindingSlot& slot, const SShaderParameterDef& s, SParameterDef* parameter,
-                         std::uint16_t globalId);
-    bool bindGlobalCore(std::uint16_t globalId, SBuildPass& pass, std::uint16_t shaderParameter,
-                        unsigned stage, std::uint16_t type);
-    std::uint16_t autoAddAndBindParameter(SBuildPass& pass, std::uint16_t shaderParameter,
-                                          unsigned stage, std::uint16_t lightCounter,
+    static void fillSlot(SBindingSlot& slot, SParameterDef* parameter, std::uint16_t globalId);
+    // Binds the slot as automatic binding says; returns the updated light counter.
+    std::uint16_t autoAddAndBindParameter(SBuildPass& pass, unsigned slot,
+                                          std::uint16_t lightCounter,
                                           std::uint16_t materialLightCount);
+    std::uint16_t autoBindLight(SBuildPass& pass, unsigned slot, std::uint16_t lightCounter,
+                                std::uint16_t materialLightCount);
+    // Binds the slot to an existing global with that bind type (0xFFFF: the global's own type);
+    // an unknown global leaves the slot as it is.
+    void bindGlobal(std::uint16_t globalId, std::uint16_t type, SBuildPass& pass, unsigned slot);
     void deduce();
     // The id made, or 0xFFFF; `pink` becomes the id of its "invalid pink stuff" parameter, if any.
     std::uint16_t buildRenderer(std::uint16_t& pink);
-    void resolveTextureBiases(const SBuildPass& pass, std::uint16_t* entries) const;
+    static void resolveTextureBiases(const SBuildPass& pass, std::uint16_t* entries);
 
     // Technique maps.
     void clearTechniqueMaps();
