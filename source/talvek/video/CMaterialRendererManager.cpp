@@ -59,12 +59,6 @@ const char* textOf(const core::SSharedString& name)
     return name.empty() ? "" : name.c_str();
 }
 
-// A non-empty text whose interning failed (the shared string heap has logged why).
-bool lostText(const char* text, const core::SSharedString& interned)
-{
-    return text && *text && interned.empty();
-}
-
 // Makes a name free by the suffix rule: M, MA ... MZ, MAA ... MAZ, MBAA ... MBAZ, MBBAA, ...
 // (every overflow of the last letter appends one). A free name is used as it is, whatever its
 // length; a taken one must leave room for a suffix in the buffer.
@@ -155,7 +149,8 @@ struct CMaterialRendererManager::SCreationState {
     };
     // A parameter under its interned name (null for the empty name). Every name reaches the
     // builder interned (shader definitions, declared parameters and light names are shared
-    // strings), and equal texts share one record, so the pointer is the name.
+    // strings), and equal texts share one record while the shared string heap lives, so the
+    // pointer is the name.
     struct SNamedParameter {
         const SData* Name;
         SParameterDef* Parameter;
@@ -186,7 +181,8 @@ struct CMaterialRendererManager::SCreationState {
     }
     std::uint32_t openPassCount() const { return Passes.size() - OpenFirstPass; }
 
-    core::SSharedString Name;
+    // The renderer's name, in the arena.
+    const char* Name = "";
     bool TechniqueOpen = false;
     core::SSharedString OpenTechnique;
     detail::TScratchArray<STechniqueRecord> Techniques;
@@ -232,39 +228,35 @@ bool CMaterialRendererManager::beginMaterialRenderer(const char* name, bool exac
     m_pendingExistingId = INVALID_ID;
     if (m_creation)
         return fail("Trying to create a newly material renderer while already creating one");
-    core::SSharedString unique;
+    core::stringc generated;
+    const char* unique = name ? name : "";
     if (exactName) {
-        // Interning first finds an existing renderer by its record and makes the new name's
-        // record in one lookup.
-        const char* text = name ? name : "";
-        unique = core::SSharedString(text);
-        if (lostText(text, unique))
-            return false;
         m_pendingExistingId = m_renderers.getId(unique);
         if (m_pendingExistingId != INVALID_ID) {
-            os::Printer::log("Material renderer name exists already", text, ELL_INFORMATION);
+            os::Printer::log("Material renderer name exists already", unique, ELL_INFORMATION);
             return false;
         }
     } else {
-        core::stringc text;
         if (!makeUniqueName(
                 name ? name : "MaterialRenderer",
-                [this](const char* trial) { return takenRendererName(trial); }, text))
+                [this](const char* trial) { return takenRendererName(trial); }, generated))
             return fail("Could not generate a unique material name");
-        unique = core::SSharedString(text.c_str());
-        if (lostText(text.c_str(), unique))
-            return false;
+        unique = generated.c_str();
     }
     const bool previousExcess = core::isProcessBufferHeapExcessEnabled();
     core::setProcessBufferHeapExcessEnabled(true);
+    const std::size_t length = std::strlen(unique) + 1;
     void* storage = m_arena.allocate(sizeof(SCreationState));
-    if (!storage) {
+    char* copy = storage ? static_cast<char*>(m_arena.allocate(length)) : nullptr;
+    if (!copy) {
+        m_arena.reset();
         core::setProcessBufferHeapExcessEnabled(previousExcess);
         return os::logFailure("CMaterialRendererManager::beginMaterialRenderer", "out of memory");
     }
+    std::memcpy(copy, unique, length);
     m_creation = new (storage) SCreationState;
     m_creation->PreviousExcess = previousExcess;
-    m_creation->Name = std::move(unique);
+    m_creation->Name = copy;
     return true;
 }
 
@@ -842,8 +834,7 @@ std::uint16_t CMaterialRendererManager::endMaterialRenderer()
     if (m_creation->Techniques.empty()) {
         // Without a fallback shader there is nothing drawable to make.
         os::logFailure("CMaterialRendererManager::endMaterialRenderer",
-                       "no technique and no fallback shader for this driver: %s",
-                       textOf(m_creation->Name));
+                       "no technique and no fallback shader for this driver: %s", m_creation->Name);
         clearCreationState();
         return INVALID_ID;
     }
@@ -861,7 +852,7 @@ std::uint16_t CMaterialRendererManager::endMaterialRenderer()
 std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
 {
     SCreationState& state = *m_creation;
-    const char* name = textOf(state.Name);
+    const char* name = state.Name;
     const auto outOfMemory = [name]() {
         os::logFailure("CMaterialRendererManager::endMaterialRenderer", "out of memory: %s", name);
         return INVALID_ID;
@@ -957,7 +948,7 @@ std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
         static_cast<std::uint16_t>(entryCount), entries);
     if (!renderer)
         return INVALID_ID;
-    const std::uint16_t inserted = m_renderers.insert(state.Name, renderer);
+    const std::uint16_t inserted = m_renderers.insert(renderer);
     if (inserted == INVALID_ID) {
         // The driver's globals are let go by the renderer as it goes.
         os::logFailure("CMaterialRendererManager::endMaterialRenderer", "no free renderer id: %s",

@@ -144,6 +144,7 @@ public:
     // The same with the value type to be deduced and the duplicate warning on.
     STemporaryID addParameterInternal(const char* name, E_SHADER_PARAMETER_TYPE type,
                                       std::uint32_t arraySize);
+    // The parameter of that name; none for a text that has no interned string (none is made).
     STemporaryID getParameterIDInternal(const char* name) const;
     const SShaderParameterDef* getParameterDef(const STemporaryID& parameter) const;
     STemporaryID getTechniqueID(const char* name) const;

@@ -1,13 +1,15 @@
 // The material renderer builder: its failure lines and levels (each leaving the state as it
 // was), unique names, exact-name begins, deduction, numbering, layout and flattening, automatic
-// binding of fog, ambient light, clip planes and lights, the pink wireframe fallbacks, cached
-// instances and the removal of batch bakers.
+// binding of fog, ambient light, clip planes and lights, parameters found by their interned names,
+// renderers larger than the scratch heap, the pink wireframe fallbacks, cached instances and the
+// removal of batch bakers.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "MaterialTestSupport.h"
+#include "talvek/core/ProcessBufferHeap.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/CGenericBaker.h"
 #include "talvek/video/SRenderState.h"
@@ -440,6 +442,97 @@ TEST_F(Builder, ADriverWithoutAFallbackShaderEndsWithNothing)
                                        "driver: nothing"});
     EXPECT_EQ(renderers.getRendererCount(), 0);
     EXPECT_FALSE(renderers.isCreatingRenderer());
+}
+
+TEST_F(Builder, ParametersAreFoundByTheirInternedNames)
+{
+    EXPECT_TRUE(manager().beginMaterialRenderer("named", true));
+    // Declared from a text of its own; the shader's "uColor" is another string of the same text.
+    const ID declared = manager().addParameterInternal("uColor", ESPT_COLOR, 1);
+    const ID unnamed =
+        manager().addParameterInternal(core::SSharedString(), ESPT_CONSTANT, ESPVT_FLOAT, 1, true);
+    ASSERT_TRUE(declared && unnamed);
+    EXPECT_TRUE(manager().beginTechnique("t", true));
+    EXPECT_TRUE(manager().addRenderPass(color, SRenderState()));
+    EXPECT_TRUE(manager().endTechnique(true, 0));
+    EXPECT_EQ(manager().getParameterIDInternal("uColor"), declared);
+    EXPECT_EQ(manager().getParameterIDInternal(""), unnamed);
+    EXPECT_TRUE(manager().getParameterIDInternal("uTex"));
+    EXPECT_FALSE(manager().getParameterIDInternal(nullptr));
+    // A text nothing was ever named names no parameter, and looking interns nothing.
+    EXPECT_FALSE(manager().getParameterIDInternal("never named at all"));
+    EXPECT_EQ(core::SSharedString::SData::get("never named at all", false), nullptr);
+    log.clear();
+    EXPECT_FALSE(manager().addParameterInternal(core::SSharedString(""), ESPT_CONSTANT, ESPVT_FLOAT,
+                                                1, true));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Duplicate parameter name : "});
+
+    const RendererPtr r = renderer(manager().endMaterialRenderer());
+    ASSERT_TRUE(r);
+    // One "uColor", the declared one (its type kept), bound where the shader reads it.
+    ASSERT_EQ(r->getParameterCount(), 3);
+    EXPECT_STREQ(r->getParameterDef(0)->Name.c_str(), "uColor");
+    EXPECT_EQ(r->getParameterDef(0)->Type, ESPT_COLOR);
+    EXPECT_EQ(entries(r)[0], 0);
+    EXPECT_EQ(r->getParameterID("uColor", 1), 0xFFFF);
+}
+
+TEST_F(Builder, LargeRenderersOutgrowTheScratchHeapAndLeaveNothingBehind)
+{
+    // More parameters and slots than the 64 KB process-buffer heap holds, and more techniques
+    // and passes than the builder's first room for them: its records move as they grow.
+    constexpr unsigned WIDE = 1500;
+    std::vector<SShaderParameterDef> definitions;
+    for (unsigned i = 0; i < WIDE; ++i)
+        definitions.push_back(
+            parameter(("p" + std::to_string(i)).c_str(), ESPT_CONSTANT, ESPVT_FLOAT));
+    const ShaderPtr wide = addShader("wide", definitions);
+    const int colorReferences = color->getReferenceCount();
+
+    core::setProcessBufferHeapExcessEnabled(false);
+    EXPECT_TRUE(manager().beginMaterialRenderer("large", true));
+    EXPECT_TRUE(manager().beginTechnique("wide", true));
+    EXPECT_TRUE(manager().addRenderPass(wide, SRenderState()));
+    EXPECT_TRUE(manager().endTechnique(true, 0));
+    for (int t = 1; t <= 6; ++t) {
+        EXPECT_TRUE(manager().beginTechnique(("t" + std::to_string(t)).c_str(), true));
+        for (int p = 0; p < 7; ++p)
+            EXPECT_TRUE(manager().addRenderPass(color, SRenderState()));
+        EXPECT_TRUE(manager().endTechnique(true, 0));
+    }
+    const std::uint16_t id = manager().endMaterialRenderer();
+    EXPECT_FALSE(core::isProcessBufferHeapExcessEnabled());
+    core::setProcessBufferHeapExcessEnabled(true);
+    EXPECT_EQ(core::dumpProcessBufferAllocations(nullptr, ELL_INFORMATION), 0);
+
+    RendererPtr r = renderer(id);
+    ASSERT_TRUE(r);
+    // The wide shader's parameters first, in order, one float after the other; then the colour
+    // shader's uColor, uTex and uSizes.
+    ASSERT_EQ(r->getParameterCount(), WIDE + 3);
+    for (unsigned i = 0; i < WIDE; ++i) {
+        ASSERT_EQ(r->getParameterDef(i)->Name.c_str(), "p" + std::to_string(i));
+        ASSERT_EQ(r->getParameterDef(i)->Index, 4 * i);
+    }
+    EXPECT_STREQ(r->getParameterDef(WIDE)->Name.c_str(), "uColor");
+    const std::vector<std::uint16_t> wideEntries = entries(r);
+    for (unsigned i = 0; i < WIDE; ++i)
+        ASSERT_EQ(wideEntries[i], i);
+    ASSERT_EQ(r->getTechniqueCount(), 7);
+    const std::vector<std::uint16_t> colorEntries = entries(r, 1, 0);
+    for (std::uint8_t t = 1; t <= 6; ++t) {
+        EXPECT_STREQ(r->getTechnique(t).Name.c_str(), ("t" + std::to_string(t)).c_str());
+        ASSERT_EQ(r->getTechnique(t).PassCount, 7);
+        for (std::uint8_t p = 0; p < 7; ++p) {
+            EXPECT_EQ(r->getRenderPass(t, p).Shader, color.get());
+            EXPECT_EQ(entries(r, t, p), colorEntries);
+        }
+    }
+    // The renderer's passes hold the shader; the builder's own holds are all given back.
+    EXPECT_EQ(color->getReferenceCount(), colorReferences + 6 * 7);
+    r.reset();
+    manager().removeRenderer(id);
+    EXPECT_EQ(color->getReferenceCount(), colorReferences);
 }
 
 TEST_F(Builder, CachedInstancesAreReusedAndReleasedWhenUnused)

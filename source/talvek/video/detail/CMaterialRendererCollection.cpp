@@ -12,9 +12,13 @@ namespace {
 
 constexpr std::size_t MIN_INDEX_SLOTS = 32;
 
-const char* textOf(const core::SSharedString& name)
+// FNV-1a: a byte at a time, no length needed, and spread enough for the index's low bits.
+std::uint32_t hashText(const char* text)
 {
-    return name.empty() ? "" : name.c_str();
+    std::uint32_t hash = 2166136261u;
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return hash;
 }
 
 }  // namespace
@@ -37,77 +41,64 @@ CMaterialRendererCollection::CMaterialRendererCollection()
         id = InvalidId;
 }
 
-std::size_t CMaterialRendererCollection::home(const core::SSharedString::SData* name) const
-{
-    // Records are heap blocks: their low bits say little, a multiplicative hash spreads them.
-    const std::uint64_t hash =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(hash >> 40) & (m_index.size() - 1);
-}
-
-std::uint16_t CMaterialRendererCollection::find(const core::SSharedString::SData* name) const
+std::uint16_t CMaterialRendererCollection::find(const char* name, std::uint32_t hash) const
 {
     if (m_index.empty())
         return InvalidId;
     const std::size_t mask = m_index.size() - 1;
-    for (std::size_t i = home(name);; i = (i + 1) & mask) {
+    for (std::size_t i = home(hash);; i = (i + 1) & mask) {
         const SSlot& slot = m_index[i];
         if (slot.Id == InvalidId)
             return InvalidId;
-        if (slot.Name == name)
+        if (slot.Hash == hash && std::strcmp(m_entries[slot.Id].Named.first, name) == 0)
             return slot.Id;
     }
 }
 
 std::uint16_t CMaterialRendererCollection::getId(const char* name) const
 {
-    if (!name)
-        return InvalidId;
-    // A text without an interned record names no renderer; the empty name is the null record.
-    const core::SSharedString::SData* data = core::SSharedString::SData::get(name, false);
-    if (!data && *name)
-        return InvalidId;
-    return find(data);
+    return name ? find(name, hashText(name)) : InvalidId;
 }
 
-bool CMaterialRendererCollection::growIndex()
+void CMaterialRendererCollection::growIndex()
 {
     const std::size_t slots = m_index.empty() ? MIN_INDEX_SLOTS : m_index.size() * 2;
-    std::vector<SSlot, core::SAllocator<SSlot>> grown(slots, SSlot{nullptr, InvalidId});
+    std::vector<SSlot, core::SAllocator<SSlot>> grown(slots, SSlot{0, InvalidId});
     m_index.swap(grown);
     const std::size_t mask = slots - 1;
     for (const SSlot& slot : grown) {
         if (slot.Id == InvalidId)
             continue;
-        std::size_t i = home(slot.Name);
+        std::size_t i = home(slot.Hash);
         while (m_index[i].Id != InvalidId)
             i = (i + 1) & mask;
         m_index[i] = slot;
     }
-    return true;
 }
 
-std::uint16_t CMaterialRendererCollection::insert(const core::SSharedString& name,
-                                                  const Value& value)
+std::uint16_t CMaterialRendererCollection::insert(const Value& renderer)
 {
-    if (m_nextId == InvalidId || find(name.getData()) != InvalidId)
+    const char* name = renderer->getName();
+    const std::uint32_t hash = hashText(name);
+    if (m_nextId == InvalidId || find(name, hash) != InvalidId)
         return InvalidId;
-    if ((std::size_t(m_size) + 1) * 2 > m_index.size() && !growIndex())
-        return InvalidId;
+    if ((std::size_t(m_size) + 1) * 2 > m_index.size())
+        growIndex();
     const std::uint16_t id = m_nextId;
     if (id == m_entries.size())
         m_entries.emplace_back();
     SEntry& entry = m_entries[id];
-    entry.Renderer = value;
+    entry.Renderer = renderer;
     entry.Named.first = name;
     entry.Named.second = SIdValue();
     entry.Named.second.Id = id;
+    entry.Hash = hash;
 
     const std::size_t mask = m_index.size() - 1;
-    std::size_t i = home(name.getData());
+    std::size_t i = home(hash);
     while (m_index[i].Id != InvalidId)
         i = (i + 1) & mask;
-    m_index[i] = SSlot{name.getData(), id};
+    m_index[i] = SSlot{hash, id};
 
     ++m_size;
     std::size_t next = std::size_t(id) + 1;
@@ -132,21 +123,21 @@ bool CMaterialRendererCollection::remove(std::uint16_t id, bool force)
     // Backward-shift deletion keeps every other name reachable from its home slot without
     // markers: a later slot of the run moves into the hole unless its home lies after the hole.
     const std::size_t mask = m_index.size() - 1;
-    std::size_t hole = home(entry.Named.first.getData());
+    std::size_t hole = home(entry.Hash);
     while (m_index[hole].Id != id)
         hole = (hole + 1) & mask;
     for (std::size_t j = (hole + 1) & mask; m_index[j].Id != InvalidId; j = (j + 1) & mask) {
-        const std::size_t k = home(m_index[j].Name);
+        const std::size_t k = home(m_index[j].Hash);
         const bool stays = hole < j ? (k > hole && k <= j) : (k > hole || k <= j);
         if (!stays) {
             m_index[hole] = m_index[j];
             hole = j;
         }
     }
-    m_index[hole] = SSlot{nullptr, InvalidId};
+    m_index[hole] = SSlot{0, InvalidId};
 
-    // The renderer goes last (after its properties and name), once the collection is
-    // consistent again, in case its destruction calls back into the owner.
+    // The renderer goes last (after its properties), once the collection is consistent again,
+    // in case its destruction calls back into the owner.
     const Value released = std::move(entry.Renderer);
     const NamedValue named = std::move(entry.Named);
     entry.Named = NamedValue();
@@ -163,7 +154,7 @@ void CMaterialRendererCollection::sortOrder() const
         if (isOccupied(static_cast<std::uint16_t>(id)))
             m_order.push_back(static_cast<std::uint16_t>(id));
     std::sort(m_order.begin(), m_order.end(), [this](std::uint16_t a, std::uint16_t b) {
-        return std::strcmp(textOf(m_entries[a].Named.first), textOf(m_entries[b].Named.first)) < 0;
+        return std::strcmp(m_entries[a].Named.first, m_entries[b].Named.first) < 0;
     });
     m_orderStale = false;
 }

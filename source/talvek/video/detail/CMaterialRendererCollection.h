@@ -2,10 +2,10 @@
 // record.
 //
 // Each renderer gets the lowest free id, so ids stay dense and can index other arrays; access by
-// id is an index. Names are interned strings, and the name index is an open-addressing hash
-// table on the interned record: a lookup by text costs one lookup in the shared string heap
-// (which interns nothing) and one probe by pointer, and inserting or removing a renderer never
-// compares texts. Iteration goes in name order (strcmp, the empty name first); that order is
+// id is an index. A renderer is filed under its own name (the copy it keeps), and the name index
+// is an open-addressing hash table on that text: a lookup costs one hash of the text and one
+// comparison per slot of equal hash, and inserting or removing a renderer allocates nothing for
+// the name. Iteration goes in name order (strcmp, the empty name first); that order is
 // sorted when an iteration starts after an insert, since only the rare whole-collection walks
 // (instances, bakers, technique maps, removal of the unused) need it. An iteration skips
 // renderers removed while it runs; one inserted while it runs may or may not be met, and the
@@ -13,7 +13,7 @@
 //
 // A renderer is used elsewhere, and is kept by remove() without force, while anything besides
 // the collection holds a reference to it. Properties stay where they are for the entry's life.
-// The collection holds one reference on every renderer and on every name. Not copyable.
+// The collection holds one reference on every renderer. Not copyable.
 // Renderer thread only; nothing is locked.
 #pragma once
 
@@ -25,7 +25,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/core/SAllocator.h"
-#include "talvek/core/SSharedString.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 
@@ -57,7 +56,7 @@ public:
         std::uint16_t Id = InvalidId;
     };
     // What an iteration gives: the name (first) and the id value (second).
-    using NamedValue = std::pair<core::SSharedString, SIdValue>;
+    using NamedValue = std::pair<const char*, SIdValue>;
 
     class ConstIterator {
     public:
@@ -98,14 +97,12 @@ public:
     CMaterialRendererCollection(const CMaterialRendererCollection&) = delete;
     CMaterialRendererCollection& operator=(const CMaterialRendererCollection&) = delete;
 
-    // Stores the renderer under the name with the lowest free id and returns that id. A name
-    // already present, a full id range or no memory is refused with InvalidId and changes
-    // nothing.
-    std::uint16_t insert(const core::SSharedString& name, const Value& value);
+    // Stores the renderer under its name with the lowest free id and returns that id. A name
+    // already present or a full id range is refused with InvalidId and changes nothing.
+    std::uint16_t insert(const Value& renderer);
 
-    // The id of the name, or InvalidId. Interns nothing.
+    // The id of the name, or InvalidId (also for null).
     std::uint16_t getId(const char* name) const;
-    std::uint16_t getId(const core::SSharedString& name) const { return find(name.getData()); }
 
     const Value& get(std::uint16_t id) const
     {
@@ -136,10 +133,11 @@ private:
     struct SEntry {
         Value Renderer;
         NamedValue Named;
+        std::uint32_t Hash = 0;
     };
-    // A slot of the name index: the interned record (null for the empty name) and its id.
+    // A slot of the name index: the name's hash and its id.
     struct SSlot {
-        const core::SSharedString::SData* Name;
+        std::uint32_t Hash;
         std::uint16_t Id;
     };
 
@@ -149,9 +147,13 @@ private:
     }
     const SEntry& entryAt(std::size_t position) const { return m_entries[m_order[position]]; }
 
-    std::size_t home(const core::SSharedString::SData* name) const;
-    std::uint16_t find(const core::SSharedString::SData* name) const;
-    bool growIndex();
+    // FNV's low bits depend on the low bits of every step only: the high half is folded in.
+    std::size_t home(std::uint32_t hash) const
+    {
+        return (hash ^ hash >> 16) & (m_index.size() - 1);
+    }
+    std::uint16_t find(const char* name, std::uint32_t hash) const;
+    void growIndex();
     void sortOrder() const;
 
     // Indexed by id; never shrinks, so that properties keep their place.
