@@ -692,17 +692,19 @@ std::uint16_t CMaterialRendererManager::autoAddAndBindParameter(SBuildPass& pass
     }
     if (isLightType(s.Type))
         return autoBindLight(pass, slot, lights, materialLightCount);
+    // A parameter with nothing declared passes every check of bindSlot against the
+    // non-automatic parameter of a shader: its slot is filled directly.
     SParameterDef* parameter = m_creation->findParameter(s.Name.getData());
-    if (!parameter)
+    if (!parameter) {
         parameter = appendParameter(s.Name, ESPT_UNKNOWN, ESPVT_UNKNOWN,
                                     SShaderParameterDef::UNKNOWN_ARRAY_SIZE);
-    if (!parameter)
+        if (parameter)
+            fillSlot(pass.Slots[slot], parameter, NO_ID);
         return lights;
+    }
     const SShaderParameterDef& d = parameter->Def;
-    // A parameter with nothing declared passes every check of bindSlot against the
-    // non-automatic parameter of a shader: the slot is filled directly.
     if (d.Type == ESPT_UNKNOWN && d.ValueType == ESPVT_UNKNOWN &&
-        d.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE && !isAutomaticType(s.Type))
+        d.ArraySize == SShaderParameterDef::UNKNOWN_ARRAY_SIZE)
         fillSlot(pass.Slots[slot], parameter, NO_ID);
     else
         bindSlot(d, parameter, NO_ID, d.Type, pass, slot);

@@ -241,7 +241,8 @@ private:
                   std::uint16_t globalId, std::uint16_t type, SBuildPass& pass, unsigned index);
     // Points the slot at the parameter (or the global), letting go of what it held.
     static void fillSlot(SBindingSlot& slot, SParameterDef* parameter, std::uint16_t globalId);
-    // Binds the slot as automatic binding says; returns the updated light counter.
+    // Binds the slot, whose shader parameter is of no automatic type, as automatic binding says;
+    // returns the updated light counter.
     std::uint16_t autoAddAndBindParameter(SBuildPass& pass, unsigned slot,
                                           std::uint16_t lightCounter,
                                           std::uint16_t materialLightCount);

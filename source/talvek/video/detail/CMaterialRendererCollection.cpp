@@ -78,13 +78,20 @@ void CMaterialRendererCollection::growIndex()
 
 std::uint16_t CMaterialRendererCollection::insert(const Value& renderer)
 {
-    const char* name = renderer->getName();
-    const std::uint32_t hash = hashText(name);
-    if (m_nextId == InvalidId || find(name, hash) != InvalidId)
+    if (m_nextId == InvalidId)
         return InvalidId;
     if ((std::size_t(m_size) + 1) * 2 > m_index.size())
         growIndex();
+    // One walk of the probe run: the name's own slot refuses it, the first free slot takes it.
+    const char* name = renderer->getName();
+    const std::uint32_t hash = hashText(name);
+    const std::size_t mask = m_index.size() - 1;
+    std::size_t i = home(hash);
+    for (; m_index[i].Id != InvalidId; i = (i + 1) & mask)
+        if (m_index[i].Hash == hash && std::strcmp(m_entries[m_index[i].Id].Named.first, name) == 0)
+            return InvalidId;
     const std::uint16_t id = m_nextId;
+    m_index[i] = SSlot{hash, id};
     if (id == m_entries.size())
         m_entries.emplace_back();
     SEntry& entry = m_entries[id];
@@ -93,12 +100,6 @@ std::uint16_t CMaterialRendererCollection::insert(const Value& renderer)
     entry.Named.second = SIdValue();
     entry.Named.second.Id = id;
     entry.Hash = hash;
-
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t i = home(hash);
-    while (m_index[i].Id != InvalidId)
-        i = (i + 1) & mask;
-    m_index[i] = SSlot{hash, id};
 
     ++m_size;
     std::size_t next = std::size_t(id) + 1;
