@@ -355,30 +355,24 @@ bool CMaterialRendererManager::addPass(const boost::intrusive_ptr<IShader>& shad
     SCreationState& state = *m_creation;
     if (state.openPassCount() >= MAX_PASSES)
         return fail("Too many render passes in technique under construction");
-    SBuildPass pass;
     const unsigned count = unsigned(shader->getParameterCount(0)) + shader->getParameterCount(1);
-    if (count != 0) {
-        pass.Slots = m_arena.allocateArray<SBindingSlot>(count);
-        if (!pass.Slots)
-            return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
-        // A stage's definitions are one array of the shader's.
-        unsigned slot = 0;
-        for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-            const std::uint16_t stageCount = shader->getParameterCount(stage);
-            const SShaderParameterDef* definitions =
-                stageCount != 0 ? shader->getParameterDef(stage, 0) : nullptr;
-            for (std::uint16_t i = 0; i < stageCount; ++i, ++slot) {
-                new (pass.Slots + slot) SBindingSlot;
-                pass.Slots[slot].Definition = definitions + i;
-            }
-        }
-    }
-    pass.FirstStageCount = shader->getParameterCount(0);
-    pass.SlotCount = count;
-    pass.Block = block;
-    pass.Shader = shader;
-    if (!state.Passes.push_back(m_arena, std::move(pass)))
+    SBindingSlot* slots = count != 0 ? m_arena.allocateArray<SBindingSlot>(count) : nullptr;
+    SBuildPass* pass =
+        slots || count == 0 ? state.Passes.emplace_back(m_arena, block, shader) : nullptr;
+    if (!pass)
         return os::logFailure("CMaterialRendererManager::addRenderPass", "out of memory");
+    pass->Slots = slots;
+    pass->SlotCount = count;
+    pass->FirstStageCount = shader->getParameterCount(0);
+    // A stage's definitions are one array of the shader's.
+    unsigned slot = 0;
+    for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
+        const std::uint16_t stageCount = shader->getParameterCount(stage);
+        const SShaderParameterDef* definitions =
+            stageCount != 0 ? shader->getParameterDef(stage, 0) : nullptr;
+        for (std::uint16_t i = 0; i < stageCount; ++i, ++slot)
+            new (slots + slot) SBindingSlot{definitions + i};
+    }
     return true;
 }
 
@@ -397,9 +391,8 @@ CMaterialRendererManager::endTechnique(bool automaticBinding, std::uint16_t mate
     state.PinkBind = SCreationState::SPinkBind();
     if (count == 0)
         return STemporaryID();
-    if (!state.Techniques.push_back(
-            m_arena, SCreationState::STechniqueRecord{std::move(name), first,
-                                                      static_cast<std::uint8_t>(count)})) {
+    if (!state.Techniques.emplace_back(m_arena, std::move(name), first,
+                                       static_cast<std::uint8_t>(count))) {
         os::logFailure("CMaterialRendererManager::endTechnique", "out of memory");
         return STemporaryID();
     }
@@ -461,9 +454,8 @@ CMaterialRendererManager::SParameterDef* CMaterialRendererManager::appendParamet
 {
     // Each record keeps its place for the renderer's life: handles and slots point at it.
     void* storage = m_arena.allocate(sizeof(SParameterDef));
-    if (!storage || !m_creation->Parameters.push_back(
-                        m_arena, SCreationState::SNamedParameter{
-                                     name.getData(), static_cast<SParameterDef*>(storage)})) {
+    if (!storage || !m_creation->Parameters.emplace_back(m_arena, name.getData(),
+                                                         static_cast<SParameterDef*>(storage))) {
         os::logFailure("CMaterialRendererManager::addParameterInternal", "out of memory");
         return nullptr;
     }

@@ -85,14 +85,13 @@ public:
     T& operator[](std::uint32_t i) const { return m_data[i]; }
     T& back() const { return m_data[m_size - 1]; }
 
-    // False, with nothing changed, when the arena has no room for the larger block.
-    bool push_back(CScratchArena& arena, T&& value)
+    // The new last element, made from the arguments; null, with nothing changed, when the arena
+    // has no room for the larger block.
+    template <class... A> T* emplace_back(CScratchArena& arena, A&&... arguments)
     {
         if (m_size == m_capacity && !grow(arena))
-            return false;
-        new (m_data + m_size) T(std::move(value));
-        ++m_size;
-        return true;
+            return nullptr;
+        return new (m_data + m_size++) T{std::forward<A>(arguments)...};
     }
 
     // Destroys the elements; the storage stays the arena's.
