@@ -305,6 +305,31 @@ TEST_F(FixedShaderManagerTest, ALitColourGeneratingShaderHasOneLightPositionAndI
     EXPECT_EQ(log.count(), 0u);
 }
 
+// The manager names the shader it reads a file into after the file. A stored name that does not
+// narrow whole is no name: the file is refused, and nothing is registered, under the file's name
+// or any other.
+TEST_F(FixedShaderManagerTest, AShdFileWhoseNameDoesNotNarrowWholeRegistersNothing)
+{
+    const boost::intrusive_ptr<CFixedGLShader> shader =
+        create(SFixedGLShaderVertexState(), activeUnits(1));
+    ASSERT_NE(shader, nullptr);
+    ASSERT_TRUE(manager->serializeShader(shader.get(), "in"));
+    std::string bytes = testsupport::readFile(root.file("in.shd"));
+    const std::string name = testsupport::utf16le(std::u16string(
+        shader->getName().c_str(), shader->getName().c_str() + shader->getName().size()));
+    const std::size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, name.size(), testsupport::utf16le(u"\u6C00it"));
+    root.write("in.shd", bytes);
+
+    CFixedGLShaderManager reader;
+    reader.init(&driver, true);
+    EXPECT_FALSE(reader.loadShader("in.shd"));
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"IShaderManager::loadShader: in.shd: no shader name"});
+    EXPECT_EQ(reader.getShaderCount(), 0);
+}
+
 // Words outside their enumerations, as effect data or a hand-edited file may carry them.
 struct SBadWord {
     const char* what;
