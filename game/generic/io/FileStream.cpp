@@ -208,7 +208,7 @@ void FileStream::takeCopy(const unsigned char* data, int size)
 
 bool FileStream::openPacked(const char* path)
 {
-    const char* base = std::strstr(path, "data/");
+    const char* base = packed::checksummedName(path, m_gAppPath);
     if (!base) {
         sys::println("ERROR: unable to open the file %s [%s], baseFileName = NULL", path,
                      m_packedPath);
