@@ -77,6 +77,59 @@ TEST(KitGoldenTest, BytesAppendPatchAlign)
     EXPECT_EQ(hex(b.data()), "013412aaffffffff02000000616200000000803f010063");
 }
 
+// The fields are 16 bits wide (and table names below 32 bytes): tables past them are refused,
+// tables at the edge are not.
+TEST(KitStringTableTest, TablesPastTheFormatsFieldsAreRefused)
+{
+    // 4095 names of 7 bytes and their zeros end the block at byte 32760: the next name starts
+    // there, the one after it at 32768.
+    auto namesFilling = [](int count, int length) {
+        databuild::Table table{"big", {}};
+        for (int i = 0; i < count; ++i) {
+            std::string name = std::to_string(i);
+            name.resize(static_cast<size_t>(length), 'n');
+            table.strings.push_back({name, "t"});
+        }
+        return table;
+    };
+    struct Case {
+        const char* what;
+        databuild::Table table;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"31-byte name", {std::string(31, 'm'), {{"a", "b"}}}, ""},
+        {"32-byte name",
+         {std::string(32, 'm'), {{"a", "b"}}},
+         "table " + std::string(32, 'm') + ": its name is 32 bytes, the format holds below 32"},
+        {"last name at 32760", namesFilling(4096, 7), ""},
+        {"a name at 32767",
+         [&] {
+             databuild::Table table = namesFilling(4096, 7);
+             table.strings.back().name = "123456";  // its zero ends at 32767
+             table.strings.push_back({"last", "t"});
+             return table;
+         }(),
+         ""},
+        {"a name at 32768", namesFilling(4097, 7),
+         "table big: string 4096nnn would start at byte 32768 of the name block, past the 16-bit "
+         "offsets"},
+        {"32767-byte text", {"t", {{"a", std::string(32767, 'x')}}}, ""},
+        {"32768-byte text",
+         {"t", {{"a", std::string(32768, 'x')}}},
+         "table t: string a has 32768 bytes of text, past the 16-bit length"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(databuild::stringTableFormatProblem({c.table}), c.problem) << c.what;
+
+    testsupport::TempDir dir;
+    const std::string manifest = dir.write("long.txt", "[t]\na\t" + std::string(32768, 'x') + "\n");
+    EXPECT_EQ(commandOutput(std::string(DATABUILD_TOOL) + " strtable " + shellQuote(manifest) +
+                            " " + shellQuote(dir.file("text_en.lang")) + " 2>&1; echo $?"),
+              "databuild: table t: string a has 32768 bytes of text, past the 16-bit length\n1\n");
+    EXPECT_FALSE(exists(dir.file("text_en.lang")));
+}
+
 TEST(KitResArrayTest, PinsGapsAndPlaceholders)
 {
     const auto index = databuild::buildResArray({{"data/x.bin", {}, {}},
