@@ -87,8 +87,8 @@ private:
         m_stream.Write(&value, sizeof value);
     }
     // The bytes of a value in stream order, from a refilled window or else through Read, the
-    // bytes the stream does not supply 0.
-    void loadSlowly(void* value, int size);
+    // bytes the stream does not supply 0. Cold: once a window, so the inline path runs straight.
+    __attribute__((cold)) void loadSlowly(void* value, int size);
     // The same without moving; all 0 unless the stream holds the whole value.
     void peekBytes(void* value, int size);
     int bytesLeft();
