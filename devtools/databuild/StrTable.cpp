@@ -1,6 +1,5 @@
 #include "databuild/StrTable.h"
 
-#include <cassert>
 #include <cstdint>
 
 #include "databuild/Bytes.h"
@@ -47,7 +46,6 @@ std::string stringTableFormatProblem(const std::vector<Table>& tables)
 std::vector<uint8_t> buildStringTables(const std::vector<Table>& tables,
                                        const StringTableHooks& hooks)
 {
-    assert(stringTableFormatProblem(tables).empty());
     const uint8_t terminator = hooks.noTerminators ? '#' : 0;
     const TableHooks none;
     auto hooksOf = [&](size_t table) -> const TableHooks& {

@@ -42,8 +42,8 @@ struct StringTableHooks {
 // text's length must fit its 16-bit field.
 std::string stringTableFormatProblem(const std::vector<Table>& tables);
 
-// The resource's bytes. The true fields must fit (stringTableFormatProblem is empty): a fixture
-// outside the format is the caller's mistake; hooks may store anything.
+// The resource's bytes, with each field's low bytes where a true value does not fit (the reader's
+// bad-input tests build such tables on purpose; the program refuses them).
 std::vector<uint8_t> buildStringTables(const std::vector<Table>& tables,
                                        const StringTableHooks& hooks = {});
 

@@ -55,7 +55,13 @@ struct Languages {
     {
         std::vector<databuild::RootFile> files;
         for (const char* code : kCodes) {
-            const auto bytes = databuild::buildStringTables(tablesOf(code));
+            const std::vector<databuild::Table> tables = tablesOf(code);
+            const std::string problem = databuild::stringTableFormatProblem(tables);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "StringTableBench: %s\n", problem.c_str());
+                std::abort();
+            }
+            const auto bytes = databuild::buildStringTables(tables);
             size = bytes.size();
             files.push_back({{"data/" + databuild::stringTableFileName(code), {}, {}},
                              std::string(bytes.begin(), bytes.end()),
