@@ -119,6 +119,19 @@ template <class D, class F> GLenum CCommonGLDriver<D, F>::getGLDataType(E_COLOR_
     return mappedFormat(format, &SGLFormat::DataType, &SGLFormat::DataTypeNeeds);
 }
 
+template <class D, class F>
+bool CCommonGLDriver<D, F>::checkUpload(const char* where, E_COLOR_FORMAT format, const char* name)
+{
+    // A compressed upload takes the internal format only.
+    if (self().getGLInternalFormat(format, false) != 0 &&
+        (pixel_format::isCompressed(format) ||
+         (self().getGLFormat(format) != 0 && self().getGLDataType(format) != 0)))
+        return true;
+    os::logFailure(where, "pixel format %d has no upload on this driver: %s", int(format),
+                   name ? name : "");
+    return false;
+}
+
 // ---- Binding ----------------------------------------------------------------------------------
 
 template <class D, class F>
@@ -215,6 +228,10 @@ boost::intrusive_ptr<CGLTexture>
 CCommonGLDriver<D, F>::createTexture(const char* name, const boost::intrusive_ptr<CImage>& image,
                                      bool keepImage)
 {
+    // The texture keeps, and uploads, the image in the format it converts it to.
+    if (image && !checkUpload("CCommonGLDriver::createTexture",
+                              getOptimalTextureColorFormat(image->getColorFormat()), name))
+        return nullptr;
     boost::intrusive_ptr<CGLTexture> texture(
         new (memory::EMH_DEFAULT) CGLTexture(name, image, m_defaultPixelFormat, this));
     if (!image)
@@ -239,9 +256,18 @@ template <class D, class F>
 void CCommonGLDriver<D, F>::copyTexture(CGLTexture* texture, bool newUpload)
 {
     auto& gl = detail::gl();
+    const boost::intrusive_ptr<CImage>& image = texture->getImage();
+    // createTexture refuses such images, so none is ever registered with the texture manager;
+    // but a registered texture reloads from its file after a lost context, and the file may now
+    // hold one. The texture is then left without GL object: the reload stops there, rather than
+    // set sampler values on whatever the active unit holds.
+    if (image && !checkUpload("CCommonGLDriver::copyTexture", image->getColorFormat(),
+                              texture->getName().c_str())) {
+        texture->unload();
+        return;
+    }
     const unsigned uploadUnit = getLastTextureUnit();
     setTexture(uploadUnit, texture);
-    const boost::intrusive_ptr<CImage>& image = texture->getImage();
     if (!image) {
         os::Printer::log("No image for OpenGL texture to upload", ELL_ERROR);
         return;

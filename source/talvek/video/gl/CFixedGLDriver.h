@@ -168,11 +168,6 @@ public:
     void restoreShadowState() override;
     // After a lost context.
     bool reinitDriver() override;
-    // An image whose pixel format has no GL ES 1.1 upload (the PVRTC formats, a depth format) is
-    // refused before any GL call, with one log line: null.
-    boost::intrusive_ptr<ITexture> createTexture(const boost::intrusive_ptr<CImage>& image,
-                                                 const char* name, bool keepImage) override;
-    using Base::createTexture;
 
     // ---- The common template's layer ---------------------------------------------------------
     // Where GL ES 1.1 maps pixel formats differently: no PVRTC and no stencil textures, depth

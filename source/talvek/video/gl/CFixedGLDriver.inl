@@ -1,6 +1,5 @@
-// The state side of CFixedGLDriver: construction, initialisation, the pixel formats and image
-// uploads where GL ES 1.1 differs, shader and parameter commits, the cached setters and the
-// restoring of the shadow state. Included by CFixedGLDriver.h.
+// The state side of CFixedGLDriver: construction, initialisation, shader and parameter commits,
+// the cached setters and the restoring of the shadow state. Included by CFixedGLDriver.h.
 #pragma once
 
 #include <cmath>
@@ -11,7 +10,6 @@
 #include "talvek/video/SRenderPass.h"
 #include "talvek/video/gl/CGLTexture.h"
 #include "talvek/video/gl/detail/EGLExtension.h"
-#include "talvek/video/pixel_format.h"
 
 namespace talvek {
 namespace video {
@@ -186,28 +184,6 @@ template <class D> GLenum CFixedGLDriver<D>::getGLFormat(E_COLOR_FORMAT format) 
     default:
         return Base::getGLFormat(format);
     }
-}
-
-template <class D>
-boost::intrusive_ptr<ITexture>
-CFixedGLDriver<D>::createTexture(const boost::intrusive_ptr<CImage>& image, const char* name,
-                                 bool keepImage)
-{
-    if (image) {
-        // The format the texture converts its image to is the one uploaded. A 0 among the values
-        // the upload passes would only leave GL an error.
-        const E_COLOR_FORMAT format = this->getOptimalTextureColorFormat(image->getColorFormat());
-        const bool uploadable = getGLInternalFormat(format, false) != 0 &&
-                                (pixel_format::isCompressed(format) ||
-                                 (getGLFormat(format) != 0 && this->getGLDataType(format) != 0));
-        if (!uploadable) {
-            os::logFailure("CFixedGLDriver::createTexture",
-                           "pixel format %d has no GL ES 1.1 upload: %s", int(format),
-                           name ? name : "");
-            return nullptr;
-        }
-    }
-    return Base::createTexture(image, name, keepImage);
 }
 
 template <class D> std::uint16_t CFixedGLDriver<D>::queryMaxLightCount()

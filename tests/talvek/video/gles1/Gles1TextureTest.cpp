@@ -103,10 +103,10 @@ TEST(Gles1Textures, ImagesWithoutAGlEs11UploadAreRefusedBeforeAnyGlCall)
         testsupport::GLCallCounter counter;
         EXPECT_EQ(driver->createTexture(image, "stone", false), nullptr) << label;
         EXPECT_EQ(counter.total(), 0u) << label;
-        EXPECT_EQ(log.texts(), std::vector<std::string>{"CFixedGLDriver::createTexture: pixel "
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"CCommonGLDriver::createTexture: pixel "
                                                         "format " +
                                                         std::to_string(format) +
-                                                        " has no GL ES 1.1 upload: stone"})
+                                                        " has no upload on this driver: stone"})
             << label;
         EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR)) << label;
     }
