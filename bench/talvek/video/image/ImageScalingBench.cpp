@@ -1,6 +1,5 @@
-// Building a full mip chain of a 1024 × 1024 RGBA image the way the GL drivers do: level 0
-// scaled straight to each level's size with copyToScaling, so level k averages boxes of
-// 2^k × 2^k pixels.
+// Building the full mip chain of a 1024 × 1024 32-bit image into RGBA8 the way the GL drivers
+// do, with copyToScalingMipChain: level k averages boxes of 2^k × 2^k pixels of the image.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +14,8 @@ using namespace talvek::video;
 namespace {
 
 constexpr int kSide = 1024;
+// Levels 512 × 512 down to 1 × 1 of four bytes a pixel.
+constexpr uint32_t kChainBytes = (kSide * kSide - 1) / 3 * 4;
 
 boost::intrusive_ptr<CImage> makeImage(E_COLOR_FORMAT format)
 {
@@ -30,12 +31,13 @@ void BM_MipChainByScaledCopy(benchmark::State& state)
 {
     const boost::intrusive_ptr<CImage> image =
         makeImage(static_cast<E_COLOR_FORMAT>(state.range(0)));
-    std::vector<uint8_t> level(static_cast<size_t>(kSide / 2) * (kSide / 2) * 4);
+    std::vector<uint8_t> chain(kChainBytes);
     for (auto _ : state) {
-        for (uint32_t size = kSide / 2; size >= 1; size /= 2) {
-            image->copyToScaling(level.data(), size, size, ECF_R8G8B8A8);
-            benchmark::DoNotOptimize(level.data());
+        if (!image->copyToScalingMipChain(chain.data(), kChainBytes, ECF_R8G8B8A8)) {
+            state.SkipWithError("the chain does not fit");
+            break;
         }
+        benchmark::DoNotOptimize(chain.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -47,7 +49,7 @@ void BM_MipChainByScaledCopy_floor_boxpyramid(benchmark::State& state)
 {
     const boost::intrusive_ptr<CImage> image =
         makeImage(static_cast<E_COLOR_FORMAT>(state.range(0)));
-    std::vector<uint8_t> chain(static_cast<size_t>(kSide) * kSide * 4 / 3 + 4);
+    std::vector<uint8_t> chain(kChainBytes);
     for (auto _ : state) {
         const uint8_t* in = static_cast<const uint8_t*>(image->getData());
         uint8_t* out = chain.data();
@@ -57,9 +59,10 @@ void BM_MipChainByScaledCopy_floor_boxpyramid(benchmark::State& state)
                 const uint8_t* top = in + size_t(y) * 2 * inPitch;
                 const uint8_t* bottom = top + inPitch;
                 uint8_t* row = out + size_t(y) * size * 4;
-                for (uint32_t x = 0; x < size * 4; ++x) {
-                    const uint32_t c = x % 4 + x / 4 * 8;
-                    row[x] = uint8_t((top[c] + top[c + 4] + bottom[c] + bottom[c + 4]) >> 2);
+                for (uint32_t x = 0; x < size; ++x, top += 8, bottom += 8, row += 4) {
+                    for (int c = 0; c < 4; ++c) {
+                        row[c] = uint8_t((top[c] + top[c + 4] + bottom[c] + bottom[c + 4]) >> 2);
+                    }
                 }
             }
             in = out;

@@ -407,40 +407,54 @@ void writeSpans(uint8_t* out, uint32_t count, E_COLOR_FORMAT made, E_COLOR_FORMA
     }
 }
 
-// The box-averaged formats: how one pixel adds its red, green, blue and alpha to four sums.
+// The box-averaged formats, each pixel read as a word of four 8-bit lanes: green in lane 1, alpha
+// in lane 3, red in lane 0 and blue in lane 2, or the other way round (kBlueFirst).
 struct SPixelR8G8B8 {
     static constexpr uint32_t kBytes = 3;
-    template <class Sum> static void add(const uint8_t* p, Sum* sums)
+    static constexpr bool kBlueFirst = false;
+    static uint32_t word(const uint8_t* p)
     {
-        sums[0] += p[0];
-        sums[1] += p[1];
-        sums[2] += p[2];
-        sums[3] += 0xFFu;
+        return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               0xFF000000u;
     }
 };
 
 struct SPixelA8R8G8B8 {
     static constexpr uint32_t kBytes = 4;
-    template <class Sum> static void add(const uint8_t* p, Sum* sums)
-    {
-        const uint32_t word = load32(p);
-        sums[0] += word >> 16 & 0xFFu;
-        sums[1] += word >> 8 & 0xFFu;
-        sums[2] += word & 0xFFu;
-        sums[3] += word >> 24;
-    }
+    static constexpr bool kBlueFirst = true;
+    static uint32_t word(const uint8_t* p) { return load32(p); }
 };
 
 struct SPixelR8G8B8A8 {
     static constexpr uint32_t kBytes = 4;
-    template <class Sum> static void add(const uint8_t* p, Sum* sums)
+    static constexpr bool kBlueFirst = false;
+    static uint32_t word(const uint8_t* p)
     {
-        sums[0] += p[0];
-        sums[1] += p[1];
-        sums[2] += p[2];
-        sums[3] += p[3];
+        return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
     }
 };
+
+// Adds one pixel's red, green, blue and alpha to four sums.
+template <class Pixel, class Sum> void addPixel(const uint8_t* p, Sum* sums)
+{
+    const uint32_t word = Pixel::word(p);
+    constexpr int red = Pixel::kBlueFirst ? 16 : 0;
+    sums[0] += word >> red & 0xFFu;
+    sums[1] += word >> 8 & 0xFFu;
+    sums[2] += word >> (16 - red) & 0xFFu;
+    sums[3] += word >> 24;
+}
+
+// Stores a word of four 8-bit lanes, in the lane order of Pixel, as ECF_R8G8B8A8 bytes.
+template <class Pixel> void storeRGBA(uint32_t lanes, uint8_t* out)
+{
+    constexpr int red = Pixel::kBlueFirst ? 16 : 0;
+    out[0] = static_cast<uint8_t>(lanes >> red);
+    out[1] = static_cast<uint8_t>(lanes >> 8);
+    out[2] = static_cast<uint8_t>(lanes >> (16 - red));
+    out[3] = static_cast<uint8_t>(lanes >> 24);
+}
 
 bool isBoxAveraged(E_COLOR_FORMAT format)
 {
@@ -512,26 +526,26 @@ void averageBoxes(const SScaling& s, uint32_t columns, uint32_t rows, uint64_t b
         const uint32_t rowCount =
             static_cast<uint32_t>(std::min<uint64_t>(boxHeight, s.sourceHeight - startRow));
         const uint8_t* top = s.source + static_cast<size_t>(startRow) * s.sourcePitch;
-        writeSpans(s.target + y * s.targetPitch, columns, ECF_R8G8B8A8, s.format,
-                   [&](uint8_t* rgba, uint32_t first, uint32_t n) {
-                       for (uint32_t x = first; x < first + n; ++x, rgba += 4) {
-                           const int startColumn = s.startColumn(x);
-                           const uint32_t columnCount = static_cast<uint32_t>(
-                               std::min<uint64_t>(boxWidth, s.sourceWidth - startColumn));
-                           Sum sums[4] = {0, 0, 0, 0};
-                           const uint8_t* row =
-                               top + static_cast<size_t>(startColumn) * Pixel::kBytes;
-                           for (uint32_t j = 0; j < rowCount; ++j, row += s.sourcePitch) {
-                               for (uint32_t i = 0; i < columnCount; ++i) {
-                                   Pixel::add(row + static_cast<size_t>(i) * Pixel::kBytes, sums);
-                               }
-                           }
-                           const Sum count = static_cast<Sum>(rowCount) * columnCount;
-                           for (int c = 0; c < 4; ++c) {
-                               rgba[c] = static_cast<uint8_t>(sums[c] / count);
-                           }
-                       }
-                   });
+        writeSpans(
+            s.target + y * s.targetPitch, columns, ECF_R8G8B8A8, s.format,
+            [&](uint8_t* rgba, uint32_t first, uint32_t n) {
+                for (uint32_t x = first; x < first + n; ++x, rgba += 4) {
+                    const int startColumn = s.startColumn(x);
+                    const uint32_t columnCount = static_cast<uint32_t>(
+                        std::min<uint64_t>(boxWidth, s.sourceWidth - startColumn));
+                    Sum sums[4] = {0, 0, 0, 0};
+                    const uint8_t* row = top + static_cast<size_t>(startColumn) * Pixel::kBytes;
+                    for (uint32_t j = 0; j < rowCount; ++j, row += s.sourcePitch) {
+                        for (uint32_t i = 0; i < columnCount; ++i) {
+                            addPixel<Pixel>(row + static_cast<size_t>(i) * Pixel::kBytes, sums);
+                        }
+                    }
+                    const Sum count = static_cast<Sum>(rowCount) * columnCount;
+                    for (int c = 0; c < 4; ++c) {
+                        rgba[c] = static_cast<uint8_t>(sums[c] / count);
+                    }
+                }
+            });
     }
 }
 
@@ -614,6 +628,13 @@ int powerOfTwoStep(uint32_t side, uint32_t sourceSide)
     return -1;
 }
 
+// The four sums of a pyramid cell, in 32-bit lanes of two words: lanes 0 and 2 of its pixels'
+// words in `even` (bits 0-31 and 32-63), lanes 1 and 3 in `odd`. A box of up to 2^24 pixels keeps
+// every lane below 2^32.
+struct SCell {
+    uint64_t even, odd;
+};
+
 // One level of a pyramid of sums. Where a level's boxes are 2^a × 2^b pixels lying edge to edge,
 // each box is the union of one, two or four boxes of the level before, so its sums add up theirs
 // and its average (sum >> (a + b)) is the scaled copy's, whose count is 2^(a + b).
@@ -622,41 +643,92 @@ struct SPyramidLevel {
     uint32_t shift;  // a + b
     bool halvesX;    // against the level before; a side of 1 stays 1
     bool halvesY;
-    uint8_t* out;  // its next target row
-    uint32_t*
-        sums;  // one row of four sums a cell, added from rows of the level before (level 2 on)
+    uint8_t* out;     // its next target row
+    SCell* sums;      // one row, added up from rows of the level before (level 2 on)
     uint32_t rowsIn;  // rows of the level before in `sums`
 };
 
 // Writes one row of cells as averages in the target format.
-void writeAverages(const uint32_t* cells, uint32_t count, uint32_t shift, uint8_t* out,
+template <class Pixel>
+void writeAverages(const SCell* cells, uint32_t count, uint32_t shift, uint8_t* out,
                    E_COLOR_FORMAT format)
 {
     writeSpans(out, count, ECF_R8G8B8A8, format, [&](uint8_t* rgba, uint32_t first, uint32_t n) {
-        const uint32_t* cell = cells + static_cast<size_t>(first) * 4;
-        for (uint32_t i = 0; i < n * 4; ++i) {
-            rgba[i] = static_cast<uint8_t>(cell[i] >> shift);
+        const SCell* cell = cells + first;
+        for (uint32_t i = 0; i < n; ++i, ++cell, rgba += 4) {
+            const uint64_t even = cell->even >> shift & 0x000000FF000000FFu;
+            const uint64_t odd = cell->odd >> shift & 0x000000FF000000FFu;
+            storeRGBA<Pixel>(static_cast<uint32_t>(even | odd << 8 | even >> 16 | odd >> 8), rgba);
         }
     });
 }
 
 // Adds cells first ... first + count − 1 of a row of the level before into the level's row of
 // sums; the first row of a pair replaces what the sums held.
-void addCells(SPyramidLevel& level, const uint32_t* cells, uint32_t first, uint32_t count)
+void addCells(SPyramidLevel& level, const SCell* cells, uint32_t first, uint32_t count)
 {
-    uint32_t* sums = level.sums + static_cast<size_t>(level.halvesX ? first / 2 : first) * 4;
+    SCell* sums = level.sums + (level.halvesX ? first / 2 : first);
     const bool replace = level.rowsIn == 0;
-    if (level.halvesX) {
-        for (uint32_t i = 0; i < count / 2; ++i, sums += 4, cells += 8) {
-            for (int c = 0; c < 4; ++c) {
-                sums[c] = (replace ? 0 : sums[c]) + cells[c] + cells[c + 4];
-            }
+    if (!level.halvesX) {
+        for (uint32_t i = 0; i < count; ++i) {
+            sums[i].even = (replace ? 0 : sums[i].even) + cells[i].even;
+            sums[i].odd = (replace ? 0 : sums[i].odd) + cells[i].odd;
         }
         return;
     }
-    for (uint32_t i = 0; i < count * 4; ++i) {
-        sums[i] = (replace ? 0 : sums[i]) + cells[i];
+    for (uint32_t i = 0; i < count / 2; ++i, cells += 2) {
+        sums[i].even = (replace ? 0 : sums[i].even) + cells[0].even + cells[1].even;
+        sums[i].odd = (replace ? 0 : sums[i].odd) + cells[0].odd + cells[1].odd;
     }
+}
+
+// Widens two 16-bit lanes to the 32-bit lanes of a cell word.
+uint64_t widen(uint32_t lanes)
+{
+    return (lanes & 0xFFFFu) | static_cast<uint64_t>(lanes >> 16) << 32;
+}
+
+// Level 1 from the image: `count` boxes of one, two or four pixels from p on, each summed in 16-bit
+// lanes (lanes 0 and 2 of the words, and 1 and 3), written as their average and kept as a cell.
+template <class Pixel, bool HalvesX, bool HalvesY>
+void sumPixels(const uint8_t* p, uint32_t sourcePitch, uint32_t count, uint32_t shift, SCell* cells,
+               uint8_t* rgba)
+{
+    constexpr uint32_t kLanes = 0x00FF00FFu;
+    constexpr size_t step = HalvesX ? 2 * Pixel::kBytes : Pixel::kBytes;
+    for (uint32_t i = 0; i < count; ++i, p += step, rgba += 4) {
+        uint32_t word = Pixel::word(p);
+        uint32_t even = word & kLanes;
+        uint32_t odd = word >> 8 & kLanes;
+        if (HalvesX) {
+            word = Pixel::word(p + Pixel::kBytes);
+            even += word & kLanes;
+            odd += word >> 8 & kLanes;
+        }
+        if (HalvesY) {
+            word = Pixel::word(p + sourcePitch);
+            even += word & kLanes;
+            odd += word >> 8 & kLanes;
+            if (HalvesX) {
+                word = Pixel::word(p + sourcePitch + Pixel::kBytes);
+                even += word & kLanes;
+                odd += word >> 8 & kLanes;
+            }
+        }
+        storeRGBA<Pixel>((even >> shift & kLanes) | (odd >> shift & kLanes) << 8, rgba);
+        cells[i].even = widen(even);
+        cells[i].odd = widen(odd);
+    }
+}
+
+using FSumPixels = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, SCell*, uint8_t*);
+
+template <class Pixel> FSumPixels pixelSummer(bool halvesX, bool halvesY)
+{
+    if (halvesX) {
+        return halvesY ? sumPixels<Pixel, true, true> : sumPixels<Pixel, true, false>;
+    }
+    return halvesY ? sumPixels<Pixel, false, true> : sumPixels<Pixel, false, false>;
 }
 
 // Streams the image once: two rows (or one) of it make a row of level 1, written at once and added
@@ -668,31 +740,16 @@ void buildPyramid(const uint8_t* source, uint32_t sourcePitch, SPyramidLevel* le
     SPyramidLevel& first = levels[0];
     const uint32_t targetBytes = pixel_format::getBytesPerPixel(format);
     const size_t step = first.halvesX ? 2 * Pixel::kBytes : Pixel::kBytes;
-    uint32_t cells[kSpan * 4];
+    const FSumPixels sum = pixelSummer<Pixel>(first.halvesX, first.halvesY);
+    SCell cells[kSpan];
     for (uint32_t y = 0; y < first.height; ++y) {
         const uint8_t* top = source + static_cast<size_t>(first.halvesY ? 2 * y : y) * sourcePitch;
         writeSpans(first.out, first.width, ECF_R8G8B8A8, format,
                    [&](uint8_t* rgba, uint32_t x0, uint32_t n) {
                        for (uint32_t done = 0; done < n; done += kSpan) {
                            const uint32_t m = std::min(kSpan, n - done);
-                           const uint8_t* p = top + (x0 + done) * step;
-                           for (uint32_t i = 0; i < m; ++i, p += step) {
-                               uint32_t* sums = cells + i * 4;
-                               sums[0] = sums[1] = sums[2] = sums[3] = 0;
-                               Pixel::add(p, sums);
-                               if (first.halvesX) {
-                                   Pixel::add(p + Pixel::kBytes, sums);
-                               }
-                               if (first.halvesY) {
-                                   Pixel::add(p + sourcePitch, sums);
-                                   if (first.halvesX) {
-                                       Pixel::add(p + sourcePitch + Pixel::kBytes, sums);
-                                   }
-                               }
-                           }
-                           for (uint32_t i = 0; i < m * 4; ++i) {
-                               rgba[done * 4 + i] = static_cast<uint8_t>(cells[i] >> first.shift);
-                           }
+                           sum(top + (x0 + done) * step, sourcePitch, m, first.shift, cells,
+                               rgba + done * 4);
                            if (count > 1) {
                                addCells(levels[1], cells, x0 + done, m);
                            }
@@ -705,7 +762,7 @@ void buildPyramid(const uint8_t* source, uint32_t sourcePitch, SPyramidLevel* le
                 break;
             }
             level.rowsIn = 0;
-            writeAverages(level.sums, level.width, level.shift, level.out, format);
+            writeAverages<Pixel>(level.sums, level.width, level.shift, level.out, format);
             level.out += static_cast<size_t>(level.width) * targetBytes;
             if (k + 1 < count) {
                 addCells(levels[k + 1], level.sums, 0, level.width);
@@ -1299,16 +1356,17 @@ bool CImage::copyToScalingMipChain(void* target, uint32_t targetSize, E_COLOR_FO
         for (uint32_t k = 1; k < summed; ++k) {
             cells += levels.width[k];
         }
-        uint32_t* rows = cells == 0 ? nullptr
-                                    : static_cast<uint32_t*>(TalvekAlloc(
-                                          cells * 4 * sizeof(uint32_t), memory::EMH_DEFAULT));
+        SCell* rows =
+            cells == 0
+                ? nullptr
+                : static_cast<SCell*>(TalvekAlloc(cells * sizeof(SCell), memory::EMH_DEFAULT));
         if (cells != 0 && !rows) {
             // Without the rows of sums every level is scaled from the image: slower, the same
             // bytes.
             summed = 0;
         } else {
             SPyramidLevel pyramid[32];
-            uint32_t* sums = rows;
+            SCell* sums = rows;
             for (uint32_t k = 0; k < summed; ++k) {
                 SPyramidLevel& level = pyramid[k];
                 const uint32_t before = k == 0 ? width : levels.width[k - 1];
@@ -1323,7 +1381,7 @@ bool CImage::copyToScalingMipChain(void* target, uint32_t targetSize, E_COLOR_FO
                 level.sums = k == 0 ? nullptr : sums;
                 level.rowsIn = 0;
                 if (k > 0) {
-                    sums += static_cast<size_t>(level.width) * 4;
+                    sums += level.width;
                 }
             }
             withPixelReader(m_format, [&](auto pixel) {
