@@ -338,6 +338,11 @@ void CCommonGLDriver<D, F>::regenerateTextureMipmapLevels(CGLTexture* texture)
         return;
     }
     const std::uint32_t bytesPerPixel = pixel_format::getBytesPerPixel(format);
+    // Levels are packed rows. copyTexture already unpacks byte by byte when level 0's rows are
+    // not 4-byte aligned; smaller levels can need it where level 0 does not (2 x 2 alpha, 6 x 6
+    // RGB).
+    bool byteRows = image->getPitch() % 4 != 0;
+    bool byteRowsSetHere = false;
     std::size_t offset = 0;
     bool scaled = false;
     int level = 0;
@@ -358,11 +363,17 @@ void CCommonGLDriver<D, F>::regenerateTextureMipmapLevels(CGLTexture* texture)
                 break;
             }
         }
+        if (!byteRows && height > 1 && width * bytesPerPixel % 4 != 0) {
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            byteRows = byteRowsSetHere = true;
+        }
         gl.glTexImage2D(GL_TEXTURE_2D, level, GLint(texture->getGLInternalFormat()), GLsizei(width),
                         GLsizei(height), 0, texture->getGLFormat(), texture->getGLDataType(),
                         pixels);
         offset += std::size_t(width) * height * bytesPerPixel;
     }
+    if (byteRowsSetHere)
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     core::releaseProcessBuffer(scratch);
     texture->setMaxMipLevel(float(level));
 }

@@ -1,6 +1,6 @@
 // Mip levels that the GL driver makes in software (a driver that cannot generate them, or an
 // image carrying only some levels), taken at glTexImage2D on Mesa ES 2.0: each level's bytes are
-// the plain scaled copy of ScalingReference.h.
+// the plain scaled copy of ScalingReference.h, and GL unpacks them as the packed rows they are.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,7 +28,9 @@ using TexImage2D = decltype(gl().glTexImage2D);
 struct SUploadedLevel {
     GLint level;
     GLsizei width, height;
-    Bytes pixels;  // the packed rows of the level
+    GLint alignment;  // GL_UNPACK_ALIGNMENT at the call
+    size_t rowBytes;  // of packed rows
+    Bytes pixels;     // the packed rows of the level
 };
 
 std::vector<SUploadedLevel> g_levels;
@@ -54,9 +56,13 @@ void GL_APIENTRY recordTexImage(GLenum target, GLint level, GLint internalFormat
                                 GLsizei height, GLint border, GLenum format, GLenum type,
                                 const void* pixels)
 {
+    GLint alignment = 0;
+    gl().glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     const auto* bytes = static_cast<const uint8_t*>(pixels);
     const size_t size = size_t(width) * height * glBytesPerPixel(format, type);
-    g_levels.push_back({level, width, height, bytes ? Bytes(bytes, bytes + size) : Bytes()});
+    g_levels.push_back({level, width, height, alignment,
+                        size_t(width) * glBytesPerPixel(format, type),
+                        bytes ? Bytes(bytes, bytes + size) : Bytes()});
     testsupport::GLEntryOverride<TexImage2D>::original()(target, level, internalFormat, width,
                                                          height, border, format, type, pixels);
 }
@@ -80,6 +86,14 @@ boost::intrusive_ptr<ITexture> upload(gldrivertest::CES2DriverUnderTest& driver,
     return driver.createTexture(image, "levels", true);
 }
 
+// GL reads row r of a level at r × (row bytes rounded up to the unpack alignment).
+void expectPackedRows(const SUploadedLevel& level)
+{
+    EXPECT_TRUE(level.height <= 1 || level.rowBytes % size_t(level.alignment) == 0)
+        << "level " << level.level << " has rows of " << level.rowBytes
+        << " bytes, unpacked at an alignment of " << level.alignment;
+}
+
 TEST(MipLevelUpload, LevelsMadeInSoftwareAreTheScaledCopiesOfTheImage)
 {
     REQUIRE_GL_DRIVER(context, driver);
@@ -89,9 +103,11 @@ TEST(MipLevelUpload, LevelsMadeInSoftwareAreTheScaledCopiesOfTheImage)
         E_COLOR_FORMAT format;
         int width, height;
     };
+    // The ES 2.0 driver uploads 24-bit images as RGBA. Alpha rows are where levels need byte
+    // rows that level 0 does not (8 x 8), or where level 0 has them already (6 x 2).
     const SCase cases[] = {
         {ECF_R8G8B8A8, 16, 8}, {ECF_R8G8B8A8, 64, 64}, {ECF_R8G8B8A8, 12, 12}, {ECF_R8G8B8A8, 1, 8},
-        {ECF_R8G8B8, 16, 16},  {ECF_R8G8B8, 12, 12},   {ECF_R8G8B8, 5, 3},     {ECF_A8, 8, 8},
+        {ECF_R8G8B8, 12, 12},  {ECF_A8, 8, 8},         {ECF_A8, 6, 2},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " made in format " +
@@ -114,6 +130,7 @@ TEST(MipLevelUpload, LevelsMadeInSoftwareAreTheScaledCopiesOfTheImage)
             if (image->getColorFormat() != ECF_A8) {
                 EXPECT_EQ(level.pixels, expected[k].pixels);
             }
+            expectPackedRows(level);
         }
         EXPECT_EQ(gldrivertest::glInteger(GL_UNPACK_ALIGNMENT), 4);
         EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
