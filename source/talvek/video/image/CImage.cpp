@@ -446,13 +446,12 @@ template <class Pixel, class Sum> void addPixel(const uint8_t* p, Sum* sums)
     sums[3] += word >> 24;
 }
 
-// Stores a word of four 8-bit lanes, in the lane order of Pixel, as ECF_R8G8B8A8 bytes.
-template <class Pixel> void storeRGBA(uint32_t lanes, uint8_t* out)
+// Stores a word of four 8-bit lanes, red in lane 0 to alpha in lane 3, as ECF_R8G8B8A8 bytes.
+void storeRGBA(uint32_t lanes, uint8_t* out)
 {
-    constexpr int red = Pixel::kBlueFirst ? 16 : 0;
-    out[0] = static_cast<uint8_t>(lanes >> red);
+    out[0] = static_cast<uint8_t>(lanes);
     out[1] = static_cast<uint8_t>(lanes >> 8);
-    out[2] = static_cast<uint8_t>(lanes >> (16 - red));
+    out[2] = static_cast<uint8_t>(lanes >> 16);
     out[3] = static_cast<uint8_t>(lanes >> 24);
 }
 
@@ -628,9 +627,8 @@ int powerOfTwoStep(uint32_t side, uint32_t sourceSide)
     return -1;
 }
 
-// The four sums of a pyramid cell, in 32-bit lanes of two words: lanes 0 and 2 of its pixels'
-// words in `even` (bits 0-31 and 32-63), lanes 1 and 3 in `odd`. A box of up to 2^24 pixels keeps
-// every lane below 2^32.
+// The four sums of a pyramid cell, in 32-bit lanes of two words: red and blue in `even` (bits 0-31
+// and 32-63), green and alpha in `odd`. A box of up to 2^24 pixels keeps every lane below 2^32.
 struct SCell {
     uint64_t even, odd;
 };
@@ -649,7 +647,6 @@ struct SPyramidLevel {
 };
 
 // Writes one row of cells as averages in the target format.
-template <class Pixel>
 void writeAverages(const SCell* cells, uint32_t count, uint32_t shift, uint8_t* out,
                    E_COLOR_FORMAT format)
 {
@@ -658,7 +655,7 @@ void writeAverages(const SCell* cells, uint32_t count, uint32_t shift, uint8_t* 
         for (uint32_t i = 0; i < n; ++i, ++cell, rgba += 4) {
             const uint64_t even = cell->even >> shift & 0x000000FF000000FFu;
             const uint64_t odd = cell->odd >> shift & 0x000000FF000000FFu;
-            storeRGBA<Pixel>(static_cast<uint32_t>(even | odd << 8 | even >> 16 | odd >> 8), rgba);
+            storeRGBA(static_cast<uint32_t>(even | odd << 8 | even >> 16 | odd >> 8), rgba);
         }
     });
 }
@@ -689,7 +686,8 @@ uint64_t widen(uint32_t lanes)
 }
 
 // Level 1 from the image: `count` boxes of one, two or four pixels from p on, each summed in 16-bit
-// lanes (lanes 0 and 2 of the words, and 1 and 3), written as their average and kept as a cell.
+// lanes (lanes 0 and 2 of the pixels' words, and 1 and 3), written as their average and kept as a
+// cell.
 template <class Pixel, bool HalvesX, bool HalvesY>
 void sumPixels(const uint8_t* p, uint32_t sourcePitch, uint32_t count, uint32_t shift, SCell* cells,
                uint8_t* rgba)
@@ -715,7 +713,10 @@ void sumPixels(const uint8_t* p, uint32_t sourcePitch, uint32_t count, uint32_t 
                 odd += word >> 8 & kLanes;
             }
         }
-        storeRGBA<Pixel>((even >> shift & kLanes) | (odd >> shift & kLanes) << 8, rgba);
+        if (Pixel::kBlueFirst) {
+            even = even >> 16 | even << 16;
+        }
+        storeRGBA((even >> shift & kLanes) | (odd >> shift & kLanes) << 8, rgba);
         cells[i].even = widen(even);
         cells[i].odd = widen(odd);
     }
@@ -762,7 +763,7 @@ void buildPyramid(const uint8_t* source, uint32_t sourcePitch, SPyramidLevel* le
                 break;
             }
             level.rowsIn = 0;
-            writeAverages<Pixel>(level.sums, level.width, level.shift, level.out, format);
+            writeAverages(level.sums, level.width, level.shift, level.out, format);
             level.out += static_cast<size_t>(level.width) * targetBytes;
             if (k + 1 < count) {
                 addCells(levels[k + 1], level.sums, 0, level.width);
