@@ -356,33 +356,50 @@ void CCommonGLDriver<D, F>::regenerateTextureMipmapLevels(CGLTexture* texture)
     }
     const E_COLOR_FORMAT format = image->getColorFormat();
     const std::uint32_t blockSize = image->getImageDataSizeInBytes();
-    // One scratch block of the full image size serves every smaller level.
-    void* scratch = core::allocProcessBuffer(int(blockSize));
+    // One scratch block of the full image size holds every smaller level, back to back.
+    auto* scratch = static_cast<std::uint8_t*>(core::allocProcessBuffer(int(blockSize)));
     if (!scratch) {
         os::logFailure("CCommonGLDriver::regenerateTextureMipmapLevels",
                        "no scratch memory for %u bytes", unsigned(blockSize));
         return;
     }
+    const std::uint32_t bytesPerPixel = pixel_format::getBytesPerPixel(format);
+    // Levels are packed rows. copyTexture already unpacks byte by byte when level 0's rows are
+    // not 4-byte aligned; smaller levels can need it where level 0 does not (2 x 2 alpha, 6 x 6
+    // RGB).
+    bool byteRows = image->getPitch() % 4 != 0;
+    bool byteRowsSetHere = false;
+    std::size_t offset = 0;
+    bool scaled = false;
     int level = 0;
     bool storedLeft = hasStored;
     while (width > 1 || height > 1) {
         width = detail::gldriver::halved(width);
         height = detail::gldriver::halved(height);
         ++level;
-        const void* pixels = scratch;
+        const void* pixels = scratch + offset;
         storedLeft = storedLeft && stored[level - 1];
         if (storedLeft) {
             pixels = stored[level - 1];
-        } else {
-            // The level image draws straight into the scratch block and leaves it alone.
-            boost::intrusive_ptr<CImage> scaled(new (memory::EMH_DEFAULT) CImage(
-                format, core::dimension2d<int>(int(width), int(height)), scratch, true, false));
-            image->copyToScaling(scaled);
+        } else if (!scaled) {
+            // The first level the image does not carry: the image makes its whole chain at once.
+            scaled = true;
+            if (!image->copyToScalingMipChain(scratch, blockSize, format)) {
+                --level;
+                break;
+            }
+        }
+        if (!byteRows && height > 1 && width * bytesPerPixel % 4 != 0) {
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            byteRows = byteRowsSetHere = true;
         }
         gl.glTexImage2D(GL_TEXTURE_2D, level, GLint(texture->getGLInternalFormat()), GLsizei(width),
                         GLsizei(height), 0, texture->getGLFormat(), texture->getGLDataType(),
                         pixels);
+        offset += std::size_t(width) * height * bytesPerPixel;
     }
+    if (byteRowsSetHere)
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     core::releaseProcessBuffer(scratch);
     texture->setMaxMipLevel(float(level));
 }
