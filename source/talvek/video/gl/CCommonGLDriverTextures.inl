@@ -256,6 +256,13 @@ template <class D, class F>
 void CCommonGLDriver<D, F>::copyTexture(CGLTexture* texture, bool newUpload)
 {
     auto& gl = detail::gl();
+    // A texture a lost context or a refused reload left without GL object would otherwise bind
+    // name 0 and write its pixels into GL's default texture.
+    if (texture->getGLName() == CGLTexture::NO_GL_NAME || texture->isReleased()) {
+        os::logFailure("CCommonGLDriver::copyTexture", "%s has no GL object to upload to",
+                       texture->getName().c_str());
+        return;
+    }
     const boost::intrusive_ptr<CImage>& image = texture->getImage();
     // createTexture refuses such images, so none is ever registered with the texture manager;
     // but a registered texture reloads from its file after a lost context, and the file may now

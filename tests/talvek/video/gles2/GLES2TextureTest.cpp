@@ -4,6 +4,7 @@
 // texture manager and at a reload after a lost context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,29 @@ TEST_F(GLES2Texture, CopyingATextureWithoutImageLogsAndUploadsNothing)
     EXPECT_TRUE(log.contains("No image for OpenGL texture to upload"));
 }
 
+// A texture unloaded (as after a lost context) keeps its pixels: writing them makes no GL call,
+// so GL's default texture is not written in its place.
+TEST_F(GLES2Texture, WritingATextureWithoutGLObjectMakesNoGLCall)
+{
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_R8G8B8A8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "unloaded", false);
+    texture->unload();
+    ASSERT_EQ(glTexture(texture)->getGLName(), CGLTexture::NO_GL_NAME);
+    testsupport::LogCapture log;
+    GLCallCounter counter;
+    auto* pixels = static_cast<std::uint8_t*>(texture->lock(false));
+    ASSERT_TRUE(pixels);
+    std::fill(pixels, pixels + 16, std::uint8_t(200));
+    texture->unlock();
+    EXPECT_EQ(counter.total(), 0u);
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{
+                  "CCommonGLDriver::copyTexture: unloaded has no GL object to upload to"});
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLES2Texture, DeletingATextureClearsItsUnits)
 {
     REQUIRE_GLES2_DRIVER(context, driver);
@@ -450,14 +474,17 @@ TEST_F(GLES2Texture, AReloadFromAFileThatNowHoldsAnImageWithoutAnUploadLeavesNoG
                                "DDS : ECF_DXT3 format", refused}));
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 
-    // The manager keeps images: writing the kept one back is refused the same way.
+    // The manager keeps images: writing the kept one back reaches no GL call either, as the
+    // texture has no GL object.
     ASSERT_TRUE(texture->getImage());
     log.clear();
     counter.reset();
     ASSERT_TRUE(texture->lock(false));
     texture->unlock();
     EXPECT_EQ(counter.total(), 0u);
-    EXPECT_EQ(log.texts(), std::vector<std::string>{refused});
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"CCommonGLDriver::copyTexture: " +
+                                                    std::string(texture->getName().c_str()) +
+                                                    " has no GL object to upload to"});
     EXPECT_EQ(glTexture(texture)->getGLName(), 0u);
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
