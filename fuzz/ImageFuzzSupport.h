@@ -74,11 +74,11 @@ inline uint64_t declaredPixels(int loader, const uint8_t* file, size_t size)
     }
 }
 
-// Whether any loader would read a larger image than the targets make from the file.
-inline bool declaresHugeImage(const uint8_t* file, size_t size)
+// Whether any loader would read an image of more than `largest` pixels from the file.
+inline bool declaresHugeImage(const uint8_t* file, size_t size, uint64_t largest)
 {
     for (int loader = BMP; loader <= TGA; ++loader)
-        if (declaredPixels(loader, file, size) > kLargestDeclaredImage)
+        if (declaredPixels(loader, file, size) > largest)
             return true;
     return false;
 }

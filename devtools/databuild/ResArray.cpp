@@ -56,14 +56,13 @@ bool writeResource(const std::string& root, const std::string& dvdName, const vo
             error = "cannot write " + plain;
         return error.empty();
     }
-    const size_t fromData = dvdName.find("data/");
-    if (fromData == std::string::npos) {
+    const std::string target = obfs::packedPath(root, dvdName);
+    if (target.empty()) {
         error = "cannot pack " + dvdName + ": the game finds packed files by their path from data/";
         return false;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     std::vector<uint8_t> packedBytes;
-    const std::string target = obfs::packedPath(root, dvdName.substr(fromData));
     if (!obfs::pack(std::vector<uint8_t>(bytes, bytes + size), packedBytes) ||
         !writeFile(target, packedBytes.data(), packedBytes.size())) {
         error = "cannot pack " + dvdName + " into " + target;

@@ -1,5 +1,7 @@
 #include "databuild/StrTable.h"
 
+#include <cstdint>
+
 #include "databuild/Bytes.h"
 
 namespace databuild {
@@ -16,7 +18,30 @@ int32_t hooked(const std::map<int, int32_t>& stored, int index, int32_t value)
     return found == stored.end() ? value : found->second;
 }
 
+constexpr size_t kTableNameLimit = 32;
+constexpr size_t kInt16Limit = INT16_MAX;
+
 }  // namespace
+
+std::string stringTableFormatProblem(const std::vector<Table>& tables)
+{
+    for (const Table& table : tables) {
+        if (table.name.size() >= kTableNameLimit)
+            return "table " + table.name + ": its name is " + std::to_string(table.name.size()) +
+                   " bytes, the format holds below " + std::to_string(kTableNameLimit);
+        size_t offset = 0;
+        for (const TableString& s : table.strings) {
+            if (offset > kInt16Limit)
+                return "table " + table.name + ": string " + s.name + " would start at byte " +
+                       std::to_string(offset) + " of the name block, past the 16-bit offsets";
+            if (s.text.size() > kInt16Limit)
+                return "table " + table.name + ": string " + s.name + " has " +
+                       std::to_string(s.text.size()) + " bytes of text, past the 16-bit length";
+            offset += s.name.size() + 1;
+        }
+    }
+    return {};
+}
 
 std::vector<uint8_t> buildStringTables(const std::vector<Table>& tables,
                                        const StringTableHooks& hooks)

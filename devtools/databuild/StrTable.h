@@ -37,6 +37,13 @@ struct StringTableHooks {
     std::optional<size_t> cutAt;        // the file ends after this many bytes
 };
 
+// Why the tables do not fit the format's fields, or empty when they do: a table name must stay
+// below 32 bytes, every name must start within the reach of a signed 16-bit offset and every
+// text's length must fit its 16-bit field.
+std::string stringTableFormatProblem(const std::vector<Table>& tables);
+
+// The resource's bytes, with each field's low bytes where a true value does not fit (the reader's
+// bad-input tests build such tables on purpose; the program refuses them).
 std::vector<uint8_t> buildStringTables(const std::vector<Table>& tables,
                                        const StringTableHooks& hooks = {});
 

@@ -170,6 +170,11 @@ int strtable(const char* manifest, const char* output)
         }
         tables.back().strings.push_back({line.substr(0, tab), unescape(line.substr(tab + 1))});
     }
+    const std::string problem = databuild::stringTableFormatProblem(tables);
+    if (!problem.empty()) {
+        std::cerr << "databuild: " << problem << "\n";
+        return 1;
+    }
     if (!writeFile(output, databuild::buildStringTables(tables))) {
         std::cerr << "databuild: cannot write " << output << "\n";
         return 1;

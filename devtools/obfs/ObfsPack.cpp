@@ -41,10 +41,15 @@ bool pack(const std::vector<uint8_t>& input, std::vector<uint8_t>& output)
     return ret == LZMA_STREAM_END;
 }
 
-std::string packedPath(const std::string& root, const std::string& fromData)
+std::string packedPath(const std::string& root, const std::string& name)
 {
-    const unsigned checksum = packed::fletcher32(
-        reinterpret_cast<const unsigned char*>(fromData.data()), static_cast<int>(fromData.size()));
+    // The full path the game opens, so that the name is cut where the game cuts it.
+    const std::string path = root + "/" + name;
+    const char* part = packed::checksummedName(path.c_str(), root.c_str());
+    if (!part)
+        return std::string();
+    const unsigned checksum = packed::fletcher32(reinterpret_cast<const unsigned char*>(part),
+                                                 static_cast<int>(std::strlen(part)));
     return root + "/data/" + std::to_string(checksum) + ".obfs";
 }
 

@@ -12,8 +12,9 @@ namespace obfs {
 // 8 MiB dictionary and no end marker. False when liblzma fails or the input passes 2 GB.
 bool pack(const std::vector<uint8_t>& input, std::vector<uint8_t>& output);
 
-// Where the game looks for the packed form of a resource: "<root>/data/<checksum>.obfs", the
-// checksum taken over the resource's path from "data/" on.
-std::string packedPath(const std::string& root, const std::string& fromData);
+// Where the game looks for the packed form of the resource `name` (its path below the data root):
+// "<root>/data/<checksum>.obfs", the checksum taken over the name from its first "data/" on, as
+// the game takes it. Empty when the name holds no "data/".
+std::string packedPath(const std::string& root, const std::string& name);
 
 }  // namespace obfs

@@ -2,12 +2,14 @@
 // followed by raw LZMA1 data with lc 3, lp 0, pb 2, an 8 MiB dictionary and no end marker.
 //
 //     obfs <input> <output>
-//     obfs --name <data root> <path from "data/">   prints the packed file's path
+//     obfs --name <data root> <path below the root>   prints the packed file's path
 //
-// The checksum naming a packed file is taken over the resource's path from "data/" on.
+// The checksum naming a packed file is taken over the resource's path below the data root, from
+// its first "data/" on; a path without "data/" has no packed file.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "obfs/ObfsPack.h"
@@ -33,7 +35,13 @@ bool readWhole(const char* path, std::vector<uint8_t>& bytes)
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--name") == 0) {
-        std::printf("%s\n", obfs::packedPath(argv[2], argv[3]).c_str());
+        const std::string packed = obfs::packedPath(argv[2], argv[3]);
+        if (packed.empty()) {
+            std::fprintf(stderr, "obfs: %s holds no \"data/\": the game packs no such file\n",
+                         argv[3]);
+            return 1;
+        }
+        std::printf("%s\n", packed.c_str());
         return 0;
     }
     if (argc != 3) {

@@ -225,6 +225,68 @@ void BM_ImaAdpcm(benchmark::State& state)
     decodeAll(state, sonvel::DecoderMSWavFactory, sounds().ima);
 }
 
+// A looping sound shorter than its one block, as short effects ship: mono IMA ADPCM, one
+// 4000-byte block of codes (7993 frames, the first its header's predictor) and a fact count of 1.
+constexpr int16_t kShortLoopSample = 1000;
+constexpr int kMixerFrames = 2048;  // the mixer's buffer: 46 ms at 44,100 Hz
+
+std::string shortLoopFile()
+{
+    const auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    std::string block = le(static_cast<uint16_t>(kShortLoopSample), 2) + le(20, 2);
+    for (int i = 4; i < 4000; ++i)
+        block += static_cast<char>(i * 37);
+    const std::string format =
+        le(0x11, 2) + le(1, 2) + le(44100, 4) + le(22069, 4) + le(4000, 2) + le(4, 2);
+    const std::string chunks =
+        "fmt " + le(16, 4) + format + "fact" + le(4, 4) + le(1, 4) + "data" + le(4000, 4) + block;
+    return "RIFF" + le(static_cast<uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+// One mixer buffer of the looping short sound per iteration: it wraps at every frame.
+void BM_ImaAdpcmShortLoop(benchmark::State& state)
+{
+    std::string file = shortLoopFile();
+    sonvel::StreamMemoryBufferParams params = {file.data(), static_cast<int>(file.size()), false,
+                                               false};
+    sonvel::StreamInterface* stream = sonvel::StreamMemoryBufferFactory(&params);
+    sonvel::StreamCursorInterface* streamCursor = stream->CreateNewCursor();
+    sonvel::DecoderInterface* decoder = sonvel::DecoderMSWavFactory(nullptr);
+    sonvel::DecoderCursorInterface* cursor = decoder->CreateNewCursor(streamCursor);
+    cursor->SetLoop(true);
+    std::vector<int16_t> out(kMixerFrames);
+    for (auto _ : state) {
+        if (cursor->Decode(out.data(), kMixerFrames * 2) != kMixerFrames * 2) {
+            state.SkipWithError("the loop gave less than a buffer");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    if (out.back() != kShortLoopSample)
+        state.SkipWithError("the loop gave another sample");
+    decoder->DestroyCursor(cursor);
+    sonvel::Delete(decoder);
+    stream->DestroyCursor(streamCursor);
+    sonvel::Delete(stream);
+}
+
+// The least that work can cost: the buffer filled with the one frame the loop repeats.
+void BM_ImaAdpcmShortLoop_floor_fill(benchmark::State& state)
+{
+    std::vector<int16_t> out(kMixerFrames);
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), kShortLoopSample);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_Vorbis(benchmark::State& state)
 {
     decodeAll(state, sonvel::DecoderStbVorbisFactory, sounds().ogg);
@@ -258,6 +320,8 @@ void BM_Musepack_peer_mpcdec_process(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ImaAdpcm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImaAdpcmShortLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImaAdpcmShortLoop_floor_fill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Vorbis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vorbis_peer_libvorbis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vorbis_peer_oggdec_process)->Unit(benchmark::kMillisecond)->UseManualTime();

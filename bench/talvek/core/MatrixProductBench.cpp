@@ -1,13 +1,14 @@
-// 4x4 matrix products: the engine's CMatrix4 against its peer glm in the same binary, for the
-// general product, the in-place product, and the two identity shortcuts (this matrix flagged,
-// the other matrix flagged). Each iteration multiplies a chain of matrices, so every product
-// depends on the previous one and none is folded away. scripts/bench prints each ratio; on a
-// shared machine read them from medians (--benchmark_repetitions).
+// 4x4 matrix products: the engine's CMatrix4 against its peers glm and Eigen in the same binary,
+// for the general product, the in-place product, and the two identity shortcuts (this matrix
+// flagged, the other matrix flagged). Each iteration multiplies a chain of matrices, so every
+// product depends on the previous one and none is folded away. scripts/bench prints each ratio; on
+// a shared machine read them from medians (--benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include <Eigen/Core>
 #include <glm/glm.hpp>
 
 #include "talvek/core/CMatrix4.h"
@@ -59,6 +60,16 @@ std::vector<glm::mat4> glmOperands(bool identityBetween)
     return operands;
 }
 
+// Eigen's default storage is column-major too, so the engine's elements map over unchanged.
+std::vector<Eigen::Matrix4f> eigenOperands(bool identityBetween)
+{
+    std::vector<Eigen::Matrix4f> operands;
+    for (const CMatrix4<float>& m : engineOperands(identityBetween)) {
+        operands.push_back(Eigen::Map<const Eigen::Matrix4f>(m.pointer()));
+    }
+    return operands;
+}
+
 // The ways of writing a step of the chain. With identities between the operands, the first puts
 // them on the right (the other matrix flagged), the third on the left (this matrix flagged).
 struct Product {
@@ -96,16 +107,20 @@ void multiplyChain(benchmark::State& state, const std::vector<Matrix>& operands,
     state.SetItemsProcessed(state.iterations() * (kChain - 1));
 }
 
-// Registers the case's engine benchmark under its name and the glm peer beside it, over the same
-// operands and step.
+// Registers the case's engine benchmark under its name and the glm and Eigen peers beside it,
+// over the same operands and step.
 template <class Step> int registerCase(const std::string& name, bool identityBetween)
 {
     const std::vector<CMatrix4<float>> engine = engineOperands(identityBetween);
-    const std::vector<glm::mat4> peer = glmOperands(identityBetween);
+    const std::vector<glm::mat4> glm = glmOperands(identityBetween);
+    const std::vector<Eigen::Matrix4f> eigen = eigenOperands(identityBetween);
     benchmark::RegisterBenchmark(
         name.c_str(), [engine](benchmark::State& state) { multiplyChain(state, engine, Step()); });
-    benchmark::RegisterBenchmark((name + "_peer_glm").c_str(), [peer](benchmark::State& state) {
-        multiplyChain(state, peer, Step());
+    benchmark::RegisterBenchmark((name + "_peer_glm").c_str(), [glm](benchmark::State& state) {
+        multiplyChain(state, glm, Step());
+    });
+    benchmark::RegisterBenchmark((name + "_peer_eigen").c_str(), [eigen](benchmark::State& state) {
+        multiplyChain(state, eigen, Step());
     });
     return 0;
 }

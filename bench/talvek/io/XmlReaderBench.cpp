@@ -1,12 +1,14 @@
 // Reading a 5 MB XML file with the engine's pull reader (8-bit and 16-bit, from 8-bit text and
-// from UTF-16LE) against libxml2's pull reader on the same files. Each iteration opens the file,
-// reads it whole and visits every node's name, text and attributes.
+// from UTF-16LE) against libxml2's pull reader on the same files, and the 8-bit reader against
+// pugixml's in-place parser. Each iteration opens the file, reads it whole and visits every
+// node's name, text and attributes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
 #include <libxml/xmlreader.h>
+#include <pugixml.hpp>
 
 #include "talvek/AppPath.h"
 #include "talvek/io/IReadFile.h"
@@ -147,6 +149,45 @@ void libxml2Reader(benchmark::State& state, bool wideFile)
                             static_cast<int64_t>(wideFile ? bench.utf16Bytes : bench.utf8Bytes));
 }
 
+// Visits every node below `node` as the engine's reader reports them: name, value, attributes;
+// an element with children counts once more, for the end the engine's reader reports apart.
+size_t visitPugiNodes(const pugi::xml_node& node)
+{
+    size_t nodes = node.first_child() && node.type() == pugi::node_element ? 1 : 0;
+    for (const pugi::xml_node child : node.children()) {
+        benchmark::DoNotOptimize(child.name());
+        benchmark::DoNotOptimize(child.value());
+        for (const pugi::xml_attribute attribute : child.attributes()) {
+            benchmark::DoNotOptimize(attribute.name());
+            benchmark::DoNotOptimize(attribute.value());
+        }
+        nodes += 1 + visitPugiNodes(child);
+    }
+    return nodes;
+}
+
+// pugixml's fewest options plus what the engine's reader does too: entities decoded, comments,
+// CDATA sections and whitespace between elements kept as nodes.
+void pugixmlReader(benchmark::State& state)
+{
+    const SBenchFiles& bench = files();
+    const std::string path = bench.directory.file(SBenchFiles::kUtf8Name);
+    const unsigned options = pugi::parse_minimal | pugi::parse_escapes | pugi::parse_comments |
+                             pugi::parse_cdata | pugi::parse_ws_pcdata;
+    size_t nodes = 0;
+    for (auto _ : state) {
+        pugi::xml_document document;
+        if (!document.load_file(path.c_str(), options, pugi::encoding_utf8)) {
+            state.SkipWithError("pugixml failed on the bench file");
+            return;
+        }
+        nodes = visitPugiNodes(document);
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(bench.utf8Bytes));
+}
+
 void BM_XmlRead8(benchmark::State& state, bool wideFile)
 {
     talvekReader<char>(state, wideFile);
@@ -162,6 +203,11 @@ void BM_XmlRead8_peer_libxml2(benchmark::State& state, bool wideFile)
     libxml2Reader(state, wideFile);
 }
 
+void BM_XmlRead8_peer_pugixml(benchmark::State& state, bool)
+{
+    pugixmlReader(state);
+}
+
 void BM_XmlRead16_peer_libxml2(benchmark::State& state, bool wideFile)
 {
     libxml2Reader(state, wideFile);
@@ -169,6 +215,7 @@ void BM_XmlRead16_peer_libxml2(benchmark::State& state, bool wideFile)
 
 BENCHMARK_CAPTURE(BM_XmlRead8, from8bit, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlRead8_peer_libxml2, from8bit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XmlRead8_peer_pugixml, from8bit, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlRead16, from8bit, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlRead16, fromUtf16le, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_XmlRead16_peer_libxml2, fromUtf16le, true)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // Opening a deflated 16 MB ZIP member: the engine's reader reads its compressed bytes from the
-// archive, inflates them whole into a fresh block and checks the CRC-32. The peer is zlib called
-// in this process doing the same (read, raw inflate, CRC-32); Info-ZIP's `unzip -p` extracting
-// the same member to /dev/null stands beside it as a whole process. All are timed in wall-clock
-// time, as unzip runs in a process of its own.
+// archive, inflates them whole into a fresh block and checks the CRC-32. The peers are zlib and
+// libdeflate called in this process doing the same (read, raw inflate, CRC-32); Info-ZIP's
+// `unzip -p` extracting the same member to /dev/null stands beside them as a whole process. All
+// are timed in wall-clock time, as unzip runs in a process of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "talvek/AppPath.h"
@@ -104,17 +105,25 @@ SMemberData memberData(const std::string& archive)
             talvek::core::readLittleEndian32(header + 14)};
 }
 
-// Reads the deflated bytes from the archive, inflates them into a fresh block and checks the
-// CRC-32; false when any step fails.
-bool zlibExtract(const std::string& archive, const SMemberData& member)
+// The member's deflated bytes, read from the archive; false when they cannot be read.
+bool readDeflated(const std::string& archive, const SMemberData& member,
+                  std::vector<unsigned char>& deflated)
 {
     FILE* file = std::fopen(archive.c_str(), "rb");
-    std::vector<unsigned char> deflated(member.size);
+    deflated.resize(member.size);
     const bool read = file && std::fseek(file, member.offset, SEEK_SET) == 0 &&
                       std::fread(deflated.data(), 1, member.size, file) == member.size;
     if (file)
         std::fclose(file);
-    if (!read)
+    return read;
+}
+
+// Reads the deflated bytes from the archive, inflates them into a fresh block and checks the
+// CRC-32 with zlib; false when any step fails.
+bool zlibExtract(const std::string& archive, const SMemberData& member)
+{
+    std::vector<unsigned char> deflated;
+    if (!readDeflated(archive, member, deflated))
         return false;
     std::unique_ptr<unsigned char[]> out(new unsigned char[kMemberSize]);
     z_stream stream = {};
@@ -131,6 +140,25 @@ bool zlibExtract(const std::string& archive, const SMemberData& member)
            crc32(crc32(0, nullptr, 0), out.get(), static_cast<uInt>(kMemberSize)) == member.crc;
 }
 
+// The same with libdeflate, which inflates a whole buffer at once as the engine's reader does.
+bool libdeflateExtract(const std::string& archive, const SMemberData& member)
+{
+    std::vector<unsigned char> deflated;
+    if (!readDeflated(archive, member, deflated))
+        return false;
+    std::unique_ptr<unsigned char[]> out(new unsigned char[kMemberSize]);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor)
+        return false;
+    size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor, deflated.data(), deflated.size(), out.get(), kMemberSize, &produced);
+    libdeflate_free_decompressor(decompressor);
+    benchmark::DoNotOptimize(out.get());
+    return result == LIBDEFLATE_SUCCESS && produced == static_cast<size_t>(kMemberSize) &&
+           libdeflate_crc32(0, out.get(), kMemberSize) == member.crc;
+}
+
 void BM_CZipReaderInflate_peer_zlib(benchmark::State& state)
 {
     const std::string archive = archiveRoot().file(kArchive);
@@ -144,6 +172,20 @@ void BM_CZipReaderInflate_peer_zlib(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kMemberSize);
 }
 BENCHMARK(BM_CZipReaderInflate_peer_zlib)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CZipReaderInflate_peer_libdeflate(benchmark::State& state)
+{
+    const std::string archive = archiveRoot().file(kArchive);
+    const SMemberData member = memberData(archive);
+    for (auto _ : state) {
+        if (!libdeflateExtract(archive, member)) {
+            state.SkipWithError("libdeflate did not extract the member");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kMemberSize);
+}
+BENCHMARK(BM_CZipReaderInflate_peer_libdeflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CZipReaderInflate_peer_unzip_process(benchmark::State& state)
 {

@@ -126,16 +126,22 @@ const std::vector<MaterialPtr>& materials()
     return list;
 }
 
+// In operator<'s order, each material's order key taken once.
 void BM_SortMaterials(benchmark::State& state)
 {
+    struct SEntry {
+        CMaterial::SOrderKey Key;
+        const CMaterial* Material;
+    };
     const std::vector<MaterialPtr>& source = materials();
-    std::vector<const CMaterial*> order;
+    std::vector<SEntry> order;
     for (auto _ : state) {
         order.clear();
         for (const MaterialPtr& material : source)
-            order.push_back(material.get());
-        std::sort(order.begin(), order.end(),
-                  [](const CMaterial* a, const CMaterial* b) { return *a < *b; });
+            order.push_back({material->getOrderKey(), material.get()});
+        std::sort(order.begin(), order.end(), [](const SEntry& a, const SEntry& b) {
+            return a.Material->isBefore(a.Key, *b.Material, b.Key);
+        });
         benchmark::DoNotOptimize(order.data());
     }
     state.SetItemsProcessed(state.iterations() * source.size());

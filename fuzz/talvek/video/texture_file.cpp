@@ -2,9 +2,9 @@
 // first byte (".png", ".tga", ".bmp", ".jpg" or ".dds", so the extension pass sees every loader),
 // the rest is the file. Loading must return; a texture it gives is registered under the file's
 // name and found again without reading the file, and colour keys and normal maps run on it. Files
-// whose header declares a huge image for any loader, and ZIP files (their members are whatever the
-// archive says; the ZIP reader has a target of its own), are skipped. Lines are formatted through a
-// logger whose receiver swallows them.
+// whose header declares more than 64 x 64 pixels for any loader, and ZIP files (their members are
+// whatever the archive says; the ZIP reader has a target of its own), are skipped. Lines are
+// formatted through a logger whose receiver swallows them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +24,12 @@ namespace {
 
 using namespace talvek;
 using namespace talvek::video;
+
+// The normal-map pass costs about a microsecond a pixel in the fuzz build: a few bytes of
+// run-length bitmap declaring 768 x 1024 pixels took most of a second a run. Small images reach
+// every path of the pixel work (edges, wrapping, odd pitches); the image loaders' own target
+// takes the larger ones.
+constexpr uint64_t kLargestTexture = 64 * 64;
 
 class CSilentReceiver : public IEventReceiver {
 public:
@@ -58,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* name = names[data[0] % 5];
     const uint8_t* file = data + 1;
     const size_t fileSize = size - 1;
-    if (fuzzsupport::declaresHugeImage(file, fileSize) ||
+    if (fuzzsupport::declaresHugeImage(file, fileSize, kLargestTexture) ||
         (fileSize >= 2 && file[0] == 'P' && file[1] == 'K'))
         return 0;
     char* bytes = static_cast<char*>(std::malloc(fileSize ? fileSize : 1));

@@ -60,6 +60,7 @@ void BufferStream::releaseBuffer()
 
 void BufferStream::Close()
 {
+    settleWindow();
     if (m_owned) {
         releaseBuffer();
         m_buffer = &m_inlineByte;
@@ -72,6 +73,8 @@ void BufferStream::Close()
 
 bool BufferStream::ReserveBuffer(int capacity)
 {
+    // A new block would leave the window on the old one.
+    settleWindow();
     if (m_capacity >= capacity)
         return true;
     capacity = std::max(capacity, 1);
@@ -92,8 +95,26 @@ bool BufferStream::ReserveBuffer(int capacity)
     return true;
 }
 
+void BufferStream::settleWindow()
+{
+    m_position -= windowLeft();
+    dropWindow();
+}
+
+int BufferStream::FillWindow()
+{
+    settleWindow();
+    if (m_position < m_size) {
+        m_windowNext = m_buffer + m_position;
+        m_windowEnd = m_buffer + m_size;
+        m_position = m_size;
+    }
+    return windowLeft();
+}
+
 int BufferStream::Read(void* buffer, int count)
 {
+    settleWindow();
     if (!buffer || count <= 0)
         return 0;
     const int n = std::min(count, m_size - m_position);
@@ -115,6 +136,7 @@ int BufferStream::fitFrom(int count, const char* where)
 
 int BufferStream::Write(const void* data, int count)
 {
+    settleWindow();
     if (!data || count <= 0)
         return 0;
     const int n = fitFrom(count, "BufferStream::Write");
@@ -126,6 +148,7 @@ int BufferStream::Write(const void* data, int count)
 
 int BufferStream::Write(Stream& source, int count)
 {
+    settleWindow();
     if (count <= 0 || &source == this)
         return 0;
     const int n = fitFrom(count, "BufferStream::Write");
@@ -137,6 +160,7 @@ int BufferStream::Write(Stream& source, int count)
 
 void BufferStream::Seek(int offset, int whence)
 {
+    settleWindow();
     long long target;
     switch (whence) {
     case 0:
@@ -165,6 +189,7 @@ void BufferStream::Seek(int offset, int whence)
 
 unsigned char* BufferStream::GetBytes(int count)
 {
+    settleWindow();
     if (count < 0 || count > m_size - m_position)
         return nullptr;
     m_position += count;
@@ -173,6 +198,7 @@ unsigned char* BufferStream::GetBytes(int count)
 
 int BufferStream::ReadString(char** text)
 {
+    settleWindow();
     *text = nullptr;
     if (m_position >= m_size)
         return 0;

@@ -1,7 +1,8 @@
 // A stream over memory: either a buffer the caller lends (fixed capacity, never replaced) or one
 // the stream owns and grows to exactly what a write or a writable seek needs. Reads and writes
 // stay inside the buffer: a read at the end is short, a write that does not fit a lent buffer
-// (or a buffer that cannot grow) writes what fits and logs.
+// (or a buffer that cannot grow) writes what fits and logs. Its read window is the whole content
+// after the position.
 #pragma once
 
 #include "generic/io/Stream.h"
@@ -29,12 +30,12 @@ public:
     // Reads count bytes of the source in place; the size ends at what the source gave.
     int Write(Stream& source, int count) override;
     void Seek(int offset, int whence) override;
-    int Tell() const override { return m_position; }
+    int Tell() const override { return m_position - windowLeft(); }
     int Size() override { return m_size; }
 
     // False (logged) when the block cannot be allocated.
     bool ReserveBuffer(int capacity);
-    unsigned char* GetPtr() const { return m_buffer + m_position; }
+    unsigned char* GetPtr() const { return m_buffer + Tell(); }
     // The next count bytes, skipped over; null (position unchanged) when fewer are left.
     unsigned char* GetBytes(int count);
     // A length byte L (signed) and L bytes: a new zero-terminated block of L + 1 bytes through
@@ -45,7 +46,12 @@ public:
     int GetCapacity() const { return m_capacity; }
     bool IsOwned() const { return m_owned; }
 
+protected:
+    int FillWindow() override;
+
 private:
+    // Moves the position back to the first unread byte of the window and drops the window.
+    void settleWindow();
     // How many of count bytes from the position fit, growing an owned buffer; logs a cut.
     int fitFrom(int count, const char* where);
     void releaseBuffer();

@@ -8,80 +8,42 @@
 
 namespace {
 constexpr int kLongestUtf = 0x7FFF;
-}
+constexpr bool kHostBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+}  // namespace
 
 DataStream::DataStream(Stream& stream, Endian endian)
-    : m_stream(stream), m_swap(endian == ENDIAN_BIG)
+    : m_stream(stream), m_swap((endian == ENDIAN_BIG) != kHostBigEndian)
 {
 }
 
-unsigned DataStream::fromBytes(const unsigned char* bytes, int size) const
+void DataStream::loadSlowly(void* value, int size)
 {
-    unsigned value = 0;
-    for (int i = 0; i < size; ++i) {
-        const int shift = m_swap ? (size - 1 - i) * 8 : i * 8;
-        value |= static_cast<unsigned>(bytes[i]) << shift;
+    if (m_stream.FillWindow() >= size) {
+        std::memcpy(value, m_stream.m_windowNext, static_cast<size_t>(size));
+        m_stream.m_windowNext += size;
+        return;
     }
-    return value;
-}
-
-unsigned DataStream::readValue(int size)
-{
-    // Bytes the stream does not supply stay 0.
-    unsigned char bytes[4] = {};
+    // The end of the stream: it reads as it reads (some streams all or nothing), the rest is 0.
+    unsigned char bytes[sizeof(uint32_t)] = {};
     m_stream.Read(bytes, size);
-    return fromBytes(bytes, size);
+    std::memcpy(value, bytes, static_cast<size_t>(size));
 }
 
-unsigned DataStream::peekValue(int size)
+void DataStream::peekBytes(void* value, int size)
 {
-    unsigned char bytes[4] = {};
-    return m_stream.Peek(bytes, size) == size ? fromBytes(bytes, size) : 0;
-}
-
-void DataStream::writeValue(unsigned value, int size)
-{
-    unsigned char bytes[4];
-    for (int i = 0; i < size; ++i) {
-        const int shift = m_swap ? (size - 1 - i) * 8 : i * 8;
-        bytes[i] = static_cast<unsigned char>(value >> shift);
+    if (m_stream.windowLeft() >= size || m_stream.FillWindow() >= size) {
+        std::memcpy(value, m_stream.m_windowNext, static_cast<size_t>(size));
+        return;
     }
-    m_stream.Write(bytes, size);
-}
-
-bool DataStream::ReadBoolean()
-{
-    return readValue(1) != 0;
-}
-
-int DataStream::ReadByte()
-{
-    return static_cast<signed char>(readValue(1));
-}
-
-int DataStream::ReadUnsignedByte()
-{
-    return static_cast<int>(readValue(1));
-}
-
-int DataStream::ReadShort()
-{
-    return static_cast<short>(readValue(2));
-}
-
-int DataStream::ReadUnsignedShort()
-{
-    return static_cast<int>(readValue(2));
-}
-
-int DataStream::ReadInt()
-{
-    return static_cast<int>(readValue(4));
+    unsigned char bytes[sizeof(uint32_t)] = {};
+    if (m_stream.Peek(bytes, size) != size)
+        std::memset(bytes, 0, sizeof bytes);
+    std::memcpy(value, bytes, static_cast<size_t>(size));
 }
 
 float DataStream::ReadFloat()
 {
-    const unsigned bits = readValue(4);
+    const uint32_t bits = load<uint32_t>();
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -132,46 +94,11 @@ char* DataStream::ReadString(char* buffer, int capacity)
     return readInto(ReadInt(), buffer, capacity);
 }
 
-int DataStream::Peek1()
-{
-    return static_cast<int>(peekValue(1));
-}
-
-int DataStream::Peek2()
-{
-    return static_cast<int>(peekValue(2));
-}
-
-int DataStream::Peek4()
-{
-    return static_cast<int>(peekValue(4));
-}
-
-void DataStream::WriteBoolean(bool value)
-{
-    writeValue(value ? 1 : 0, 1);
-}
-
-void DataStream::WriteByte(int value)
-{
-    writeValue(static_cast<unsigned>(value), 1);
-}
-
-void DataStream::WriteShort(int value)
-{
-    writeValue(static_cast<unsigned>(value), 2);
-}
-
-void DataStream::WriteInt(int value)
-{
-    writeValue(static_cast<unsigned>(value), 4);
-}
-
 void DataStream::WriteFloat(float value)
 {
-    unsigned bits;
+    uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    writeValue(bits, 4);
+    store(bits);
 }
 
 void DataStream::WriteUTF(const char* text)
@@ -180,7 +107,7 @@ void DataStream::WriteUTF(const char* text)
     int written = static_cast<int>(std::min<size_t>(length, kLongestUtf));
     if (static_cast<size_t>(written) != length)
         sys::println("DataStream::WriteUTF: text of %zu bytes cut to %d", length, written);
-    writeValue(static_cast<unsigned>(written), 2);
+    store(static_cast<uint16_t>(written));
     if (written > 0)
         m_stream.Write(text, written);
 }

@@ -66,6 +66,7 @@ bool FileStream::Open(const char* path, int mode)
 
 void FileStream::Close()
 {
+    dropWindow();
     if (m_inMemory) {
         if (!m_keep)
             std::free(m_data);
@@ -78,6 +79,7 @@ void FileStream::Close()
         std::fclose(m_file);
         m_file = nullptr;
     }
+    m_wrote = false;
     Stream::Close();
 }
 
@@ -86,41 +88,128 @@ int FileStream::Read(void* buffer, int count)
     if (!buffer || count <= 0)
         return 0;
     if (m_inMemory) {
+        settleWindow();
         if (m_position < 0 || static_cast<long long>(m_position) + count > m_size)
             return 0;
         std::memcpy(buffer, m_data + m_position, static_cast<size_t>(count));
         m_position += count;
         return count;
     }
-    return m_file ? static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), m_file)) : 0;
+    if (!m_file)
+        return 0;
+    afterWrite();
+    // The window holds the next bytes of the file: them first, then the file.
+    const int taken = std::min(count, windowLeft());
+    if (taken > 0) {
+        std::memcpy(buffer, m_windowNext, static_cast<size_t>(taken));
+        m_windowNext += taken;
+    }
+    if (taken == count)
+        return count;
+    // The window's bytes stop being the ones just before the file's position.
+    dropWindow();
+    return taken + static_cast<int>(std::fread(static_cast<unsigned char*>(buffer) + taken, 1,
+                                               static_cast<size_t>(count - taken), m_file));
+}
+
+int FileStream::FillWindow()
+{
+    if (m_inMemory) {
+        settleWindow();
+        if (m_position >= 0 && m_position < m_size) {
+            m_windowNext = m_data + m_position;
+            m_windowEnd = m_data + m_size;
+            m_position = m_size;
+        }
+        return windowLeft();
+    }
+    if (!m_file)
+        return 0;
+    afterWrite();
+    // What is still unread moves to the front; the file tops the block up behind it.
+    const int kept = windowLeft();
+    if (kept > 0)
+        std::memmove(m_window, m_windowNext, static_cast<size_t>(kept));
+    const size_t got = std::fread(m_window + kept, 1, sizeof m_window - kept, m_file);
+    m_windowNext = m_window;
+    m_windowEnd = m_window + kept + got;
+    return windowLeft();
+}
+
+void FileStream::settleWindow()
+{
+    const int unread = windowLeft();
+    dropWindow();
+    if (unread == 0)
+        return;
+    if (m_inMemory)
+        m_position -= unread;
+    else if (m_file)
+        std::fseek(m_file, -unread, SEEK_CUR);
+}
+
+void FileStream::afterWrite()
+{
+    // stdio wants a positioning call between output and input (a block read straight after a
+    // write reads past the bytes still buffered).
+    if (m_wrote)
+        std::fseek(m_file, 0, SEEK_CUR);
+    m_wrote = false;
+}
+
+bool FileStream::seekInWindow(int offset, int whence)
+{
+    if (!m_windowEnd)
+        return false;
+    // The step from the first unread byte.
+    long long step;
+    if (whence == 1)
+        step = offset;
+    else if (whence == 0)
+        step = static_cast<long long>(offset) - (std::ftell(m_file) - windowLeft());
+    else
+        return false;
+    if (step < m_window - m_windowNext || step > m_windowEnd - m_windowNext)
+        return false;
+    m_windowNext += step;
+    return true;
 }
 
 int FileStream::Write(const void* data, int count)
 {
     if (m_inMemory || !m_file || !data || count <= 0)
         return 0;
+    settleWindow();
+    m_wrote = true;
     return static_cast<int>(std::fwrite(data, 1, static_cast<size_t>(count), m_file));
 }
 
 void FileStream::Seek(int offset, int whence)
 {
     if (m_inMemory) {
+        settleWindow();
         if (whence == 0)
             m_position = offset;
         else if (whence == 1)
             m_position = clampToInt(static_cast<long long>(m_position) + offset);
         else if (whence == 2)
             m_position = clampToInt(static_cast<long long>(m_size) + offset);
-    } else if (m_file) {
-        std::fseek(m_file, offset, whence);
+    } else if (m_file && !seekInWindow(offset, whence)) {
+        settleWindow();
+        // A seek that succeeds is the positioning call a read after a write needs.
+        if (std::fseek(m_file, offset, whence) == 0)
+            m_wrote = false;
     }
 }
 
 int FileStream::Tell() const
 {
     if (m_inMemory)
-        return m_position;
-    return m_file ? clampToInt(std::ftell(m_file)) : 0;
+        return m_position - windowLeft();
+    if (!m_file)
+        return 0;
+    const long position = std::ftell(m_file);
+    return clampToInt(position < 0 ? position : position - windowLeft());
 }
 
 int FileStream::Size()
@@ -129,9 +218,10 @@ int FileStream::Size()
         return m_size;
     if (!m_file)
         return 0;
-    const int position = Tell();
+    // The file's own position, past the window, which stays as it is.
+    const long position = std::ftell(m_file);
     std::fseek(m_file, 0, SEEK_END);
-    const int size = Tell();
+    const int size = clampToInt(std::ftell(m_file));
     std::fseek(m_file, position, SEEK_SET);
     return size;
 }
@@ -208,7 +298,7 @@ void FileStream::takeCopy(const unsigned char* data, int size)
 
 bool FileStream::openPacked(const char* path)
 {
-    const char* base = std::strstr(path, "data/");
+    const char* base = packed::checksummedName(path, m_gAppPath);
     if (!base) {
         sys::println("ERROR: unable to open the file %s [%s], baseFileName = NULL", path,
                      m_packedPath);

@@ -1,6 +1,8 @@
 // A stream over a stdio file. When a file cannot be opened, the packed resource store takes over
 // (see PackedFile.h): the stream then serves the unpacked bytes from memory, read-only, and
 // reads there are all or nothing. Blocks of Load and of the memory content come from the C heap.
+// The read window is the whole content after the position in memory, and a block of up to
+// kWindowSize bytes read ahead from a plain file.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +16,7 @@ public:
     static constexpr int kModeRead = 1;
     static constexpr int kModeUpdate = 2;
     static constexpr int kModeCreate = 0x20;
+    static constexpr int kWindowSize = 4096;
 
     FileStream();
     FileStream(const char* path, int mode);
@@ -46,7 +49,16 @@ public:
     static bool Create(const char* name);
     static unsigned fletcher32(const unsigned char* bytes, int count);
 
+protected:
+    int FillWindow() override;
+
 private:
+    // Moves the position back to the first unread byte of the window and drops the window.
+    void settleWindow();
+    // Moves within the window of a plain file when the target lies in it; false otherwise.
+    bool seekInWindow(int offset, int whence);
+    // Makes a plain file ready to read after a write.
+    void afterWrite();
     bool openPacked(const char* path);
     // Unpacks the packed file open in m_file into the memory content; closes the file.
     bool decodeLzma();
@@ -59,4 +71,7 @@ private:
     int m_size = 0;
     int m_position = 0;
     bool m_keep = false;
+    // A plain file was written since it was last read.
+    bool m_wrote = false;
+    unsigned char m_window[kWindowSize];
 };

@@ -71,6 +71,18 @@ unsigned fletcher32(const unsigned char* bytes, int count)
     return s1 | (s2 << 16);
 }
 
+const char* checksummedName(const char* path, const char* root)
+{
+    if (!path)
+        return nullptr;
+    const size_t rootLength = root ? std::strlen(root) : 0;
+    // The root must end on a folder boundary: "/a/root" is no root of "/a/rooted/data/x".
+    if (rootLength > 0 && std::strncmp(path, root, rootLength) == 0 &&
+        (root[rootLength - 1] == '/' || path[rootLength] == '/' || path[rootLength] == '\0'))
+        path += rootLength;
+    return std::strstr(path, "data/");
+}
+
 bool unpack(const unsigned char* file, size_t length, unsigned char** data, int* size)
 {
     *data = nullptr;

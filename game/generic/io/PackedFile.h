@@ -20,6 +20,13 @@ constexpr int kCacheSlots = 50;
 // The path checksum that names a packed file: Fletcher-32 over single bytes, 0xFFFFFFFF for none.
 unsigned fletcher32(const unsigned char* bytes, int count);
 
+// The part of a resource's path that the checksum covers: its name below the data root from the
+// first "data/" on, or null when that name holds none. A path that starts with the data root
+// `root` is searched only below it, so that a root whose own path holds "data/" (".../data/root/")
+// names its packed files as any other root does; any other path is searched whole. The game and
+// the data kit both name packed files through this.
+const char* checksummedName(const char* path, const char* root);
+
 // Unpacks a whole packed file held in memory into a new block of its unpacked size (freed with
 // free(); a size of 0 still gives a block). On failure logs the reason ("ERROR: ..."), returns
 // false and leaves *data null.

@@ -33,6 +33,11 @@ int Stream::Peek(void* buffer, int count)
     return got;
 }
 
+int Stream::FillWindow()
+{
+    return 0;
+}
+
 int Stream::Size()
 {
     return 0;

@@ -3,6 +3,8 @@
 // 2 end). Streams are used on one thread at a time; failures are short counts, never a crash.
 #pragma once
 
+class DataStream;
+
 class Stream {
 public:
     virtual ~Stream();
@@ -27,5 +29,24 @@ public:
     void Write(char byte);
 
 protected:
+    // The read window: the bytes at the position, already taken from where the stream keeps
+    // them, which DataStream's typed reads copy in place instead of calling Read per value. The
+    // stream's own position stands at the window's end, so Tell is that position less
+    // windowLeft(). A stream that fills the window settles it (moves its position back by what
+    // is unread and drops it) before anything else touches the position or the bytes.
+    const unsigned char* m_windowNext = nullptr;
+    const unsigned char* m_windowEnd = nullptr;
+
+    // Fills the window at the position by one call and returns the bytes it then holds (what a
+    // stream keeps in memory: all it has left; a file: up to a block). The base has none (0), so
+    // typed reads of it go through Read.
+    virtual int FillWindow();
+    int windowLeft() const { return static_cast<int>(m_windowEnd - m_windowNext); }
+    void dropWindow() { m_windowNext = m_windowEnd = nullptr; }
+
     bool m_isOpen = false;
+
+private:
+    // The one reader of other streams' windows.
+    friend class DataStream;
 };

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "generic/core/SysLog.h"
-#include "generic/io/BufferStream.h"
-#include "generic/io/DataStream.h"
 #include "generic/io/Stream.h"
 #include "generic/res/FileManager.h"
 #include "generic/res/ResStream.h"
@@ -20,40 +19,40 @@ namespace {
 // Table and string indices share one packed 32-bit id, 16 bits each.
 constexpr int kMaxPackedCount = 0x10000;
 
-// Reads a language resource, counting the bytes left so that no size is trusted beyond them.
+// Walks a language resource in memory. Callers ask `has` before each read, so that no size is
+// trusted beyond the bytes there are.
 class TableReader {
 public:
-    explicit TableReader(Stream& stream)
-        : m_in(stream, DataStream::ENDIAN_LITTLE), m_left(stream.Size() - stream.Tell())
-    {
-    }
+    TableReader(char* bytes, int size) : m_bytes(bytes), m_size(size) {}
     // False when fewer than `count` bytes are left.
-    bool has(long long count) const { return count >= 0 && count <= m_left; }
-    long long left() const { return m_left; }
+    bool has(long long count) const { return count >= 0 && count <= m_size - m_offset; }
     int readInt()
     {
-        m_left -= 4;
-        return m_in.ReadInt();
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(take(4));
+        return static_cast<int32_t>(
+            static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+            static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24);
     }
+    // Sign-extended.
     int readShort()
     {
-        m_left -= 2;
-        return m_in.ReadShort();
+        const unsigned char* in = reinterpret_cast<const unsigned char*>(take(2));
+        return static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
     }
-    bool readBytes(char* buffer, int count)
+    // The next `count` bytes, where they lie, skipped over.
+    char* take(int count)
     {
-        m_left -= count;
-        return m_in.Read(buffer, count) == count;
+        char* taken = m_bytes + m_offset;
+        m_offset += count;
+        return taken;
     }
-    void skip(int count)
-    {
-        m_left -= count;
-        m_in.Skip(count);
-    }
+    // From the start of the bytes.
+    int offset() const { return m_offset; }
 
 private:
-    DataStream m_in;
-    long long m_left;
+    char* m_bytes;
+    int m_size;
+    int m_offset = 0;
 };
 
 bool refuse(int table, const char* field)
@@ -135,13 +134,7 @@ void StringMgr::SetLanguage(TypeLanguage language)
     char name[32];
     std::snprintf(name, sizeof name, "text_%s_lang", GetLanguageNames(language));
     ResStream file(FileManager::s_mgr ? FileManager::s_mgr->_GetId(name) : -1);
-    // Read whole first: the tables come in thousands of small pieces.
-    const int size = file.Size();
-    std::vector<unsigned char> bytes(static_cast<size_t>(size > 0 ? size : 0));
-    const int got = size > 0 ? file.Read(bytes.data(), size) : 0;
-    file.Close();
-    BufferStream stream(1, got, bytes.data());
-    SetLanguage(language, stream);
+    load(language, file);
 }
 
 void StringMgr::SetLanguage(TypeLanguage language, Stream& resource)
@@ -150,9 +143,23 @@ void StringMgr::SetLanguage(TypeLanguage language, Stream& resource)
         sys::println("StringMgr::SetLanguage: no language %d", static_cast<int>(language));
         return;
     }
+    load(language, resource);
+}
+
+void StringMgr::load(TypeLanguage language, Stream& resource)
+{
     clearTables();
     m_language = language;
-    if (!readTables(resource))
+    // Read whole first: the tables come in thousands of small pieces, and their texts and names
+    // are then used where they lie.
+    const int size = resource.Size() - resource.Tell();
+    if (size > 0) {
+        m_block.reset(new (std::nothrow) char[static_cast<size_t>(size)]);
+        if (!m_block)
+            sys::println("StringMgr::SetLanguage: cannot hold a resource of %d bytes", size);
+    }
+    const int got = m_block ? resource.Read(m_block.get(), size) : 0;
+    if (!readTables(got))
         clearTables();
     m_tableCount = static_cast<int>(m_tables.size());
 }
@@ -160,14 +167,15 @@ void StringMgr::SetLanguage(TypeLanguage language, Stream& resource)
 void StringMgr::clearTables()
 {
     m_tables.clear();
+    m_block.reset();
     m_tableCount = 0;
 }
 
-bool StringMgr::readTables(Stream& resource)
+bool StringMgr::readTables(int size)
 {
-    TableReader in(resource);
-    if (!in.has(1))
+    if (size < 1)
         return true;  // a missing resource: no tables
+    TableReader in(m_block.get(), size);
     if (!in.has(4))
         return refuse(-1, "table count");
     const int tableCount = in.readInt();
@@ -187,15 +195,14 @@ bool StringMgr::readTables(Stream& resource)
             return refuse(index, "table name length");
         m_tables.push_back(std::make_unique<StringTable>(index, count));
         StringTable& table = *m_tables.back();
+        table.m_block = m_block.get();
         const int kept =
             nameLength < StringTable::kNameSize ? nameLength : StringTable::kNameSize - 1;
-        in.readBytes(table.m_name, kept);
+        std::memcpy(table.m_name, in.take(nameLength), static_cast<size_t>(kept));
         table.m_name[kept] = '\0';
-        if (kept < nameLength) {
+        if (kept < nameLength)
             sys::println("StringMgr::SetLanguage: table %d: a name of %d bytes is cut to %d", index,
                          nameLength, kept);
-            in.skip(nameLength - kept);
-        }
     }
     for (const std::unique_ptr<StringTable>& owned : m_tables) {
         StringTable& table = *owned;
@@ -210,29 +217,30 @@ bool StringMgr::readTables(Stream& resource)
             return refuse(index, "text block size");
         if (!in.has(2LL * table.m_count + nameSize))
             return refuse(index, "name offsets");
-        table.Init(textSize, nameSize);
-        for (int& offset : table.m_nameOffsets) {
-            offset = in.readShort();
-            if (offset < 0 || offset >= nameSize)
-                offset = -1;  // no name: reachable by index only
+        const int names = in.offset() + 2 * table.m_count;  // the names follow their offsets
+        for (int k = 0; k < table.m_count; ++k) {
+            const int offset = in.readShort();
+            // Outside the block: no name, reachable by index only.
+            table.m_nameOffsets[k] = offset < 0 || offset >= nameSize ? -1 : names + offset;
         }
-        in.readBytes(table.m_names.data(), nameSize);
+        char* const namesEnd = in.take(nameSize) + nameSize;
         int end = 0;
         for (int k = 0; k < table.m_count; ++k) {
             if (!in.has(2))
                 return refuse(index, "text length");
             const int length = in.readShort();
+            // The names' terminator goes on the first byte after them, the first length's own,
+            // now read. Without strings no name is reachable.
+            if (k == 0)
+                *namesEnd = '\0';
             if (length < 0)
                 return refuse(index, "text length");
             if (static_cast<long long>(end) + length + 1 > textSize || !in.has(length + 1))
                 return refuse(index, "text block");
-            in.readBytes(table.m_texts.data() + end, length + 1);
-            table.m_texts[static_cast<size_t>(end + length)] = '\0';
-            table.m_textOffsets[static_cast<size_t>(k)] = end;
+            table.m_textOffsets[k] = in.offset();
+            in.take(length + 1)[length] = '\0';  // ours, whatever the resource holds there
             end += length + 1;
         }
-        table.indexNames();
-        ++table.m_fillCount;
     }
     return true;
 }

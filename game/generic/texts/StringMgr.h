@@ -9,7 +9,8 @@
 //   T bodies: int32 S name block size, int32 X text block size, N x int16 name offsets,
 //             S bytes of names, N texts of int16 K, K bytes and one more (their terminator)
 // A resource whose sizes disagree with its data is refused whole: the language then has no
-// tables, as a missing one.
+// tables, as a missing one. The resource is read whole into one block and decoded there: texts
+// and names stay where they lie, terminated in place.
 #pragma once
 
 #include <memory>
@@ -56,10 +57,13 @@ public:
 private:
     const StringTable* table(int index) const;
     void clearTables();
-    bool readTables(Stream& resource);
+    // Reads the rest of the stream into the block and decodes its tables there.
+    void load(TypeLanguage language, Stream& resource);
+    bool readTables(int size);
 
     static StringMgr* s_instance;
     int m_language = LANGUAGE_NONE;
     int m_tableCount = -1;
     std::vector<std::unique_ptr<StringTable>> m_tables;
+    std::unique_ptr<char[]> m_block;  // the current language's resource, which the tables use
 };

@@ -2,76 +2,100 @@
 
 #include <strings.h>
 
-#include <algorithm>
+#include <cctype>
 
 #include "generic/core/SysLog.h"
 
-void StringTable::indexNames()
+namespace {
+
+// FNV-1a over the bytes as `fold` maps them.
+uint32_t foldedHash(const char* name, const unsigned char* fold)
 {
-    m_byName.clear();
-    for (int index = 0; index < m_count; ++index) {
-        if (const char* name = GetStringIdx(index))
-            m_byName.push_back(Named{name, index});
-    }
-    // Stable, so that the first string of a name leads its run and survives the unique.
-    std::stable_sort(m_byName.begin(), m_byName.end(),
-                     [](const Named& a, const Named& b) { return strcasecmp(a.name, b.name) < 0; });
-    m_byName.erase(
-        std::unique(m_byName.begin(), m_byName.end(),
-                    [](const Named& a, const Named& b) { return strcasecmp(a.name, b.name) == 0; }),
-        m_byName.end());
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(name); *c; ++c)
+        hash = (hash ^ fold[*c]) * 16777619u;
+    return hash;
 }
+
+}  // namespace
 
 StringTable::StringTable(int index, int count)
-    : m_index(index), m_count(count), m_textOffsets(static_cast<size_t>(count), 0),
-      m_nameOffsets(static_cast<size_t>(count), -1)
+    : m_index(index), m_count(count), m_textOffsets(new int[static_cast<size_t>(count)]),
+      m_nameOffsets(new int[static_cast<size_t>(count)])
 {
 }
 
-void StringTable::Init(int textSize, int nameSize)
+void StringTable::indexNames() const
 {
-    if (m_fillCount >= 2)
-        return;
-    m_texts.assign(static_cast<size_t>(textSize) + 1, '\0');
-    m_names.assign(static_cast<size_t>(nameSize) + 1, '\0');
+    // strcasecmp folds each byte with the locale's tolower: names equal to it hash alike.
+    for (int c = 0; c < 256; ++c)
+        m_fold[c] = static_cast<unsigned char>(std::tolower(c));
+    size_t size = 1;
+    while (size < 2 * static_cast<size_t>(m_count))
+        size *= 2;
+    m_byName.assign(size, Slot{0, -1});
+    const size_t mask = size - 1;
+    for (int index = 0; index < m_count; ++index) {
+        const char* name = GetStringIdx(index);
+        if (!name)
+            continue;
+        const uint32_t hash = foldedHash(name, m_fold);
+        size_t at = hash & mask;
+        for (; m_byName[at].index >= 0; at = (at + 1) & mask) {
+            if (m_byName[at].hash == hash &&
+                strcasecmp(GetStringIdx(m_byName[at].index), name) == 0)
+                break;  // a later string of a name already held
+        }
+        if (m_byName[at].index < 0)
+            m_byName[at] = Slot{hash, index};
+    }
+    m_indexed = true;
+}
+
+int StringTable::find(const char* name) const
+{
+    if (!name)
+        return -1;
+    if (!m_indexed)
+        indexNames();
+    const uint32_t hash = foldedHash(name, m_fold);
+    const size_t mask = m_byName.size() - 1;
+    for (size_t at = hash & mask; m_byName[at].index >= 0; at = (at + 1) & mask) {
+        const Slot& slot = m_byName[at];
+        if (slot.hash == hash && strcasecmp(GetStringIdx(slot.index), name) == 0)
+            return slot.index;
+    }
+    return -1;
 }
 
 const char* StringTable::GetString(int index) const
 {
     if (index < 0 || index >= m_count)
         return nullptr;
-    return m_texts.data() + m_textOffsets[static_cast<size_t>(index)];
+    return m_block + m_textOffsets[index];
 }
 
 const char* StringTable::GetString(const char* name) const
 {
-    const auto found =
-        name ? std::partition_point(m_byName.begin(), m_byName.end(),
-                                    [&](const Named& e) { return strcasecmp(e.name, name) < 0; })
-             : m_byName.end();
-    if (found == m_byName.end() || strcasecmp(found->name, name) != 0) {
+    const int index = find(name);
+    if (index < 0) {
         sys::println("WARNING: GetString(), Wrong string id: %s", name ? name : "(null)");
         return nullptr;
     }
-    return GetString(found->index);
+    return GetString(index);
 }
 
 int StringTable::GetStringId(const char* name) const
 {
-    if (!name)
+    const int index = find(name);
+    if (index < 0)
         return -1;
-    for (int index = 0; index < m_count; ++index) {
-        const char* own = GetStringIdx(index);
-        if (own && strcasecmp(own, name) == 0)
-            return static_cast<int>(static_cast<unsigned>(index) | static_cast<unsigned>(m_index)
-                                                                       << 16);
-    }
-    return -1;
+    return static_cast<int>(static_cast<unsigned>(index) | static_cast<unsigned>(m_index) << 16);
 }
 
 const char* StringTable::GetStringIdx(int index) const
 {
-    if (index < 0 || index >= m_count || m_nameOffsets[static_cast<size_t>(index)] < 0)
+    if (index < 0 || index >= m_count || m_nameOffsets[index] < 0)
         return nullptr;
-    return m_names.data() + m_nameOffsets[static_cast<size_t>(index)];
+    return m_block + m_nameOffsets[index];
 }

@@ -1,17 +1,20 @@
 // One string table of a language: its texts and string names, looked up by index or by name
-// (ignoring case; the first string of a name wins). Owned by the string manager; its texts live
-// until the next language change.
+// (ignoring case as strcasecmp does; the first string of a name wins). Owned by the string
+// manager; its texts and names lie in the manager's block of the language resource, decoded there
+// in place, and live until the next language change. Renderer thread only (a lookup by name may
+// build the name index).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 class StringTable {
 public:
     static constexpr int kNameSize = 32;
 
+    // The offset arrays are left for the reader to fill.
     StringTable(int index, int count);
-    // Blocks for the texts and the string names, each with room for our own terminator.
-    void Init(int textSize, int nameSize);
 
     // Null for an index out of range.
     const char* GetString(int index) const;
@@ -28,20 +31,25 @@ public:
 
 private:
     friend class StringMgr;
-    struct Named {
-        const char* name;
-        int index;
+    struct Slot {
+        uint32_t hash;
+        int index;  // -1: empty
     };
-    // Sorts the names for lookups, keeping the first string of each name.
-    void indexNames();
+
+    // The index of the first string of that name ignoring case, or -1 (also for null).
+    int find(const char* name) const;
+    // Hashes every name, case-folded, keeping the first string of each.
+    void indexNames() const;
 
     int m_index;
     char m_name[kNameSize] = "";
     int m_count;
-    int m_fillCount = 0;
-    std::vector<char> m_texts;
-    std::vector<int> m_textOffsets;
-    std::vector<char> m_names;
-    std::vector<int> m_nameOffsets;  // -1: no name
-    std::vector<Named> m_byName;     // sorted ignoring case, one entry a name
+    const char* m_block = nullptr;  // the language resource; both offsets count from it
+    std::unique_ptr<int[]> m_textOffsets;
+    std::unique_ptr<int[]> m_nameOffsets;  // -1: no name
+    // Open addressing over a power-of-two size, made at the first lookup by name: a language
+    // switch then costs no hashing of names nobody asks for.
+    mutable std::vector<Slot> m_byName;
+    mutable unsigned char m_fold[256];  // byte to its small letter, as the index was made
+    mutable bool m_indexed = false;
 };

@@ -200,6 +200,7 @@ void SonvelMSWavSubDecoderIMAADPCM::DecodeBlock()
 {
     m_blockFrames = 0;
     m_blockPosition = 0;
+    m_decodedBlockIndex = -1;
     const uint32_t left = m_header.dataSize - m_bytesConsumed;
     if (m_bytesConsumed >= m_header.dataSize)
         return;
@@ -207,15 +208,17 @@ void SonvelMSWavSubDecoderIMAADPCM::DecodeBlock()
     const int read = m_stream->Read(m_rawBlock, wanted);
     if (read < 1)
         return;
+    // Blocks start at multiples of their length.
+    const int block = static_cast<int>(m_bytesConsumed / m_header.blockAlign);
     m_bytesConsumed += static_cast<uint32_t>(read);
     int frames = AdpcmDecoder::DecodeBlock(m_rawBlock, read, m_channels, m_states, m_decodedBlock);
-    // The last block is cut at the frame count; the block starts at a multiple of its length.
-    const int blockStart =
-        static_cast<int>((m_bytesConsumed - static_cast<uint32_t>(read)) / m_header.blockAlign) *
-        m_samplesPerBlock;
+    // The last block is cut at the frame count.
+    const int blockStart = block * m_samplesPerBlock;
     if (frames > m_totalFrames - blockStart)
         frames = m_totalFrames - blockStart > 0 ? m_totalFrames - blockStart : 0;
     m_blockFrames = frames;
+    m_decodedBlockIndex = block;
+    m_decodedBlockBytes = read;
 }
 
 bool SonvelMSWavSubDecoderIMAADPCM::Exhausted() const
@@ -265,10 +268,17 @@ int SonvelMSWavSubDecoderIMAADPCM::Seek(unsigned int sample)
     const long long consumed = static_cast<long long>(block) * m_header.blockAlign;
     if (m_dataStart + consumed > 0x7FFFFFFF)
         return -1;
-    m_bytesConsumed = static_cast<uint32_t>(consumed);
-    m_stream->Seek(static_cast<int>(m_dataStart + consumed), 0);
     m_position = static_cast<int>(sample);
-    DecodeBlock();
+    if (block == m_decodedBlockIndex) {
+        // Its frames are still in the buffer (each block's decoding starts from its own header):
+        // only the stream moves on past it, as decoding it would have left it.
+        m_bytesConsumed = static_cast<uint32_t>(consumed + m_decodedBlockBytes);
+        m_stream->Seek(static_cast<int>(m_dataStart + consumed + m_decodedBlockBytes), 0);
+    } else {
+        m_bytesConsumed = static_cast<uint32_t>(consumed);
+        m_stream->Seek(static_cast<int>(m_dataStart + consumed), 0);
+        DecodeBlock();
+    }
     m_blockPosition = static_cast<int>(sample) - block * m_samplesPerBlock;
     return 0;
 }

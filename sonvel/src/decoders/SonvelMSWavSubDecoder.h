@@ -88,6 +88,10 @@ private:
 
     AdpcmState m_states[AdpcmDecoder::kMaxChannels];
     int16_t* m_decodedBlock = nullptr;
+    // The block the buffer holds (-1 for none) and the bytes read for it: a seek into it, as a
+    // loop shorter than a block makes at every wrap, reuses the frames instead of decoding again.
+    int m_decodedBlockIndex = -1;
+    int m_decodedBlockBytes = 0;
     int m_samplesPerBlock = 0;
     // Stream position of the first data chunk's first byte.
     int m_dataStart = 0;

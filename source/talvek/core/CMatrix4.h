@@ -137,16 +137,12 @@ public:
     }
 
     // The product that applies `other` first, then this: R[4r + c] = Σk A[4k + c] × B[4r + k].
+    // One named result on every path: the compiler then builds it in place and keeps it in
+    // registers, where a return of either operand would make it a stack copy, copied again.
     CMatrix4 operator*(const CMatrix4& other) const
     {
-        if (IdentityFlag) {
-            return other;
-        }
-        if (other.IdentityFlag) {
-            return *this;
-        }
         CMatrix4 result(EM4CONST_NOTHING);
-        rowMatrixProduct(result.M, M, other.M);
+        result.setbyproduct(*this, other);
         return result;
     }
 

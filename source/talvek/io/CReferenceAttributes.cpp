@@ -5,8 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "talvek/core/stringUtils.h"
 #include "talvek/io/attributeConversions.h"
 #include "talvek/io/textureText.h"
+#include "talvek/os/Printer.h"
 
 namespace talvek {
 namespace io {
@@ -65,6 +67,21 @@ void CTextureAttribute::setString(const char* text)
     } else {
         m_texture = nullptr;
     }
+}
+
+void CTextureAttribute::setString(const char16_t* text)
+{
+    if (!text || *text == u'\0') {
+        setString("");
+        return;
+    }
+    core::stringc narrowed;
+    if (!core::narrowName(text, narrowed)) {
+        os::logFailure("CTextureAttribute::setString",
+                       "%s: texture text refused: it narrows to a NUL byte", getName());
+        return;
+    }
+    setString(narrowed.c_str());
 }
 
 void CTextureAttribute::setTexture(const boost::intrusive_ptr<video::ITexture>& texture)

@@ -1,7 +1,8 @@
 // The attribute kinds that refer to objects: a texture (held by a counted reference, together with
 // the video driver that turns textures into text and back), a light (a counted reference) and an
 // untyped user pointer, which the attribute neither owns nor follows.
-// Made by an attribute set, one reference each.
+// Made by an attribute set, one reference each. Only a texture text that does not narrow whole
+// is logged; nothing else fails.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,9 @@ public:
 
     // A non-empty text names the texture to look up; null or empty text clears it.
     void setString(const char* text) override;
-    using IAttribute::setString;
+    // The same for a 16-bit text narrowed (core::narrowName); one that does not narrow whole
+    // would name another texture than it says, so it is refused (logged) and the texture kept.
+    void setString(const char16_t* text) override;
     void setTexture(const boost::intrusive_ptr<video::ITexture>& texture) override;
 
     E_ATTRIBUTE_KIND getType() const override { return EAK_TEXTURE; }

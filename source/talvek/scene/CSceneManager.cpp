@@ -94,7 +94,8 @@ template <class Entry> bool lessByVertexCountThenNode(const Entry& a, const Entr
 }
 
 // The material keys of solid and transparent entries of one layer: null first, then
-// CMaterial::operator<; 0 when the materials compare equal (or both are null).
+// CMaterial::operator<; 0 when the materials compare equal (or both are null). Read through the
+// entries' order keys, which give the answers operator== and operator< give.
 template <class Entry> int compareMaterials(const Entry& a, const Entry& b)
 {
     if (!a.Material || !b.Material) {
@@ -102,12 +103,37 @@ template <class Entry> int compareMaterials(const Entry& a, const Entry& b)
             return 0;
         return a.Material ? 1 : -1;
     }
-    if (*a.Material == *b.Material)
+    const video::CMaterial& mine = *a.Material;
+    // One material: equal, or (unequal to itself) after, as it never sorts before itself.
+    if (a.Material == b.Material)
+        return a.Order.equalsItself(mine) ? 0 : 1;
+    const video::CMaterial::SOrderKey& myKey = a.Order.key(mine);
+    const video::CMaterial::SOrderKey& theirKey = b.Order.key(*b.Material);
+    if (mine.isEqual(myKey, *b.Material, theirKey))
         return 0;
-    return *a.Material < *b.Material ? -1 : 1;
+    return mine.isBefore(myKey, *b.Material, theirKey) ? -1 : 1;
 }
 
 }  // namespace
+
+const video::CMaterial::SOrderKey&
+CSceneManager::CMaterialOrder::key(const video::CMaterial& material) const
+{
+    if (m_taken == NOTHING_TAKEN) {
+        m_key = material.getOrderKey();
+        m_taken = KEY_TAKEN;
+    }
+    return m_key;
+}
+
+bool CSceneManager::CMaterialOrder::equalsItself(const video::CMaterial& material) const
+{
+    if (m_taken != EQUALS_ITSELF && m_taken != DIFFERS_FROM_ITSELF) {
+        const video::CMaterial::SOrderKey& own = key(material);
+        m_taken = material.isEqual(own, material, own) ? EQUALS_ITSELF : DIFFERS_FROM_ITSELF;
+    }
+    return m_taken == EQUALS_ITSELF;
+}
 
 bool CSceneManager::SRenderDataSortNodeEntry::operator<(const SRenderDataSortNodeEntry& other) const
 {

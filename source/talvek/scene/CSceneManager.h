@@ -89,6 +89,20 @@ public:
         void* RenderData;
         bool operator<(const SRenderDataSortNodeEntry& other) const;
     };
+    // What sorting reads of an entry's material, each part taken the first time the sort needs
+    // it: the material's order key, and whether the material equals itself (it does not when a
+    // bound matrix holds NaN). An entry lives for one frame and nothing changes a material while
+    // its list is sorted, so what was taken holds for the whole sort.
+    class CMaterialOrder {
+    public:
+        const video::CMaterial::SOrderKey& key(const video::CMaterial& material) const;
+        bool equalsItself(const video::CMaterial& material) const;
+
+    private:
+        enum : std::uint8_t { NOTHING_TAKEN, KEY_TAKEN, EQUALS_ITSELF, DIFFERS_FROM_ITSELF };
+        mutable video::CMaterial::SOrderKey m_key;
+        mutable std::uint8_t m_taken = NOTHING_TAKEN;
+    };
     // Layer first (higher first), then material, then front to back.
     struct SSolidNodeEntry {
         ISceneNode* Node;
@@ -96,6 +110,7 @@ public:
         boost::intrusive_ptr<video::CMaterial> Material;
         int Layer;
         float Distance;
+        CMaterialOrder Order = {};
         bool operator<(const SSolidNodeEntry& other) const;
     };
     // Layer first (higher first), then back to front.
@@ -105,6 +120,7 @@ public:
         boost::intrusive_ptr<video::CMaterial> Material;
         int Layer;
         float Distance;
+        CMaterialOrder Order = {};
         bool operator<(const STransparentNodeEntry& other) const;
     };
 

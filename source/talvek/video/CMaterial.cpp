@@ -1,5 +1,6 @@
 #include "talvek/video/CMaterial.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,11 +47,22 @@ struct SMatrixBytes {
     unsigned char bytes[16 * sizeof(float) + 1];
 };
 
+std::uint16_t shaderId(const SRenderPass& pass)
+{
+    return pass.Shader ? pass.Shader->getID() : 0xFFFF;
+}
+
 std::uint32_t shaderHash(const SRenderPass& pass)
 {
-    const std::uint16_t id = pass.Shader ? pass.Shader->getID() : 0xFFFF;
+    const std::uint16_t id = shaderId(pass);
     return static_cast<std::uint32_t>((id & 0xFFu) ^ (id >> 8)) << 24;
 }
+
+// The fields of an order key below the hash.
+constexpr unsigned PASS_COUNT_SHIFT = 28;
+constexpr unsigned PASS_COUNT_ALL_ONES = 0xF;
+constexpr unsigned SHADER_SHIFT = 14;
+constexpr unsigned ID_ALL_ONES = 0x3FFF;
 
 unsigned entryCount(const SRenderPass& pass)
 {
@@ -254,7 +266,11 @@ std::uint8_t CMaterial::getTechnique() const
 
 std::uint32_t CMaterial::getHashCode() const
 {
-    const std::uint8_t t = getTechnique();
+    return refreshHashCode(getTechnique());
+}
+
+std::uint32_t CMaterial::refreshHashCode(std::uint8_t t) const
+{
     if (hasBit(m_state.HashDirty, t))
         updateHashCode(t);
     // A pass block can change without any material hearing of it, so its bits are read afresh.
@@ -326,7 +342,14 @@ bool CMaterial::operator==(const CMaterial& other) const
 {
     const std::uint8_t a = getTechnique();
     const std::uint8_t b = other.getTechnique();
-    if (getHashCode() != other.getHashCode())
+    const std::uint32_t hash = refreshHashCode(a);
+    return isEqual(a, hash, other, b, other.refreshHashCode(b));
+}
+
+bool CMaterial::isEqual(std::uint8_t a, std::uint32_t hash, const CMaterial& other, std::uint8_t b,
+                        std::uint32_t otherHash) const
+{
+    if (hash != otherHash)
         return false;
     const std::uint8_t passCount = m_renderer->getTechnique(a).PassCount;
     if (passCount != other.m_renderer->getTechnique(b).PassCount)
@@ -394,10 +417,15 @@ bool CMaterial::operator<(const CMaterial& other) const
 {
     const std::uint8_t a = getTechnique();
     const std::uint8_t b = other.getTechnique();
-    const std::uint32_t mine = getHashCode();
-    const std::uint32_t theirs = other.getHashCode();
-    if (mine != theirs)
-        return mine < theirs;
+    const std::uint32_t hash = refreshHashCode(a);
+    return isBefore(a, hash, other, b, other.refreshHashCode(b));
+}
+
+bool CMaterial::isBefore(std::uint8_t a, std::uint32_t hash, const CMaterial& other, std::uint8_t b,
+                         std::uint32_t otherHash) const
+{
+    if (hash != otherHash)
+        return hash < otherHash;
     const std::uint8_t passCount = m_renderer->getTechnique(a).PassCount;
     const std::uint8_t otherPassCount = other.m_renderer->getTechnique(b).PassCount;
     if (passCount != otherPassCount)
@@ -409,11 +437,18 @@ bool CMaterial::compare(std::uint8_t a, std::uint8_t passCount, const CMaterial&
                         std::uint8_t b) const
 {
     const CMaterialRenderer& otherRenderer = *other.m_renderer;
+    // One renderer, one technique and the same value bytes: every bound value is the same (a
+    // matrix slot holds the same record), so neither sorts first. Sorts meet this often among
+    // materials whose keys tie.
+    if (m_renderer.get() == &otherRenderer && a == b &&
+        (this == &other ||
+         std::memcmp(m_values, other.m_values, otherRenderer.getParameterDataSize()) == 0))
+        return false;
     for (std::uint8_t i = 0; i < passCount; ++i) {
         const SRenderPass& mine = m_renderer->getRenderPass(a, i);
         const SRenderPass& theirs = otherRenderer.getRenderPass(b, i);
-        const std::uint16_t id1 = mine.Shader ? mine.Shader->getID() : 0xFFFF;
-        const std::uint16_t id2 = theirs.Shader ? theirs.Shader->getID() : 0xFFFF;
+        const std::uint16_t id1 = shaderId(mine);
+        const std::uint16_t id2 = shaderId(theirs);
         if (id1 != id2)
             return id1 < id2;
         if (i == 0) {
@@ -464,6 +499,47 @@ bool CMaterial::compare(std::uint8_t a, std::uint8_t passCount, const CMaterial&
             return remembered < 0;
     }
     return false;
+}
+
+CMaterial::SOrderKey CMaterial::getOrderKey() const
+{
+    SOrderKey order;
+    order.Technique = getTechnique();
+    const STechnique& technique = m_renderer->getTechnique(order.Technique);
+    std::uint64_t key = std::uint64_t(refreshHashCode(order.Technique)) << 32;
+    const unsigned passCount = technique.PassCount;
+    key |= std::uint64_t(std::min(passCount, PASS_COUNT_ALL_ONES)) << PASS_COUNT_SHIFT;
+    if (passCount != 0 && passCount < PASS_COUNT_ALL_ONES) {
+        const unsigned shader = shaderId(technique.Passes[0]);
+        key |= std::uint64_t(std::min(shader, ID_ALL_ONES)) << SHADER_SHIFT;
+        if (shader < ID_ALL_ONES)
+            key |= std::min(unsigned(m_renderer->getID()), ID_ALL_ONES);
+    }
+    order.Key = key;
+    return order;
+}
+
+bool CMaterial::isBefore(const SOrderKey& mine, const CMaterial& other,
+                         const SOrderKey& theirs) const
+{
+    if (mine.Key != theirs.Key)
+        return mine.Key < theirs.Key;
+    // Equal keys hold equal hashes, and equal pass counts below the all-ones count.
+    const std::uint8_t passCount = m_renderer->getTechnique(mine.Technique).PassCount;
+    if (passCount >= PASS_COUNT_ALL_ONES) {
+        const std::uint8_t otherPassCount =
+            other.m_renderer->getTechnique(theirs.Technique).PassCount;
+        if (passCount != otherPassCount)
+            return passCount < otherPassCount;
+    }
+    return compare(mine.Technique, passCount, other, theirs.Technique);
+}
+
+bool CMaterial::isEqual(const SOrderKey& mine, const CMaterial& other,
+                        const SOrderKey& theirs) const
+{
+    return isEqual(mine.Technique, std::uint32_t(mine.Key >> 32), other, theirs.Technique,
+                   std::uint32_t(theirs.Key >> 32));
 }
 
 void CMaterial::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions*) const

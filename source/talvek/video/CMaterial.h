@@ -1,7 +1,8 @@
 // A material: one material renderer plus this instance's own parameter values, its base
 // technique, its technique-map group, per-technique dirty masks and per-technique sort hashes.
 // Scene nodes and the game set its values; the driver commits it and clears its dirty bits; render
-// lists sort by operator<, which looks at the sort hash first.
+// lists sort by operator<, which looks at the sort hash first (through order keys taken once per
+// sort).
 //
 // One variable-size block: the fixed fields, the value block (the renderer's data size, at the
 // renderer's offsets) and one 32-bit sort hash per technique of the renderer. Reference counted
@@ -129,6 +130,25 @@ public:
     bool compare(std::uint8_t technique, std::uint8_t passCount, const CMaterial& other,
                  std::uint8_t otherTechnique) const;
 
+    // What the order reads first, taken once per material when many are sorted: the current
+    // technique and a key whose order is the first steps of operator<. Bits 32-63 hold the hash
+    // as getHashCode brings it up to date, 28-31 the technique's pass count, 14-27 the first
+    // pass's shader id, 0-13 the renderer id. Whole counts and ids would need 72 bits; these
+    // hold counts to 14 and ids to 16382 exactly. A field too big for its bits holds all ones
+    // and the fields after it hold 0 (as they do after a pass count of 0, which compares
+    // nothing more): keys that tie leave the rest to the full order, so the keys never change
+    // an answer. A key is stale as soon as the technique or the hash can change (a value, the
+    // base technique or the group set, another technique map, a pass block replaced): take the
+    // keys when a sort starts and drop them when it ends.
+    struct SOrderKey {
+        std::uint64_t Key = 0;
+        std::uint8_t Technique = 0;
+    };
+    SOrderKey getOrderKey() const;
+    // operator< and operator== over the keys this material and the other gave for this sort.
+    bool isBefore(const SOrderKey& mine, const CMaterial& other, const SOrderKey& theirs) const;
+    bool isEqual(const SOrderKey& mine, const CMaterial& other, const SOrderKey& theirs) const;
+
     // "Name", "Material Renderer", "BDAE File" (the first loaded effect file defining the
     // renderer's effect), "BaseTechnique" (by technique name) and the group "Parameters".
     void serializeAttributes(io::IAttributes* out,
@@ -168,6 +188,13 @@ private:
                                 const char* name, const SStateWithoutRenderState& state,
                                 const unsigned char* values);
     void copyHashCodes(const CMaterial& source);
+    // The technique's hash, brought up to date as getHashCode does for the current one.
+    std::uint32_t refreshHashCode(std::uint8_t technique) const;
+    // operator< and operator== from the techniques and their refreshed hashes on.
+    bool isBefore(std::uint8_t technique, std::uint32_t hash, const CMaterial& other,
+                  std::uint8_t otherTechnique, std::uint32_t otherHash) const;
+    bool isEqual(std::uint8_t technique, std::uint32_t hash, const CMaterial& other,
+                 std::uint8_t otherTechnique, std::uint32_t otherHash) const;
     // Calls f(this side's definition, the other's, this side's values, the other's) for every
     // binding position of the two passes where both name a material parameter; false as soon as
     // f gives false.

@@ -108,10 +108,21 @@ CMaterialRenderer::allocate(IVideoDriver* driver, std::uint16_t id, const char* 
         os::logFailure("CMaterialRenderer::allocate", "more than 255 techniques: %s", name);
         return nullptr;
     }
-    unsigned totalPasses = 0;
-    for (const STechnique& technique : techniques)
-        totalPasses += technique.PassCount;
     const char* text = name ? name : "";
+    // Materials read every technique's first pass from the start.
+    if (techniques.empty()) {
+        os::logFailure("CMaterialRenderer::allocate", "no technique: %s", text);
+        return nullptr;
+    }
+    unsigned totalPasses = 0;
+    for (const STechnique& technique : techniques) {
+        if (technique.PassCount == 0) {
+            os::logFailure("CMaterialRenderer::allocate", "technique %s has no pass: %s",
+                           technique.Name.c_str(), text);
+            return nullptr;
+        }
+        totalPasses += technique.PassCount;
+    }
     SLayout layout;
     if (!layout.compute(techniques.size(), totalPasses, parameterCount, dataSize, bindingCount,
                         std::strlen(text))) {

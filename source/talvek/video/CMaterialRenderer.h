@@ -66,8 +66,8 @@ public:
 
     // The renderer over copies of the techniques, passes (shaders grabbed), definitions (names
     // grabbed), the binding entries and the name, with zeroed defaults. Null, logged, when the
-    // memory cannot be had or there are more than 255 techniques. A pass's binding table must
-    // point into `bindings` (or be null).
+    // memory cannot be had, there is no technique or more than 255, or a technique has no pass.
+    // A pass's binding table must point into `bindings` (or be null).
     static boost::intrusive_ptr<CMaterialRenderer>
     allocate(IVideoDriver* driver, std::uint16_t id, const char* name,
              const detail::material_renderer_manager::STechniqueList& techniques,

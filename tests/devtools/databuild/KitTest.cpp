@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,11 @@
 #include "databuild/ResArray.h"
 #include "databuild/StrTable.h"
 #include "devtools/databuild/KitSupport.h"
+#include "generic/io/FileStream.h"
+#include "generic/io/PackedFile.h"
+#include "generic/res/ResourcePath.h"
 #include "obfs/ObfsPack.h"
+#include "talvek/AppPath.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -70,6 +75,59 @@ TEST(KitGoldenTest, BytesAppendPatchAlign)
     b.patchI32(4, -1);
     b.align(1);
     EXPECT_EQ(hex(b.data()), "013412aaffffffff02000000616200000000803f010063");
+}
+
+// The fields are 16 bits wide (and table names below 32 bytes): tables past them are refused,
+// tables at the edge are not.
+TEST(KitStringTableTest, TablesPastTheFormatsFieldsAreRefused)
+{
+    // 4095 names of 7 bytes and their zeros end the block at byte 32760: the next name starts
+    // there, the one after it at 32768.
+    auto namesFilling = [](int count, int length) {
+        databuild::Table table{"big", {}};
+        for (int i = 0; i < count; ++i) {
+            std::string name = std::to_string(i);
+            name.resize(static_cast<size_t>(length), 'n');
+            table.strings.push_back({name, "t"});
+        }
+        return table;
+    };
+    struct Case {
+        const char* what;
+        databuild::Table table;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"31-byte name", {std::string(31, 'm'), {{"a", "b"}}}, ""},
+        {"32-byte name",
+         {std::string(32, 'm'), {{"a", "b"}}},
+         "table " + std::string(32, 'm') + ": its name is 32 bytes, the format holds below 32"},
+        {"last name at 32760", namesFilling(4096, 7), ""},
+        {"a name at 32767",
+         [&] {
+             databuild::Table table = namesFilling(4096, 7);
+             table.strings.back().name = "123456";  // its zero ends at 32767
+             table.strings.push_back({"last", "t"});
+             return table;
+         }(),
+         ""},
+        {"a name at 32768", namesFilling(4097, 7),
+         "table big: string 4096nnn would start at byte 32768 of the name block, past the 16-bit "
+         "offsets"},
+        {"32767-byte text", {"t", {{"a", std::string(32767, 'x')}}}, ""},
+        {"32768-byte text",
+         {"t", {{"a", std::string(32768, 'x')}}},
+         "table t: string a has 32768 bytes of text, past the 16-bit length"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(databuild::stringTableFormatProblem({c.table}), c.problem) << c.what;
+
+    testsupport::TempDir dir;
+    const std::string manifest = dir.write("long.txt", "[t]\na\t" + std::string(32768, 'x') + "\n");
+    EXPECT_EQ(commandOutput(std::string(DATABUILD_TOOL) + " strtable " + shellQuote(manifest) +
+                            " " + shellQuote(dir.file("text_en.lang")) + " 2>&1; echo $?"),
+              "databuild: table t: string a has 32768 bytes of text, past the 16-bit length\n1\n");
+    EXPECT_FALSE(exists(dir.file("text_en.lang")));
 }
 
 TEST(KitResArrayTest, PinsGapsAndPlaceholders)
@@ -190,6 +248,77 @@ TEST(KitDataRootTest, WritesPlainAndPackedFilesAndTheIndex)
     EXPECT_FALSE(outside.ok);
     EXPECT_EQ(outside.error,
               "cannot pack top.txt: the game finds packed files by their path from data/");
+}
+
+// The kit and the game name a packed file by the resource's path below the data root, so a root
+// whose own path holds "data/" is read as any other, and a root without it keeps the names it
+// always had. The names differ per root: the game's cache of unpacked files lives for the process.
+TEST(KitDataRootTest, TheGameOpensPackedFilesWhateverTheRootsPathHolds)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        const char* root;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"plain", {"data/plain/packed.txt", "maps/data/plain.bin"}},
+        {"x/data/root", {"data/below/packed.txt", "maps/data/below.bin"}},
+        {"data", {"data/named/packed.txt", "maps/data/named.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        const std::string root = dir.makeDir(c.root);
+        std::vector<databuild::RootFile> files;
+        for (const std::string& name : c.names)
+            files.push_back({{name, {}, {}}, "content of " + name, true});
+        const auto index = databuild::writeDataRoot(root, files, false);
+        ASSERT_TRUE(index.ok) << index.error;
+        std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", root.c_str());
+        for (const std::string& name : c.names) {
+            SCOPED_TRACE(name);
+            const std::string fromData = name.substr(name.find("data/"));
+            const unsigned checksum =
+                packed::fletcher32(reinterpret_cast<const unsigned char*>(fromData.data()),
+                                   static_cast<int>(fromData.size()));
+            EXPECT_TRUE(exists(root + "/data/" + std::to_string(checksum) + ".obfs"))
+                << "named by the path from its first data/ on";
+            char path[512];
+            ASSERT_TRUE(ResourcePath(name.c_str(), path, sizeof path));
+            int size = 0;
+            void* block = FileStream::Load(path, &size);
+            ASSERT_NE(block, nullptr) << path;
+            EXPECT_EQ(std::string(static_cast<const char*>(block), static_cast<size_t>(size)),
+                      "content of " + name);
+            FileStream::Unload(block);
+        }
+    }
+    m_gAppPath[0] = '\0';
+}
+
+// The part of a path that names its packed file, for the game (full paths) and the kit alike.
+TEST(KitDataRootTest, PackedNamesAreTakenBelowTheRootOnly)
+{
+    struct Case {
+        const char* root;
+        const char* path;
+        const char* named;  // null: no packed file
+    };
+    const Case cases[] = {
+        {"/a/data/root/", "/a/data/root//data/x.bin", "data/x.bin"},
+        {"/a/data/root/", "/a/data/root/data/x.bin", "data/x.bin"},
+        {"/a/data/root", "/a/data/root/maps/data/x.bin", "data/x.bin"},
+        {"/a/data/root/", "/a/data/root//top.txt", nullptr},
+        {"/a/dat", "/a/data/x.bin", "data/x.bin"},  // not the root: "/a/dat" ends inside a name
+        {"/r/", "/elsewhere/data/x.bin", "data/x.bin"},
+        {"", "/r/data/x.bin", "data/x.bin"},
+        {"/r/", "top.txt", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.root) + " " + c.path);
+        const char* named = packed::checksummedName(c.path, c.root);
+        EXPECT_EQ(named ? std::string(named) : "(none)", c.named ? c.named : "(none)");
+    }
+    EXPECT_EQ(obfs::packedPath("/a/data/root", "top.txt"), "");
 }
 
 TEST(KitProgramTest, SubcommandsWriteWhatTheLibraryWrites)

@@ -87,6 +87,14 @@ protected:
         ZQM(GameRenderer_nativeResize)(env, nullptr, 800, 480);
     }
     void render() { ZQM(GameRenderer_nativeRender)(env, nullptr); }
+    // Pause, the context destroyed and made anew, resume, init and resize, as the host does.
+    void loseTheContext()
+    {
+        ZQM(GameGLSurfaceView_nativePause)(env, nullptr);
+        ASSERT_TRUE(gl.loseContext()) << gl.error();
+        ZQM(GameGLSurfaceView_nativeResume)(env, nullptr);
+        start();
+    }
     int count(const std::string& line) const
     {
         const std::vector<std::string> texts = log.texts();
@@ -196,10 +204,7 @@ TEST_F(GameOnGlesTest, ALostContextReloadsEveryTextureUnderTheBackground)
     }();
     EXPECT_EQ(texels, (std::set<uint32_t>{0xFFFFFFFF, 0xC82828FF}));
 
-    ZQM(GameGLSurfaceView_nativePause)(env, nullptr);
-    ASSERT_TRUE(gl.loseContext()) << gl.error();
-    ZQM(GameGLSurfaceView_nativeResume)(env, nullptr);
-    start();
+    ASSERT_NO_FATAL_FAILURE(loseTheContext());
     const int registered = static_cast<int>(textures->getTextures().size());
     ASSERT_GE(registered, StandInGame::kTextureCount);
 
@@ -239,6 +244,33 @@ TEST_F(GameOnGlesTest, ALostContextReloadsEveryTextureUnderTheBackground)
     }
     EXPECT_EQ(texturePixels(loaded[7]->getGLName(), 8, 8), before);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The reload runs before the game resumes, and the paused game takes every engine event, log
+// lines included: the texture manager's "Load texture file" lines never reach the log (nor the
+// desktop host's). With the game running, the same reload of a texture logs its line.
+TEST_F(GameOnGlesTest, TheReloadsLogLinesAreTakenByThePausedGame)
+{
+    render();
+    ASSERT_NO_FATAL_FAILURE(loseTheContext());
+    const int registered = static_cast<int>(textures->getTextures().size());
+    for (int frames = 0; mbOGLLostContext == 1 && frames <= registered; ++frames)
+        render();
+    ASSERT_EQ(count(kContextLostLine), 1);
+    ASSERT_FALSE(app->IsPaused());
+    const std::vector<std::string> texts = log.texts();
+    EXPECT_EQ(std::count_if(
+                  texts.begin(), texts.end(),
+                  [](const std::string& text) { return text.rfind("Load texture file", 0) == 0; }),
+              0);
+
+    const boost::intrusive_ptr<talvek::video::ITexture> texture =
+        textures->findTexture("standin/texture00");
+    ASSERT_TRUE(texture);
+    textures->unloadTexture(texture.get());
+    textures->loadTexture(texture.get());
+    EXPECT_EQ(count("Load texture file: data/StandInTexture.tga"), 1);
+    EXPECT_TRUE(glIsTexture(static_cast<const CGLTexture*>(texture.get())->getGLName()));
 }
 
 // Orientation 1 turns both of the driver's orientations by 180 degrees; a camera's view then

@@ -81,6 +81,8 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
     EXPECT_EQ(count(result.log, "x 10, Y 10\n"), 2);
     EXPECT_EQ(count(result.log, "StandInGame: touch"), 0);
     EXPECT_EQ(count(result.log, "Loaded texture: data/StandInTexture.tga"), 64);
+    // The reload runs while the game is paused, and the paused game takes the engine's log lines.
+    EXPECT_EQ(count(result.log, "Load texture file"), 0);
 }
 
 TEST_F(DesktopHostTest, WithoutTheStartUpPicturesTheReloadFrameIsWrongAndTheRunFails)

@@ -18,6 +18,44 @@ using sonveltest::riffWave;
 
 using ImaAdpcmTest = sonveltest::SonvelTest;
 
+// A stream cursor that counts the bytes read through it: each block decoded is read once.
+class CountingCursor : public sonvel::StreamCursorInterface {
+public:
+    explicit CountingCursor(sonvel::StreamCursorInterface* inner) : m_inner(inner) {}
+    int Seek(int offset, int origin) override { return m_inner->Seek(offset, origin); }
+    bool IsSeekable() override { return m_inner->IsSeekable(); }
+    int Tell() override { return m_inner->Tell(); }
+    int Read(unsigned char* dst, int len) override
+    {
+        const int got = m_inner->Read(dst, len);
+        bytesRead += got > 0 ? got : 0;
+        return got;
+    }
+    bool EndOfStream() override { return m_inner->EndOfStream(); }
+
+    long long bytesRead = 0;
+
+private:
+    sonvel::StreamCursorInterface* m_inner;
+};
+
+constexpr int kBlockBytes = 4000;
+
+// IMA ADPCM in blocks of 4000 bytes of varied codes, `frames` in its fact chunk.
+std::string blocksFile(int channels, int blocks, uint32_t frames)
+{
+    std::string data;
+    for (int b = 0; b < blocks; ++b) {
+        for (int c = 0; c < channels; ++c)
+            data += sonveltest::le16(static_cast<unsigned>(1000 * (c + 1) + 7 * b)) + "\x14" + '\0';
+        for (int i = 4 * channels; i < kBlockBytes; ++i)
+            data += static_cast<char>((i * 37 + b * 11) & 0xFF);
+    }
+    return riffWave(
+        chunk("fmt ", fmtBody(0x11, static_cast<unsigned>(channels), 44100, kBlockBytes, 4)) +
+        chunk("fact", le32(frames)) + chunk("data", data));
+}
+
 int factOf(const std::string& name)
 {
     std::ifstream in(fixture(name + ".fact"));
@@ -141,6 +179,71 @@ TEST_F(ImaAdpcmTest, LoopingRestartsAtTheFirstSample)
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + frames * 2, expected.begin()));
     EXPECT_TRUE(std::equal(out.begin() + frames * 2, out.end(), expected.begin()));
     EXPECT_TRUE(wav.cursor->HasData());
+}
+
+// A loop that starts in the block last decoded takes its frames from that block again: a sound
+// shorter than its block wraps at every frame or so and reads (and decodes) the block once. The
+// frames are those a plain decode of every block gives.
+TEST_F(ImaAdpcmTest, ALoopStartingInTheDecodedBlockDecodesItOnce)
+{
+    struct Case {
+        const char* what;
+        int channels;
+        int blocks;
+        int frames;
+        int blockReads;  // over the three requests
+    };
+    const int mono = sonvel::AdpcmDecoder::SamplesPerBlock(kBlockBytes, 1);
+    const Case cases[] = {
+        {"one frame", 1, 1, 1, 1},
+        {"three frames", 1, 1, 3, 1},
+        {"one stereo frame", 2, 1, 1, 1},
+        {"the whole block", 1, 1, mono, 1},
+        // The loop start is not in the block last decoded: the wrap reads block 0 again.
+        {"two blocks", 1, 2, mono + 5, 3},
+    };
+    constexpr int kRequestFrames = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int perBlock = sonvel::AdpcmDecoder::SamplesPerBlock(kBlockBytes, c.channels);
+        DecoderHolder plain(sonvel::DecoderMSWavFactory, nullptr,
+                            bytesOf(blocksFile(c.channels, c.blocks, perBlock * c.blocks)));
+        const std::vector<int16_t> every = sonveltest::samplesOf(plain.decodeAll());
+        ASSERT_EQ(every.size(), static_cast<size_t>(perBlock * c.blocks * c.channels));
+        const std::vector<int16_t> track(every.begin(), every.begin() + c.frames * c.channels);
+
+        sonveltest::StreamHolder source(bytesOf(blocksFile(c.channels, c.blocks, c.frames)));
+        CountingCursor counting(source.cursor);
+        sonvel::DecoderInterface* decoder = sonvel::DecoderMSWavFactory(nullptr);
+        sonvel::DecoderCursorInterface* cursor = decoder->CreateNewCursor(&counting);
+        ASSERT_EQ(cursor->GetTrackParams().numSamples, c.frames);
+        cursor->SetLoop(true);
+        counting.bytesRead = 0;
+        std::vector<int16_t> looped;
+        std::vector<int16_t> request(static_cast<size_t>(kRequestFrames * c.channels));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(cursor->Decode(request.data(), static_cast<int>(request.size()) * 2),
+                      static_cast<int>(request.size()) * 2);
+            looped.insert(looped.end(), request.begin(), request.end());
+        }
+        for (size_t i = 0; i < looped.size(); ++i)
+            ASSERT_EQ(looped[i], track[i % track.size()]) << "sample " << i;
+        EXPECT_EQ(counting.bytesRead, static_cast<long long>(c.blockReads) * kBlockBytes);
+
+        // Seeks into the decoded block read nothing.
+        const long long before = counting.bytesRead;
+        for (unsigned sample : {0u, static_cast<unsigned>(c.frames - 1)}) {
+            ASSERT_EQ(cursor->Seek(sample), 0);
+            ASSERT_EQ(cursor->Decode(request.data(), c.channels * 2), c.channels * 2);
+            EXPECT_TRUE(std::equal(request.begin(), request.begin() + c.channels,
+                                   track.begin() + sample * c.channels))
+                << sample;
+        }
+        // (The last frame of the two-block sound lies in the other block.)
+        EXPECT_EQ(counting.bytesRead - before, c.blocks == 1 ? 0 : kBlockBytes);
+        decoder->DestroyCursor(cursor);
+        sonvel::Delete(decoder);
+    }
 }
 
 TEST_F(ImaAdpcmTest, AMisfitBlockSizeIsReportedAndDecodingGoesOn)

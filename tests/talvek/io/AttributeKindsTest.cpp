@@ -15,8 +15,10 @@
 #include "talvek/io/CScalarAttributes.h"
 #include "talvek/io/CStringAttribute.h"
 #include "testsupport/CommaLocale.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CTestTexture.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
 using namespace talvek;
@@ -630,6 +632,33 @@ TEST_F(AttributeKinds, ObjectKindsHoldReferences)
         a.getString(out, sizeof out);
         EXPECT_STREQ(out, "");
         EXPECT_EQ(light->getReferenceCount(), 1);
+    }
+}
+
+// Narrowed, a unit whose low byte is 0 would cut the texture text short and name another
+// texture (or none): such a text is refused and the texture kept.
+TEST_F(AttributeKinds, WideTextureTextThatDoesNotNarrowWholeIsRefused)
+{
+    testsupport::ScopedEngineLogger logger;
+    const boost::intrusive_ptr<video::ITexture> texture(new CTestTexture);
+    for (const char16_t* text : {u"\u6C00.png;stone", u"stone.png;st\u0100ne"}) {
+        CTextureAttribute a("wall", texture, nullptr);
+        testsupport::LogCapture log;
+        a.setString(text);
+        EXPECT_EQ(a.getTexture(), texture);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"CTextureAttribute::setString: wall: "
+                                                        "texture text refused: it narrows to a "
+                                                        "NUL byte"});
+    }
+    // A text that narrows whole is looked up (without a driver it names no texture), and no text
+    // clears the texture, as the 8-bit forms do.
+    for (const char16_t* text :
+         {u"caf\u00E9.png;\u0141it", u"", static_cast<const char16_t*>(nullptr)}) {
+        CTextureAttribute a("wall", texture, nullptr);
+        testsupport::LogCapture log;
+        a.setString(text);
+        EXPECT_EQ(a.getTexture(), nullptr);
+        EXPECT_EQ(log.count(), 0u);
     }
 }
 

@@ -6,13 +6,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AttributeFileSupport.h"
 #include "MaterialTestSupport.h"
 #include "talvek/io/CAttributes.h"
 #include "talvek/video/CLight.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 
@@ -278,6 +281,25 @@ TEST_F(MaterialRenderers, MissingGroupsReadAsDefaultsAndUnknownTechniquesAreIgno
     missing.deserializeAttributes(empty.get());
     EXPECT_EQ(renderer->getRenderPass(0, 0).RenderState, missing);
     EXPECT_EQ(renderer->getTechniqueCount(), 2);
+}
+
+// A material reads every technique's first pass as it is made, so a renderer needs a technique
+// and every technique a pass.
+TEST_F(MaterialRenderers, ARendererWithoutTechniqueOrWithAPasslessOneIsRefused)
+{
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    STechniqueList none;
+    EXPECT_FALSE(CMaterialRenderer::allocate(&driver, 7, "empty", none, 0, nullptr, 0, 0, nullptr));
+    STechniqueList passless;
+    passless.push_back(STechnique{core::SSharedString("one"), 1, &passes[0]});
+    passless.push_back(STechnique{core::SSharedString("bare"), 0, nullptr});
+    EXPECT_FALSE(
+        CMaterialRenderer::allocate(&driver, 7, "passless", passless, 0, nullptr, 0, 0, nullptr));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{
+                  "CMaterialRenderer::allocate: no technique: empty",
+                  "CMaterialRenderer::allocate: technique bare has no pass: passless"}));
 }
 
 }  // namespace

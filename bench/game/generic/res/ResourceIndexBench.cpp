@@ -1,8 +1,9 @@
 // Short-name lookups in the resource index: 10,000 names, each asked once per iteration, against
-// a hash map of the same names (the limit of a lookup by name).
+// a hash map of the same names looked up with the same `const char*` (no string made per lookup).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,7 +42,7 @@ BENCHMARK(BM_GetId);
 
 void BM_GetId_peer_unordered_map(benchmark::State& state)
 {
-    std::unordered_map<std::string, int> map;
+    std::unordered_map<std::string_view, int> map;
     for (int id = 0; id < kNames; ++id)
         map.emplace(index().shortNames[static_cast<size_t>(id)], id);
     for (auto _ : state) {

@@ -247,6 +247,7 @@ public:
     // binds only a texture that differs from the unit's, sends only changed sampler settings.
     bool setTexture(unsigned unit, ITexture* texture);
     void bindTexture(CGLTexture* texture);
+    // Null for an image of a format this driver cannot upload (checkUpload), before any GL call.
     boost::intrusive_ptr<CGLTexture>
     createTexture(const char* name, const boost::intrusive_ptr<CImage>& image, bool keepImage);
     // A texture without a GL object when the file is not a PVR "BTEX" container or is refused.
@@ -258,6 +259,11 @@ public:
     GLenum getGLInternalFormat(E_COLOR_FORMAT format, bool) const;
     GLenum getGLFormat(E_COLOR_FORMAT format) const;
     GLenum getGLDataType(E_COLOR_FORMAT format) const;
+    // Whether the driver layer's mapping gives an image of this format every value its upload
+    // passes GL: the internal format, and for an uncompressed image the format and data type as
+    // well. False after one line, "<where>: pixel format <n> has no upload on this driver:
+    // <name>"; a 0 sent instead would leave GL an error and the texture without contents.
+    bool checkUpload(const char* where, E_COLOR_FORMAT format, const char* name);
     // ---- End of textures ------------------------------------------------------------------------
 
 protected:

@@ -221,7 +221,9 @@ public:
     // What a texture keeps an image of this format as: ECF_A8 and the compressed, float and
     // depth formats (13-30) stay, everything else becomes ECF_R8G8B8A8.
     virtual E_COLOR_FORMAT getOptimalTextureColorFormat(E_COLOR_FORMAT format) const;
-    // Uploads the texture's image, as a new GL image or as an update of the existing one.
+    // Uploads the texture's image, as a new GL image or as an update of the existing one. A
+    // texture without GL object, or an image of a format the driver cannot upload, reaches no GL
+    // call: one line (the latter leaves the texture without GL object).
     virtual void copyTexture(CGLTexture* texture, bool newUpload) = 0;
     // Deletes the texture's GL object and clears every unit entry that holds it.
     virtual void deleteTextureObject(CGLTexture* texture) = 0;

@@ -119,6 +119,19 @@ template <class D, class F> GLenum CCommonGLDriver<D, F>::getGLDataType(E_COLOR_
     return mappedFormat(format, &SGLFormat::DataType, &SGLFormat::DataTypeNeeds);
 }
 
+template <class D, class F>
+bool CCommonGLDriver<D, F>::checkUpload(const char* where, E_COLOR_FORMAT format, const char* name)
+{
+    // A compressed upload takes the internal format only.
+    if (self().getGLInternalFormat(format, false) != 0 &&
+        (pixel_format::isCompressed(format) ||
+         (self().getGLFormat(format) != 0 && self().getGLDataType(format) != 0)))
+        return true;
+    os::logFailure(where, "pixel format %d has no upload on this driver: %s", int(format),
+                   name ? name : "");
+    return false;
+}
+
 // ---- Binding ----------------------------------------------------------------------------------
 
 template <class D, class F>
@@ -215,6 +228,10 @@ boost::intrusive_ptr<CGLTexture>
 CCommonGLDriver<D, F>::createTexture(const char* name, const boost::intrusive_ptr<CImage>& image,
                                      bool keepImage)
 {
+    // The texture keeps, and uploads, the image in the format it converts it to.
+    if (image && !checkUpload("CCommonGLDriver::createTexture",
+                              getOptimalTextureColorFormat(image->getColorFormat()), name))
+        return nullptr;
     boost::intrusive_ptr<CGLTexture> texture(
         new (memory::EMH_DEFAULT) CGLTexture(name, image, m_defaultPixelFormat, this));
     if (!image)
@@ -239,9 +256,25 @@ template <class D, class F>
 void CCommonGLDriver<D, F>::copyTexture(CGLTexture* texture, bool newUpload)
 {
     auto& gl = detail::gl();
+    // A texture a lost context or a refused reload left without GL object would otherwise bind
+    // name 0 and write its pixels into GL's default texture.
+    if (texture->getGLName() == CGLTexture::NO_GL_NAME || texture->isReleased()) {
+        os::logFailure("CCommonGLDriver::copyTexture", "%s has no GL object to upload to",
+                       texture->getName().c_str());
+        return;
+    }
+    const boost::intrusive_ptr<CImage>& image = texture->getImage();
+    // createTexture refuses such images, so none is ever registered with the texture manager;
+    // but a registered texture reloads from its file after a lost context, and the file may now
+    // hold one. The texture is then left without GL object: the reload stops there, rather than
+    // set sampler values on whatever the active unit holds.
+    if (image && !checkUpload("CCommonGLDriver::copyTexture", image->getColorFormat(),
+                              texture->getName().c_str())) {
+        texture->unload();
+        return;
+    }
     const unsigned uploadUnit = getLastTextureUnit();
     setTexture(uploadUnit, texture);
-    const boost::intrusive_ptr<CImage>& image = texture->getImage();
     if (!image) {
         os::Printer::log("No image for OpenGL texture to upload", ELL_ERROR);
         return;
@@ -330,33 +363,50 @@ void CCommonGLDriver<D, F>::regenerateTextureMipmapLevels(CGLTexture* texture)
     }
     const E_COLOR_FORMAT format = image->getColorFormat();
     const std::uint32_t blockSize = image->getImageDataSizeInBytes();
-    // One scratch block of the full image size serves every smaller level.
-    void* scratch = core::allocProcessBuffer(int(blockSize));
+    // One scratch block of the full image size holds every smaller level, back to back.
+    auto* scratch = static_cast<std::uint8_t*>(core::allocProcessBuffer(int(blockSize)));
     if (!scratch) {
         os::logFailure("CCommonGLDriver::regenerateTextureMipmapLevels",
                        "no scratch memory for %u bytes", unsigned(blockSize));
         return;
     }
+    const std::uint32_t bytesPerPixel = pixel_format::getBytesPerPixel(format);
+    // Levels are packed rows. copyTexture already unpacks byte by byte when level 0's rows are
+    // not 4-byte aligned; smaller levels can need it where level 0 does not (2 x 2 alpha, 6 x 6
+    // RGB).
+    bool byteRows = image->getPitch() % 4 != 0;
+    bool byteRowsSetHere = false;
+    std::size_t offset = 0;
+    bool scaled = false;
     int level = 0;
     bool storedLeft = hasStored;
     while (width > 1 || height > 1) {
         width = detail::gldriver::halved(width);
         height = detail::gldriver::halved(height);
         ++level;
-        const void* pixels = scratch;
+        const void* pixels = scratch + offset;
         storedLeft = storedLeft && stored[level - 1];
         if (storedLeft) {
             pixels = stored[level - 1];
-        } else {
-            // The level image draws straight into the scratch block and leaves it alone.
-            boost::intrusive_ptr<CImage> scaled(new (memory::EMH_DEFAULT) CImage(
-                format, core::dimension2d<int>(int(width), int(height)), scratch, true, false));
-            image->copyToScaling(scaled);
+        } else if (!scaled) {
+            // The first level the image does not carry: the image makes its whole chain at once.
+            scaled = true;
+            if (!image->copyToScalingMipChain(scratch, blockSize, format)) {
+                --level;
+                break;
+            }
+        }
+        if (!byteRows && height > 1 && width * bytesPerPixel % 4 != 0) {
+            gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            byteRows = byteRowsSetHere = true;
         }
         gl.glTexImage2D(GL_TEXTURE_2D, level, GLint(texture->getGLInternalFormat()), GLsizei(width),
                         GLsizei(height), 0, texture->getGLFormat(), texture->getGLDataType(),
                         pixels);
+        offset += std::size_t(width) * height * bytesPerPixel;
     }
+    if (byteRowsSetHere)
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     core::releaseProcessBuffer(scratch);
     texture->setMaxMipLevel(float(level));
 }

@@ -620,9 +620,12 @@ void CFixedGLDriver<D>::commitCurrentMaterialParameters(std::uint8_t pass, bool 
         }
         case ESPT_LIGHT: {
             const CLight* light = loadValue<const CLight*>(value);
-            if (vertex.getColorGen() != ECG_NONE)
-                m_shadowState.ColorGenLight = light;
-            else if (index < LIGHT_COUNT)
+            if (vertex.getColorGen() != ECG_NONE) {
+                // The generator encodes light 0; a lit shader's parameters of its other lights
+                // are bound to other lights.
+                if (index == 0)
+                    m_shadowState.ColorGenLight = light;
+            } else if (index < LIGHT_COUNT)
                 commitLightParameter(index, light, own->getType());
             break;
         }

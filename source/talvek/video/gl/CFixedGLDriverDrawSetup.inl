@@ -109,7 +109,8 @@ template <class D> void CFixedGLDriver<D>::applyMatricesChanges(bool force)
         core::CMatrix4<float> projection = this->m_transforms[ETS_PROJECTION];
         const E_ORTHO_ORIENTATION orientation = this->getOrthoOrientation();
         if (this->m_renderMode == 1 && orientation >= EOO_90 && orientation <= EOO_270) {
-            const core::dimension2d<int>& size = this->getCurrentRenderTargetSizeBase();
+            // Turned within the target drawn to: a texture target has its own size.
+            const core::dimension2d<int> size = this->getDrawnTargetSize();
             const float w = float(size.Width), h = float(size.Height);
             projection[12] = -1.0f;
             projection[13] = 1.0f;

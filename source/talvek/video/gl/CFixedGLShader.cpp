@@ -173,7 +173,9 @@ void CFixedGLShader::derive()
             params.add(ESPT_FOG_DENSITY, ESPVT_FLOAT, "%s%u", 0);
         params.add(ESPT_FOG_COLOR, ESPVT_COLOR, "%s%u", 0);
     }
-    if (v.getColorGen() != ECG_NONE)
+    // The generator encodes light 0, whose position a lit shader has already: a second parameter
+    // of that name could not be bound apart from the first, nor stored in a ".shd" file.
+    if (v.getColorGen() != ECG_NONE && lights == 0)
         params.add(ESPT_LIGHT_POSITION, ESPVT_FLOAT4, "%s [%u]", 0);
 
     setVertexAttributeDefs(m_attributeDefs.data(),

@@ -381,21 +381,395 @@ void convertPixels(const uint8_t* in, E_COLOR_FORMAT inFormat, int count, uint8_
     }
 }
 
-// The red, green, blue and alpha of one pixel of a box-averaged format.
-void addChannels(const uint8_t* p, E_COLOR_FORMAT format, uint64_t sums[4])
+// --- Scaling ---
+
+// Target pixels are made a span at a time in one format and converted to the target's format once
+// per span, so that no format is looked up per pixel.
+constexpr uint32_t kSpan = 64;
+
+// Writes `count` pixels of `format` at out: make(pixels, first, n) makes pixels first ... first +
+// n − 1 in the format `made` (at most 4 bytes each), straight into the target when the formats
+// agree, else into a span that the colour converter then writes.
+template <class Make>
+void writeSpans(uint8_t* out, uint32_t count, E_COLOR_FORMAT made, E_COLOR_FORMAT format, Make make)
 {
-    if (format == ECF_A8R8G8B8) {
-        const uint32_t word = load32(p);
-        sums[0] += word >> 16 & 0xFFu;
-        sums[1] += word >> 8 & 0xFFu;
-        sums[2] += word & 0xFFu;
-        sums[3] += word >> 24;
+    if (made == format) {
+        make(out, 0, count);
         return;
     }
-    sums[0] += p[0];
-    sums[1] += p[1];
-    sums[2] += p[2];
-    sums[3] += format == ECF_R8G8B8A8 ? p[3] : 0xFFu;
+    const uint32_t targetBytes = pixel_format::getBytesPerPixel(format);
+    uint8_t span[kSpan * 4];
+    for (uint32_t first = 0; first < count; first += kSpan) {
+        const uint32_t n = std::min(kSpan, count - first);
+        make(span, first, n);
+        convertPixels(span, made, static_cast<int>(n),
+                      out + static_cast<size_t>(first) * targetBytes, format);
+    }
+}
+
+// The box-averaged formats, each pixel read as a word of four 8-bit lanes: green in lane 1, alpha
+// in lane 3, red in lane 0 and blue in lane 2, or the other way round (kBlueFirst).
+struct SPixelR8G8B8 {
+    static constexpr uint32_t kBytes = 3;
+    static constexpr bool kBlueFirst = false;
+    static uint32_t word(const uint8_t* p)
+    {
+        return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               0xFF000000u;
+    }
+};
+
+struct SPixelA8R8G8B8 {
+    static constexpr uint32_t kBytes = 4;
+    static constexpr bool kBlueFirst = true;
+    static uint32_t word(const uint8_t* p) { return load32(p); }
+};
+
+struct SPixelR8G8B8A8 {
+    static constexpr uint32_t kBytes = 4;
+    static constexpr bool kBlueFirst = false;
+    static uint32_t word(const uint8_t* p)
+    {
+        return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
+    }
+};
+
+// Adds one pixel's red, green, blue and alpha to four sums.
+template <class Pixel, class Sum> void addPixel(const uint8_t* p, Sum* sums)
+{
+    const uint32_t word = Pixel::word(p);
+    constexpr int red = Pixel::kBlueFirst ? 16 : 0;
+    sums[0] += word >> red & 0xFFu;
+    sums[1] += word >> 8 & 0xFFu;
+    sums[2] += word >> (16 - red) & 0xFFu;
+    sums[3] += word >> 24;
+}
+
+// Stores a word of four 8-bit lanes, red in lane 0 to alpha in lane 3, as ECF_R8G8B8A8 bytes.
+void storeRGBA(uint32_t lanes, uint8_t* out)
+{
+    out[0] = static_cast<uint8_t>(lanes);
+    out[1] = static_cast<uint8_t>(lanes >> 8);
+    out[2] = static_cast<uint8_t>(lanes >> 16);
+    out[3] = static_cast<uint8_t>(lanes >> 24);
+}
+
+bool isBoxAveraged(E_COLOR_FORMAT format)
+{
+    return format == ECF_R8G8B8 || format == ECF_A8R8G8B8 || format == ECF_R8G8B8A8;
+}
+
+// Calls run<Pixel>() with the reader of a box-averaged format.
+template <class Run> void withPixelReader(E_COLOR_FORMAT format, Run run)
+{
+    if (format == ECF_R8G8B8) {
+        run(SPixelR8G8B8());
+    } else if (format == ECF_A8R8G8B8) {
+        run(SPixelA8R8G8B8());
+    } else {
+        run(SPixelR8G8B8A8());
+    }
+}
+
+// One scaled copy: target pixel (x, y) starts at source column x × xStep and row y × yStep
+// (truncated). Boxes hold the pixels from there while fewer than the step are taken and the pixel
+// lies inside the source.
+struct SScaling {
+    const uint8_t* source;
+    uint32_t sourcePitch;
+    int sourceWidth, sourceHeight;
+    E_COLOR_FORMAT sourceFormat;
+    uint8_t* target;
+    size_t targetPitch;
+    uint32_t width, height;
+    E_COLOR_FORMAT format;
+    float xStep, yStep;
+
+    int startColumn(uint32_t x) const { return static_cast<int>(static_cast<float>(x) * xStep); }
+    int startRow(uint32_t y) const { return static_cast<int>(static_cast<float>(y) * yStep); }
+};
+
+// The number of target columns (or rows) whose start lies inside the source: starts grow with the
+// index, so those outside (only ever the last ones, from float rounding) form the tail.
+uint32_t startsInside(uint32_t count, int sourceSide, int (SScaling::*start)(uint32_t) const,
+                      const SScaling& scaling)
+{
+    while (count > 0 && (scaling.*start)(count - 1) >= sourceSide) {
+        --count;
+    }
+    return count;
+}
+
+// How many pixels a box takes along a side: the first count n with n ≥ step, compared in float as
+// the box loops compare, which above 2^24 is not always ceil(step).
+uint64_t boxSide(float step)
+{
+    uint64_t n = static_cast<uint64_t>(std::ceil(std::max(step, 0.0f)));
+    while (n > 0 && static_cast<float>(n - 1) >= step) {
+        --n;
+    }
+    while (static_cast<float>(n) < step) {
+        ++n;
+    }
+    return n;
+}
+
+// The average of each box, summed in Sum and divided by its clipped pixel count.
+template <class Pixel, class Sum>
+void averageBoxes(const SScaling& s, uint32_t columns, uint32_t rows, uint64_t boxWidth,
+                  uint64_t boxHeight)
+{
+    for (uint32_t y = 0; y < rows; ++y) {
+        const int startRow = s.startRow(y);
+        const uint32_t rowCount =
+            static_cast<uint32_t>(std::min<uint64_t>(boxHeight, s.sourceHeight - startRow));
+        const uint8_t* top = s.source + static_cast<size_t>(startRow) * s.sourcePitch;
+        writeSpans(
+            s.target + y * s.targetPitch, columns, ECF_R8G8B8A8, s.format,
+            [&](uint8_t* rgba, uint32_t first, uint32_t n) {
+                for (uint32_t x = first; x < first + n; ++x, rgba += 4) {
+                    const int startColumn = s.startColumn(x);
+                    const uint32_t columnCount = static_cast<uint32_t>(
+                        std::min<uint64_t>(boxWidth, s.sourceWidth - startColumn));
+                    Sum sums[4] = {0, 0, 0, 0};
+                    const uint8_t* row = top + static_cast<size_t>(startColumn) * Pixel::kBytes;
+                    for (uint32_t j = 0; j < rowCount; ++j, row += s.sourcePitch) {
+                        for (uint32_t i = 0; i < columnCount; ++i) {
+                            addPixel<Pixel>(row + static_cast<size_t>(i) * Pixel::kBytes, sums);
+                        }
+                    }
+                    const Sum count = static_cast<Sum>(rowCount) * columnCount;
+                    for (int c = 0; c < 4; ++c) {
+                        rgba[c] = static_cast<uint8_t>(sums[c] / count);
+                    }
+                }
+            });
+    }
+}
+
+// Formats without box averaging take the start pixel.
+void sampleStartPixels(const SScaling& s, uint32_t columns, uint32_t rows)
+{
+    const uint32_t sourceBytes = pixel_format::getBytesPerPixel(s.sourceFormat);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint8_t* sourceRow = s.source + static_cast<size_t>(s.startRow(y)) * s.sourcePitch;
+        writeSpans(s.target + y * s.targetPitch, columns, s.sourceFormat, s.format,
+                   [&](uint8_t* pixels, uint32_t first, uint32_t n) {
+                       for (uint32_t x = first; x < first + n; ++x, pixels += sourceBytes) {
+                           std::memcpy(pixels,
+                                       sourceRow +
+                                           static_cast<size_t>(s.startColumn(x)) * sourceBytes,
+                                       sourceBytes);
+                       }
+                   });
+    }
+}
+
+// The scaled copy of any ratio.
+void scaleAnyRatio(const SScaling& s)
+{
+    const uint32_t columns = startsInside(s.width, s.sourceWidth, &SScaling::startColumn, s);
+    const uint32_t rows = startsInside(s.height, s.sourceHeight, &SScaling::startRow, s);
+    if (!isBoxAveraged(s.sourceFormat)) {
+        sampleStartPixels(s, columns, rows);
+        return;
+    }
+    const uint64_t boxWidth = boxSide(s.xStep);
+    const uint64_t boxHeight = boxSide(s.yStep);
+    // 32-bit sums (and divisions) whenever a full box cannot overflow them.
+    const bool narrow = boxWidth * boxHeight <= UINT32_MAX / 255;
+    withPixelReader(s.sourceFormat, [&](auto pixel) {
+        using Pixel = decltype(pixel);
+        if (narrow) {
+            averageBoxes<Pixel, uint32_t>(s, columns, rows, boxWidth, boxHeight);
+        } else {
+            averageBoxes<Pixel, uint64_t>(s, columns, rows, boxWidth, boxHeight);
+        }
+    });
+}
+
+// --- Mip chains ---
+
+// The levels of a chain: each halves both sides of the one before (a side below 2 stays), down to
+// 1 × 1. At most 32 levels follow a 32-bit side.
+struct SMipLevels {
+    uint32_t count = 0;
+    uint32_t width[32];
+    uint32_t height[32];
+};
+
+SMipLevels mipLevels(uint32_t width, uint32_t height)
+{
+    SMipLevels levels;
+    while (width > 1 || height > 1) {
+        width = width < 2 ? width : width / 2;
+        height = height < 2 ? height : height / 2;
+        levels.width[levels.count] = width;
+        levels.height[levels.count] = height;
+        ++levels.count;
+    }
+    return levels;
+}
+
+// The exponent e with side × 2^e == sourceSide, or -1 when there is none. Only sides up to 2^24
+// qualify: there the scaled copy's float steps and starts are exact.
+int powerOfTwoStep(uint32_t side, uint32_t sourceSide)
+{
+    if (side == 0 || sourceSide > (1u << 24)) {
+        return -1;
+    }
+    for (int e = 0; (side << e) <= sourceSide; ++e) {
+        if ((side << e) == sourceSide) {
+            return e;
+        }
+    }
+    return -1;
+}
+
+// The four sums of a pyramid cell, in 32-bit lanes of two words: red and blue in `even` (bits 0-31
+// and 32-63), green and alpha in `odd`. A box of up to 2^24 pixels keeps every lane below 2^32.
+struct SCell {
+    uint64_t even, odd;
+};
+
+// One level of a pyramid of sums. Where a level's boxes are 2^a × 2^b pixels lying edge to edge,
+// each box is the union of one, two or four boxes of the level before, so its sums add up theirs
+// and its average (sum >> (a + b)) is the scaled copy's, whose count is 2^(a + b).
+struct SPyramidLevel {
+    uint32_t width, height;
+    uint32_t shift;  // a + b
+    bool halvesX;    // against the level before; a side of 1 stays 1
+    bool halvesY;
+    uint8_t* out;     // its next target row
+    SCell* sums;      // one row, added up from rows of the level before (level 2 on)
+    uint32_t rowsIn;  // rows of the level before in `sums`
+};
+
+// Writes one row of cells as averages in the target format.
+void writeAverages(const SCell* cells, uint32_t count, uint32_t shift, uint8_t* out,
+                   E_COLOR_FORMAT format)
+{
+    writeSpans(out, count, ECF_R8G8B8A8, format, [&](uint8_t* rgba, uint32_t first, uint32_t n) {
+        const SCell* cell = cells + first;
+        for (uint32_t i = 0; i < n; ++i, ++cell, rgba += 4) {
+            const uint64_t even = cell->even >> shift & 0x000000FF000000FFu;
+            const uint64_t odd = cell->odd >> shift & 0x000000FF000000FFu;
+            storeRGBA(static_cast<uint32_t>(even | odd << 8 | even >> 16 | odd >> 8), rgba);
+        }
+    });
+}
+
+// Adds cells first ... first + count − 1 of a row of the level before into the level's row of
+// sums; the first row of a pair replaces what the sums held.
+void addCells(SPyramidLevel& level, const SCell* cells, uint32_t first, uint32_t count)
+{
+    SCell* sums = level.sums + (level.halvesX ? first / 2 : first);
+    const bool replace = level.rowsIn == 0;
+    if (!level.halvesX) {
+        for (uint32_t i = 0; i < count; ++i) {
+            sums[i].even = (replace ? 0 : sums[i].even) + cells[i].even;
+            sums[i].odd = (replace ? 0 : sums[i].odd) + cells[i].odd;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count / 2; ++i, cells += 2) {
+        sums[i].even = (replace ? 0 : sums[i].even) + cells[0].even + cells[1].even;
+        sums[i].odd = (replace ? 0 : sums[i].odd) + cells[0].odd + cells[1].odd;
+    }
+}
+
+// Widens two 16-bit lanes to the 32-bit lanes of a cell word.
+uint64_t widen(uint32_t lanes)
+{
+    return (lanes & 0xFFFFu) | static_cast<uint64_t>(lanes >> 16) << 32;
+}
+
+// Level 1 from the image: `count` boxes of one, two or four pixels from p on, each summed in 16-bit
+// lanes (lanes 0 and 2 of the pixels' words, and 1 and 3), written as their average and kept as a
+// cell.
+template <class Pixel, bool HalvesX, bool HalvesY>
+void sumPixels(const uint8_t* p, uint32_t sourcePitch, uint32_t count, uint32_t shift, SCell* cells,
+               uint8_t* rgba)
+{
+    constexpr uint32_t kLanes = 0x00FF00FFu;
+    constexpr size_t step = HalvesX ? 2 * Pixel::kBytes : Pixel::kBytes;
+    for (uint32_t i = 0; i < count; ++i, p += step, rgba += 4) {
+        uint32_t word = Pixel::word(p);
+        uint32_t even = word & kLanes;
+        uint32_t odd = word >> 8 & kLanes;
+        if (HalvesX) {
+            word = Pixel::word(p + Pixel::kBytes);
+            even += word & kLanes;
+            odd += word >> 8 & kLanes;
+        }
+        if (HalvesY) {
+            word = Pixel::word(p + sourcePitch);
+            even += word & kLanes;
+            odd += word >> 8 & kLanes;
+            if (HalvesX) {
+                word = Pixel::word(p + sourcePitch + Pixel::kBytes);
+                even += word & kLanes;
+                odd += word >> 8 & kLanes;
+            }
+        }
+        if (Pixel::kBlueFirst) {
+            even = even >> 16 | even << 16;
+        }
+        storeRGBA((even >> shift & kLanes) | (odd >> shift & kLanes) << 8, rgba);
+        cells[i].even = widen(even);
+        cells[i].odd = widen(odd);
+    }
+}
+
+using FSumPixels = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, SCell*, uint8_t*);
+
+template <class Pixel> FSumPixels pixelSummer(bool halvesX, bool halvesY)
+{
+    if (halvesX) {
+        return halvesY ? sumPixels<Pixel, true, true> : sumPixels<Pixel, true, false>;
+    }
+    return halvesY ? sumPixels<Pixel, false, true> : sumPixels<Pixel, false, false>;
+}
+
+// Streams the image once: two rows (or one) of it make a row of level 1, written at once and added
+// into level 2, whose rows, once whole, go on the same way. Only a row of sums a level is kept.
+template <class Pixel>
+void buildPyramid(const uint8_t* source, uint32_t sourcePitch, SPyramidLevel* levels,
+                  uint32_t count, E_COLOR_FORMAT format)
+{
+    SPyramidLevel& first = levels[0];
+    const uint32_t targetBytes = pixel_format::getBytesPerPixel(format);
+    const size_t step = first.halvesX ? 2 * Pixel::kBytes : Pixel::kBytes;
+    const FSumPixels sum = pixelSummer<Pixel>(first.halvesX, first.halvesY);
+    SCell cells[kSpan];
+    for (uint32_t y = 0; y < first.height; ++y) {
+        const uint8_t* top = source + static_cast<size_t>(first.halvesY ? 2 * y : y) * sourcePitch;
+        writeSpans(first.out, first.width, ECF_R8G8B8A8, format,
+                   [&](uint8_t* rgba, uint32_t x0, uint32_t n) {
+                       for (uint32_t done = 0; done < n; done += kSpan) {
+                           const uint32_t m = std::min(kSpan, n - done);
+                           sum(top + (x0 + done) * step, sourcePitch, m, first.shift, cells,
+                               rgba + done * 4);
+                           if (count > 1) {
+                               addCells(levels[1], cells, x0 + done, m);
+                           }
+                       }
+                   });
+        first.out += static_cast<size_t>(first.width) * targetBytes;
+        for (uint32_t k = 1; k < count; ++k) {
+            SPyramidLevel& level = levels[k];
+            if (++level.rowsIn < (level.halvesY ? 2u : 1u)) {
+                break;
+            }
+            level.rowsIn = 0;
+            writeAverages(level.sums, level.width, level.shift, level.out, format);
+            level.out += static_cast<size_t>(level.width) * targetBytes;
+            if (k + 1 < count) {
+                addCells(levels[k + 1], level.sums, 0, level.width);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -918,43 +1292,109 @@ void CImage::copyToScaling(void* target, uint32_t width, uint32_t height, E_COLO
         return;
     }
 
-    const float xStep = static_cast<float>(m_size.Width) / static_cast<float>(width);
-    const float yStep = static_cast<float>(m_size.Height) / static_cast<float>(height);
-    const uint32_t sourceBytesPerPixel = getBytesPerPixel();
-    const bool averaged =
-        m_format == ECF_R8G8B8 || m_format == ECF_A8R8G8B8 || m_format == ECF_R8G8B8A8;
-    for (uint32_t y = 0; y < height; ++y) {
-        const int startRow = static_cast<int>(static_cast<float>(y) * yStep);
-        uint8_t* outPixel = out + y * pitch;
-        for (uint32_t x = 0; x < width; ++x, outPixel += targetBytesPerPixel) {
-            const int startColumn = static_cast<int>(static_cast<float>(x) * xStep);
-            if (startRow >= m_size.Height || startColumn >= m_size.Width) {
-                continue;
+    // The colour converter knows only the 16-, 24- and 32-bit formats; for other pairs the target
+    // stays as it was.
+    if (!isConverterFormat(m_format) || !isConverterFormat(format)) {
+        return;
+    }
+    SScaling scaling;
+    scaling.source = m_data;
+    scaling.sourcePitch = m_pitch;
+    scaling.sourceWidth = m_size.Width;
+    scaling.sourceHeight = m_size.Height;
+    scaling.sourceFormat = m_format;
+    scaling.target = out;
+    scaling.targetPitch = pitch;
+    scaling.width = width;
+    scaling.height = height;
+    scaling.format = format;
+    scaling.xStep = static_cast<float>(m_size.Width) / static_cast<float>(width);
+    scaling.yStep = static_cast<float>(m_size.Height) / static_cast<float>(height);
+    scaleAnyRatio(scaling);
+}
+
+bool CImage::copyToScalingMipChain(void* target, uint32_t targetSize, E_COLOR_FORMAT format) const
+{
+    if (!target) {
+        return os::logFailure("CImage::copyToScalingMipChain", "no target");
+    }
+    const uint32_t width = static_cast<uint32_t>(std::max(m_size.Width, 0));
+    const uint32_t height = static_cast<uint32_t>(std::max(m_size.Height, 0));
+    const SMipLevels levels = mipLevels(width, height);
+    const uint32_t targetBytes = pixel_format::getBytesPerPixel(format);
+    uint64_t offsets[32];
+    uint64_t chainBytes = 0;
+    for (uint32_t k = 0; k < levels.count; ++k) {
+        offsets[k] = chainBytes;
+        chainBytes += static_cast<uint64_t>(levels.width[k]) * levels.height[k] * targetBytes;
+    }
+    if (chainBytes > targetSize) {
+        return os::logFailure("CImage::copyToScalingMipChain",
+                              "%u bytes cannot hold the %llu bytes of the mip levels of a %dx%d "
+                              "image in format %d",
+                              targetSize, static_cast<unsigned long long>(chainBytes), m_size.Width,
+                              m_size.Height, static_cast<int>(format));
+    }
+    uint8_t* out[32];
+    for (uint32_t k = 0; k < levels.count; ++k) {
+        out[k] = static_cast<uint8_t*>(target) + offsets[k];
+    }
+
+    // The leading levels whose boxes are powers of two come from one pass over the image.
+    uint32_t summed = 0;
+    if (m_data && isBoxAveraged(m_format) && isConverterFormat(format)) {
+        for (; summed < levels.count; ++summed) {
+            const int a = powerOfTwoStep(levels.width[summed], width);
+            const int b = powerOfTwoStep(levels.height[summed], height);
+            // Sums of up to 2^24 pixels fit in 32 bits.
+            if (a < 0 || b < 0 || a + b > 24) {
+                break;
             }
-            const uint8_t* first = m_data + static_cast<size_t>(startRow) * m_pitch +
-                                   static_cast<size_t>(startColumn) * sourceBytesPerPixel;
-            if (!averaged) {
-                convertPixels(first, m_format, 1, outPixel, format);
-                continue;
-            }
-            uint64_t sums[4] = {0, 0, 0, 0};
-            uint64_t count = 0;
-            for (int row = startRow, rows = 0; rows < yStep && row < m_size.Height; ++row, ++rows) {
-                const uint8_t* p = m_data + static_cast<size_t>(row) * m_pitch +
-                                   static_cast<size_t>(startColumn) * sourceBytesPerPixel;
-                for (int column = startColumn, columns = 0;
-                     columns < xStep && column < m_size.Width;
-                     ++column, ++columns, p += sourceBytesPerPixel) {
-                    addChannels(p, m_format, sums);
-                    ++count;
-                }
-            }
-            const uint8_t average[4] = {
-                static_cast<uint8_t>(sums[0] / count), static_cast<uint8_t>(sums[1] / count),
-                static_cast<uint8_t>(sums[2] / count), static_cast<uint8_t>(sums[3] / count)};
-            convertPixels(average, ECF_R8G8B8A8, 1, outPixel, format);
         }
     }
+    if (summed > 0) {
+        size_t cells = 0;
+        for (uint32_t k = 1; k < summed; ++k) {
+            cells += levels.width[k];
+        }
+        SCell* rows =
+            cells == 0
+                ? nullptr
+                : static_cast<SCell*>(TalvekAlloc(cells * sizeof(SCell), memory::EMH_DEFAULT));
+        if (cells != 0 && !rows) {
+            // Without the rows of sums every level is scaled from the image: slower, the same
+            // bytes.
+            summed = 0;
+        } else {
+            SPyramidLevel pyramid[32];
+            SCell* sums = rows;
+            for (uint32_t k = 0; k < summed; ++k) {
+                SPyramidLevel& level = pyramid[k];
+                const uint32_t before = k == 0 ? width : levels.width[k - 1];
+                const uint32_t beforeHeight = k == 0 ? height : levels.height[k - 1];
+                level.width = levels.width[k];
+                level.height = levels.height[k];
+                level.shift = static_cast<uint32_t>(powerOfTwoStep(level.width, width) +
+                                                    powerOfTwoStep(level.height, height));
+                level.halvesX = before >= 2;
+                level.halvesY = beforeHeight >= 2;
+                level.out = out[k];
+                level.sums = k == 0 ? nullptr : sums;
+                level.rowsIn = 0;
+                if (k > 0) {
+                    sums += level.width;
+                }
+            }
+            withPixelReader(m_format, [&](auto pixel) {
+                buildPyramid<decltype(pixel)>(m_data, m_pitch, pyramid, summed, format);
+            });
+            TalvekFree(rows);
+        }
+    }
+    for (uint32_t k = summed; k < levels.count; ++k) {
+        copyToScaling(out[k], levels.width[k], levels.height[k], format, 0);
+    }
+    return true;
 }
 
 void CImage::copyToScaling(const boost::intrusive_ptr<CImage>& target)

@@ -128,6 +128,13 @@ public:
                        uint32_t targetPitch = 0) const;
     // The same into the target's data, size and format (a plain copy when the sizes are equal).
     void copyToScaling(const boost::intrusive_ptr<CImage>& target);
+    // Writes the mip levels 1, 2, ... of this image, converted to format, into target back to back
+    // with packed rows: each level halves both sides of the one before (a side below 2 stays),
+    // down to 1 × 1, and holds exactly what copyToScaling to its size writes. Levels whose boxes
+    // are powers of two are summed from the level before, so the image is read about once for
+    // them; the others are scaled from the image each. False (logged) for a null target or a
+    // targetSize below what the levels need.
+    bool copyToScalingMipChain(void* target, uint32_t targetSize, E_COLOR_FORMAT format) const;
     // Scales into the target with a box filter of getPixelBox, adding bias to every channel.
     void copyToScalingBoxFilter(const boost::intrusive_ptr<CImage>& target, int bias = 0) const;
     // The sum of the width × height pixels from (x, y), divided by the largest power of two not

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,52 @@ TEST(FileManagerTreeTest, QueriesEqualAPythonModel)
         "    print(' '.join([str(len(r))]+[str(i) for i in r]))\n",
         testsupport::shellQuote(indexPath) + " " + testsupport::shellQuote(queryPath));
     EXPECT_EQ(ours, model);
+}
+
+// Every short name of a large index, with duplicates, and near misses of each: the lowest id of a
+// name that exists, else -1.
+TEST(FileManagerTreeTest, EveryShortNameAndItsNearMisses)
+{
+    std::vector<ResEntry> entries;
+    for (int i = 0; i < 8000; ++i) {
+        entries.push_back(
+            {"data/f" + std::to_string(i % 50) + "/r" + std::to_string(i * 7 % 3000) + ".bin",
+             {},
+             {}});
+    }
+    for (const char* name : {"Upper_Bin", "", "r1_bin_", "\xc3\xa9t\xc3\xa9"})
+        entries.push_back({"data/named", {}, std::string(name)});
+    const auto index = databuild::buildResArray(entries);
+    ASSERT_TRUE(index.ok) << index.error;
+    FileManager manager = indexOf(index.bytes);
+    std::map<std::string, int> lowest;
+    for (size_t id = 0; id < index.shortNames.size(); ++id)
+        lowest.emplace(index.shortNames[id], static_cast<int>(id));
+    ASSERT_LT(lowest.size(), index.shortNames.size());  // duplicates there are
+
+    std::vector<std::string> asked;
+    for (const std::string& name : index.shortNames) {
+        asked.push_back(name);
+        asked.push_back(name + "_");
+        asked.push_back(name.substr(0, name.size() / 2));
+        std::string upper = name;
+        for (char& c : upper)
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        asked.push_back(upper);
+    }
+    size_t missing = 0;
+    for (const std::string& name : asked) {
+        const auto found = lowest.find(name);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(manager._GetId(name.c_str()), found == lowest.end() ? -1 : found->second);
+        missing += found == lowest.end();
+    }
+    EXPECT_GT(missing, 0u);
+
+    const FileManager empty = indexOf(indexImage({}));
+    EXPECT_EQ(empty._GetNumMappings(), 0);
+    for (const char* name : {"", "r1_bin"})
+        EXPECT_EQ(empty._GetId(name), -1);
 }
 
 TEST(FileManagerTreeTest, CapacitiesAndFolderBuffers)

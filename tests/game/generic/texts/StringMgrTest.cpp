@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "databuild/ResArray.h"
@@ -160,6 +163,32 @@ TEST_F(StringMgrTest, SwitchingLanguages)
     EXPECT_STREQ(GetLanguageNames(11), "ru");
 }
 
+TEST_F(StringMgrTest, NameLookupsBeforeAndAfterSwitches)
+{
+    EXPECT_EQ(texts.GetString("menu", "menu_title"), nullptr);  // no language yet
+    EXPECT_EQ(texts.GetStringId("menu", "menu_title"), -1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        texts.SetLanguage(LANGUAGE_EN);
+        EXPECT_STREQ(texts.GetString("menu", "MENU_TITLE"), "Tarvo");
+        EXPECT_STREQ(texts.GetString(0, "Dup"), "first");
+        EXPECT_EQ(texts.GetStringId("Menu", "dup"), 1);
+        EXPECT_STREQ(texts.GetString(1, "LIVES"), "Lives");
+        EXPECT_STREQ(texts.GetString(2, "other"), "shadowed by the first table of the name");
+
+        texts.SetLanguage(LANGUAGE_FR);
+        EXPECT_STREQ(texts.GetString("menu", "menu_title"), "Tarvo FR");
+        log.clear();
+        EXPECT_EQ(texts.GetString(0, "dup"), nullptr);  // English only
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{"WARNING: GetString(), Wrong string id: dup", "\n"}));
+        EXPECT_EQ(texts.GetStringId("menu", "dup"), -1);
+        EXPECT_EQ(texts.GetString(1, "lives"), nullptr);
+    }
+    texts.SetLanguage(LANGUAGE_DE);  // no resource
+    EXPECT_EQ(texts.GetString("menu", "menu_title"), nullptr);
+}
+
 TEST_F(StringMgrTest, IdsOutOfRange)
 {
     EXPECT_EQ(texts.GetString(0), nullptr);  // before any language
@@ -187,6 +216,98 @@ int loadFromMemory(StringMgr& texts, const std::vector<uint8_t>& bytes)
     BufferStream stream(1, static_cast<int>(copy.size()), copy.data());
     texts.SetLanguage(LANGUAGE_IT, stream);
     return texts.GetTableCount();
+}
+
+TEST(StringTableNamesTest, DuplicatesDifferingInCaseAndEmptyTables)
+{
+    testsupport::LogCapture log;
+    StringMgr texts(0);
+    ASSERT_EQ(loadFromMemory(texts, databuild::buildStringTables({
+                                        {"empty", {}},
+                                        {"dups",
+                                         {{"Dup", "first"},
+                                          {"DUP", "second"},
+                                          {"dup", "third"},
+                                          {"\xc3\x89t\xc3\xa9", "upper"},
+                                          {"\xc3\xa9T\xc3\xa9", "lower"}}},
+                                        {"last", {}},
+                                    })),
+              3);
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(texts.GetNumberOfStrings(0), 0);
+    EXPECT_EQ(texts.GetString(0, 0), nullptr);
+    EXPECT_EQ(texts.GetStringIdx(0, 0), nullptr);
+    EXPECT_EQ(texts.GetStringId("empty", "dup"), -1);
+    EXPECT_EQ(texts.GetStringId("last", ""), -1);
+    for (const char* name : {"dup", "DUP", "dUp", "Dup"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(texts.GetString(1, name), texts.GetString(1, 0));
+        EXPECT_EQ(texts.GetStringId("dups", name), 1 << 16);
+    }
+    EXPECT_STREQ(texts.GetString(1, 1), "second");
+    EXPECT_STREQ(texts.GetString(1, 2), "third");
+    EXPECT_STREQ(texts.GetStringIdx(1, 1), "DUP");
+    // Only A to Z fold: the two-byte letters of a UTF-8 name stay apart.
+    EXPECT_STREQ(texts.GetString(1, "\xc3\x89T\xc3\xa9"), "upper");
+    EXPECT_STREQ(texts.GetString(1, "\xc3\xa9t\xc3\xa9"), "lower");
+    EXPECT_EQ(texts.GetStringId("dups", "\xc3\xa9t\xc3\xa9"), 1 << 16 | 4);
+
+    for (const auto& missing : std::vector<std::pair<int, std::string>>{
+             {0, "dup"}, {2, "dup"}, {1, "du"}, {1, "dupe"}, {1, ""}, {1, "\xc3\x89t\xc3\x89"}}) {
+        log.clear();
+        EXPECT_EQ(texts.GetString(missing.first, missing.second.c_str()), nullptr);
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{
+                      "WARNING: GetString(), Wrong string id: " + missing.second, "\n"}));
+    }
+    log.clear();
+    EXPECT_EQ(texts.GetString(1, static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{"WARNING: GetString(), Wrong string id: (null)", "\n"}));
+    EXPECT_EQ(texts.GetStringId("dups", nullptr), -1);
+}
+
+// Thousands of names, many of them one name in several cases: every lookup by name answers the
+// first string whose name equals it ignoring the case of A to Z.
+TEST(StringTableNamesTest, EveryNameOfALargeTable)
+{
+    const auto fold = [](std::string name) {
+        for (char& c : name)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return name;
+    };
+    Table table{"big", {}};
+    std::vector<std::string> asked;
+    for (int k = 0; k < 3000; ++k) {  // a name block below 32 KB
+        std::string name = "Name_" + std::to_string(k % 1000);
+        for (size_t i = 0; i < name.size(); ++i) {
+            if ((k >> (i % 5)) & 1)
+                name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        }
+        table.strings.push_back({name, "text " + std::to_string(k)});
+        asked.push_back(name);
+        asked.push_back(fold(name));
+        asked.push_back(name + "x");
+        asked.push_back(name.substr(0, name.size() - 1));
+    }
+    std::map<std::string, int> firsts;  // folded name: its first string
+    for (size_t k = 0; k < table.strings.size(); ++k)
+        firsts.emplace(fold(table.strings[k].name), static_cast<int>(k));
+    StringMgr texts(0);
+    ASSERT_EQ(loadFromMemory(texts, databuild::buildStringTables({table})), 1);
+    testsupport::LogCapture log;
+    size_t missing = 0;
+    for (const std::string& name : asked) {
+        const auto found = firsts.find(fold(name));
+        const int first = found == firsts.end() ? -1 : found->second;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(texts.GetStringId("big", name.c_str()), first);
+        ASSERT_EQ(texts.GetString(0, name.c_str()),
+                  first < 0 ? nullptr : texts.GetString(0, first));
+        missing += first < 0;
+    }
+    EXPECT_GT(missing, 0u);
+    EXPECT_EQ(log.count(), 2 * missing);
 }
 
 TEST(StringTableBadInputTest, EveryPrefixIsRefused)

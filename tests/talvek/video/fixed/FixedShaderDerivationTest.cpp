@@ -250,6 +250,29 @@ TEST_F(FixedShaderDerivationTest, StatesAndLimitsGiveAttributesSlotsAndParameter
          {255, 255, 255, 255},
          {"Diffuse Color|6|17|255", "Light Position [0]|17|8|0"},
          0},
+        // The generator reads light 0's position, which a lit shader has already.
+        {"two lights and colour generation",
+         [](auto& v, auto&) {
+             v.setLightCount(2);
+             v.setColorGen(ECG_OBJECT_SPACE_DIRECTIONAL_LIGHT);
+         },
+         kFull,
+         {EVA_POSITION, EVA_NORMAL, EVA_COLOR0},
+         kPos | kNormal | kColor,
+         {255, 255, 255, 255},
+         join({lit3, lightParameters(0), lightParameters(1)}),
+         0},
+        {"a light and colour generation on a driver of none",
+         [](auto& v, auto&) {
+             v.setLightCount(1);
+             v.setColorGen(ECG_OBJECT_SPACE_DIRECTIONAL_LIGHT);
+         },
+         {4, 0, 6},
+         {EVA_POSITION, EVA_NORMAL, EVA_COLOR0},
+         kPos | kNormal | kColor,
+         {255, 255, 255, 255},
+         join({lit3, {"Light Position [0]|17|8|0"}}),
+         0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,7 +8,9 @@
 
 #include "FixedShaderTestSupport.h"
 #include "talvek/io/CAttributes.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
+#include "testsupport/Utf16.h"
 
 namespace {
 
@@ -159,8 +161,7 @@ TEST_F(FixedShaderManagerTest, RaisingTheUnitCountUpdatesTheNewUnitsOnly)
 
 TEST_F(FixedShaderManagerTest, ShdFilePassesXmllintAndReadsBackButForPointSprites)
 {
-    // Lit, and colour-generating: both add a "Light Position [0]", and a ".shd" names the
-    // parameter groups after the parameters, so one file cannot hold both.
+    // Lit, and colour-generating.
     SFixedGLShaderVertexState lit;
     lit.setColorMaterialEnable(true);
     lit.setNormalizeEnable(true);
@@ -253,6 +254,80 @@ TEST_F(FixedShaderManagerTest, ShdFilePassesXmllintAndReadsBackButForPointSprite
         EXPECT_EQ(back.getHashValue(), create(c.v, f)->getHashValue());
     }
     EXPECT_EQ(log.count(), 0u);
+}
+
+// A ".shd" names each parameter's group after the parameter: a second parameter of one name
+// would be written into the first one's group, and the file would hold fewer parameters than it
+// counts.
+TEST_F(FixedShaderManagerTest, ALitColourGeneratingShaderHasOneLightPositionAndItsFileReadsBack)
+{
+    SFixedGLShaderVertexState v;
+    v.setLightCount(2);
+    v.setColorGen(ECG_TANGENT_SPACE_POINT_LIGHT);
+    const boost::intrusive_ptr<CFixedGLShader> shader = create(v, activeUnits(1), "glowing");
+    ASSERT_NE(shader, nullptr);
+    const std::uint16_t first = shader->getParameterID("Light Position [0]", 0);
+    ASSERT_NE(first, IShader::NO_PARAMETER);
+    EXPECT_EQ(shader->getParameterID("Light Position [0]", 0, std::uint16_t(first + 1)),
+              IShader::NO_PARAMETER);
+    ASSERT_TRUE(manager->serializeShader(shader.get(), "glowing"));
+    const std::string saved = testsupport::readFile(root.file("glowing.shd"));
+    const auto count = [](const std::string& bytes, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = bytes.find(what); at != std::string::npos;
+             at = bytes.find(what, at + what.size()))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(saved, testsupport::utf16le(u"\"Light Position [0]\"")), 1u);
+
+    // Read into a fresh manager, the states make the same shader there, which saves the same
+    // bytes but for its name (the addresses of that manager's interned copies).
+    CFixedGLShaderManager reader;
+    reader.init(&driver, true);
+    ASSERT_TRUE(reader.loadShader("glowing.shd")) << testing::PrintToString(log.texts());
+    const boost::intrusive_ptr<IShader> loaded = reader.getShader(shader->getName().c_str());
+    ASSERT_NE(loaded, nullptr);
+    const CFixedGLShader& back = static_cast<const CFixedGLShader&>(*loaded);
+    const boost::intrusive_ptr<IShader> again =
+        reader.createShader("", back.getVertexState(), back.getFragmentState());
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(reader.serializeShader(again.get(), "again"));
+    std::string expected = saved;
+    const std::string name = testsupport::utf16le(std::u16string(
+        shader->getName().c_str(), shader->getName().c_str() + shader->getName().size()));
+    ASSERT_EQ(count(expected, name), 1u);
+    expected.replace(
+        expected.find(name), name.size(),
+        testsupport::utf16le(std::u16string(again->getName().c_str(),
+                                            again->getName().c_str() + again->getName().size())));
+    EXPECT_EQ(testsupport::readFile(root.file("again.shd")), expected);
+    EXPECT_EQ(log.count(), 0u);
+}
+
+// The manager names the shader it reads a file into after the file. A stored name that does not
+// narrow whole is no name: the file is refused, and nothing is registered, under the file's name
+// or any other.
+TEST_F(FixedShaderManagerTest, AShdFileWhoseNameDoesNotNarrowWholeRegistersNothing)
+{
+    const boost::intrusive_ptr<CFixedGLShader> shader =
+        create(SFixedGLShaderVertexState(), activeUnits(1));
+    ASSERT_NE(shader, nullptr);
+    ASSERT_TRUE(manager->serializeShader(shader.get(), "in"));
+    std::string bytes = testsupport::readFile(root.file("in.shd"));
+    const std::string name = testsupport::utf16le(std::u16string(
+        shader->getName().c_str(), shader->getName().c_str() + shader->getName().size()));
+    const std::size_t at = bytes.find(name);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, name.size(), testsupport::utf16le(u"\u6C00it"));
+    root.write("in.shd", bytes);
+
+    CFixedGLShaderManager reader;
+    reader.init(&driver, true);
+    EXPECT_FALSE(reader.loadShader("in.shd"));
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{"IShaderManager::loadShader: in.shd: no shader name"});
+    EXPECT_EQ(reader.getShaderCount(), 0);
 }
 
 // Words outside their enumerations, as effect data or a hand-edited file may carry them.

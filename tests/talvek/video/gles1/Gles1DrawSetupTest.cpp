@@ -9,7 +9,9 @@
 
 #include "Gles1TestSupport.h"
 #include "talvek/video/CVertexAttributeMap.h"
+#include "talvek/video/IRenderTarget.h"
 #include "talvek/video/TexGen.h"
+#include "talvek/video/image/CImage.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 
@@ -171,6 +173,61 @@ TEST(Gles1DrawSetup, TheHalfTurnedTwoDimensionalProjection)
     EXPECT_NEAR(far[0], -1.0f, 1e-5);
     EXPECT_NEAR(far[1], 1.0f, 1e-5);
     EXPECT_EQ(driver->getTransform(ETS_PROJECTION), ortho);
+}
+
+TEST(Gles1DrawSetup, The2DProjectionUnderATextureTargetTurnsByTheTargetsSizeAndIsFlipped)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT)
+                                           CImage(ECF_A8R8G8B8, core::dimension2d<int>(64, 32)));
+    const boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "target", false);
+    ASSERT_TRUE(texture);
+    const boost::intrusive_ptr<IRenderTarget> target = driver->createRenderTarget(texture, 0);
+    ASSERT_TRUE(target);
+    driver->pushRenderTarget(target);
+    ASSERT_TRUE(driver->getFlipFlag());
+    ASSERT_TRUE(driver->beginScene2D());
+    // The pixel projection of the target's size, not of the 800 x 480 screen.
+    const core::CMatrix4<float> ortho = driver->getTransform(ETS_PROJECTION);
+    EXPECT_FLOAT_EQ(ortho[0], 2.0f / 64);
+    EXPECT_FLOAT_EQ(ortho[5], -2.0f / 32);
+    const float pi = 3.14159265358979f;
+    const struct {
+        E_ORTHO_ORIENTATION Orientation;
+        core::vector3d<float> Translation;
+        float Angle;
+    } cases[] = {
+        {EOO_0, {}, 0},
+        {EOO_90, {0, 32, 0}, -pi / 2},
+        {EOO_180, {64, 32, 0}, pi},
+        {EOO_270, {64, 0, 0}, pi / 2},
+    };
+    for (const auto& c : cases) {
+        const std::string label = "orientation " + std::to_string(c.Orientation);
+        driver->setOrthoOrientation(c.Orientation);
+        driver->setTransform(ETS_PROJECTION, ortho);
+        driver->applyMatricesChanges(false);
+        core::CMatrix4<float> expected = ortho;
+        if (c.Orientation != EOO_0) {
+            expected[12] = -1;
+            expected[13] = 1;
+            expected[14] = 0;
+            core::CMatrix4<float> turn;
+            turn.setTranslation(c.Translation);
+            turn.setRotationRadians(core::vector3d<float>(0, 0, c.Angle));
+            expected = expected * turn;
+        }
+        // Rendered into a texture, Y goes the other way.
+        for (int i : {1, 5, 9, 13})
+            expected[i] = -expected[i];
+        expectMatrix(glMatrix(GL_PROJECTION_MATRIX), expected, label);
+        EXPECT_EQ(driver->getTransform(ETS_PROJECTION), ortho) << label;
+    }
+    driver->setOrthoOrientation(EOO_0);
+    ASSERT_TRUE(driver->endScene2D());
+    driver->popRenderTarget();
+    EXPECT_FALSE(driver->getFlipFlag());
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(Gles1DrawSetup, MissingStreamsLogAndLeaveConstants)

@@ -9,6 +9,7 @@
 
 #include "Gles1TestSupport.h"
 #include "talvek/video/CGlobalMaterialParameterManager.h"
+#include "talvek/video/CLight.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
@@ -418,6 +419,34 @@ TEST(Gles1State, ParametersBoundToMaterialAndDriverValuesReachGl)
         EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW);
         EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
     }
+}
+
+TEST(Gles1State, TheColourGeneratorOfALitShaderEncodesLightZero)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    SFixedGLShaderVertexState vertex = litVertex(2);
+    vertex.setColorGen(ECG_OBJECT_SPACE_DIRECTIONAL_LIGHT);
+    auto* shaders = static_cast<CFixedGLShaderManager*>(driver->getShaderManager());
+    const boost::intrusive_ptr<IShader> shader =
+        shaders->createShader("glowing", vertex, unitsFragment(0));
+    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
+    ASSERT_TRUE(renderers.beginMaterialRenderer("glowing", true));
+    ASSERT_TRUE(renderers.beginTechnique(nullptr));
+    ASSERT_TRUE(renderers.addRenderPass(shader, talvek::video::detail::renderpass::SRenderState()));
+    ASSERT_TRUE(renderers.endTechnique(true, 0));
+    const boost::intrusive_ptr<CMaterial> material =
+        renderers.getMaterialInstance(renderers.endMaterialRenderer());
+    ASSERT_TRUE(material);
+    const boost::intrusive_ptr<CLight> lights[] = {CLight::allocate(), CLight::allocate()};
+    for (const boost::intrusive_ptr<CLight>& light : lights)
+        driver->addDynamicLight(light);
+
+    // Every light parameter of the pass is bound, light 1's last of all.
+    driver->setMaterial(material, 0, nullptr);
+    driver->commitCurrentMaterial();
+    driver->commitCurrentMaterialParameters(0, true);
+    EXPECT_EQ(driver->getShadowState().ColorGenLight, lights[0].get());
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

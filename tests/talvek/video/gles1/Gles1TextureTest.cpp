@@ -1,5 +1,6 @@
 // Textures on the OpenGL ES 1.1 driver: uploads made at once with one invisible point, wrap 4 as
-// mirrored repeat, PVRTC files refused before any GL call.
+// mirrored repeat, PVRTC files and images of formats GL ES 1.1 cannot take refused before any GL
+// call.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -85,6 +86,33 @@ TEST(Gles1Textures, PvrtcFilesAreRefusedBeforeAnyGlCall)
             << int(type);
         EXPECT_EQ(file->getPos(), 0);
     }
+}
+
+TEST(Gles1Textures, ImagesWithoutAGlEs11UploadAreRefusedBeforeAnyGlCall)
+{
+    REQUIRE_GLES1_DRIVER(context, driver);
+    testsupport::ScopedEngineLogger logger;
+    // The PVRTC formats have no GL ES 1.1 value; a depth image would be sent without a type.
+    for (E_COLOR_FORMAT format :
+         {ECF_PVRTC2_RGB, ECF_PVRTC2_RGBA, ECF_PVRTC4_RGB, ECF_PVRTC4_RGBA, ECF_D16}) {
+        const std::string label = "format " + std::to_string(format);
+        boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT)
+                                               CImage(format, core::dimension2d<int>(8, 8)));
+        ASSERT_TRUE(image->getData()) << label;
+        testsupport::LogCapture log;
+        testsupport::GLCallCounter counter;
+        EXPECT_EQ(driver->createTexture(image, "stone", false), nullptr) << label;
+        EXPECT_EQ(counter.total(), 0u) << label;
+        EXPECT_EQ(log.texts(), std::vector<std::string>{"CCommonGLDriver::createTexture: pixel "
+                                                        "format " +
+                                                        std::to_string(format) +
+                                                        " has no upload on this driver: stone"})
+            << label;
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR)) << label;
+    }
+    // The formats it has still upload.
+    EXPECT_NE(driver->createTexture(redImage(), "red", false), nullptr);
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // What reached GL for level 0 of an upload; the uploads themselves do not reach GL.
@@ -176,6 +204,13 @@ TEST(Gles1Textures, PixelFormatsMapAndReachGlAsGlEs11HasThem)
         const SUpload sent = c.MadeRGBA8    ? SUpload{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, false}
                              : c.Compressed ? SUpload{c.InternalFormat, 0, 0, true}
                                             : SUpload{c.InternalFormat, c.GLFormat, c.Type, false};
+        // An upload that would pass GL a 0 is refused before GL sees it.
+        const bool refused =
+            sent.InternalFormat == 0 || (!sent.Compressed && (sent.Format == 0 || sent.Type == 0));
+        if (refused) {
+            EXPECT_TRUE(g_uploads.empty());
+            continue;
+        }
         ASSERT_EQ(g_uploads.size(), 1u);
         EXPECT_EQ(g_uploads[0].InternalFormat, sent.InternalFormat);
         EXPECT_EQ(g_uploads[0].Format, sent.Format);

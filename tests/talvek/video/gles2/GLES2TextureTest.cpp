@@ -1,12 +1,17 @@
 // The texture operations of the GL driver on Mesa ES 2.0: uploads from images (read back through
-// a frame buffer), mip levels, the per-unit binding cache, sampler settings and native PVR files.
+// a frame buffer), mip levels, the per-unit binding cache, sampler settings and native PVR files;
+// images of formats the driver cannot upload refused before any GL call, directly, through the
+// texture manager and at a reload after a lost context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../nativetex/NativeTextureTestSupport.h"
 #include "GLES2DriverTestSupport.h"
+#include "talvek/IDevice.h"
+#include "talvek/video/CTextureManager.h"
 #include "testsupport/talvek/CTestTexture.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
@@ -41,6 +46,25 @@ GLint boundTexture()
 }
 
 class GLES2Texture : public nativetex::NativeTextureTest {};
+
+// GL_EXTENSIONS as another driver would report it, while a testsupport::GLEntryOverride of
+// glGetString with fakeExtensions lives (the driver reads it at initialisation).
+using GetString = decltype(gl().glGetString);
+const char* g_fakeExtensions = "";
+
+const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
+{
+    if (name == GL_EXTENSIONS)
+        return reinterpret_cast<const GLubyte*>(g_fakeExtensions);
+    return testsupport::GLEntryOverride<GetString>::original()(name);
+}
+
+// The line of a refused upload.
+std::string noUpload(const char* where, E_COLOR_FORMAT format, const std::string& name)
+{
+    return std::string(where) + ": pixel format " + std::to_string(format) +
+           " has no upload on this driver: " + name;
+}
 
 }  // namespace
 
@@ -224,6 +248,29 @@ TEST_F(GLES2Texture, CopyingATextureWithoutImageLogsAndUploadsNothing)
     EXPECT_TRUE(log.contains("No image for OpenGL texture to upload"));
 }
 
+// A texture unloaded (as after a lost context) keeps its pixels: writing them makes no GL call,
+// so GL's default texture is not written in its place.
+TEST_F(GLES2Texture, WritingATextureWithoutGLObjectMakesNoGLCall)
+{
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES2_DRIVER(context, driver);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_R8G8B8A8, core::dimension2d<int>(2, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "unloaded", false);
+    texture->unload();
+    ASSERT_EQ(glTexture(texture)->getGLName(), CGLTexture::NO_GL_NAME);
+    testsupport::LogCapture log;
+    GLCallCounter counter;
+    auto* pixels = static_cast<std::uint8_t*>(texture->lock(false));
+    ASSERT_TRUE(pixels);
+    std::fill(pixels, pixels + 16, std::uint8_t(200));
+    texture->unlock();
+    EXPECT_EQ(counter.total(), 0u);
+    EXPECT_EQ(log.texts(),
+              std::vector<std::string>{
+                  "CCommonGLDriver::copyTexture: unloaded has no GL object to upload to"});
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLES2Texture, DeletingATextureClearsItsUnits)
 {
     REQUIRE_GLES2_DRIVER(context, driver);
@@ -276,4 +323,168 @@ TEST_F(GLES2Texture, NativeFilesThatAreNotLoadedMakeATextureWithoutGLObject)
         EXPECT_EQ(counter.count("glGenTextures"), 0u) << c.Arguments;
         EXPECT_EQ(counter.count("glTexImage2D"), 0u) << c.Arguments;
     }
+}
+
+TEST(GLES2Textures, ImagesOfFormatsWithoutAnUploadAreRefusedBeforeAnyGlCall)
+{
+    constexpr const char* floats = "GL_OES_texture_float GL_OES_texture_half_float ";
+    constexpr const char* depth = "GL_OES_depth_texture GL_OES_depth24 GL_OES_depth32 ";
+    struct Case {
+        E_COLOR_FORMAT Format;
+        const char* Extensions;
+        // The driver's internal format, format and type for the pixel format: a compressed
+        // upload needs the first, any other all three.
+        GLenum InternalFormat;
+        GLenum GLFormat;
+        GLenum Type;
+    };
+    // The formats an image keeps as they are; every other one is made R8G8B8A8 first.
+    const Case cases[] = {
+        {ECF_DXT1A, "", 0, GL_RGBA, 0},
+        {ECF_DXT3, "", 0, GL_RGBA, 0},
+        {ECF_RGB16F, "", 0, GL_RGB, 0},
+        {ECF_RGB16F, floats, 0, GL_RGB, 0},
+        {ECF_RGBA16F, "", 0, GL_RGBA, 0},
+        {ECF_RGBA16F, floats, 0, GL_RGBA, 0},
+        {ECF_RGB32F, "", 0, GL_RGB, GL_FLOAT},
+        {ECF_RGB32F, floats, 0, GL_RGB, GL_FLOAT},
+        {ECF_RGBA32F, "", 0, GL_RGBA, GL_FLOAT},
+        {ECF_RGBA32F, floats, 0, GL_RGBA, GL_FLOAT},
+        {ECF_D16, depth, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16, 0},
+        {ECF_D24, "", 0, 0, 0},
+        {ECF_D24, depth, GL_DEPTH_COMPONENT24_OES, GL_DEPTH_COMPONENT24_OES, 0},
+        {ECF_D32, "", 0, 0, 0},
+        {ECF_D32, depth, GL_DEPTH_COMPONENT32_OES, GL_DEPTH_COMPONENT32_OES, 0},
+    };
+    gldrivertest::SEngineScope engine;
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.Format) + " with \"" + c.Extensions + "\"");
+        g_fakeExtensions = c.Extensions;
+        boost::intrusive_ptr<gldrivertest::CES2DriverUnderTest> driver;
+        {
+            testsupport::GLEntryOverride<GetString> extensions(gl().glGetString, fakeExtensions);
+            driver = makeDriver(context);
+        }
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(driver->getGLInternalFormat(c.Format, false), c.InternalFormat);
+        EXPECT_EQ(driver->getGLFormat(c.Format), c.GLFormat);
+        EXPECT_EQ(driver->getGLDataType(c.Format), c.Type);
+
+        boost::intrusive_ptr<CImage> image(new CImage(c.Format, core::dimension2d<int>(8, 8)));
+        ASSERT_TRUE(image->getData());
+        const std::size_t textures = driver->getAttachedTextureCount();
+        testsupport::LogCapture log;
+        GLCallCounter counter;
+        EXPECT_EQ(driver->createTexture(image, "stone", false), nullptr);
+        EXPECT_EQ(counter.total(), 0u);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{
+                                   noUpload("CCommonGLDriver::createTexture", c.Format, "stone")});
+        // Not even a texture object was made.
+        EXPECT_EQ(driver->getAttachedTextureCount(), textures);
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST(GLES2Textures, FormatsWithAnUploadStillReachGL)
+{
+    gldrivertest::SEngineScope engine;
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    const boost::intrusive_ptr<gldrivertest::CES2DriverUnderTest> driver = makeDriver(context);
+    ASSERT_TRUE(driver);
+    // DXT1 and DXT5 have no data type: a compressed upload needs none.
+    for (E_COLOR_FORMAT format : {ECF_R8G8B8A8, ECF_A8, ECF_DXT1, ECF_DXT5}) {
+        SCOPED_TRACE(format);
+        boost::intrusive_ptr<CImage> image(new CImage(format, core::dimension2d<int>(8, 8)));
+        ASSERT_TRUE(image->getData());
+        testsupport::LogCapture log;
+        GLCallCounter counter;
+        const boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "stone", false);
+        ASSERT_TRUE(texture);
+        EXPECT_NE(glTexture(texture)->getGLName(), 0u);
+        EXPECT_EQ(counter.count("glTexImage2D") + counter.count("glCompressedTexImage2D"), 1u);
+        EXPECT_TRUE(log.texts().empty());
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST_F(GLES2Texture, TheTextureManagerRegistersNothingForAnImageWithoutAnUpload)
+{
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES2_DRIVER(context, driver);
+    CTextureManager& manager = *driver->getTextureManager();
+    // The DDS loader reads DXT3 blocks; this driver has no upload for them.
+    nativetex::CMemoryFile file(ddsBytes("DXT3 8 8 1"), "stone.dds");
+    testsupport::LogCapture log;
+    GLCallCounter counter;
+    EXPECT_EQ(manager.getTexture(file.get(), nullptr, false), nullptr);
+    EXPECT_EQ(manager.findTexture("stone.dds"), nullptr);
+    // Images the manager makes itself go the same way.
+    EXPECT_EQ(manager.addTexture(core::dimension2d<int>(4, 4), "depth", ECF_D16, false), nullptr);
+    EXPECT_EQ(manager.findTexture("depth"), nullptr);
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_RGBA32F, core::dimension2d<int>(2, 2)));
+    EXPECT_EQ(manager.addTexture("float", image, false), nullptr);
+    EXPECT_EQ(manager.findTexture("float"), nullptr);
+    EXPECT_EQ(counter.total(), 0u);
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                               "DDS : ECF_DXT3 format",
+                               noUpload("CCommonGLDriver::createTexture", ECF_DXT3, "stone.dds"),
+                               "Could not load texture: stone.dds",
+                               noUpload("CCommonGLDriver::createTexture", ECF_D16, "depth"),
+                               noUpload("CCommonGLDriver::createTexture", ECF_RGBA32F, "float"),
+                           }));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GLES2Texture, AReloadFromAFileThatNowHoldsAnImageWithoutAnUploadLeavesNoGLObject)
+{
+    gldrivertest::SEngineScope engine;
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES_CONTEXT(context);
+    const auto device = testsupport::adopt(createDevice(
+        E_DRIVER_TYPE(1), core::dimension2d<int>(800, 480), 16, false, false, false, nullptr));
+    ASSERT_TRUE(device && device->getVideoDriver());
+    ASSERT_EQ(device->getVideoDriver()->getDriverType(), COpenGLES2Driver::DRIVER_TYPE);
+    CTextureManager& manager = *device->getVideoDriver()->getTextureManager();
+    const std::string path = imagetest::makeSource(dir, 4, 4);
+    const boost::intrusive_ptr<ITexture> texture = manager.getTexture(path.c_str());
+    ASSERT_TRUE(texture);
+    ASSERT_NE(glTexture(texture)->getGLName(), 0u);
+
+    // After a lost context the file holds DXT3 blocks, which the driver's native DDS path does
+    // not take and the image loaders decode.
+    manager.unloadAllTexture();
+    const std::vector<std::uint8_t> dxt3 = ddsBytes("DXT3 8 8 1");
+    dir.write("source.png", std::string(dxt3.begin(), dxt3.end()));
+    testsupport::LogCapture log;
+    GLCallCounter counter;
+    manager.loadTexture(texture.get());
+    EXPECT_EQ(glTexture(texture)->getGLName(), 0u);
+    // The reload's new name is given up again; no upload and no sampler setting is sent.
+    EXPECT_EQ(counter.calls(), (std::vector<std::string>{"glGenTextures", "glDeleteTextures"}));
+    const std::string refused =
+        noUpload("CCommonGLDriver::copyTexture", ECF_DXT3, texture->getName().c_str());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                               "Load texture file: " + path,
+                               "CCommonGLDriver::loadATCTexture: unsupported FourCC: " + path,
+                               "DDS : ECF_DXT3 format", refused}));
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+
+    // The manager keeps images: writing the kept one back reaches no GL call either, as the
+    // texture has no GL object.
+    ASSERT_TRUE(texture->getImage());
+    log.clear();
+    counter.reset();
+    ASSERT_TRUE(texture->lock(false));
+    texture->unlock();
+    EXPECT_EQ(counter.total(), 0u);
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"CCommonGLDriver::copyTexture: " +
+                                                    std::string(texture->getName().c_str()) +
+                                                    " has no GL object to upload to"});
+    EXPECT_EQ(glTexture(texture)->getGLName(), 0u);
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
