@@ -185,14 +185,14 @@ struct CMaterialRendererManager::SCreationState {
     const char* Name = "";
     bool TechniqueOpen = false;
     core::SSharedString OpenTechnique;
-    detail::TScratchArray<STechniqueRecord> Techniques;
+    detail::SScratchArray<STechniqueRecord> Techniques;
     // Every pass, technique after technique. The open technique's passes are those from
     // OpenFirstPass on; a pass added while no technique is open belongs to none.
-    detail::TScratchArray<SBuildPass> Passes;
+    detail::SScratchArray<SBuildPass> Passes;
     std::uint32_t OpenFirstPass = 0;
     SPinkBind PinkBind;
     // In declaration order.
-    detail::TScratchArray<SNamedParameter> Parameters;
+    detail::SScratchArray<SNamedParameter> Parameters;
     bool PreviousExcess = true;
 };
 

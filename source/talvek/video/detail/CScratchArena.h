@@ -29,7 +29,7 @@ public:
     CScratchArena(const CScratchArena&) = delete;
     CScratchArena& operator=(const CScratchArena&) = delete;
 
-    // `bytes` of uninitialised memory; null when no chunk can be had.
+    // `bytes` of uninitialised memory; null when no chunk can be had (and possibly for 0 bytes).
     void* allocate(std::size_t bytes)
     {
         bytes = (bytes + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
@@ -71,11 +71,11 @@ private:
 // A growing array in an arena, for the records of one build: growth takes a block twice as
 // large and moves the elements over (the old block stays in the arena until its reset). The
 // owner calls destroy() before the arena is reset. Element addresses change when it grows.
-template <class T> class TScratchArray {
+template <class T> class SScratchArray {
 public:
-    TScratchArray() = default;
-    TScratchArray(const TScratchArray&) = delete;
-    TScratchArray& operator=(const TScratchArray&) = delete;
+    SScratchArray() = default;
+    SScratchArray(const SScratchArray&) = delete;
+    SScratchArray& operator=(const SScratchArray&) = delete;
 
     std::uint32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
