@@ -85,7 +85,7 @@ void BM_BusFillBuffer(benchmark::State& state)
 BENCHMARK(BM_BusFillBuffer);
 
 // The floor: the same buffers at the output rate, one gain each, summed in float and saturated.
-void BM_BusFillBuffer_peer_floatsum(benchmark::State& state)
+void BM_BusFillBuffer_floor_floatsum(benchmark::State& state)
 {
     std::vector<VoiceSpec> specs = voiceSpecs();
     std::vector<std::vector<int16_t>> blocks;
@@ -118,6 +118,6 @@ void BM_BusFillBuffer_peer_floatsum(benchmark::State& state)
         benchmark::Counter(kFrames * kVoices, benchmark::Counter::kIsIterationInvariantRate |
                                                   benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BusFillBuffer_peer_floatsum);
+BENCHMARK(BM_BusFillBuffer_floor_floatsum);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // materials, half of them inside the camera's view, on the null driver:
 // - BM_SceneFrame/1 and /0: update and drawAll with culling on and off (compare the two rows);
 // - BM_SceneUpdateMoving: update with a fifth of the nodes moved each frame, against
-//   BM_SceneUpdateMoving_peer_mult34, a plain loop of the same 10,000 affine products, the
+//   BM_SceneUpdateMoving_floor_mult34, a plain loop of the same 10,000 affine products, the
 //   limit of the matrix work (counter ns_per_node).
 #include <benchmark/benchmark.h>
 
@@ -96,7 +96,7 @@ void BM_SceneUpdateMoving(benchmark::State& state)
 }
 BENCHMARK(BM_SceneUpdateMoving)->Unit(benchmark::kMicrosecond);
 
-void BM_SceneUpdateMoving_peer_mult34(benchmark::State& state)
+void BM_SceneUpdateMoving_floor_mult34(benchmark::State& state)
 {
     SScene& s = scene();
     const core::CMatrix4<float>& parent =
@@ -117,6 +117,6 @@ void BM_SceneUpdateMoving_peer_mult34(benchmark::State& state)
         benchmark::Counter(static_cast<double>(kNodes) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_SceneUpdateMoving_peer_mult34)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneUpdateMoving_floor_mult34)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -68,7 +68,7 @@ void BM_SetLanguage(benchmark::State& state)
 }
 BENCHMARK(BM_SetLanguage);
 
-void BM_SetLanguage_peer_FileStreamLoad(benchmark::State& state)
+void BM_SetLanguage_floor_FileStreamLoad(benchmark::State& state)
 {
     const std::string& path = languages().path;
     for (auto _ : state) {
@@ -78,6 +78,6 @@ void BM_SetLanguage_peer_FileStreamLoad(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(languages().size));
 }
-BENCHMARK(BM_SetLanguage_peer_FileStreamLoad);
+BENCHMARK(BM_SetLanguage_floor_FileStreamLoad);
 
 }  // namespace

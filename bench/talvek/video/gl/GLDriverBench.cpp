@@ -161,7 +161,7 @@ void directPair(SScene& s)
     }
 }
 
-void BM_GLDriverAlternatingDraws_peer_direct(benchmark::State& state)
+void BM_GLDriverAlternatingDraws_floor_direct(benchmark::State& state)
 {
     SScene& s = scene();
     if (!s.ready) {
@@ -178,6 +178,6 @@ void BM_GLDriverAlternatingDraws_peer_direct(benchmark::State& state)
     state.counters["gl_calls_per_draw"] = callsPerDraw(&directPair);
     state.SetItemsProcessed(state.iterations() * kDraws);
 }
-BENCHMARK(BM_GLDriverAlternatingDraws_peer_direct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLDriverAlternatingDraws_floor_direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,11 +3,11 @@
 // - BM_UniformUploadPerDraw: 1,000 draws of one triangle with a GLSL material whose vertex
 //   shader reads WorldViewProjection and an array of 8 light structs bound to the driver's
 //   dynamic lights, the world matrix changing every draw; against
-//   BM_UniformUploadPerDraw_peer_glUniform, the uniform calls and the draw written by hand with
+//   BM_UniformUploadPerDraw_floor_glUniform, the uniform calls and the draw written by hand with
 //   the same values (the product computed the same way). The counter gl_calls_per_draw is what
 //   one draw costs in GL calls (counted outside the timed loop).
 // - BM_CreateTexture1024Mips: createTexture of a 1024 x 1024 RGBA image with mip-maps, the
-//   texture dropped again; against BM_CreateTexture1024Mips_peer_rawGL: glTexImage2D,
+//   texture dropped again; against BM_CreateTexture1024Mips_floor_rawGL: glTexImage2D,
 //   glGenerateMipmap and glDeleteTextures on a new texture name.
 #include <benchmark/benchmark.h>
 
@@ -221,7 +221,7 @@ bool hasDriver(benchmark::State& state)
     return scene().ready;
 }
 
-// kDraws draws an iteration with `draw`, after one through the driver: the peer finds the
+// kDraws draws an iteration with `draw`, after one through the driver: the floor finds the
 // program, buffers and arrays set up as the driver leaves them.
 void timeDraws(benchmark::State& state, void (*draw)(SScene&, int))
 {
@@ -245,11 +245,11 @@ void BM_UniformUploadPerDraw(benchmark::State& state)
 }
 BENCHMARK(BM_UniformUploadPerDraw)->Unit(benchmark::kMillisecond);
 
-void BM_UniformUploadPerDraw_peer_glUniform(benchmark::State& state)
+void BM_UniformUploadPerDraw_floor_glUniform(benchmark::State& state)
 {
     timeDraws(state, &directDraw);
 }
-BENCHMARK(BM_UniformUploadPerDraw_peer_glUniform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UniformUploadPerDraw_floor_glUniform)->Unit(benchmark::kMillisecond);
 
 void BM_CreateTexture1024Mips(benchmark::State& state)
 {
@@ -266,7 +266,7 @@ void BM_CreateTexture1024Mips(benchmark::State& state)
 }
 BENCHMARK(BM_CreateTexture1024Mips)->Unit(benchmark::kMillisecond);
 
-void BM_CreateTexture1024Mips_peer_rawGL(benchmark::State& state)
+void BM_CreateTexture1024Mips_floor_rawGL(benchmark::State& state)
 {
     if (!hasDriver(state))
         return;
@@ -284,6 +284,6 @@ void BM_CreateTexture1024Mips_peer_rawGL(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kTextureSize * kTextureSize * 4);
 }
-BENCHMARK(BM_CreateTexture1024Mips_peer_rawGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTexture1024Mips_floor_rawGL)->Unit(benchmark::kMillisecond);
 
 }  // namespace
