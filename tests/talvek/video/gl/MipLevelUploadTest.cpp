@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../gl/GLDriverTestSupport.h"
-#include "ScalingReference.h"
+#include "../image/ScalingReference.h"
+#include "GLDriverTestSupport.h"
 #include "talvek/TalvekAlloc.h"
 #include "talvek/video/gl/CGLTexture.h"
 #include "talvek/video/image/CImage.h"
