@@ -96,7 +96,7 @@ void BM_BusFillBuffer(benchmark::State& state)
 BENCHMARK(BM_BusFillBuffer);
 
 // The floor: the same buffers at the output rate, one gain each, summed in float and saturated.
-void BM_BusFillBuffer_peer_floatsum(benchmark::State& state)
+void BM_BusFillBuffer_floor_floatsum(benchmark::State& state)
 {
     std::vector<VoiceSpec> specs = voiceSpecs();
     std::vector<std::vector<int16_t>> blocks;
@@ -127,7 +127,7 @@ void BM_BusFillBuffer_peer_floatsum(benchmark::State& state)
     }
     setPerFrameVoice(state);
 }
-BENCHMARK(BM_BusFillBuffer_peer_floatsum);
+BENCHMARK(BM_BusFillBuffer_floor_floatsum);
 
 // OpenAL Soft's loopback device: the same voices as looping buffers of the same noise (the
 // mono ones placed as on the bus), rendered 1024 frames at a time.

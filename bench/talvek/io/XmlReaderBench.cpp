@@ -50,8 +50,6 @@ struct SBenchFiles {
 
     SBenchFiles()
     {
-        // The engine opens disk files below the data root.
-        std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", directory.path().c_str());
         const std::string text = makeDocument(5u << 20);
         const std::string wide =
             "\xFF\xFE" + testsupport::utf16le(std::u16string(text.begin(), text.end()));
@@ -65,6 +63,9 @@ struct SBenchFiles {
 const SBenchFiles& files()
 {
     static const SBenchFiles instance;
+    // The engine opens disk files below the data root, which the program's other benchmarks
+    // point at their own folders when they run in between.
+    std::snprintf(m_gAppPath, sizeof(m_gAppPath), "%s/", instance.directory.path().c_str());
     return instance;
 }
 

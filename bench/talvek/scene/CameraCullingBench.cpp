@@ -1,7 +1,7 @@
 // The scene manager's frustum culling with the built-in camera over 100,000 nodes, half of them
 // in view, on the null driver:
 // - BM_IsCulled/2 and /8: isCulled of every node in culling mode 2 (box, then the six planes) or
-//   8 (box, then the far, left and right planes), against BM_IsCulled_peer_planeloop/2 and /8,
+//   8 (box, then the far, left and right planes), against BM_IsCulled_floor_planeloop/2 and /8,
 //   a plain loop of the same tests over the same world boxes in an array, the limit
 //   (counter ns_per_box).
 #include <benchmark/benchmark.h>
@@ -106,7 +106,7 @@ inline bool outside(const core::plane3d<float>& plane, const Box& box)
     return plane.Normal.X * x + plane.Normal.Y * y + plane.Normal.Z * z + plane.D > 0;
 }
 
-void BM_IsCulled_peer_planeloop(benchmark::State& state)
+void BM_IsCulled_floor_planeloop(benchmark::State& state)
 {
     SCullScene& s = scene();
     const SViewFrustum& frustum = *s.camera->getViewFrustum();
@@ -133,7 +133,7 @@ void BM_IsCulled_peer_planeloop(benchmark::State& state)
     state.counters["culled"] = culled;
     setBoxCounter(state);
 }
-BENCHMARK(BM_IsCulled_peer_planeloop)
+BENCHMARK(BM_IsCulled_floor_planeloop)
     ->Arg(EAC_FRUSTUM_BOX)
     ->Arg(EAC_FRUSTUM_BOX_3)
     ->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,7 @@
 // the camera's view, on the null driver:
 // - BM_SceneFrame/1 and /0: update and drawAll with culling on and off (compare the two rows);
 // - BM_SceneUpdateMoving: update with a fifth of the nodes (2,000) moved each frame, against
-//   BM_SceneUpdateMoving_peer_mult34, a plain loop moving the same 2,000 relative matrices and
+//   BM_SceneUpdateMoving_floor_mult34, a plain loop moving the same 2,000 relative matrices and
 //   multiplying each by the group's, the limit of the matrix work (counter ns_per_moved_node).
 #include <benchmark/benchmark.h>
 
@@ -116,7 +116,7 @@ void BM_SceneUpdateMoving(benchmark::State& state)
 }
 BENCHMARK(BM_SceneUpdateMoving)->Unit(benchmark::kMicrosecond);
 
-void BM_SceneUpdateMoving_peer_mult34(benchmark::State& state)
+void BM_SceneUpdateMoving_floor_mult34(benchmark::State& state)
 {
     SScene& s = scene();
     const core::CMatrix4<float>& parent = s.group->getAbsoluteTransformation();
@@ -136,6 +136,6 @@ void BM_SceneUpdateMoving_peer_mult34(benchmark::State& state)
     }
     countMovedNodes(state);
 }
-BENCHMARK(BM_SceneUpdateMoving_peer_mult34)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneUpdateMoving_floor_mult34)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Sorting 10,000 materials of shared renderers (a quarter drawing with two passes), with the peer
-// sorting their hash codes alone; building 500 renderers with the builder, with the peer
+// Sorting 10,000 materials of shared renderers (a quarter drawing with two passes), with the floor
+// sorting their hash codes alone; building 500 renderers with the builder, with the floor
 // CMaterialRenderer::allocate of the same tables.
 #include <benchmark/benchmark.h>
 
@@ -148,7 +148,7 @@ void BM_SortMaterials(benchmark::State& state)
 }
 BENCHMARK(BM_SortMaterials)->Unit(benchmark::kMicrosecond);
 
-void BM_SortMaterials_peer_hashcodes(benchmark::State& state)
+void BM_SortMaterials_floor_hashcodes(benchmark::State& state)
 {
     std::vector<std::uint32_t> hashes;
     for (const MaterialPtr& material : materials())
@@ -161,7 +161,7 @@ void BM_SortMaterials_peer_hashcodes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * hashes.size());
 }
-BENCHMARK(BM_SortMaterials_peer_hashcodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortMaterials_floor_hashcodes)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildRenderers(benchmark::State& state)
 {
@@ -182,7 +182,7 @@ void BM_BuildRenderers(benchmark::State& state)
 }
 BENCHMARK(BM_BuildRenderers)->Unit(benchmark::kMicrosecond);
 
-void BM_BuildRenderers_peer_allocate(benchmark::State& state)
+void BM_BuildRenderers_floor_allocate(benchmark::State& state)
 {
     SWorld& w = world();
     CMaterialRendererManager& manager = *w.driver->getMaterialRendererManager();
@@ -209,6 +209,6 @@ void BM_BuildRenderers_peer_allocate(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 500);
 }
-BENCHMARK(BM_BuildRenderers_peer_allocate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildRenderers_floor_allocate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

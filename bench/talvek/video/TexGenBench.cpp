@@ -62,7 +62,7 @@ void BM_SphereMapTexGen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
-void BM_SphereMapTexGen_peer_packedloop(benchmark::State& state)
+void BM_SphereMapTexGen_floor_packedloop(benchmark::State& state)
 {
     SData& d = data();
     const float* m = d.modelView.pointer();
@@ -100,7 +100,7 @@ void BM_SimpleSphereMapTexGen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
-void BM_SimpleSphereMapTexGen_peer_packedloop(benchmark::State& state)
+void BM_SimpleSphereMapTexGen_floor_packedloop(benchmark::State& state)
 {
     SData& d = data();
     const float* m = d.modelView.pointer();
@@ -119,8 +119,8 @@ void BM_SimpleSphereMapTexGen_peer_packedloop(benchmark::State& state)
 }
 
 BENCHMARK(BM_SphereMapTexGen);
-BENCHMARK(BM_SphereMapTexGen_peer_packedloop);
+BENCHMARK(BM_SphereMapTexGen_floor_packedloop);
 BENCHMARK(BM_SimpleSphereMapTexGen);
-BENCHMARK(BM_SimpleSphereMapTexGen_peer_packedloop);
+BENCHMARK(BM_SimpleSphereMapTexGen_floor_packedloop);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The game's streams on the work its loaders do most: typed 32-bit reads through a DataStream
-// over a memory block (peer: memcpy of each value out of the same block), and many small writes
+// over a memory block (floor: memcpy of each value out of the same block), and many small writes
 // into an owned BufferStream, which grows to exactly what each write needs (peer: a std::vector
 // appending the same bytes).
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ void BM_DataStreamReadInt(benchmark::State& state)
 }
 BENCHMARK(BM_DataStreamReadInt)->Unit(benchmark::kMillisecond);
 
-void BM_DataStreamReadInt_peer_memcpy(benchmark::State& state)
+void BM_DataStreamReadInt_floor_memcpy(benchmark::State& state)
 {
     std::vector<unsigned char> block = readBlock();
     for (auto _ : state) {
@@ -58,7 +58,7 @@ void BM_DataStreamReadInt_peer_memcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kReadBytes);
 }
-BENCHMARK(BM_DataStreamReadInt_peer_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataStreamReadInt_floor_memcpy)->Unit(benchmark::kMillisecond);
 
 void BM_BufferStreamWrite4(benchmark::State& state)
 {

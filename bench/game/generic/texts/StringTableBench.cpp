@@ -145,7 +145,7 @@ void BM_SetLanguage(benchmark::State& state)
 }
 BENCHMARK(BM_SetLanguage);
 
-void BM_SetLanguage_peer_FileStreamLoad(benchmark::State& state)
+void BM_SetLanguage_floor_FileStreamLoad(benchmark::State& state)
 {
     const std::string& path = languages().path;
     for (auto _ : state) {
@@ -155,7 +155,7 @@ void BM_SetLanguage_peer_FileStreamLoad(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(languages().size));
 }
-BENCHMARK(BM_SetLanguage_peer_FileStreamLoad);
+BENCHMARK(BM_SetLanguage_floor_FileStreamLoad);
 
 // The other language, then the first N names of askedNames in it.
 void BM_SetLanguageAndGetStrings(benchmark::State& state)

@@ -1,10 +1,15 @@
 // 10,000 draws of one triangle alternating two single-pass materials (blending on and off, one
 // vertex-colour GLSL program) over static buffer objects, through the OpenGL ES 2.0 driver on a
-// 1 x 1 headless GL ES 2.0 pbuffer, against the same GL calls issued directly. The counter
-// gl_calls_per_draw is what one draw costs in GL calls (counted outside the timed loop).
+// 1 x 1 headless GL ES 2.0 pbuffer, against the floor: the same GL calls issued directly.
+// - BM_GLDriverAlternatingDraws: the calls reach Mesa, whose work is most of the time;
+// - BM_GLDriverAlternatingDrawsNoOpGL: the same draws with the entry-point table pointing at
+//   functions that do nothing, for the timed loop only: the driver's own cost per draw.
+// The counter gl_calls_per_draw is what one draw costs in GL calls (counted outside the timed
+// loop, against the same table as the timed draws).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "talvek/InitSteps.h"
 #include "talvek/video/CMaterial.h"
@@ -13,6 +18,7 @@
 #include "talvek/video/gl/COpenGLES2Driver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/GLNoOpTable.h"
 #include "testsupport/talvek/VertexColourGLSL.h"
 
 namespace {
@@ -121,26 +127,6 @@ void driverPair(SScene& s)
     s.drawPair();
 }
 
-void BM_GLDriverAlternatingDraws(benchmark::State& state)
-{
-    SScene& s = scene();
-    if (!s.ready) {
-        state.SkipWithError("no GL ES 2.0 context");
-        return;
-    }
-    // Mesa compiles a program's variant for each blend state at its first draw: not timed.
-    s.drawPair();
-    detail::gl().glFinish();
-    for (auto _ : state) {
-        for (int i = 0; i < kDraws / 2; ++i)
-            s.drawPair();
-        detail::gl().glFinish();
-    }
-    state.counters["gl_calls_per_draw"] = callsPerDraw(&driverPair);
-    state.SetItemsProcessed(state.iterations() * kDraws);
-}
-BENCHMARK(BM_GLDriverAlternatingDraws)->Unit(benchmark::kMillisecond);
-
 // What the driver sends for the pair, written out by hand: the blend switch with the material
 // (both share the program, used once), then per draw the two arrays (enabled once, the buffer
 // bound once) and the pass's uniform.
@@ -161,23 +147,59 @@ void directPair(SScene& s)
     }
 }
 
-void BM_GLDriverAlternatingDraws_peer_direct(benchmark::State& state)
+// kDraws draws an iteration with `pair`, after one pair through the driver on Mesa (which
+// compiles a program's variant for each blend state at its first draw): the direct calls find
+// the program, the buffers and the enabled arrays as the driver leaves them. With noOpGL the
+// timed loop and the count reach no GL implementation.
+void timeDraws(benchmark::State& state, void (*pair)(SScene&), bool noOpGL)
 {
     SScene& s = scene();
-    if (!s.ready) {
+    // Another benchmark of this program may have made its own context current.
+    if (!s.ready || !s.context->makeCurrent()) {
         state.SkipWithError("no GL ES 2.0 context");
         return;
     }
-    // The program, the buffers and the enabled arrays are as the driver left them.
     s.drawPair();
+    detail::gl().glFinish();
+    std::optional<testsupport::GLNoOpTable> noOp;
+    if (noOpGL)
+        noOp.emplace();
     for (auto _ : state) {
         for (int i = 0; i < kDraws / 2; ++i)
-            directPair(s);
+            pair(s);
         detail::gl().glFinish();
     }
-    state.counters["gl_calls_per_draw"] = callsPerDraw(&directPair);
+    const double calls = callsPerDraw(pair);
+    state.counters["gl_calls_per_draw"] = calls;
     state.SetItemsProcessed(state.iterations() * kDraws);
+    // Answers of the no-op table that sent the driver down another path would time other work.
+    noOp.reset();
+    if (noOpGL && callsPerDraw(pair) != calls)
+        state.SkipWithError("other GL calls against the no-op table than against Mesa");
 }
-BENCHMARK(BM_GLDriverAlternatingDraws_peer_direct)->Unit(benchmark::kMillisecond);
+
+void BM_GLDriverAlternatingDraws(benchmark::State& state)
+{
+    timeDraws(state, &driverPair, false);
+}
+BENCHMARK(BM_GLDriverAlternatingDraws)->Unit(benchmark::kMillisecond);
+
+void BM_GLDriverAlternatingDraws_floor_direct(benchmark::State& state)
+{
+    timeDraws(state, &directPair, false);
+}
+BENCHMARK(BM_GLDriverAlternatingDraws_floor_direct)->Unit(benchmark::kMillisecond);
+
+void BM_GLDriverAlternatingDrawsNoOpGL(benchmark::State& state)
+{
+    timeDraws(state, &driverPair, true);
+}
+BENCHMARK(BM_GLDriverAlternatingDrawsNoOpGL)->Unit(benchmark::kMicrosecond);
+
+void BM_GLDriverAlternatingDrawsNoOpGL_floor_direct(benchmark::State& state)
+{
+    timeDraws(state, &directPair, true);
+}
+BENCHMARK(BM_GLDriverAlternatingDrawsNoOpGL_floor_direct)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,15 +3,19 @@
 // - BM_UniformUploadPerDraw: 1,000 draws of one triangle with a GLSL material whose vertex
 //   shader reads WorldViewProjection and an array of 8 light structs bound to the driver's
 //   dynamic lights, the world matrix changing every draw; against
-//   BM_UniformUploadPerDraw_peer_glUniform, the uniform calls and the draw written by hand with
+//   BM_UniformUploadPerDraw_floor_glUniform, the uniform calls and the draw written by hand with
 //   the same values (the product computed the same way). The counter gl_calls_per_draw is what
 //   one draw costs in GL calls (counted outside the timed loop).
+// - BM_UniformUploadPerDrawNoOpGL and its floor glUniform: the same draws with the entry-point
+//   table pointing at functions that do nothing, for the timed loop and the count: the driver's
+//   own cost per draw, without Mesa's.
 // - BM_CreateTexture1024Mips: createTexture of a 1024 x 1024 RGBA image with mip-maps, the
-//   texture dropped again; against BM_CreateTexture1024Mips_peer_rawGL: glTexImage2D,
+//   texture dropped again; against BM_CreateTexture1024Mips_floor_rawGL: glTexImage2D,
 //   glGenerateMipmap and glDeleteTextures on a new texture name.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "talvek/IDevice.h"
@@ -29,6 +33,7 @@
 #include "talvek/video/image/CImage.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/GLNoOpTable.h"
 
 namespace {
 
@@ -221,35 +226,56 @@ bool hasDriver(benchmark::State& state)
     return scene().ready;
 }
 
-// kDraws draws an iteration with `draw`, after one through the driver: the peer finds the
-// program, buffers and arrays set up as the driver leaves them.
-void timeDraws(benchmark::State& state, void (*draw)(SScene&, int))
+// kDraws draws an iteration with `draw`, after one through the driver: the floor finds the
+// program, buffers and arrays set up as the driver leaves them. With noOpGL the timed loop and the
+// count reach no GL implementation.
+void timeDraws(benchmark::State& state, void (*draw)(SScene&, int), bool noOpGL)
 {
     if (!hasDriver(state))
         return;
     SScene& s = scene();
     s.driver->setMaterial(s.material, nullptr);
     driverDraw(s, 0);
+    std::optional<testsupport::GLNoOpTable> noOp;
+    if (noOpGL)
+        noOp.emplace();
     for (auto _ : state) {
         for (int i = 0; i < kDraws; ++i)
             draw(s, i);
         detail::gl().glFinish();
     }
-    state.counters["gl_calls_per_draw"] = callsPerDraw(draw);
+    const double calls = callsPerDraw(draw);
+    state.counters["gl_calls_per_draw"] = calls;
     state.SetItemsProcessed(state.iterations() * kDraws);
+    // Answers of the no-op table that sent the driver down another path would time other work.
+    noOp.reset();
+    if (noOpGL && callsPerDraw(draw) != calls)
+        state.SkipWithError("other GL calls against the no-op table than against Mesa");
 }
 
 void BM_UniformUploadPerDraw(benchmark::State& state)
 {
-    timeDraws(state, &driverDraw);
+    timeDraws(state, &driverDraw, false);
 }
 BENCHMARK(BM_UniformUploadPerDraw)->Unit(benchmark::kMillisecond);
 
-void BM_UniformUploadPerDraw_peer_glUniform(benchmark::State& state)
+void BM_UniformUploadPerDraw_floor_glUniform(benchmark::State& state)
 {
-    timeDraws(state, &directDraw);
+    timeDraws(state, &directDraw, false);
 }
-BENCHMARK(BM_UniformUploadPerDraw_peer_glUniform)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UniformUploadPerDraw_floor_glUniform)->Unit(benchmark::kMillisecond);
+
+void BM_UniformUploadPerDrawNoOpGL(benchmark::State& state)
+{
+    timeDraws(state, &driverDraw, true);
+}
+BENCHMARK(BM_UniformUploadPerDrawNoOpGL)->Unit(benchmark::kMicrosecond);
+
+void BM_UniformUploadPerDrawNoOpGL_floor_glUniform(benchmark::State& state)
+{
+    timeDraws(state, &directDraw, true);
+}
+BENCHMARK(BM_UniformUploadPerDrawNoOpGL_floor_glUniform)->Unit(benchmark::kMicrosecond);
 
 void BM_CreateTexture1024Mips(benchmark::State& state)
 {
@@ -266,7 +292,7 @@ void BM_CreateTexture1024Mips(benchmark::State& state)
 }
 BENCHMARK(BM_CreateTexture1024Mips)->Unit(benchmark::kMillisecond);
 
-void BM_CreateTexture1024Mips_peer_rawGL(benchmark::State& state)
+void BM_CreateTexture1024Mips_floor_rawGL(benchmark::State& state)
 {
     if (!hasDriver(state))
         return;
@@ -284,6 +310,6 @@ void BM_CreateTexture1024Mips_peer_rawGL(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * kTextureSize * kTextureSize * 4);
 }
-BENCHMARK(BM_CreateTexture1024Mips_peer_rawGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateTexture1024Mips_floor_rawGL)->Unit(benchmark::kMillisecond);
 
 }  // namespace

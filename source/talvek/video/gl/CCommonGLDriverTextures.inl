@@ -84,6 +84,17 @@ inline unsigned halved(unsigned side)
     return side < 2 ? side : side / 2;
 }
 
+// The levels after level 0: each halves both sides of the one before, down to 1 x 1.
+inline unsigned mipLevelCount(unsigned width, unsigned height)
+{
+    unsigned count = 0;
+    for (; width > 1 || height > 1; ++count) {
+        width = halved(width);
+        height = halved(height);
+    }
+    return count;
+}
+
 }  // namespace gldriver
 }  // namespace detail
 
@@ -349,19 +360,28 @@ void CCommonGLDriver<D, F>::regenerateTextureMipmapLevels(CGLTexture* texture)
     if (width <= 1 && height <= 1)
         return;
     auto& gl = detail::gl();
+    const unsigned levels = detail::gldriver::mipLevelCount(width, height);
     void** stored = image->getMipMapsData();
-    const bool hasStored = stored && stored[0];
-    if ((m_featureBits & 0x4) && !hasStored) {
+    unsigned carried = 0;
+    while (stored && carried < levels && stored[carried])
+        ++carried;
+    if ((m_featureBits & 0x4) && carried == 0) {
         gl.glGenerateMipmap(GL_TEXTURE_2D);
-        unsigned halvings = 0;
-        for (; width > 1 || height > 1; ++halvings) {
-            width = detail::gldriver::halved(width);
-            height = detail::gldriver::halved(height);
-        }
-        texture->setMaxMipLevel(float(halvings));
+        texture->setMaxMipLevel(float(levels));
         return;
     }
     const E_COLOR_FORMAT format = image->getColorFormat();
+    // The levels the image does not carry are scaled from it, which not every format allows.
+    // Such a texture goes without levels, sampled from level 0 alone, rather than upload memory
+    // that nothing wrote.
+    if (carried < levels && !image->canScaleTo(format)) {
+        os::logFailure("CCommonGLDriver::regenerateTextureMipmapLevels",
+                       "pixel format %d has no mip levels made in software: %s", int(format),
+                       texture->getName().c_str());
+        texture->setMinFilter(ITexture::FILTER_LINEAR);
+        texture->setState(ITexture::ETS_HAS_MIPMAPS, false);
+        return;
+    }
     const std::uint32_t blockSize = image->getImageDataSizeInBytes();
     // One scratch block of the full image size holds every smaller level, back to back.
     auto* scratch = static_cast<std::uint8_t*>(core::allocProcessBuffer(int(blockSize)));
@@ -379,14 +399,12 @@ void CCommonGLDriver<D, F>::regenerateTextureMipmapLevels(CGLTexture* texture)
     std::size_t offset = 0;
     bool scaled = false;
     int level = 0;
-    bool storedLeft = hasStored;
     while (width > 1 || height > 1) {
         width = detail::gldriver::halved(width);
         height = detail::gldriver::halved(height);
         ++level;
         const void* pixels = scratch + offset;
-        storedLeft = storedLeft && stored[level - 1];
-        if (storedLeft) {
+        if (unsigned(level) <= carried) {
             pixels = stored[level - 1];
         } else if (!scaled) {
             // The first level the image does not carry: the image makes its whole chain at once.

@@ -1292,9 +1292,7 @@ void CImage::copyToScaling(void* target, uint32_t width, uint32_t height, E_COLO
         return;
     }
 
-    // The colour converter knows only the 16-, 24- and 32-bit formats; for other pairs the target
-    // stays as it was.
-    if (!isConverterFormat(m_format) || !isConverterFormat(format)) {
+    if (!canScaleTo(format)) {
         return;
     }
     SScaling scaling;
@@ -1311,6 +1309,11 @@ void CImage::copyToScaling(void* target, uint32_t width, uint32_t height, E_COLO
     scaling.xStep = static_cast<float>(m_size.Width) / static_cast<float>(width);
     scaling.yStep = static_cast<float>(m_size.Height) / static_cast<float>(height);
     scaleAnyRatio(scaling);
+}
+
+bool CImage::canScaleTo(E_COLOR_FORMAT format) const
+{
+    return isConverterFormat(m_format) && isConverterFormat(format);
 }
 
 bool CImage::copyToScalingMipChain(void* target, uint32_t targetSize, E_COLOR_FORMAT format) const

@@ -123,9 +123,13 @@ public:
 
     // Writes this image scaled to width × height and converted to format into a caller's buffer
     // of at least height × targetPitch bytes; a targetPitch of 0 means width × bytes per pixel.
-    // 24- and 32-bit sources average a box of source pixels per target pixel.
+    // 24- and 32-bit sources average a box of source pixels per target pixel. At another size
+    // than the image's, a pair of formats that canScaleTo refuses leaves the target as it was.
     void copyToScaling(void* target, uint32_t width, uint32_t height, E_COLOR_FORMAT format,
                        uint32_t targetPitch = 0) const;
+    // True when copyToScaling writes this image at another size in format: both formats are
+    // among the 16-, 24- and 32-bit ones the colour converter knows.
+    bool canScaleTo(E_COLOR_FORMAT format) const;
     // The same into the target's data, size and format (a plain copy when the sizes are equal).
     void copyToScaling(const boost::intrusive_ptr<CImage>& target);
     // Writes the mip levels 1, 2, ... of this image, converted to format, into target back to back

@@ -1,6 +1,6 @@
 // What the GL driver tests share: the OpenGL ES 2.0 driver initialised on a headless 800 x 480
-// GL ES 2.0 context, GLSL materials of one pass over it, GL state read back, and vertex streams
-// over the driver's buffers.
+// GL ES 2.0 context, GLSL materials of one pass over it, GL state read back, another driver's
+// extension string fed to a driver, and vertex streams over the driver's buffers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "talvek/video/gl/COpenGLES2Driver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/GLCallCounter.h"
 #include "testsupport/talvek/VertexColourGLSL.h"
 
 namespace gldrivertest {
@@ -76,6 +77,19 @@ inline GLfloat glFloat(GLenum name)
 inline bool glEnabled(GLenum capability)
 {
     return gl().glIsEnabled(capability) != GL_FALSE;
+}
+
+// GL_EXTENSIONS as another driver would report it, while a testsupport::GLEntryOverride of
+// glGetString with fakeExtensions lives (the drivers read it, and derive their feature flags
+// from it, at initialisation).
+using GetString = decltype(talvek::video::detail::SGLEntryPoints::glGetString);
+inline const char* g_fakeExtensions = "";
+
+inline const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
+{
+    if (name == GL_EXTENSIONS)
+        return reinterpret_cast<const GLubyte*>(g_fakeExtensions);
+    return testsupport::GLEntryOverride<GetString>::original()(name);
 }
 
 // What the device does at its start (the window size, a stencil buffer), without a device.

@@ -11,12 +11,14 @@
 #include "talvek/video/gl/COpenGLESDriver.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/Adopt.h"
-#include "testsupport/talvek/GLCallCounter.h"
 
 namespace gles1test {
 
 using namespace talvek;
 using namespace talvek::video;
+using gldrivertest::fakeExtensions;
+using gldrivertest::g_fakeExtensions;
+using gldrivertest::GetString;
 using gldrivertest::glEnabled;
 using gldrivertest::glFloat;
 using gldrivertest::glInteger;
@@ -102,18 +104,6 @@ inline SFixedGLShaderFragmentState unitsFragment(unsigned units)
     SFixedGLShaderFragmentState f;
     f.setActiveUnitCount(units);
     return f;
-}
-
-// GL_EXTENSIONS as a phone's driver would report it, while a testsupport::GLEntryOverride of
-// glGetString with fakeExtensions lives (the feature flags are derived at initialisation).
-using GetString = decltype(talvek::video::detail::SGLEntryPoints::glGetString);
-inline const char* g_fakeExtensions = "";
-
-inline const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
-{
-    if (name == GL_EXTENSIONS)
-        return reinterpret_cast<const GLubyte*>(g_fakeExtensions);
-    return testsupport::GLEntryOverride<GetString>::original()(name);
 }
 
 }  // namespace gles1test

@@ -16,6 +16,9 @@
 #include "testsupport/talvek/GLCallCounter.h"
 
 using namespace gles2test;
+using gldrivertest::fakeExtensions;
+using gldrivertest::g_fakeExtensions;
+using gldrivertest::GetString;
 using testsupport::GLCallCounter;
 
 namespace {
@@ -46,18 +49,6 @@ GLint boundTexture()
 }
 
 class GLES2Texture : public nativetex::NativeTextureTest {};
-
-// GL_EXTENSIONS as another driver would report it, while a testsupport::GLEntryOverride of
-// glGetString with fakeExtensions lives (the driver reads it at initialisation).
-using GetString = decltype(gl().glGetString);
-const char* g_fakeExtensions = "";
-
-const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
-{
-    if (name == GL_EXTENSIONS)
-        return reinterpret_cast<const GLubyte*>(g_fakeExtensions);
-    return testsupport::GLEntryOverride<GetString>::original()(name);
-}
 
 // The line of a refused upload.
 std::string noUpload(const char* where, E_COLOR_FORMAT format, const std::string& name)

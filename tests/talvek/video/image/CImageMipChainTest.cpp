@@ -160,6 +160,28 @@ TEST_F(CImageMipChainTest, ScaledCopiesAreTheReferenceAtEveryRatio)
     }
 }
 
+// The GL driver asks canScaleTo before it builds mip levels: it must answer for exactly the pairs
+// whose scaled copy writes the target, so that no level is uploaded that nothing wrote.
+TEST_F(CImageMipChainTest, CanScaleToIsTrueExactlyWhereAScaledCopyWritesItsTarget)
+{
+    unsigned scalable = 0;
+    for (E_COLOR_FORMAT source : everyFormat()) {
+        const ImagePtr image = noiseImage(source, 4, 4, source + 11);
+        for (E_COLOR_FORMAT target : everyFormat()) {
+            SCOPED_TRACE("from format " + std::to_string(source) + " to " + std::to_string(target));
+            const size_t bytes = 2 * 2 * pixel_format::getBytesPerPixel(target);
+            Bytes scaled(bytes + kGuard, kUntouched);
+            image->copyToScaling(scaled.data(), 2, 2, target, 0);
+            const bool written = scaled != Bytes(bytes + kGuard, kUntouched);
+            EXPECT_EQ(image->canScaleTo(target), written);
+            scalable += written ? 1 : 0;
+        }
+    }
+    // The 16-, 24- and 32-bit formats, each to each.
+    EXPECT_EQ(scalable, 25u);
+    EXPECT_FALSE(noiseImage(ECF_A8, 4, 4, 1)->canScaleTo(ECF_A8));
+}
+
 TEST_F(CImageMipChainTest, WithoutMemoryForItsSumsAChainScalesEachLevelFromTheImage)
 {
     for (E_COLOR_FORMAT format : {ECF_R8G8B8, ECF_A8R8G8B8, ECF_R8G8B8A8}) {

@@ -1,6 +1,7 @@
 // Mip levels that the GL driver makes in software (a driver that cannot generate them, or an
 // image carrying only some levels), taken at glTexImage2D on Mesa ES 2.0: each level's bytes are
-// the plain scaled copy of ScalingReference.h, and GL unpacks them as the packed rows they are.
+// the plain scaled copy of ScalingReference.h or the level the image carries, and GL unpacks them
+// as the packed rows they are. A format the image cannot scale gets no levels at all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "../gl/GLDriverTestSupport.h"
-#include "ScalingReference.h"
+#include "../image/ScalingReference.h"
+#include "GLDriverTestSupport.h"
 #include "talvek/TalvekAlloc.h"
 #include "talvek/video/gl/CGLTexture.h"
 #include "talvek/video/image/CImage.h"
 #include "talvek/video/pixel_format.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 
@@ -77,6 +80,35 @@ ImagePtr noiseImage(E_COLOR_FORMAT format, int width, int height)
     return image;
 }
 
+// The image itself, or a copy that carries its first `count` levels (returned in `carried`).
+ImagePtr carryingLevels(const ImagePtr& source, unsigned count, std::vector<Bytes>& carried)
+{
+    carried.clear();
+    if (count == 0)
+        return source;
+    const E_COLOR_FORMAT format = source->getColorFormat();
+    const uint32_t bytesPerPixel = pixel_format::getBytesPerPixel(format);
+    void** levels =
+        static_cast<void**>(TalvekAlloc((count + 1) * sizeof(void*), memory::EMH_DEFAULT));
+    unsigned width = unsigned(source->getDimension().Width);
+    unsigned height = unsigned(source->getDimension().Height);
+    for (unsigned k = 1; k <= count; ++k) {
+        width = width < 2 ? width : width / 2;
+        height = height < 2 ? height : height / 2;
+        Bytes level(size_t(width) * height * bytesPerPixel);
+        for (uint32_t i = 0; i < level.size(); ++i)
+            level[i] = uint8_t(i * 3 + (k - 1) * 40);
+        levels[k - 1] = TalvekAlloc(level.size(), memory::EMH_DEFAULT);
+        std::memcpy(levels[k - 1], level.data(), level.size());
+        carried.push_back(std::move(level));
+    }
+    levels[count] = nullptr;
+    void* pixels = TalvekAlloc(source->getImageDataSizeInBytes(), memory::EMH_DEFAULT);
+    std::memcpy(pixels, source->getData(), source->getImageDataSizeInBytes());
+    return ImagePtr(new (memory::EMH_DEFAULT)
+                        CImage(format, source->getDimension(), pixels, levels, true, true));
+}
+
 // Uploads the image as a mip-mapped texture, recording every glTexImage2D.
 boost::intrusive_ptr<ITexture> upload(gldrivertest::CES2DriverUnderTest& driver,
                                       const ImagePtr& image)
@@ -103,11 +135,10 @@ TEST(MipLevelUpload, LevelsMadeInSoftwareAreTheScaledCopiesOfTheImage)
         E_COLOR_FORMAT format;
         int width, height;
     };
-    // The ES 2.0 driver uploads 24-bit images as RGBA. Alpha rows are where levels need byte
-    // rows that level 0 does not (8 x 8), or where level 0 has them already (6 x 2).
+    // The ES 2.0 driver uploads 24-bit images as RGBA.
     const SCase cases[] = {
-        {ECF_R8G8B8A8, 16, 8}, {ECF_R8G8B8A8, 64, 64}, {ECF_R8G8B8A8, 12, 12}, {ECF_R8G8B8A8, 1, 8},
-        {ECF_R8G8B8, 12, 12},  {ECF_A8, 8, 8},         {ECF_A8, 6, 2},
+        {ECF_R8G8B8A8, 16, 8}, {ECF_R8G8B8A8, 64, 64}, {ECF_R8G8B8A8, 12, 12},
+        {ECF_R8G8B8A8, 1, 8},  {ECF_R8G8B8, 12, 12},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " made in format " +
@@ -126,10 +157,7 @@ TEST(MipLevelUpload, LevelsMadeInSoftwareAreTheScaledCopiesOfTheImage)
             EXPECT_EQ(level.level, GLint(k + 1));
             EXPECT_EQ(level.width, GLsizei(expected[k].width));
             EXPECT_EQ(level.height, GLsizei(expected[k].height));
-            // A format the image cannot scale (ECF_A8) uploads whatever its scratch held.
-            if (image->getColorFormat() != ECF_A8) {
-                EXPECT_EQ(level.pixels, expected[k].pixels);
-            }
+            EXPECT_EQ(level.pixels, expected[k].pixels);
             expectPackedRows(level);
         }
         EXPECT_EQ(gldrivertest::glInteger(GL_UNPACK_ALIGNMENT), 4);
@@ -141,27 +169,89 @@ TEST(MipLevelUpload, LevelsAnImageLacksAreScaledAfterTheOnesItCarries)
 {
     REQUIRE_GL_DRIVER(context, driver);
     // An 8 × 8 image carrying level 1 only: levels 2 and 3 come from the image.
-    const ImagePtr source = noiseImage(ECF_R8G8B8A8, 8, 8);
-    void** carried = static_cast<void**>(TalvekAlloc(2 * sizeof(void*), memory::EMH_DEFAULT));
-    auto* levelOne = static_cast<uint8_t*>(TalvekAlloc(4 * 4 * 4, memory::EMH_DEFAULT));
-    for (int i = 0; i < 4 * 4 * 4; ++i)
-        levelOne[i] = uint8_t(i * 3);
-    carried[0] = levelOne;
-    carried[1] = nullptr;
-    void* pixels = TalvekAlloc(source->getImageDataSizeInBytes(), memory::EMH_DEFAULT);
-    std::memcpy(pixels, source->getData(), source->getImageDataSizeInBytes());
-    const ImagePtr image(new (memory::EMH_DEFAULT) CImage(
-        ECF_R8G8B8A8, core::dimension2d<int>(8, 8), pixels, carried, true, true));
+    std::vector<Bytes> carried;
+    const ImagePtr image = carryingLevels(noiseImage(ECF_R8G8B8A8, 8, 8), 1, carried);
 
     const boost::intrusive_ptr<ITexture> texture = upload(*driver, image);
     const std::vector<scalingreference::SLevel> expected =
         scalingreference::mipLevels(*image, ECF_R8G8B8A8, 0);
     ASSERT_EQ(g_levels.size(), 4u);
-    EXPECT_EQ(g_levels[1].pixels, Bytes(levelOne, levelOne + 4 * 4 * 4));
+    EXPECT_EQ(g_levels[1].pixels, carried[0]);
     EXPECT_EQ(g_levels[2].pixels, expected[1].pixels);
     EXPECT_EQ(g_levels[3].pixels, expected[2].pixels);
     EXPECT_EQ(texture->getMaxMipLevel(), 3.0f);
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
+struct SAlphaCase {
+    int width, height;
+    unsigned carried;  // levels the image carries
+};
+
+std::string describe(const SAlphaCase& c)
+{
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + " carrying " +
+           std::to_string(c.carried) + " levels";
+}
+
+TEST(MipLevelUpload, AlphaLevelsAnImageCarriesAreUploadedAsItsPackedRows)
+{
+    REQUIRE_GL_DRIVER(context, driver);
+    // Levels need byte rows that level 0 does not (8 x 8: 2 x 2), or level 0 has them already
+    // (6 x 2).
+    const SAlphaCase cases[] = {{8, 8, 3}, {6, 2, 2}};
+    for (const SAlphaCase& c : cases) {
+        SCOPED_TRACE(describe(c));
+        std::vector<Bytes> carried;
+        const boost::intrusive_ptr<ITexture> texture = upload(
+            *driver, carryingLevels(noiseImage(ECF_A8, c.width, c.height), c.carried, carried));
+        ASSERT_EQ(g_levels.size(), c.carried + 1);
+        for (unsigned k = 1; k <= c.carried; ++k) {
+            SCOPED_TRACE("level " + std::to_string(k));
+            EXPECT_EQ(g_levels[k].level, GLint(k));
+            EXPECT_EQ(g_levels[k].pixels, carried[k - 1]);
+            expectPackedRows(g_levels[k]);
+        }
+        EXPECT_EQ(texture->getMaxMipLevel(), float(c.carried));
+        EXPECT_TRUE(texture->hasState(ITexture::ETS_HAS_MIPMAPS));
+        EXPECT_EQ(gldrivertest::glInteger(GL_UNPACK_ALIGNMENT), 4);
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+TEST(MipLevelUpload, AFormatTheImageCannotScaleGoesWithoutLevels)
+{
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GL_DRIVER(context, driver);
+    driver->m_featureBits &= ~0x4u;
+    // Whatever the image carries, the levels after it would have to be scaled.
+    const SAlphaCase cases[] = {{8, 8, 0}, {6, 2, 0}, {8, 8, 1}, {16, 4, 3}};
+    for (const SAlphaCase& c : cases) {
+        SCOPED_TRACE(describe(c));
+        std::vector<Bytes> carried;
+        const ImagePtr image =
+            carryingLevels(noiseImage(ECF_A8, c.width, c.height), c.carried, carried);
+        testsupport::LogCapture log;
+        const boost::intrusive_ptr<ITexture> texture = upload(*driver, image);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{
+                                   "CCommonGLDriver::regenerateTextureMipmapLevels: pixel format 2 "
+                                   "has no mip levels made in software: levels"});
+        // Level 0 alone reaches GL.
+        ASSERT_EQ(g_levels.size(), 1u);
+        EXPECT_EQ(g_levels[0].level, 0);
+        EXPECT_FALSE(texture->hasState(ITexture::ETS_HAS_MIPMAPS));
+        EXPECT_EQ(texture->getMinFilter(), ITexture::FILTER_LINEAR);
+        EXPECT_EQ(texture->getMaxMipLevel(), 0.0f);
+        // Sampled without levels, the texture is complete with its one level.
+        ASSERT_TRUE(driver->setTexture(0, texture.get()));
+        EXPECT_EQ(gldrivertest::glInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+        GLint minFilter = 0;
+        gl().glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        EXPECT_EQ(gldrivertest::glInteger(GL_UNPACK_ALIGNMENT), 4);
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 }  // namespace
