@@ -92,6 +92,45 @@ inline const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
     return testsupport::GLEntryOverride<GetString>::original()(name);
 }
 
+// The four turns of the 2D projection under a 64 x 32 render target: how the driver turns the
+// pixel projection `ortho` of the target's size for each orientation, flipped in Y as everything
+// drawn into a texture is.
+struct STargetTurn {
+    E_ORTHO_ORIENTATION Orientation;
+    core::vector3d<float> Translation;
+    float Angle;
+};
+
+inline const std::array<STargetTurn, 4>& targetTurns64x32()
+{
+    static const float pi = 3.14159265358979f;
+    static const std::array<STargetTurn, 4> turns = {{
+        {EOO_0, {}, 0},
+        {EOO_90, {0, 32, 0}, -pi / 2},
+        {EOO_180, {64, 32, 0}, pi},
+        {EOO_270, {64, 0, 0}, pi / 2},
+    }};
+    return turns;
+}
+
+inline core::CMatrix4<float> turnedTargetProjection(const core::CMatrix4<float>& ortho,
+                                                    const STargetTurn& turn)
+{
+    core::CMatrix4<float> expected = ortho;
+    if (turn.Orientation != EOO_0) {
+        expected[12] = -1;
+        expected[13] = 1;
+        expected[14] = 0;
+        core::CMatrix4<float> rotation;
+        rotation.setTranslation(turn.Translation);
+        rotation.setRotationRadians(core::vector3d<float>(0, 0, turn.Angle));
+        expected = expected * rotation;
+    }
+    for (int i : {1, 5, 9, 13})
+        expected[i] = -expected[i];
+    return expected;
+}
+
 // What the device does at its start (the window size, a stencil buffer), without a device.
 inline boost::intrusive_ptr<CES2DriverUnderTest> makeDriver(int width = 800, int height = 480)
 {

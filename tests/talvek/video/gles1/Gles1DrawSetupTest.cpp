@@ -191,35 +191,12 @@ TEST(Gles1DrawSetup, The2DProjectionUnderATextureTargetTurnsByTheTargetsSizeAndI
     const core::CMatrix4<float> ortho = driver->getTransform(ETS_PROJECTION);
     EXPECT_FLOAT_EQ(ortho[0], 2.0f / 64);
     EXPECT_FLOAT_EQ(ortho[5], -2.0f / 32);
-    const float pi = 3.14159265358979f;
-    const struct {
-        E_ORTHO_ORIENTATION Orientation;
-        core::vector3d<float> Translation;
-        float Angle;
-    } cases[] = {
-        {EOO_0, {}, 0},
-        {EOO_90, {0, 32, 0}, -pi / 2},
-        {EOO_180, {64, 32, 0}, pi},
-        {EOO_270, {64, 0, 0}, pi / 2},
-    };
-    for (const auto& c : cases) {
+    for (const STargetTurn& c : targetTurns64x32()) {
         const std::string label = "orientation " + std::to_string(c.Orientation);
         driver->setOrthoOrientation(c.Orientation);
         driver->setTransform(ETS_PROJECTION, ortho);
         driver->applyMatricesChanges(false);
-        core::CMatrix4<float> expected = ortho;
-        if (c.Orientation != EOO_0) {
-            expected[12] = -1;
-            expected[13] = 1;
-            expected[14] = 0;
-            core::CMatrix4<float> turn;
-            turn.setTranslation(c.Translation);
-            turn.setRotationRadians(core::vector3d<float>(0, 0, c.Angle));
-            expected = expected * turn;
-        }
-        // Rendered into a texture, Y goes the other way.
-        for (int i : {1, 5, 9, 13})
-            expected[i] = -expected[i];
+        const core::CMatrix4<float> expected = turnedTargetProjection(ortho, c);
         expectMatrix(glMatrix(GL_PROJECTION_MATRIX), expected, label);
         EXPECT_EQ(driver->getTransform(ETS_PROJECTION), ortho) << label;
     }

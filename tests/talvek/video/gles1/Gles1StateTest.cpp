@@ -319,6 +319,19 @@ void expectNear(const std::array<GLfloat, 4>& actual, const std::array<GLfloat, 
         EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " [" << i << "]";
 }
 
+// A material of one renderer with one technique of one pass of the shader, its parameters bound
+// automatically; null when the builder refuses it.
+boost::intrusive_ptr<CMaterial> onePassMaterial(IVideoDriver& driver, const char* name,
+                                                const boost::intrusive_ptr<IShader>& shader)
+{
+    CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
+    if (!renderers.beginMaterialRenderer(name, true) || !renderers.beginTechnique(nullptr) ||
+        !renderers.addRenderPass(shader, talvek::video::detail::renderpass::SRenderState()) ||
+        !renderers.endTechnique(true, 0))
+        return nullptr;
+    return renderers.getMaterialInstance(renderers.endMaterialRenderer());
+}
+
 TEST(Gles1State, ParametersBoundToMaterialAndDriverValuesReachGl)
 {
     REQUIRE_GLES1_DRIVER(context, driver);
@@ -330,13 +343,7 @@ TEST(Gles1State, ParametersBoundToMaterialAndDriverValuesReachGl)
     auto* shaders = static_cast<CFixedGLShaderManager*>(driver->getShaderManager());
     const boost::intrusive_ptr<IShader> shader =
         shaders->createShader("bound", vertex, unitsFragment(0));
-    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
-    ASSERT_TRUE(renderers.beginMaterialRenderer("bound", true));
-    ASSERT_TRUE(renderers.beginTechnique(nullptr));
-    ASSERT_TRUE(renderers.addRenderPass(shader, talvek::video::detail::renderpass::SRenderState()));
-    ASSERT_TRUE(renderers.endTechnique(true, 0));
-    const boost::intrusive_ptr<CMaterial> material =
-        renderers.getMaterialInstance(renderers.endMaterialRenderer());
+    const boost::intrusive_ptr<CMaterial> material = onePassMaterial(*driver, "bound", shader);
     ASSERT_TRUE(material);
     const CMaterialRenderer& renderer = *material->getMaterialRenderer();
     CGlobalMaterialParameterManager& globals = *driver->getGlobalMaterialParameterManager();
@@ -429,13 +436,7 @@ TEST(Gles1State, TheColourGeneratorOfALitShaderEncodesLightZero)
     auto* shaders = static_cast<CFixedGLShaderManager*>(driver->getShaderManager());
     const boost::intrusive_ptr<IShader> shader =
         shaders->createShader("glowing", vertex, unitsFragment(0));
-    CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
-    ASSERT_TRUE(renderers.beginMaterialRenderer("glowing", true));
-    ASSERT_TRUE(renderers.beginTechnique(nullptr));
-    ASSERT_TRUE(renderers.addRenderPass(shader, talvek::video::detail::renderpass::SRenderState()));
-    ASSERT_TRUE(renderers.endTechnique(true, 0));
-    const boost::intrusive_ptr<CMaterial> material =
-        renderers.getMaterialInstance(renderers.endMaterialRenderer());
+    const boost::intrusive_ptr<CMaterial> material = onePassMaterial(*driver, "glowing", shader);
     ASSERT_TRUE(material);
     const boost::intrusive_ptr<CLight> lights[] = {CLight::allocate(), CLight::allocate()};
     for (const boost::intrusive_ptr<CLight>& light : lights)

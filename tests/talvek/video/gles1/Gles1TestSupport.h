@@ -22,6 +22,9 @@ using gldrivertest::GetString;
 using gldrivertest::glEnabled;
 using gldrivertest::glFloat;
 using gldrivertest::glInteger;
+using gldrivertest::STargetTurn;
+using gldrivertest::targetTurns64x32;
+using gldrivertest::turnedTargetProjection;
 using talvek::video::detail::gl;
 
 inline testsupport::GlesContextOptions es1Options()
