@@ -181,8 +181,9 @@ struct CMaterialRendererManager::SCreationState {
     }
     std::uint32_t openPassCount() const { return Passes.size() - OpenFirstPass; }
 
-    // The renderer's name, in the arena.
+    // The renderer's name, in the arena, and its hash in the renderer collection.
     const char* Name = "";
+    std::uint32_t NameHash = 0;
     bool TechniqueOpen = false;
     core::SSharedString OpenTechnique;
     detail::SScratchArray<STechniqueRecord> Techniques;
@@ -230,19 +231,23 @@ bool CMaterialRendererManager::beginMaterialRenderer(const char* name, bool exac
         return fail("Trying to create a newly material renderer while already creating one");
     core::stringc generated;
     const char* unique = name ? name : "";
-    if (exactName) {
-        m_pendingExistingId = m_renderers.getId(unique);
-        if (m_pendingExistingId != INVALID_ID) {
-            os::Printer::log("Material renderer name exists already", unique, ELL_INFORMATION);
-            return false;
-        }
-    } else {
+    if (!exactName) {
         if (!makeUniqueName(
                 name ? name : "MaterialRenderer",
                 [this](const char* trial) { return takenRendererName(trial); }, generated))
             return fail("Could not generate a unique material name");
         unique = generated.c_str();
     }
+    const std::uint32_t hash = Collection::hashName(unique);
+    if (exactName) {
+        m_pendingExistingId = m_renderers.getId(unique, hash);
+        if (m_pendingExistingId != INVALID_ID) {
+            os::Printer::log("Material renderer name exists already", unique, ELL_INFORMATION);
+            return false;
+        }
+    }
+    if (m_pinkStuffName.empty())
+        m_pinkStuffName = core::SSharedString(PinkStuffParameterName);
     const bool previousExcess = core::isProcessBufferHeapExcessEnabled();
     core::setProcessBufferHeapExcessEnabled(true);
     const std::size_t length = std::strlen(unique) + 1;
@@ -257,6 +262,7 @@ bool CMaterialRendererManager::beginMaterialRenderer(const char* name, bool exac
     m_creation = new (storage) SCreationState;
     m_creation->PreviousExcess = previousExcess;
     m_creation->Name = copy;
+    m_creation->NameHash = hash;
     return true;
 }
 
@@ -284,7 +290,7 @@ bool CMaterialRendererManager::beginTechnique(const char* name, bool exactName)
     core::SSharedString unique;
     if (exactName) {
         // The empty name (null, or a text that could not be interned) is never taken.
-        unique = core::SSharedString(name);
+        unique = internTechniqueName(name, m_creation->Techniques.size());
         if (!unique.empty() && findTechnique(unique.getData()) != 0)
             return fail("Technique name exists already in material renderer under construction");
     } else {
@@ -300,6 +306,21 @@ bool CMaterialRendererManager::beginTechnique(const char* name, bool exactName)
     m_creation->TechniqueOpen = true;
     m_creation->OpenFirstPass = m_creation->Passes.size();
     return true;
+}
+
+core::SSharedString CMaterialRendererManager::internTechniqueName(const char* name,
+                                                                  std::uint32_t index) const
+{
+    // The effects of one file mostly repeat one another's technique names: one comparison with
+    // the last renderer's technique in the same place spares the shared string heap's lookup.
+    const boost::intrusive_ptr<CMaterialRenderer>& last = m_renderers.get(m_lastBuiltId);
+    if (name && last && index < last->getTechniqueCount()) {
+        const core::SSharedString& previous =
+            last->getTechnique(static_cast<std::uint8_t>(index)).Name;
+        if (!previous.empty() && std::strcmp(previous.c_str(), name) == 0)
+            return previous;
+    }
+    return core::SSharedString(name);
 }
 
 bool CMaterialRendererManager::isCreatingTechnique(const char* message) const
@@ -870,9 +891,8 @@ std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
                            "too many parameters: %s", name);
             return INVALID_ID;
         }
-        // The fallback colour goes to the parameter of that name, whoever declared it. Comparing
-        // the text here saves a lookup in the shared string heap per renderer.
-        if (pink == NO_ID && std::strcmp(textOf(p->Def.Name), PinkStuffParameterName) == 0)
+        // The fallback colour goes to the parameter of that name, whoever declared it.
+        if (pink == NO_ID && !m_pinkStuffName.empty() && p->Def.Name == m_pinkStuffName)
             pink = usedCount;
         p->FinalId = usedCount;
         used[usedCount++] = &p->Def;
@@ -942,7 +962,7 @@ std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
         static_cast<std::uint16_t>(entryCount), entries);
     if (!renderer)
         return INVALID_ID;
-    const std::uint16_t inserted = m_renderers.insert(renderer);
+    const std::uint16_t inserted = m_renderers.insert(renderer, state.NameHash);
     if (inserted == INVALID_ID) {
         // The driver's globals are let go by the renderer as it goes.
         os::logFailure("CMaterialRendererManager::endMaterialRenderer", "no free renderer id: %s",
@@ -950,6 +970,7 @@ std::uint16_t CMaterialRendererManager::buildRenderer(std::uint16_t& pink)
         return INVALID_ID;
     }
     m_renderers.getProperties(inserted).Id = inserted;
+    m_lastBuiltId = inserted;
     return inserted;
 }
 
@@ -1028,8 +1049,8 @@ void CMaterialRendererManager::createPinkWireFrameRenderPass()
     if (diffuse == IShader::NO_PARAMETER)
         return;
     const STemporaryID parameter =
-        addParameterInternal(core::SSharedString(PinkStuffParameterName), ESPT_UNKNOWN,
-                             ESPVT_UNKNOWN, SShaderParameterDef::UNKNOWN_ARRAY_SIZE, true);
+        addParameterInternal(m_pinkStuffName, ESPT_UNKNOWN, ESPVT_UNKNOWN,
+                             SShaderParameterDef::UNKNOWN_ARRAY_SIZE, true);
     if (parameter)
         m_creation->PinkBind = SCreationState::SPinkBind{
             parameter.m_parameter, static_cast<std::uint8_t>(m_creation->openPassCount() - 1),

@@ -221,6 +221,8 @@ private:
 
     bool takenRendererName(const char* name) const;
     bool takenTechniqueName(const char* name) const;
+    // The interned name of the technique to be made at that index.
+    core::SSharedString internTechniqueName(const char* name, std::uint32_t index) const;
     // Index + 1 of the finished technique of that interned name, 0 when none.
     unsigned findTechnique(const core::SSharedString::SData* name) const;
     bool addPass(const boost::intrusive_ptr<IShader>& shader,
@@ -266,6 +268,11 @@ private:
     detail::CScratchArena m_arena;
     SCreationState* m_creation = nullptr;
     std::uint16_t m_pendingExistingId = INVALID_ID;
+    // The renderer made last (its id may have gone, or gone to another, since).
+    std::uint16_t m_lastBuiltId = INVALID_ID;
+    // PinkStuffParameterName, interned once a renderer is begun (the shared string heap exists
+    // then), so that the fallback colour's parameter is found by pointer.
+    core::SSharedString m_pinkStuffName;
 
     // The stored technique maps (one block) and their names.
     unsigned char* m_techniqueMapBlock = nullptr;

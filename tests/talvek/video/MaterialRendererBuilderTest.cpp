@@ -477,6 +477,43 @@ TEST_F(Builder, ParametersAreFoundByTheirInternedNames)
     EXPECT_EQ(r->getParameterID("uColor", 1), 0xFFFF);
 }
 
+TEST_F(Builder, TechniquesAreNamedAsAskedWhateverTheRendererBeforeCalledItsOwn)
+{
+    // Each renderer's techniques, exact names, built one after the other; the one before may
+    // name its technique in the same place alike, otherwise, or not at all, or be gone.
+    const auto make = [this](const char* name, std::vector<const char*> techniques) {
+        EXPECT_TRUE(manager().beginMaterialRenderer(name, true));
+        for (const char* technique : techniques) {
+            EXPECT_TRUE(manager().beginTechnique(technique, true));
+            EXPECT_TRUE(manager().addRenderPass(color, SRenderState()));
+            EXPECT_TRUE(manager().endTechnique());
+        }
+        return manager().endMaterialRenderer();
+    };
+    const struct {
+        const char* renderer;
+        std::vector<const char*> techniques;
+        bool removeAfter;
+    } cases[] = {
+        {"first", {"x", "y"}, false},           {"same", {"x", "y"}, false},
+        {"swapped", {"y", "x"}, false},         {"longer", {"y", "x", "z"}, true},
+        {"after a removal", {"y", "x"}, false}, {"prefix", {"yy", "x"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        const std::uint16_t id = make(c.renderer, c.techniques);
+        const RendererPtr r = renderer(id);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->getTechniqueCount(), c.techniques.size());
+        for (std::uint8_t t = 0; t < c.techniques.size(); ++t) {
+            EXPECT_STREQ(r->getTechnique(t).Name.c_str(), c.techniques[t]);
+            EXPECT_EQ(r->getTechniqueID(c.techniques[t]), t);
+        }
+        if (c.removeAfter)
+            manager().removeRenderer(id, true);
+    }
+}
+
 TEST_F(Builder, LargeRenderersOutgrowTheScratchHeapAndLeaveNothingBehind)
 {
     // More parameters and slots than the 64 KB process-buffer heap holds, and more techniques

@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::size_t MIN_INDEX_SLOTS = 32;
 
-// FNV-1a: a byte at a time, no length needed, and spread enough for the index's low bits.
-std::uint32_t hashText(const char* text)
-{
-    std::uint32_t hash = 2166136261u;
-    for (; *text; ++text)
-        hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
-    return hash;
-}
-
 }  // namespace
 
 void CMaterialRendererCollection::ConstIterator::skipFree()
@@ -41,7 +32,17 @@ CMaterialRendererCollection::CMaterialRendererCollection()
         id = InvalidId;
 }
 
-std::uint16_t CMaterialRendererCollection::find(const char* name, std::uint32_t hash) const
+// FNV-1a, a byte at a time with no length needed; its low bits, which the index uses, depend on
+// the low bits of every step only, so the high half is folded into them.
+std::uint32_t CMaterialRendererCollection::hashName(const char* name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (; *name; ++name)
+        hash = (hash ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return hash ^ hash >> 16;
+}
+
+std::uint16_t CMaterialRendererCollection::getId(const char* name, std::uint32_t hash) const
 {
     if (m_index.empty())
         return InvalidId;
@@ -53,11 +54,6 @@ std::uint16_t CMaterialRendererCollection::find(const char* name, std::uint32_t 
         if (slot.Hash == hash && std::strcmp(m_entries[slot.Id].Named.first, name) == 0)
             return slot.Id;
     }
-}
-
-std::uint16_t CMaterialRendererCollection::getId(const char* name) const
-{
-    return name ? find(name, hashText(name)) : InvalidId;
 }
 
 void CMaterialRendererCollection::growIndex()
@@ -76,7 +72,7 @@ void CMaterialRendererCollection::growIndex()
     }
 }
 
-std::uint16_t CMaterialRendererCollection::insert(const Value& renderer)
+std::uint16_t CMaterialRendererCollection::insert(const Value& renderer, std::uint32_t hash)
 {
     if (m_nextId == InvalidId)
         return InvalidId;
@@ -84,7 +80,6 @@ std::uint16_t CMaterialRendererCollection::insert(const Value& renderer)
         growIndex();
     // One walk of the probe run: the name's own slot refuses it, the first free slot takes it.
     const char* name = renderer->getName();
-    const std::uint32_t hash = hashText(name);
     const std::size_t mask = m_index.size() - 1;
     std::size_t i = home(hash);
     for (; m_index[i].Id != InvalidId; i = (i + 1) & mask)

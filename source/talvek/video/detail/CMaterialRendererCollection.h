@@ -97,12 +97,20 @@ public:
     CMaterialRendererCollection(const CMaterialRendererCollection&) = delete;
     CMaterialRendererCollection& operator=(const CMaterialRendererCollection&) = delete;
 
-    // Stores the renderer under its name with the lowest free id and returns that id. A name
-    // already present or a full id range is refused with InvalidId and changes nothing.
-    std::uint16_t insert(const Value& renderer);
+    // The index's hash of a name (not null), for callers that look a name up and then file it.
+    static std::uint32_t hashName(const char* name);
 
-    // The id of the name, or InvalidId (also for null).
-    std::uint16_t getId(const char* name) const;
+    // Stores the renderer under its name, whose hashName is `hash`, with the lowest free id and
+    // returns that id. A name already present or a full id range is refused with InvalidId and
+    // changes nothing.
+    std::uint16_t insert(const Value& renderer, std::uint32_t hash);
+
+    // The id of the name (whose hashName is `hash`), or InvalidId; also for a null name.
+    std::uint16_t getId(const char* name) const
+    {
+        return name ? getId(name, hashName(name)) : InvalidId;
+    }
+    std::uint16_t getId(const char* name, std::uint32_t hash) const;
 
     const Value& get(std::uint16_t id) const
     {
@@ -147,12 +155,7 @@ private:
     }
     const SEntry& entryAt(std::size_t position) const { return m_entries[m_order[position]]; }
 
-    // FNV's low bits depend on the low bits of every step only: the high half is folded in.
-    std::size_t home(std::uint32_t hash) const
-    {
-        return (hash ^ hash >> 16) & (m_index.size() - 1);
-    }
-    std::uint16_t find(const char* name, std::uint32_t hash) const;
+    std::size_t home(std::uint32_t hash) const { return hash & (m_index.size() - 1); }
     void growIndex();
     void sortOrder() const;
 
