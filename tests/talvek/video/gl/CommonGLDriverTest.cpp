@@ -206,16 +206,6 @@ TEST(CommonGLDriverInit, WithoutStencilBitsTheStencilFeatureIsOff)
     EXPECT_EQ(driver->getFeatureBits() & 0x8, 0u);
 }
 
-const GLubyte* GL_APIENTRY fakeVersion(GLenum name);
-std::string fedVersion;
-
-const GLubyte* GL_APIENTRY fakeVersion(GLenum name)
-{
-    if (name == GL_VERSION)
-        return reinterpret_cast<const GLubyte*>(fedVersion.c_str());
-    return GLEntryOverride<decltype(gl().glGetString)>::original()(name);
-}
-
 TEST(CommonGLDriverInit, VersionTextsAsTheyCome)
 {
     const struct {
@@ -238,7 +228,7 @@ TEST(CommonGLDriverInit, VersionTextsAsTheyCome)
     for (const auto& c : cases) {
         testsupport::ScopedEngineLogger logger;
         testsupport::LogCapture log;
-        fedVersion = c.Version;
+        g_fakeVersion = c.Version;
         GLEntryOverride<decltype(gl().glGetString)> version(gl().glGetString, &fakeVersion);
         boost::intrusive_ptr<CES2DriverUnderTest> driver =
             testsupport::adopt(new CES2DriverUnderTest);

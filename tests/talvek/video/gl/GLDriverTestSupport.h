@@ -92,6 +92,16 @@ inline const GLubyte* GL_APIENTRY fakeExtensions(GLenum name)
     return testsupport::GLEntryOverride<GetString>::original()(name);
 }
 
+// GL_VERSION likewise, while an override of glGetString with fakeVersion lives.
+inline const char* g_fakeVersion = "";
+
+inline const GLubyte* GL_APIENTRY fakeVersion(GLenum name)
+{
+    if (name == GL_VERSION)
+        return reinterpret_cast<const GLubyte*>(g_fakeVersion);
+    return testsupport::GLEntryOverride<GetString>::original()(name);
+}
+
 // The four turns of the 2D projection under a 64 x 32 render target: how the driver turns the
 // pixel projection `ortho` of the target's size for each orientation, flipped in Y as everything
 // drawn into a texture is.

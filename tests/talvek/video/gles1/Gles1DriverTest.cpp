@@ -19,15 +19,10 @@ namespace {
 
 using GetIntegerv = decltype(talvek::video::detail::SGLEntryPoints::glGetIntegerv);
 
-const char* g_fakeVersion = "";
-GLint g_fakeUnits = 0;
+using gldrivertest::fakeVersion;
+using gldrivertest::g_fakeVersion;
 
-const GLubyte* GL_APIENTRY fakeVersion(GLenum name)
-{
-    if (name == GL_VERSION)
-        return reinterpret_cast<const GLubyte*>(g_fakeVersion);
-    return testsupport::GLEntryOverride<GetString>::original()(name);
-}
+GLint g_fakeUnits = 0;
 
 void GL_APIENTRY fakeUnits(GLenum name, GLint* out)
 {

@@ -26,13 +26,6 @@ using testsupport::GLCallCounter;
 
 namespace {
 
-const GLubyte* fakeVersionOneOne(GLenum name)
-{
-    if (name == GL_VERSION)
-        return reinterpret_cast<const GLubyte*>("OpenGL ES-CM 1.1 Mesa");
-    return testsupport::GLEntryOverride<decltype(gl().glGetString)>::original()(name);
-}
-
 std::vector<float> uniformFloats(GLuint program, GLint location, std::size_t count)
 {
     std::vector<float> values(count);
@@ -55,8 +48,9 @@ TEST(GLES2Driver, AGLVersionBelowTwoRefusesTheDriverBeforeTheExtensionsAreRead)
     gldrivertest::SEngineScope engineScope;
     REQUIRE_GLES_CONTEXT(context);
     ASSERT_TRUE(detail::loadGLEntryPoints());
+    gldrivertest::g_fakeVersion = "OpenGL ES-CM 1.1 Mesa";
     testsupport::GLEntryOverride<decltype(gl().glGetString)> fake(gl().glGetString,
-                                                                  &fakeVersionOneOne);
+                                                                  &gldrivertest::fakeVersion);
     boost::intrusive_ptr<COpenGLES2Driver> driver =
         testsupport::adopt(new COpenGLES2Driver(nullptr));
     GLCallCounter counter;
