@@ -17,12 +17,13 @@ inline std::string python(const std::string& script, const std::string& argument
                                       testsupport::shellQuote(script) + " " + arguments);
 }
 
-// The JSON of the kit's reader for a file.
-inline std::string readBack(const std::string& kind, const std::string& path)
+// The JSON of the kit's reader for a file (the options follow the file's name).
+inline std::string readBack(const std::string& kind, const std::string& path,
+                            const std::string& options = "")
 {
     return testsupport::commandOutput(std::string(testsupport::kPython) + " " +
                                       testsupport::shellQuote(DATABUILD_READER) + " " + kind + " " +
-                                      testsupport::shellQuote(path));
+                                      testsupport::shellQuote(path) + " " + options);
 }
 
 // Bytes as a JSON string of one character a byte, escaped as Python's json with ensure_ascii.
