@@ -1,5 +1,6 @@
 #include "databuild/Bres.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "databuild/Bytes.h"
@@ -57,17 +58,18 @@ BresPlace Bres::dependency(const std::string& name)
 
 void Bres::ref(BresPlace at, std::optional<BresPlace> target)
 {
-    place(at);
+    checkPlace(at);
     m_refs.push_back({at, target, 0});
 }
 
 void Bres::ref(BresPlace at, BresExternal target)
 {
-    place(at);
+    checkPlace(at);
+    assert(target.slot < 2 && target.position < 0x80000000u);
     m_refs.push_back({at, std::nullopt, (target.slot << 31) | target.position});
 }
 
-void Bres::place(BresPlace at)
+void Bres::checkPlace(BresPlace at) const
 {
     const size_t size = at.block == BresPlace::Header ? bres::kHeaderSize
                         : at.block == BresPlace::Main ? m_main.size()
@@ -116,8 +118,8 @@ std::vector<uint8_t> Bres::bytes(const BresHooks& hooks) const
     }
     const uint32_t tableEnd = static_cast<uint32_t>(bres::kHeaderSize + 4 * table.size());
     const uint32_t fileSize = tableEnd + static_cast<uint32_t>(mainData.size() + tail.size());
-    static const char kMagic[] = "BRES";
-    std::copy(kMagic, kMagic + 4, header.begin());
+    static const char kMagicBytes[] = "BRES";
+    std::copy(kMagicBytes, kMagicBytes + 4, header.begin() + bres::kMagic);
     put32(header, bres::kHeaderSizeField, bres::kHeaderSize);
     put32(header, bres::kFileSize, fileSize);
     put32(header, bres::kOffsetCount, static_cast<uint32_t>(table.size()));

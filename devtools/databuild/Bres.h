@@ -24,7 +24,7 @@ struct BresPlace {
     BresPlace operator+(uint32_t add) const { return {block, offset + add}; }
 };
 
-// A place in the file registered in the other slot: its file position there.
+// A place in the file registered in a slot (0 or 1): its file position there, below 2^31.
 struct BresExternal {
     uint32_t slot = 0;
     uint32_t position = 0;
@@ -78,7 +78,8 @@ private:
     // A null reference is written as 0 and left out of the table.
     static bool listed(const Ref& r) { return r.target || r.external != 0; }
     BresPlace append(BresPlace::Block block, const std::vector<uint8_t>& record);
-    void place(BresPlace at);
+    // Asserts that a reference's 4 bytes lie, aligned, in what its block holds.
+    void checkPlace(BresPlace at) const;
 
     std::vector<uint8_t> m_main;
     std::vector<uint8_t> m_tail;
