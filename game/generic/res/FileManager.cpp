@@ -4,8 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include "generic/core/SysLog.h"
 #include "generic/io/FileStream.h"
@@ -33,11 +31,6 @@ bool shortNameLess(const FileManager::SIDEntryMap& a, const FileManager::SIDEntr
 bool fileLess(const FileManager::File& a, const FileManager::File& b)
 {
     return std::strcmp(a.shortName, b.shortName) < 0;
-}
-
-size_t hashName(const char* name)
-{
-    return std::hash<std::string_view>()(std::string_view(name));
 }
 
 // Folder names are not terminated: the common length decides, then the shorter comes first.
@@ -152,7 +145,8 @@ bool FileManager::parse(const unsigned char* image, int size)
     // Stable sorts: among equal short names the lowest id comes first.
     std::stable_sort(m_map.begin(), m_map.end(), shortNameLess);
     sortTree();
-    hashShortNames();
+    m_byShortName.build(static_cast<int>(m_mappings.size()),
+                        [this](int id) { return m_mappings[static_cast<size_t>(id)].shortName; });
     m_loaded.assign(m_mappings.size(), Loaded{0, nullptr, 0, false});
     return true;
 }
@@ -190,27 +184,6 @@ void FileManager::sortTree()
     }
 }
 
-void FileManager::hashShortNames()
-{
-    size_t size = 1;
-    while (size < 2 * m_mappings.size())
-        size *= 2;
-    m_byShortName.assign(size, NameSlot{nullptr, 0, -1});
-    const size_t mask = size - 1;
-    for (size_t id = 0; id < m_mappings.size(); ++id) {
-        const char* name = m_mappings[id].shortName;
-        const size_t hash = hashName(name);
-        size_t at = hash & mask;
-        for (; m_byShortName[at].id >= 0; at = (at + 1) & mask) {
-            const NameSlot& slot = m_byShortName[at];
-            if (slot.hash == static_cast<uint32_t>(hash) && std::strcmp(slot.shortName, name) == 0)
-                break;  // a higher id of a name already held
-        }
-        if (m_byShortName[at].id < 0)
-            m_byShortName[at] = NameSlot{name, static_cast<uint32_t>(hash), static_cast<int>(id)};
-    }
-}
-
 int FileManager::findSubfolder(const Folder& folder, const char* name, int length) const
 {
     const auto found =
@@ -240,16 +213,7 @@ const char* FileManager::_GetName(int id) const
 
 int FileManager::_GetId(const char* shortName) const
 {
-    if (!shortName || m_byShortName.empty())
-        return -1;
-    const size_t hash = hashName(shortName);
-    const size_t mask = m_byShortName.size() - 1;
-    for (size_t at = hash & mask; m_byShortName[at].id >= 0; at = (at + 1) & mask) {
-        const NameSlot& slot = m_byShortName[at];
-        if (slot.hash == static_cast<uint32_t>(hash) && std::strcmp(slot.shortName, shortName) == 0)
-            return slot.id;
-    }
-    return -1;
+    return m_byShortName.find(shortName);
 }
 
 int FileManager::_GetIdFromDvdName(const char* dvdName) const

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "generic/core/NameIndex.h"
+
 class FileManager {
 public:
     struct Mapping {
@@ -98,28 +100,20 @@ private:
         int size;
         bool flag;
     };
-    struct NameSlot {
-        const char* shortName;
-        uint32_t hash;
-        int id;  // -1: empty
-    };
 
     bool parse(const unsigned char* image, int size);
     void addFile(const char* dvdName, const char* shortName, int id);
     int openFolder(int folder, const char* name, int length);
     int findSubfolder(const Folder& folder, const char* name, int length) const;
     void sortTree();
-    // Hashes the short names, keeping the lowest id of each.
-    void hashShortNames();
     bool validId(int id) const { return id >= 0 && id < _GetNumMappings(); }
     int writeIds(const std::vector<File>& files, size_t first, size_t last, int* ids, int capacity,
                  const char* where) const;
 
     std::vector<char> m_texts;  // every name, zero-terminated
     std::vector<Mapping> m_mappings;
-    std::vector<SIDEntryMap> m_map;  // sorted by short name, ties by id: prefix searches
-    // Open addressing over a power-of-two size: whole short names.
-    std::vector<NameSlot> m_byShortName;
-    std::vector<Folder> m_folders;  // [0] is the root
+    std::vector<SIDEntryMap> m_map;       // sorted by short name, ties by id: prefix searches
+    NameIndex<ExactNames> m_byShortName;  // whole short names, the lowest id of each
+    std::vector<Folder> m_folders;        // [0] is the root
     std::vector<Loaded> m_loaded;
 };

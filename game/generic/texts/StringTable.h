@@ -5,9 +5,9 @@
 // build the name index).
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <vector>
+
+#include "generic/core/NameIndex.h"
 
 class StringTable {
 public:
@@ -31,25 +31,15 @@ public:
 
 private:
     friend class StringMgr;
-    struct Slot {
-        uint32_t hash;
-        int index;  // -1: empty
-    };
-
     // The index of the first string of that name ignoring case, or -1 (also for null).
     int find(const char* name) const;
-    // Hashes every name, case-folded, keeping the first string of each.
-    void indexNames() const;
 
     int m_index;
     char m_name[kNameSize] = "";
     int m_count;
     const char* m_block = nullptr;  // the language resource; both offsets count from it
     std::unique_ptr<int[]> m_textOffsets;
-    std::unique_ptr<int[]> m_nameOffsets;  // -1: no name
-    // Open addressing over a power-of-two size, made at the first lookup by name: a language
-    // switch then costs no hashing of names nobody asks for.
-    mutable std::vector<Slot> m_byName;
-    mutable unsigned char m_fold[256];  // byte to its small letter, as the index was made
+    std::unique_ptr<int[]> m_nameOffsets;         // -1: no name
+    mutable NameIndex<CaseFoldedNames> m_byName;  // the first string of each name
     mutable bool m_indexed = false;
 };
