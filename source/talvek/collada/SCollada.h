@@ -1,0 +1,241 @@
+// The document records of a ".bdae" file, read in place: the root (SCollada) with its libraries
+// and the records the runtime reads of each. Every library record starts with its id, except the
+// controller, whose kind comes first. Fields the runtime does not read keep their place. Indices
+// that the post-load pass turns into references are declared as references.
+//
+// Layout of the root, offsets in bytes: 0 version, 4 runtime list head (0), 8 up axis (0 X,
+// 1 Y, 2 Z), 12 processed flag (0 in the file), 16 animation flag, then {count, reference}
+// libraries: 20 animations (40 bytes each), 28 events track reference, 32 clips (12), 40 cameras
+// (28), 48 lights (24), 56 images (20), 64 effects (116), 72 materials (64), 80 geometries (16),
+// 88 controllers (12), 96 emitters (144), 104 forces (16), 112 visual scenes (16), 120-143
+// unread, 144 the scene's instance entries (8).
+#pragma once
+
+#include <cstdint>
+
+#include "ResFile/Ref.h"
+#include "talvek/collada/SAnimation.h"
+#include "talvek/collada/SGeometry.h"
+
+namespace talvek {
+namespace collada {
+
+struct SImageIFL;
+
+// 1: image file list.
+struct SImage {
+    res::String Id;
+    std::uint32_t Unread4;
+    // Relative to the document's folder.
+    res::String FileName;
+    std::uint32_t IsList;
+    // Image file lists only; the texture of a plain image is kept by the file.
+    res::Ref<SImageIFL> List;
+};
+
+// The frames of an image file list, driven by its animation: source 0 the key times (its count
+// is the frame count), source 1 the frames' texture slots (sampler 0's output), source 2 the
+// frames' file names.
+struct SImageIFL {
+    std::uint32_t Unread0;
+    SAnimation Animation;
+
+    std::uint32_t getFrameCount() const;
+    // Null outside the frames.
+    const char* getFrameFileName(std::uint32_t frame) const;
+};
+
+// The part every instance record shares: the URL ("#" + id) of what it instantiates.
+struct SInstanceRecord {
+    // The external file name of geometry instances; unread for the others.
+    res::String ExternalFile;
+    res::String Url;
+};
+
+struct SInstance {
+    enum E_KIND : std::uint32_t {
+        EK_CAMERA = 1,
+        EK_CONTROLLER = 2,
+        EK_GEOMETRY = 3,
+        EK_LIGHT = 4,
+        EK_VISUAL_SCENE = 6,
+        EK_EMITTER = 9,
+        EK_FORCE = 10,
+        EK_MODULAR_SKIN = 11
+    };
+    std::uint32_t Kind;
+    res::Ref<SInstanceRecord> Record;
+};
+
+struct SNode {
+    res::String Id;
+    res::String Name;
+    res::String ScopeId;
+    float Position[3];
+    // x, y, z, w.
+    float Rotation[4];
+    float Scale[3];
+    std::uint32_t Visible;
+    res::vector<SNode> Children;
+    res::vector<SInstance> Instances;
+    res::Ref<std::uint8_t> UserData;
+    res::Ref<std::uint8_t> Billboard;
+};
+
+struct SVisualScene {
+    res::String Id;
+    res::String Name;
+    res::vector<SNode> Nodes;
+};
+
+struct SController {
+    enum E_KIND : std::uint32_t { EK_SKIN = 0, EK_MORPH = 1 };
+    std::uint32_t Kind;
+    res::String Id;
+    // An SSkin or SMorph record.
+    res::Ref<std::uint8_t> Record;
+};
+
+struct SMorph {
+    res::String Source;
+    // 0: normalized; other values: relative.
+    std::uint32_t Method;
+    std::uint32_t Unread8[2];
+    std::uint32_t TargetCount;
+    // TargetCount geometry indices in the file, references after the post-load pass.
+    res::Ref<res::Ref<SGeometry>> Targets;
+    std::uint32_t Unread24;
+    res::Ref<float> Weights;
+};
+
+// An effect parameter, or a parameter setting of a material (which reads fewer fields).
+struct SParam {
+    enum E_TYPE : std::uint32_t { ET_SAMPLER2D = 12, ET_LIGHT = 17, ET_TECHNIQUE = 20 };
+};
+
+struct SNewParam {
+    res::String Name;
+    std::uint32_t Kind;
+    std::uint32_t ShaderParameterType;
+    std::uint32_t DimensionCount;
+    res::Ref<std::uint32_t> ElementCount;
+    // Kind 12: ElementCount image indices in the file, image references after the post-load
+    // pass.
+    res::Ref<std::uint8_t> Value;
+};
+
+struct SParameterSetting {
+    res::String Name;
+    std::uint32_t Unread4;
+    std::uint32_t Kind;
+    std::uint32_t Unread12;
+    res::Ref<std::uint32_t> ElementCount;
+    res::Ref<std::uint8_t> Value;
+};
+
+struct STechnique {
+    res::String Name;
+    std::uint32_t PassCount;
+    res::Ref<std::uint8_t> Passes;
+};
+
+struct SEffectProfile {
+    res::vector<STechnique> Techniques;
+    res::vector<SNewParam> Parameters;
+};
+
+struct SEffect {
+    enum E_PROFILE { EP_FIXED_FUNCTION, EP_PROGRAMMABLE, EP_UNUSED_2, EP_UNUSED_3, EP_COUNT };
+    static const std::uint32_t PROFILE_OFFSETS[EP_COUNT];
+
+    res::String Id;
+    std::uint8_t Body[112];
+
+    const SEffectProfile& getProfile(E_PROFILE profile) const
+    {
+        return *reinterpret_cast<const SEffectProfile*>(
+            reinterpret_cast<const std::uint8_t*>(this) + PROFILE_OFFSETS[profile]);
+    }
+};
+
+struct SInstanceEffect {
+    res::String ExternalFile;
+    // "#" + the effect's id.
+    res::String Url;
+    res::vector<SParameterSetting> Settings;
+    // An index in the file (-1: the external effect), a reference after the post-load pass.
+    res::Ref<SEffect> Effect;
+};
+
+struct SMaterial {
+    res::String Id;
+    std::uint32_t Unread4;
+    SInstanceEffect InstanceEffect;
+    std::uint32_t Unread28[2];
+    // Image indices in the file, references after the post-load pass.
+    res::Ref<SImage> Images[2];
+    std::uint32_t Unread44[5];
+};
+
+struct SLight {
+    res::String Id;
+    std::uint32_t Unread4[2];
+    // r, g, b, a.
+    std::uint8_t Color[4];
+    std::uint32_t Unread16[2];
+};
+
+struct SCamera {
+    res::String Id;
+    std::uint32_t Unread4[6];
+};
+
+struct SAnimationClip {
+    res::String Id;
+    std::uint32_t Unread4[2];
+};
+
+struct SEmitter {
+    res::String Id;
+    std::uint32_t Unread4[35];
+};
+
+struct SForce {
+    res::String Id;
+    std::uint32_t Unread4[3];
+};
+
+struct SCollada {
+    res::String Version;
+    std::uint32_t ListHead;
+    std::uint32_t UpAxis;
+    std::uint32_t Processed;
+    std::uint32_t AnimationFlag;
+    res::vector<SAnimation> Animations;
+    res::Ref<std::uint8_t> EventsTrack;
+    res::vector<SAnimationClip> Clips;
+    res::vector<SCamera> Cameras;
+    res::vector<SLight> Lights;
+    res::vector<SImage> Images;
+    res::vector<SEffect> Effects;
+    res::vector<SMaterial> Materials;
+    res::vector<SGeometry> Geometries;
+    res::vector<SController> Controllers;
+    res::vector<SEmitter> Emitters;
+    res::vector<SForce> Forces;
+    res::vector<SVisualScene> VisualScenes;
+    std::uint32_t Unread120[6];
+    res::vector<SInstance> Scene;
+};
+
+static_assert(sizeof(SImage) == 20 && sizeof(SImageIFL) == 44 && sizeof(SNode) == 80 &&
+                  sizeof(SVisualScene) == 16 && sizeof(SInstance) == 8 &&
+                  sizeof(SController) == 12 && sizeof(SMorph) == 32 && sizeof(SNewParam) == 24 &&
+                  sizeof(SParameterSetting) == 24 && sizeof(STechnique) == 12 &&
+                  sizeof(SEffect) == 116 && sizeof(SMaterial) == 64 && sizeof(SLight) == 24 &&
+                  sizeof(SCamera) == 28 && sizeof(SAnimationClip) == 12 &&
+                  sizeof(SEmitter) == 144 && sizeof(SForce) == 16 && sizeof(SCollada) == 152,
+              "document records keep the file's layout");
+
+}  // namespace collada
+}  // namespace talvek

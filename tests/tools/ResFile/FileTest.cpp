@@ -1,0 +1,427 @@
+// Relocation of kit-made BRES files read as separate blocks and in memory: every listed reference
+// reaches what the kit's Python reader names, also across files; the dummy entry, the relocated
+// flag, opening an image again, registration; the bounded accessors; and files that must fail.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ResFile/File.h"
+#include "ResFileSupport.h"
+#include "databuild/Bres.h"
+#include "devtools/databuild/KitSupport.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
+
+namespace {
+
+using databuild::Bres;
+using databuild::BresExternal;
+using databuild::BresHooks;
+using databuild::BresPlace;
+using resfiletest::CBytesReader;
+using resfiletest::CDependencies;
+using talvek::res::File;
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t word(const Bytes& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                      bytes[at + 3] << 24);
+}
+
+std::uint32_t word(const void* at)
+{
+    return word(
+        Bytes(static_cast<const std::uint8_t*>(at), static_cast<const std::uint8_t*>(at) + 4), 0);
+}
+
+// A string record; references to it name its first character.
+BresPlace stringRef(Bres& file, const std::string& text)
+{
+    return file.string(text) + 4;
+}
+
+// A record of four references (a string, a record, the tail, nothing) in front of them; the
+// root at the record.
+Bres plainFile(bool withTail)
+{
+    Bres file;
+    const BresPlace record = file.main(Bytes(16, 0));
+    const BresPlace other = file.main({9, 8, 7, 6});
+    file.ref(record, stringRef(file, "plain"));
+    file.ref(record + 4, other);
+    if (withTail)
+        file.ref(record + 8, file.tail({1, 2, 3, 4, 5, 6, 7, 8}));
+    file.ref(record + 12, std::nullopt);
+    file.root(record);
+    return file;
+}
+
+// The dependency: registered in slot 1, a string after a record.
+Bres dependencyFile()
+{
+    Bres file;
+    file.setOrigin(0x80000000u);
+    const BresPlace record = file.main(Bytes(4, 0));
+    file.ref(record, stringRef(file, "dep"));
+    file.root(record);
+    return file;
+}
+
+// A main file naming "dep.bres" whose record points at the dependency's record and string.
+Bres mainFile(const Bres& dependency)
+{
+    Bres file;
+    file.dependency("dep.bres");
+    const BresPlace record = file.main(Bytes(12, 0));
+    const BresPlace depRecord{BresPlace::Main, 0};
+    file.ref(record, BresExternal{1, dependency.position(depRecord)});
+    file.ref(record + 4, BresExternal{1, dependency.position(depRecord + 4)});
+    file.ref(record + 8, stringRef(file, "main"));
+    file.root(record);
+    return file;
+}
+
+// One loaded file, as separate blocks or in a copy of its bytes in memory.
+struct Loaded {
+    Loaded(const Bytes& fileBytes, bool inMemory, CDependencies* dependencies = nullptr)
+        : bytes(fileBytes), image(fileBytes)
+    {
+        if (inMemory) {
+            ok = file.Init(image.data(), static_cast<std::uint32_t>(image.size()), dependencies) ==
+                 0;
+        } else {
+            CBytesReader reader(bytes);
+            ok = !file.Init(&reader, dependencies);
+        }
+    }
+    // The relocated word at a file position.
+    std::uint32_t at(std::uint32_t position) const { return word(file.resolve(position, 4, 4)); }
+
+    Bytes bytes;
+    Bytes image;
+    File file;
+    bool ok = false;
+};
+
+// Python's model of every listed reference after entry 0: place block, offset, value block,
+// offset, one line each.
+std::vector<std::string> pythonReferences(const testsupport::TempDir& dir, const Bytes& bytes)
+{
+    const std::string path = dir.write("file.bres", bytes);
+    const std::string script =
+        "import os, sys\n"
+        "sys.path.insert(0, os.path.dirname(sys.argv[2]))\n"
+        "import read_data\n"
+        "r = read_data.read_bres(open(sys.argv[1], 'rb').read())\n"
+        "for e in r['table'][1:]: print(e['place'][0], e['place'][1], e['value'][0], "
+        "e['value'][1])\n";
+    std::istringstream lines(kitsupport::python(
+        script, testsupport::shellQuote(path) + " " + testsupport::shellQuote(DATABUILD_READER)));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(ResFileRelocationTest, EveryReferenceReachesWhatPythonNames)
+{
+    testsupport::TempDir dir;
+    const Bres dependency = dependencyFile();
+    const struct {
+        const char* name;
+        Bres file;
+    } cases[] = {{"no tail", plainFile(false)},
+                 {"tail", plainFile(true)},
+                 {"dependency", mainFile(dependency)}};
+    for (const auto& c : cases) {
+        for (bool inMemory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ", separate blocks"));
+            CDependencies dependencies;
+            dependencies.images["dep.bres"] = dependency.bytes();
+            const Bytes bytes = c.file.bytes();
+            const Loaded loaded(bytes, inMemory, &dependencies);
+            ASSERT_TRUE(loaded.ok);
+            const std::vector<std::string> references = pythonReferences(dir, bytes);
+            ASSERT_FALSE(references.empty());
+            for (const std::string& line : references) {
+                SCOPED_TRACE(line);
+                std::istringstream fields(line);
+                std::string placeBlock, valueBlock;
+                std::uint32_t placeOffset = 0, valueOffset = 0;
+                fields >> placeBlock >> placeOffset >> valueBlock >> valueOffset;
+                const std::uint32_t place = resfiletest::positionOf(bytes, placeBlock, placeOffset);
+                const std::uint32_t resolved = loaded.at(place);
+                const void* target = loaded.file.resolve(resolved, 1, 1);
+                if (valueBlock == "slot1") {
+                    const File* link = loaded.file.getLink(1);
+                    ASSERT_NE(link, nullptr);
+                    EXPECT_EQ(target, link->resolve(valueOffset, 1, 1));
+                } else {
+                    EXPECT_EQ(target,
+                              loaded.file.resolve(
+                                  resfiletest::positionOf(bytes, valueBlock, valueOffset), 1, 1));
+                }
+                EXPECT_NE(target, nullptr);
+            }
+        }
+    }
+}
+
+// The records a file's references lead to, through the accessors.
+struct SPlainRecord {
+    talvek::res::String Text;
+    talvek::res::Ref<std::uint8_t> Other;
+    talvek::res::Ref<std::uint8_t> Tail;
+    talvek::res::Ref<std::uint8_t> Nothing;
+};
+struct SMainRecord {
+    talvek::res::Ref<talvek::res::String> DependencyRecord;
+    talvek::res::Ref<std::uint8_t> DependencyString;
+    talvek::res::String Text;
+};
+
+TEST(ResFileRelocationTest, AccessorsReadTheRecordsInPlace)
+{
+    for (bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "separate blocks");
+        Loaded loaded(plainFile(true).bytes(), inMemory);
+        ASSERT_TRUE(loaded.ok);
+        const SPlainRecord* record = loaded.file.getRoot<SPlainRecord>();
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->Text.c_str(), "plain");
+        EXPECT_EQ(record->Text.length(), 5u);
+        ASSERT_NE(record->Other.get(4), nullptr);
+        EXPECT_EQ(Bytes(record->Other.get(4), record->Other.get(4) + 4), Bytes({9, 8, 7, 6}));
+        EXPECT_EQ(record->Tail.get(8)[7], 8);
+        // Eight bytes are the whole tail: a ninth would pass its block.
+        EXPECT_EQ(record->Tail.get(9), nullptr);
+        EXPECT_EQ(record->Nothing.get(), nullptr);
+        loaded.file.releaseTail();
+        EXPECT_EQ(record->Tail.get(), nullptr);
+        EXPECT_STREQ(record->Text.c_str(), "plain");
+    }
+
+    CDependencies dependencies;
+    const Bres dependency = dependencyFile();
+    dependencies.images["dep.bres"] = dependency.bytes();
+    const Loaded loaded(mainFile(dependency).bytes(), false, &dependencies);
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(dependencies.requests, std::vector<std::string>{"dep.bres"});
+    const SMainRecord* record = loaded.file.getRoot<SMainRecord>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->Text.c_str(), "main");
+    // The dependency's record resolves its own reference in its own file.
+    ASSERT_NE(record->DependencyRecord.get(), nullptr);
+    EXPECT_STREQ(record->DependencyRecord.get()->c_str(), "dep");
+    EXPECT_EQ(loaded.file.getLink(1), dependencies.loaded.at(0).get());
+    EXPECT_EQ(loaded.file.getLink(0), nullptr);
+}
+
+TEST(ResFileRelocationTest, TheDummyEntryTheFlagAndASecondOpening)
+{
+    const Bytes bytes = plainFile(true).bytes();
+    for (bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "separate blocks");
+        Loaded loaded(bytes, inMemory);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_EQ(word(loaded.file.header() + 28), word(bytes, 28));
+        EXPECT_EQ(loaded.file.getFlags(), File::FLAG_RELOCATED);
+        EXPECT_EQ(File::getRegistered(0), &loaded.file);
+    }
+    // An image relocated once is taken as it is.
+    Bytes image = bytes;
+    File first;
+    ASSERT_EQ(first.Init(image.data(), static_cast<std::uint32_t>(image.size()), nullptr), 0);
+    const Bytes relocated = image;
+    EXPECT_NE(relocated, bytes);
+    File again;
+    ASSERT_EQ(again.Init(image.data(), static_cast<std::uint32_t>(image.size()), nullptr), 0);
+    EXPECT_EQ(image, relocated);
+    EXPECT_STREQ(again.getRoot<SPlainRecord>()->Text.c_str(), "plain");
+}
+
+TEST(ResFileRelocationTest, AWrongMagicByteFailsButRegisters)
+{
+    testsupport::ScopedEngineLogger logger;
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        Bytes bytes = dependencyFile().bytes();
+        bytes[i] ^= 0x20;
+        for (bool inMemory : {false, true}) {
+            testsupport::LogCapture log;
+            Loaded loaded(bytes, inMemory);
+            EXPECT_FALSE(loaded.ok);
+            EXPECT_FALSE(loaded.file.isValid());
+            EXPECT_EQ(File::getRegistered(1), &loaded.file);
+            EXPECT_TRUE(log.contains("res::File::Init: not a BRES file"));
+            EXPECT_EQ(loaded.file.getRoot<SPlainRecord>(), nullptr);
+        }
+        EXPECT_EQ(File::getRegistered(1), nullptr);
+    }
+}
+
+BresHooks headerWord(std::size_t offset, std::uint32_t value)
+{
+    BresHooks hooks;
+    hooks.headerWords[offset] = value;
+    return hooks;
+}
+
+BresHooks entry(std::size_t index, std::uint32_t value)
+{
+    BresHooks hooks;
+    hooks.entries[index] = value;
+    return hooks;
+}
+
+BresHooks valueAt(std::size_t index, std::uint32_t value)
+{
+    BresHooks hooks;
+    hooks.values[index] = value;
+    return hooks;
+}
+
+BresHooks dependencyLength(std::uint32_t length)
+{
+    BresHooks hooks;
+    hooks.dependencyLength = length;
+    return hooks;
+}
+
+// Bad files, each failing with its line and registering nothing that could be read.
+TEST(ResFileBadInputTest, EachBrokenFieldFailsWithItsLine)
+{
+    testsupport::ScopedEngineLogger logger;
+    const Bres plain = plainFile(true);
+    const Bytes good = plain.bytes();
+    const std::uint32_t size = static_cast<std::uint32_t>(good.size());
+    const std::uint32_t tableEnd = 48 + 4 * word(good, 16);
+    const struct {
+        const char* name;
+        BresHooks hooks;
+        const char* line;
+        bool separateOnly = false;
+    } cases[] = {
+        {"header size 52", headerWord(8, 52), "res::File::Init: header size 52, expected 48"},
+        {"file size one more", headerWord(12, size + 1), "header says"},
+        {"offset count 2^32-1", headerWord(16, 0xFFFFFFFFu), "offsets and a"},
+        {"tail past the end", headerWord(44, size), "offsets and a"},
+        // An image in memory with the flag is one relocated before.
+        {"marked relocated on disk", headerWord(4, 0x80000000u),
+         "a file on disk marked as relocated", true},
+        {"place unaligned", entry(1, tableEnd + 2), "outside the file"},
+        {"place past the end", entry(1, size - 2), "outside the file"},
+        {"place in the table", entry(1, 48), "outside the file"},
+        {"place over the header's fields", entry(1, 12), "outside the file"},
+        {"value unaligned", valueAt(1, tableEnd + 1), "reaches no block"},
+        {"value in the table", valueAt(1, 52), "reaches no block"},
+        {"value in the header", valueAt(1, 4), "reaches no block"},
+        {"value past the file, in its own slot", valueAt(1, size + 8), "reaches no block"},
+        {"value in an empty slot 1", valueAt(1, 0x80000040u), "reaches no block"},
+    };
+    for (const auto& c : cases) {
+        for (bool inMemory : {false, true}) {
+            if (inMemory && c.separateOnly)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ""));
+            testsupport::LogCapture log;
+            const Bytes bytes = plain.bytes(c.hooks);
+            const Loaded loaded(bytes, inMemory);
+            EXPECT_FALSE(loaded.ok);
+            EXPECT_TRUE(log.containsFragment(c.line)) << (log.count() ? log.texts()[0] : "");
+            EXPECT_EQ(File::owning(loaded.image.data()), nullptr);
+            // A failed image in memory is left as it was.
+            if (inMemory) {
+                EXPECT_EQ(loaded.image, bytes);
+            }
+        }
+    }
+}
+
+TEST(ResFileBadInputTest, DependencyRecords)
+{
+    testsupport::ScopedEngineLogger logger;
+    const Bres dependency = dependencyFile();
+    const auto withName = [](const std::string& name) {
+        Bres file;
+        file.dependency(name);
+        file.root(file.main(Bytes(4, 0)));
+        return file;
+    };
+    BresHooks unterminated;
+    unterminated.unterminatedDependency = true;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+        std::vector<std::string> requests;
+        const char* line;
+    } cases[] = {
+        {"length 0", withName("dep.bres").bytes(dependencyLength(0)), true, {}, ""},
+        {"length 1", withName("dep.bres").bytes(dependencyLength(1)), true, {}, ""},
+        {"the longest name",
+         withName(std::string(255, 'd')).bytes(),
+         false,
+         {std::string(255, 'd')},
+         "not loaded"},
+        {"a name of 257 bytes",
+         withName(std::string(256, 'd')).bytes(),
+         false,
+         {},
+         "dependency name of 257 bytes"},
+        {"unterminated",
+         withName("dep.bres").bytes(unterminated),
+         false,
+         {},
+         "dependency name without terminator"},
+        {"missing",
+         withName("other.bres").bytes(),
+         false,
+         {"other.bres"},
+         "res::File::Init: dependency \"other.bres\" not loaded"},
+        {"present", withName("dep.bres").bytes(), true, {"dep.bres"}, ""},
+    };
+    for (const auto& c : cases) {
+        for (bool inMemory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ""));
+            testsupport::LogCapture log;
+            CDependencies dependencies;
+            dependencies.images["dep.bres"] = dependency.bytes();
+            const Loaded loaded(c.bytes, inMemory, &dependencies);
+            EXPECT_EQ(loaded.ok, c.loads);
+            EXPECT_EQ(dependencies.requests, c.requests);
+            if (!c.loads) {
+                EXPECT_TRUE(log.containsFragment(c.line));
+            }
+        }
+    }
+}
+
+TEST(ResFileBadInputTest, EveryPrefixFails)
+{
+    testsupport::ScopedEngineLogger logger;
+    testsupport::LogCapture log;
+    CDependencies dependencies;
+    const Bres dependency = dependencyFile();
+    dependencies.images["dep.bres"] = dependency.bytes();
+    for (const Bytes& bytes : {plainFile(true).bytes(), mainFile(dependency).bytes()}) {
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            const Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(length));
+            for (bool inMemory : {false, true}) {
+                SCOPED_TRACE(std::to_string(length) + (inMemory ? " in memory" : ""));
+                log.clear();
+                const Loaded loaded(prefix, inMemory, &dependencies);
+                EXPECT_FALSE(loaded.ok);
+                EXPECT_EQ(log.count(), 1u);
+            }
+        }
+    }
+}
+
+}  // namespace
