@@ -139,10 +139,14 @@ public:
     }
 
     void ref(BresPlace at, std::optional<BresPlace> target) { file().ref(at, target); }
-    void string(BresPlace at, const std::string& text) { ref(at, file().string(text)); }
+    // A string reference names the first character, after the record's length.
+    void string(BresPlace at, const std::string& text) { ref(at, file().string(text) + 4); }
     void string(BresPlace at, const std::optional<std::string>& text)
     {
-        ref(at, text ? std::optional<BresPlace>(file().string(*text)) : std::nullopt);
+        if (text)
+            string(at, *text);
+        else
+            ref(at, std::nullopt);
     }
 
     void document(const Document& d);
