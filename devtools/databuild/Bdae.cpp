@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cstring>
 #include <functional>
-#include <set>
 
 #include "databuild/Bytes.h"
 

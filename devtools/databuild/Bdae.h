@@ -247,7 +247,7 @@ struct Laid {
 
 Laid lay(const Document& document, const std::map<std::string, size_t>& dataBytes = {});
 // The file's bytes. Asserts that every hooked record exists and that a re-aimed field holds a
-// listed reference.
+// reference (not null).
 std::vector<uint8_t> write(const Document& document, const Hooks& hooks = {});
 
 }  // namespace bdae
