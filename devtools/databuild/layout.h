@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace databuild {
 namespace layout {
@@ -56,6 +57,232 @@ constexpr size_t kTailSize = 44;
 // Dependency record: u32 length with the terminator, the name, 0, zeros to a multiple of 4; a
 // length of 0 or 1 means no dependency.
 }  // namespace bres
+
+// .bdae documents: a BRES container whose root is the document record. Every field is a u32
+// unless stated; "ref" is a listed reference (0 = null, not listed); a string is a ref to the
+// first character of a string record; a vector is {u32 count, ref to count consecutive
+// records}; an index is an s32 that the loader turns into a reference (-1 = none). Records
+// start 4-aligned. Vertex and index data lie in the removable tail, everything else in the main
+// data.
+namespace bdae {
+constexpr const char* kVersion = "0,0,0,721";
+constexpr size_t kVectorSize = 8;  // count, ref
+
+// The document (the root).
+namespace document {
+constexpr size_t kSize = 152;
+constexpr size_t kVersionField = 0;     // string
+constexpr size_t kLinkedMaterials = 4;  // runtime list head, 0
+constexpr size_t kUpAxis = 8;           // 0 x, 1 y, 2 z
+constexpr size_t kProcessed = 12;       // 0 in a file
+constexpr size_t kAnimationFlag = 16;
+constexpr size_t kAnimations = 20;   // vector of animations
+constexpr size_t kEventsTrack = 28;  // ref, 0 here
+constexpr size_t kClips = 32;
+constexpr size_t kCameras = 40;
+constexpr size_t kLights = 48;
+constexpr size_t kImages = 56;
+constexpr size_t kEffects = 64;
+constexpr size_t kMaterials = 72;
+constexpr size_t kGeometries = 80;
+constexpr size_t kControllers = 88;
+constexpr size_t kEmitters = 96;
+constexpr size_t kForces = 104;
+constexpr size_t kVisualScenes = 112;
+constexpr size_t kScene = 144;  // vector of instance entries
+}  // namespace document
+
+// Records with an id (string) at 0 and zeros after, or little more.
+constexpr size_t kClipSize = 12;  // id, s32 start, s32 end (ms)
+constexpr size_t kClipStart = 4;
+constexpr size_t kClipEnd = 8;
+constexpr size_t kCameraSize = 28;
+constexpr size_t kLightSize = 24;
+constexpr size_t kLightColour = 12;  // 4 bytes r, g, b, a
+constexpr size_t kEmitterSize = 144;
+constexpr size_t kForceSize = 16;
+constexpr size_t kId = 0;
+
+namespace image {
+constexpr size_t kSize = 20;
+constexpr size_t kFile = 8;   // string
+constexpr size_t kList = 12;  // 1: an image file list
+constexpr size_t kSlot = 16;  // plain: 0 (runtime texture); list: ref to the list record
+// The list record: 0, then an animation record whose sources are the key times (source 0), one
+// runtime texture slot per frame (source 1, u32 zeros) and the frames' file names (source 2, one
+// string per frame; both of value type u32, one component); sampler 0 step, input 0, output 1,
+// optional -1; channel 0 of type 15 targets the image id.
+constexpr size_t kListSize = 44;
+constexpr size_t kListAnimation = 4;
+constexpr uint32_t kListChannelType = 15;
+}  // namespace image
+
+namespace scene {
+constexpr size_t kVisualSceneSize = 16;  // id, name string, root nodes vector
+constexpr size_t kVisualSceneName = 4;
+constexpr size_t kVisualSceneNodes = 8;
+constexpr size_t kNodeSize = 80;
+constexpr size_t kNodeName = 4;       // string
+constexpr size_t kNodeScopeId = 8;    // string
+constexpr size_t kNodePosition = 12;  // 3 floats
+constexpr size_t kNodeRotation = 24;  // x, y, z, w
+constexpr size_t kNodeScale = 40;     // 3 floats
+constexpr size_t kNodeVisible = 52;
+constexpr size_t kNodeChildren = 56;   // vector of nodes
+constexpr size_t kNodeInstances = 64;  // vector of instance entries
+constexpr size_t kNodeUserData = 72;   // ref to a record of one string, or 0
+constexpr size_t kNodeBillboard = 76;  // ref, 0 here
+constexpr size_t kEntrySize = 8;       // u32 kind, ref to the instance record
+constexpr size_t kEntryRecord = 4;
+// Instance kinds.
+constexpr uint32_t kCamera = 1, kController = 2, kGeometry = 3, kLight = 4, kVisualScene = 6,
+                   kEmitter = 9, kForce = 10;
+// Instance of a camera, light, visual scene, emitter or force: 0, URL string ("#" + id).
+constexpr size_t kUrlInstanceSize = 8;
+constexpr size_t kInstanceUrl = 4;
+// Instance of a geometry or a controller: external file string or 0, URL, 0, instance
+// materials vector.
+constexpr size_t kMeshInstanceSize = 20;
+constexpr size_t kInstanceFile = 0;
+constexpr size_t kInstanceMaterials = 12;
+constexpr size_t kInstanceMaterialSize = 60;  // external file or 0, URL, s32 material index
+constexpr size_t kInstanceMaterialIndex = 8;
+}  // namespace scene
+
+namespace geometry {
+constexpr size_t kSize = 16;  // id, 0, kind (0 mesh), ref to the mesh record
+constexpr size_t kKind = 8;
+constexpr size_t kMesh = 12;
+constexpr size_t kMeshSize = 44;
+constexpr size_t kMeshInterleaved = 0;
+constexpr size_t kMeshCount = 4;     // separate: stream records; interleaved: vertices
+constexpr size_t kMeshVertices = 8;  // ref to the stream records or the interleaved record
+constexpr size_t kMeshBuffers = 12;  // vector of mesh buffers
+constexpr size_t kMeshBox = 20;      // min x, y, z, max x, y, z
+// Separate stream: value type, component count, value count (components, not vertices), ref to
+// the data, runtime slot.
+constexpr size_t kStreamSize = 20;
+constexpr size_t kStreamType = 0;
+constexpr size_t kStreamComponents = 4;
+constexpr size_t kStreamValues = 8;
+constexpr size_t kStreamData = 12;
+// Interleaved vertices: stride, attributes vector, zeros, ref to vertex count x stride bytes,
+// runtime slot.
+constexpr size_t kInterleavedSize = 44;
+constexpr size_t kInterleavedStride = 0;
+constexpr size_t kInterleavedAttributes = 4;
+constexpr size_t kInterleavedData = 36;
+// Attribute: u32 attribute, u16 offset, u8 value type, u8 components, ref to a dequantisation
+// record (scale x, y, z, offset x, y, z floats: value = stored x scale + offset) or 0.
+constexpr size_t kAttributeSize = 12;
+constexpr size_t kAttributeOffset = 4;
+constexpr size_t kAttributeType = 6;
+constexpr size_t kAttributeComponents = 7;
+constexpr size_t kAttributeDequantisation = 8;
+constexpr size_t kDequantisationSize = 24;
+// Mesh buffer: primitive kind, 12 s8 sources by attribute (-1 absent), first vertex, last
+// vertex, index count, zeros, ref to the indices (u16, u32 when the last vertex >= 65536),
+// runtime slot.
+constexpr size_t kBufferSize = 44;
+constexpr size_t kBufferSources = 4;
+constexpr size_t kSourceCount = 12;
+constexpr size_t kBufferFirst = 16;
+constexpr size_t kBufferLast = 20;
+constexpr size_t kBufferIndexCount = 24;
+constexpr size_t kBufferIndices = 36;
+constexpr uint32_t kWideIndices = 65536;  // last vertex from which indices are u32
+}  // namespace geometry
+
+namespace controller {
+constexpr size_t kSize = 12;  // kind (0 skin, 1 morph), id, ref to the skin or morph record
+constexpr size_t kKind = 0;
+constexpr size_t kIdField = 4;
+constexpr size_t kRecord = 8;
+constexpr uint32_t kSkin = 0, kMorph = 1;
+constexpr size_t kSkinSize = 148;  // zeros (no joints, no source)
+// Morph: source URL string, method, zeros, target count, ref to the target geometry indices,
+// 0, ref to the target weights (floats).
+constexpr size_t kMorphSize = 32;
+constexpr size_t kMorphSource = 0;
+constexpr size_t kMorphMethod = 4;
+constexpr size_t kMorphTargetCount = 16;
+constexpr size_t kMorphTargets = 20;
+constexpr size_t kMorphWeights = 28;
+}  // namespace controller
+
+namespace effect {
+constexpr size_t kSize = 116;
+constexpr size_t kProfileCount = 4;
+constexpr size_t kProfiles[kProfileCount] = {8, 32, 60, 88};  // techniques vector, params vector
+constexpr size_t kProfileParams = 8;
+constexpr size_t kTechniqueSize = 12;  // name string, pass count, ref to passes (0 here)
+// Parameter: name, kind, shader parameter type, dimension count, ref to the u32 element count,
+// ref to the value (kind 12: element-count u32 image indices).
+constexpr size_t kParamSize = 24;
+constexpr size_t kParamKind = 4;
+constexpr size_t kParamShaderType = 8;
+constexpr size_t kParamDimensions = 12;
+constexpr size_t kParamElements = 16;
+constexpr size_t kParamValue = 20;
+constexpr uint32_t kImageKind = 12;
+}  // namespace effect
+
+namespace material {
+constexpr size_t kSize = 64;
+constexpr size_t kEffectFile = 8;        // string or 0
+constexpr size_t kEffectUrl = 12;        // "#" + effect id
+constexpr size_t kSettings = 16;         // vector of settings
+constexpr size_t kEffectIndex = 24;      // -1: the effect is external
+constexpr size_t kImages[2] = {36, 40};  // image indices
+// Setting: name, 0, kind, 0, ref to the u32 element count, ref to the value.
+constexpr size_t kSettingSize = 24;
+constexpr size_t kSettingKind = 8;
+constexpr size_t kSettingElements = 16;
+constexpr size_t kSettingValue = 20;
+}  // namespace material
+
+namespace animation {
+constexpr size_t kSize = 40;
+constexpr size_t kSourceCount = 4;  // the sources' count
+constexpr size_t kSources = 8;
+constexpr size_t kSamplerCount = 12;
+constexpr size_t kSamplers = 16;
+constexpr size_t kChannelCount = 20;
+constexpr size_t kChannels = 24;
+constexpr size_t kTrack = 28;  // runtime, 0
+constexpr size_t kDefaults = 32;
+constexpr size_t kQuantisation = 36;
+// Source: value type code (1 u8, 3 u16, 4 s32, 6 float; as the vertex value types), components,
+// keys, ref to keys x components elements.
+constexpr size_t kSourceSize = 16;
+constexpr size_t kSourceType = 0;
+constexpr size_t kSourceComponents = 4;
+constexpr size_t kSourceKeys = 8;
+constexpr size_t kSourceData = 12;
+// Sampler: interpolation (0 step), then input, output and two optional source indices.
+constexpr size_t kSamplerSize = 20;
+constexpr size_t kSamplerInput = 4;
+constexpr size_t kSamplerOutput = 8;
+constexpr size_t kSamplerOptional[2] = {12, 16};
+// Channel: 0, target string, type, parameter (a byte, or for the types 62-67 a string).
+constexpr size_t kChannelSize = 16;
+constexpr size_t kChannelTarget = 4;
+constexpr size_t kChannelType = 8;
+constexpr size_t kChannelParameter = 12;
+constexpr uint32_t kNamedParameterFirst = 62, kNamedParameterLast = 67;
+// Defaults: component mask, s32 count, ref to the value bytes or 0.
+constexpr size_t kDefaultsSize = 12;
+constexpr size_t kDefaultsCount = 4;
+constexpr size_t kDefaultsValue = 8;
+// Quantisation: encoding (0 s8, 1 s16, 2 float), ref to scale floats, ref to offset floats.
+constexpr size_t kQuantisationSize = 12;
+constexpr size_t kQuantisationScale = 4;
+constexpr size_t kQuantisationOffset = 8;
+}  // namespace animation
+
+// Value types of vertex streams, attributes and animation sources.
+enum ValueType : uint32_t { S8 = 0, U8 = 1, S16 = 2, U16 = 3, S32 = 4, U32 = 5, Float = 6 };
+}  // namespace bdae
 
 }  // namespace layout
 }  // namespace databuild

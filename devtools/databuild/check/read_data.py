@@ -7,6 +7,7 @@
     read_data.py bres <BRES file> [strings]
         {"header": {...}, "dependency": name or null, "table": [{"place": P, "value": V}],
          "strings": [{"at": P, "text": ...}]  (with "strings" only)}
+    read_data.py bdae <.bdae file>     the document's libraries, see read_bdae
 
 Names and texts are bytes, shown as Latin-1 text (one character a byte); a string without a name
 has "name": null. Only the standard library's struct is used. A file that does not hold what its
@@ -193,8 +194,354 @@ def read_bres(data, strings=False):
     return Bres(data).read(strings)
 
 
+# .bdae documents. Every field a u32 unless stated. A reference must be listed in the offset
+# table and is mapped as the BRES rules say; a string is a reference to the characters of a
+# string record (u32 length before them, a terminating zero after); a vector is a count and a
+# reference to that many consecutive records; indices are printed as the signed numbers stored.
+BDAE_VALUE = {0: "b", 1: "B", 2: "h", 3: "H", 4: "i", 5: "I", 6: "f"}
+# Bytes of one element of a parameter's value, by kind (kind 12: an s32 image index).
+BDAE_PARAM_SIZE = {0: 4, 1: 8, 2: 12, 3: 16, 4: 4, 5: 8, 6: 12, 7: 16, 8: 16, 9: 36, 10: 64,
+                   11: 4, 12: 4, 13: 4, 14: 4, 15: 4, 16: 16, 17: 4, 18: 0, 19: 0, 20: 8}
+BDAE_LIBRARIES = (("animations", 20, 40), ("clips", 32, 12), ("cameras", 40, 28),
+                  ("lights", 48, 24), ("images", 56, 20), ("effects", 64, 116),
+                  ("materials", 72, 64), ("geometries", 80, 16), ("controllers", 88, 12),
+                  ("emitters", 96, 144), ("forces", 104, 16), ("visual_scenes", 112, 16))
+BDAE_PROFILES = (8, 32, 60, 88)
+
+
+def bdae_default_size(channel_type):
+    """Bytes of an animation's default value: the track's full value."""
+    if 1 <= channel_type <= 13:
+        return 12
+    if channel_type in (16, 62):
+        return 4
+    if 63 <= channel_type <= 67:
+        return 20
+    return 0
+
+
+class Bdae:
+    def __init__(self, data):
+        self.bres = Bres(data)
+        self.data = data
+        self.listed = set()
+        for j in range(1, self.bres.header["count"]):
+            place, position = self.bres.resolve(u32(data, 48 + 4 * j))
+            if position is None:
+                continue
+            if position % 4 or position + 4 > self.bres.block_end(position):
+                raise ValueError("entry %d: place %s:%d is not a word of its block" %
+                                 (j, place[0], place[1]))
+            self.listed.add(position)
+        self.nodes = set()
+
+    def u32(self, at):
+        return u32(self.data, at)
+
+    def s32(self, at):
+        return struct.unpack_from("<i", self.data, at)[0]
+
+    def floats(self, at, count):
+        return list(struct.unpack_from("<%df" % count, self.data, at))
+
+    def target(self, at, size, block):
+        """The position a reference at `at` names, with `size` bytes there in `block`."""
+        value = self.u32(at)
+        if value == 0:
+            return None
+        if at not in self.listed:
+            raise ValueError("the reference at %d is not listed" % at)
+        place, position = self.bres.resolve(value)
+        if position is None:
+            raise ValueError("the reference at %d points into %s" % (at, place[0]))
+        if place[0] not in block:
+            raise ValueError("the reference at %d points into the %s, not the %s" %
+                             (at, place[0], block[0]))
+        if position % 4 and size > 0:
+            raise ValueError("the reference at %d points at %d, not 4-aligned" % (at, position))
+        if position + size > self.bres.block_end(position):
+            raise ValueError("%d bytes at %d (from the reference at %d) pass their block" %
+                             (size, position, at))
+        return position
+
+    def record(self, at, size):
+        return self.target(at, size, ("main",))
+
+    def tail(self, at, size):
+        return self.target(at, size, ("tail",))
+
+    def string(self, at):
+        position = self.target(at, 0, ("main",))
+        if position is None:
+            return None
+        if position % 4 or position < self.bres.table_end + 4:
+            raise ValueError("the string at %d lies at %d, not after its length" % (at, position))
+        length = self.u32(position - 4)
+        end = position + length
+        if end >= self.bres.block_end(position) or self.data[end] != 0:
+            raise ValueError("the string at %d (%d bytes) has no terminator in its block" %
+                             (at, length))
+        return text(self.data[position:end])
+
+    def vector(self, at, size):
+        """The positions of the records of the vector at `at`."""
+        count = self.u32(at)
+        if count == 0:
+            return []
+        if count * size > len(self.data):
+            raise ValueError("the vector at %d holds %d records of %d bytes, past the file" %
+                             (at, count, size))
+        array = self.record(at + 4, count * size)
+        if array is None:
+            raise ValueError("the vector at %d of %d records has no array" % (at, count))
+        return [array + i * size for i in range(count)]
+
+    def values(self, at, value_type, count, block):
+        """`count` numbers of a value type, referenced from `at`; raw type codes give null."""
+        if value_type not in BDAE_VALUE or count == 0:
+            return None if count else []
+        fmt = "<%d%s" % (count, BDAE_VALUE[value_type])
+        position = self.target(at, struct.calcsize(fmt), block)
+        if position is None:
+            raise ValueError("the data of %d values at %d is missing" % (count, at))
+        return list(struct.unpack_from(fmt, self.data, position))
+
+    def animation(self, at, frame_names=False):
+        sources = []
+        for k, s in enumerate(self.vector_of(at + 4, at + 8, 16)):
+            value_type, components, keys = self.u32(s), self.u32(s + 4), self.u32(s + 8)
+            if frame_names and k == 2:
+                data = [self.string(n) for n in self.vector_of(s + 8, s + 12, 4)]
+            else:
+                data = self.values(s + 12, value_type, keys * components, ("main",))
+            sources.append({"type": value_type, "components": components, "keys": keys,
+                            "data": data})
+        samplers = [{"interpolation": self.u32(s), "input": self.s32(s + 4),
+                     "output": self.s32(s + 8), "optional": [self.s32(s + 12), self.s32(s + 16)]}
+                    for s in self.vector_of(at + 12, at + 16, 20)]
+        channels = []
+        for c in self.vector_of(at + 20, at + 24, 16):
+            channel_type = self.u32(c + 8)
+            named = 62 <= channel_type <= 67
+            channels.append({"target": self.string(c + 4), "type": channel_type,
+                             "parameter": self.string(c + 12) if named else self.u32(c + 12)})
+        out = {"sources": sources, "samplers": samplers, "channels": channels,
+               "track": self.u32(at + 28)}
+        defaults = self.record(at + 32, 12)
+        if defaults is not None:
+            size = bdae_default_size(channels[0]["type"]) if channels else 0
+            value = self.record(defaults + 8, size)
+            defaults = {"mask": self.u32(defaults), "count": self.s32(defaults + 4),
+                        "value": None if value is None else list(self.data[value:value + size])}
+        out["defaults"] = defaults
+        quantisation = self.record(at + 36, 12)
+        if quantisation is not None:
+            output = samplers[0]["output"] if samplers else -1
+            if not 0 <= output < len(sources):
+                raise ValueError("the quantised animation at %d has no output source" % at)
+            n = sources[output]["components"]
+            quantisation = {"encoding": self.u32(quantisation),
+                            "scale": self.float_list(quantisation + 4, n),
+                            "offset": self.float_list(quantisation + 8, n)}
+        out["quantisation"] = quantisation
+        return out
+
+    def vector_of(self, count_at, ref_at, size):
+        """A count and a reference that are not side by side."""
+        count = self.u32(count_at)
+        if count == 0:
+            return []
+        if count * size > len(self.data):
+            raise ValueError("%d records of %d bytes at %d pass the file" % (count, size, ref_at))
+        array = self.record(ref_at, count * size)
+        if array is None:
+            raise ValueError("%d records at %d have no array" % (count, ref_at))
+        return [array + i * size for i in range(count)]
+
+    def float_list(self, at, count):
+        position = self.record(at, 4 * count)
+        return None if position is None else self.floats(position, count)
+
+    def image(self, at):
+        out = {"id": self.string(at), "file": self.string(at + 8), "list": self.u32(at + 12),
+               "frames": None}
+        if out["list"] == 1:
+            ifl = self.record(at + 16, 44)
+            if ifl is None:
+                raise ValueError("the image file list at %d has no record" % at)
+            out["frames"] = self.animation(ifl + 4, frame_names=True)
+        elif self.u32(at + 16):
+            raise ValueError("the plain image at %d has a texture slot" % at)
+        return out
+
+    def instance(self, entry):
+        kind = self.u32(entry)
+        mesh = kind in (2, 3)
+        record = self.record(entry + 4, 20 if mesh else 8)
+        if record is None:
+            raise ValueError("the instance entry at %d has no record" % entry)
+        out = {"kind": kind, "url": self.string(record + 4)}
+        if mesh:
+            out["file"] = self.string(record)
+            out["materials"] = [{"file": self.string(m), "url": self.string(m + 4),
+                                 "index": self.s32(m + 8)} for m in self.vector(record + 12, 60)]
+        return out
+
+    def node(self, at):
+        if at in self.nodes:
+            raise ValueError("the node tree loops back to the node at %d" % at)
+        self.nodes.add(at)
+        user = self.record(at + 72, 4)
+        return {"id": self.string(at), "name": self.string(at + 4),
+                "scope_id": self.string(at + 8), "position": self.floats(at + 12, 3),
+                "rotation": self.floats(at + 24, 4), "scale": self.floats(at + 40, 3),
+                "visible": self.u32(at + 52),
+                "children": [self.node(c) for c in self.vector(at + 56, 80)],
+                "instances": [self.instance(e) for e in self.vector(at + 64, 8)],
+                "user_data": None if user is None else self.string(user),
+                "billboard": self.u32(at + 76)}
+
+    def mesh(self, at):
+        interleaved, count = self.u32(at), self.u32(at + 4)
+        out = {"interleaved": interleaved, "count": count, "box": self.floats(at + 20, 6)}
+        if interleaved:
+            vertices = self.record(at + 8, 44)
+            if vertices is None:
+                raise ValueError("the interleaved mesh at %d has no vertex record" % at)
+            stride = self.u32(vertices)
+            attributes = []
+            for a in self.vector(vertices + 4, 12):
+                offset, value_type, components = struct.unpack_from("<HBB", self.data, a + 4)
+                if value_type not in BDAE_VALUE:
+                    raise ValueError("attribute at %d: value type %d" % (a, value_type))
+                size = struct.calcsize(BDAE_VALUE[value_type])
+                if offset + size * components > stride:
+                    raise ValueError("attribute at %d passes the stride %d" % (a, stride))
+                dequantisation = self.float_list(a + 8, 6)
+                attributes.append({"attribute": self.u32(a), "offset": offset,
+                                   "type": value_type, "components": components,
+                                   "dequantisation": dequantisation})
+            data = self.tail(vertices + 36, count * stride)
+            if data is None and count * stride:
+                raise ValueError("the interleaved mesh at %d has no vertex data" % at)
+            for a in attributes:
+                fmt = "<%d%s" % (a["components"], BDAE_VALUE[a["type"]])
+                a["data"] = [v for k in range(count) for v in
+                             struct.unpack_from(fmt, self.data, data + k * stride + a["offset"])]
+            out["vertices"] = {"stride": stride, "attributes": attributes,
+                               "slot": self.u32(vertices + 40)}
+        else:
+            out["streams"] = [{"type": self.u32(s), "components": self.u32(s + 4),
+                               "values": self.u32(s + 8),
+                               "data": self.values(s + 12, self.u32(s), self.u32(s + 8),
+                                                   ("tail",)),
+                               "slot": self.u32(s + 16)}
+                              for s in self.vector_of(at + 4, at + 8, 20)]
+        buffers = []
+        for b in self.vector(at + 12, 44):
+            last = self.u32(b + 20)
+            buffers.append({"primitive": self.u32(b),
+                            "sources": list(struct.unpack_from("<12b", self.data, b + 4)),
+                            "first": self.u32(b + 16), "last": last,
+                            "indices": self.values(b + 36, 5 if last >= 65536 else 3,
+                                                   self.u32(b + 24), ("tail",)),
+                            "slot": self.u32(b + 40)})
+        out["buffers"] = buffers
+        return out
+
+    def geometry(self, at):
+        kind = self.u32(at + 8)
+        mesh = self.record(at + 12, 44)
+        return {"id": self.string(at), "kind": kind,
+                "mesh": None if mesh is None else self.mesh(mesh)}
+
+    def controller(self, at):
+        kind = self.u32(at)
+        out = {"kind": kind, "id": self.string(at + 4)}
+        if kind == 1:
+            morph = self.record(at + 8, 32)
+            if morph is None:
+                raise ValueError("the morph controller at %d has no record" % at)
+            n = self.u32(morph + 16)
+            targets = self.record(morph + 20, 4 * n) if n else None
+            out["morph"] = {"source": self.string(morph), "method": self.u32(morph + 4),
+                            "targets": [] if targets is None else
+                            list(struct.unpack_from("<%di" % n, self.data, targets)),
+                            "weights": self.float_list(morph + 28, n) if n else []}
+        elif kind == 0:
+            out["skin"] = self.record(at + 8, 148) is not None
+        return out
+
+    def parameter(self, at, kind_at, effect):
+        kind = self.u32(at + kind_at)
+        count_at = self.record(at + 16, 4)
+        elements = None if count_at is None else self.u32(count_at)
+        size = BDAE_PARAM_SIZE.get(kind, 0) * (elements or 0)
+        value = self.record(at + 20, size)
+        if value is not None and kind == 12:
+            value = list(struct.unpack_from("<%di" % elements, self.data, value))
+        elif value is not None:
+            value = list(self.data[value:value + size])
+        out = {"name": self.string(at), "kind": kind, "elements": elements, "value": value}
+        if effect:
+            out["shader_type"] = self.u32(at + 8)
+            out["dimensions"] = self.u32(at + 12)
+        return out
+
+    def effect(self, at):
+        profiles = []
+        for p in BDAE_PROFILES:
+            profiles.append({
+                "techniques": [{"name": self.string(t), "passes": self.u32(t + 4)}
+                               for t in self.vector(at + p, 12)],
+                "params": [self.parameter(n, 4, True) for n in self.vector(at + p + 8, 24)]})
+        return {"id": self.string(at), "profiles": profiles}
+
+    def material(self, at):
+        return {"id": self.string(at), "effect_file": self.string(at + 8),
+                "effect_url": self.string(at + 12), "effect": self.s32(at + 24),
+                "settings": [self.parameter(s, 8, False) for s in self.vector(at + 16, 24)],
+                "images": [self.s32(at + 36), self.s32(at + 40)]}
+
+    def read(self):
+        root = self.bres.header["root"]
+        if root == 0:
+            raise ValueError("no root record")
+        root = self.target(32, 152, ("main",))
+        readers = {"animations": self.animation, "images": self.image,
+                   "effects": self.effect, "materials": self.material,
+                   "geometries": self.geometry, "controllers": self.controller,
+                   "clips": lambda at: {"id": self.string(at), "start": self.s32(at + 4),
+                                        "end": self.s32(at + 8)},
+                   "lights": lambda at: {"id": self.string(at),
+                                         "colour": list(self.data[at + 12:at + 16])},
+                   "visual_scenes": lambda at: {
+                       "id": self.string(at), "name": self.string(at + 4),
+                       "nodes": [self.node(n) for n in self.vector(at + 8, 80)]}}
+        out = {"version": self.string(root), "linked": self.u32(root + 4),
+               "up_axis": self.u32(root + 8), "processed": self.u32(root + 12),
+               "animation_flag": self.u32(root + 16), "events_track": self.u32(root + 28)}
+        for name, at, size in BDAE_LIBRARIES:
+            read = readers.get(name, lambda record: {"id": self.string(record)})
+            out[name] = [read(record) for record in self.vector(root + at, size)]
+        out["scene"] = [self.instance(e) for e in self.vector(root + 144, 8)]
+        out["dependency"] = self.bres.dependency()
+        out["origin"] = self.bres.header["origin"]
+        return out
+
+
+def read_bdae(data):
+    """The document as JSON: the root's fields, each library as a list of its records (fields by
+    name, references followed, indices as stored), the scene's instances, the dependency name and
+    the origin. Vertex streams, attributes and indices are lists of numbers; parameter values are
+    bytes (kind 12: image indices); a default value is as many bytes as the first channel's
+    track value holds (3 floats for types 1-13, a colour for 16 and 62, 5 floats for 63-67)."""
+    return Bdae(data).read()
+
+
 def main():
-    readers = {"resarray": read_resarray, "strtable": read_strtable, "bres": read_bres}
+    readers = {"resarray": read_resarray, "strtable": read_strtable, "bres": read_bres,
+               "bdae": read_bdae}
     arguments = sys.argv[1:]
     options = arguments[2:]
     if len(arguments) < 2 or arguments[0] not in readers or options not in ([], ["strings"]) or \
@@ -205,7 +552,7 @@ def main():
         data = f.read()
     try:
         result = read_bres(data, bool(options)) if options else readers[arguments[0]](data)
-    except ValueError as error:
+    except (ValueError, struct.error) as error:
         sys.stderr.write("read_data.py: %s: %s\n" % (arguments[1], error))
         return 1
     json.dump(result, sys.stdout, ensure_ascii=True, separators=(",", ":"))

@@ -152,26 +152,6 @@ TEST(KitBresReaderTest, PythonReadsEveryDocumentBack)
     }
 }
 
-// The first and the last byte where two files differ, and whether their sizes match.
-struct Difference {
-    size_t first = SIZE_MAX;
-    size_t last = 0;
-    bool sameSize = false;
-};
-
-Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    Difference d;
-    d.sameSize = a.size() == b.size();
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        if (a[i] != b[i]) {
-            d.first = std::min(d.first, i);
-            d.last = i;
-        }
-    }
-    return d;
-}
-
 Bres withDependency(const std::string& name)
 {
     Bres file = tinyFile();
@@ -217,7 +197,8 @@ TEST(KitBresHookTest, EachHookChangesOnlyItsField)
                      hooked([](BresHooks& h) { h.unterminatedDependency = true; }), 86, 87});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Difference d = difference(c.file.bytes(), c.file.bytes(c.hooks));
+        const kitsupport::Difference d =
+            kitsupport::difference(c.file.bytes(), c.file.bytes(c.hooks));
         EXPECT_TRUE(d.sameSize);
         EXPECT_EQ(d.first, c.first);
         EXPECT_GE(d.last, c.first);

@@ -2,6 +2,7 @@
 // reader, and JSON text written as that reader writes it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -61,6 +62,26 @@ inline std::string hex(const std::vector<uint8_t>& bytes)
         out += digits;
     }
     return out;
+}
+
+// The first and the last byte where two files differ, and whether their sizes match.
+struct Difference {
+    size_t first = SIZE_MAX;
+    size_t last = 0;
+    bool sameSize = false;
+};
+
+inline Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    Difference d;
+    d.sameSize = a.size() == b.size();
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] != b[i]) {
+            d.first = std::min(d.first, i);
+            d.last = i;
+        }
+    }
+    return d;
 }
 
 inline std::string bytesOf(const std::vector<uint8_t>& bytes)

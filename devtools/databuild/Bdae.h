@@ -1,0 +1,254 @@
+// A .bdae document as plain values, and the writer that lays it into a BRES container: the
+// document record at the root, vertex and index data in the removable tail, everything else in
+// the main data. Hooks store wrong fields for tests of the engine's loader; the layout stays
+// that of the true file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "databuild/Bres.h"
+#include "databuild/layout.h"
+
+namespace databuild {
+namespace bdae {
+
+// Numbers stored as one value type (layout::bdae::ValueType), `components` to an element.
+struct Values {
+    uint32_t type = layout::bdae::Float;
+    uint32_t components = 1;
+    std::vector<double> values;  // elements x components, converted to the type when written
+
+    uint32_t elements() const { return components ? uint32_t(values.size() / components) : 0; }
+};
+
+struct AnimationSampler {
+    uint32_t interpolation = 1;  // 0 step
+    int32_t input = 0;           // source indices
+    int32_t output = 1;
+    std::array<int32_t, 2> optional = {-1, -1};
+};
+
+struct AnimationChannel {
+    std::string target;
+    uint32_t type = 1;
+    uint32_t parameter = 0;     // the byte, for the types outside 62-67
+    std::string parameterName;  // the types 62-67
+};
+
+struct AnimationDefaults {
+    uint32_t mask = 0;
+    int32_t count = 0;
+    std::vector<uint8_t> value;  // empty: no value record
+};
+
+struct AnimationQuantisation {
+    uint32_t encoding = 0;  // 0 s8, 1 s16, 2 float
+    std::vector<float> scale;
+    std::vector<float> offset;
+};
+
+struct Animation {
+    std::string id;
+    std::vector<Values> sources;  // the elements are the keys
+    std::vector<AnimationSampler> samplers;
+    std::vector<AnimationChannel> channels;
+    std::optional<AnimationDefaults> defaults;
+    std::optional<AnimationQuantisation> quantisation;
+};
+
+struct Clip {
+    std::string id;
+    int32_t start = 0;
+    int32_t end = 0;
+};
+
+struct Light {
+    std::string id;
+    std::array<uint8_t, 4> colour = {255, 255, 255, 255};
+};
+
+struct Image {
+    std::string id;
+    std::string file;
+    // An image file list when there are frames: one key time (`frameTimes`, type 1, 3 or 4) and
+    // one file name per frame.
+    Values frameTimes{layout::bdae::U8, 1, {}};
+    std::vector<std::string> frames;
+};
+
+struct InstanceMaterial {
+    std::optional<std::string> file;  // external document
+    std::string url;                  // "#" + material id
+    int32_t index = 0;                // the material's index in this document
+};
+
+// An instance entry. Kinds 2 and 3 (controller, geometry) carry a file and instance materials;
+// the others only the URL.
+struct Instance {
+    uint32_t kind = layout::bdae::scene::kGeometry;
+    std::string url;
+    std::optional<std::string> file;
+    std::vector<InstanceMaterial> materials;
+};
+
+struct Node {
+    std::string id;
+    std::string name;
+    std::string scopeId;
+    std::array<float, 3> position = {0, 0, 0};
+    std::array<float, 4> rotation = {0, 0, 0, 1};
+    std::array<float, 3> scale = {1, 1, 1};
+    uint32_t visible = 1;
+    std::vector<Node> children;
+    std::vector<Instance> instances;
+    std::optional<std::string> userData;  // a record of one string
+};
+
+struct VisualScene {
+    std::string id;
+    std::string name;
+    std::vector<Node> nodes;
+};
+
+struct Attribute {
+    uint32_t attribute = 0;  // 0 position, 1-4 texcoord, 5 normal, ...
+    uint16_t offset = 0;
+    uint8_t type = layout::bdae::Float;
+    uint8_t components = 3;
+    std::optional<std::array<float, 6>> dequantisation;  // scale x, y, z, offset x, y, z
+};
+
+struct MeshBuffer {
+    uint32_t primitive = 0;  // 0 triangles, 1 strip, 2 lines, 3 line strip, 4 loop
+    std::array<int8_t, layout::bdae::geometry::kSourceCount> sources;  // by attribute, -1 absent
+    uint32_t firstVertex = 0;
+    uint32_t lastVertex = 0;  // from 65536 on the indices are u32
+    std::vector<uint32_t> indices;
+
+    MeshBuffer() { sources.fill(-1); }
+};
+
+struct Geometry {
+    std::string id;
+    uint32_t kind = 0;  // 0 mesh
+    bool interleaved = false;
+    std::vector<Values> streams;  // separate layout
+    // Interleaved layout: the vertex count, the stride and the vertex bytes.
+    uint32_t vertexCount = 0;
+    uint32_t stride = 0;
+    std::vector<Attribute> attributes;
+    std::vector<uint8_t> vertices;
+    std::vector<MeshBuffer> buffers;
+    std::array<float, 6> box = {0, 0, 0, 0, 0, 0};  // min x, y, z, max x, y, z
+};
+
+struct Morph {
+    std::string source;  // "#" + geometry or controller id
+    uint32_t method = 0;
+    std::vector<int32_t> targets;  // geometry indices
+    std::vector<float> weights;    // one per target
+};
+
+struct Controller {
+    uint32_t kind = layout::bdae::controller::kMorph;  // kSkin writes a zero skin record
+    std::string id;
+    Morph morph;
+};
+
+// A parameter setting of a material or an effect parameter. Kind 12 values are image indices.
+struct Parameter {
+    std::string name;
+    uint32_t kind = 4;
+    uint32_t shaderType = 0;  // effects only
+    uint32_t dimensions = 1;  // effects only
+    uint32_t elements = 1;
+    std::vector<uint8_t> value;  // the value bytes; for kind 12 see `images`
+    std::vector<int32_t> images;
+};
+
+struct Profile {
+    std::vector<std::string> techniques;  // without passes
+    std::vector<Parameter> params;
+};
+
+struct Effect {
+    std::string id;
+    std::array<Profile, layout::bdae::effect::kProfileCount> profiles;
+};
+
+struct Material {
+    std::string id;
+    std::optional<std::string> effectFile;  // external effect document
+    std::string effectUrl;                  // "#" + effect id
+    int32_t effect = 0;                     // -1: external
+    std::vector<Parameter> settings;
+    std::array<int32_t, 2> images = {-1, -1};
+};
+
+struct Document {
+    std::string version = layout::bdae::kVersion;
+    uint32_t upAxis = 1;
+    uint32_t animationFlag = 0;
+    uint32_t origin = 0;                    // bit 31: registered in slot 1 (a dependency)
+    std::optional<std::string> dependency;  // the file loaded before this one
+    std::vector<Animation> animations;
+    std::vector<Clip> clips;
+    std::vector<std::string> cameras;  // ids
+    std::vector<Light> lights;
+    std::vector<Image> images;
+    std::vector<Effect> effects;
+    std::vector<Material> materials;
+    std::vector<Geometry> geometries;
+    std::vector<Controller> controllers;
+    std::vector<std::string> emitters;  // ids
+    std::vector<std::string> forces;    // ids
+    std::vector<VisualScene> visualScenes;
+    std::vector<Instance> scene;
+};
+
+// A record is named by its path from the root: "root", "images[0]", "images[0].list",
+// "animations[1].samplers[0]", "animations[1].sources[2]", "animations[1].defaults",
+// "animations[1].quantisation", "visualScenes[0].nodes[1].children[0]",
+// "visualScenes[0].nodes[1].instances[0]" (the 8-byte entry) and ".instances[0].record",
+// "geometries[0].mesh", "geometries[0].streams[1]", "geometries[0].vertices" (interleaved),
+// "geometries[0].attributes[2]", "geometries[0].buffers[0]", "controllers[0].morph",
+// "materials[0].settings[1]", "effects[0].profiles[1].params[0]", "lights[0]", "clips[0]" ...
+// An image file list's embedded animation is "images[0].list" with fields from 4.
+struct Field {
+    std::string record;
+    uint32_t offset = 0;
+
+    bool operator<(const Field& other) const
+    {
+        return std::tie(record, offset) < std::tie(other.record, other.offset);
+    }
+};
+
+struct Hooks {
+    BresHooks bres;
+    std::map<Field, uint32_t> words;          // the u32 stored at a field
+    std::map<Field, std::string> references;  // a listed reference re-aimed at another record
+    std::map<std::string, size_t> dataBytes;  // a record's tail data written this short
+};
+
+// The container with the document laid into it, and where each record went.
+struct Laid {
+    Bres file;
+    std::map<std::string, BresPlace> records;
+};
+
+Laid lay(const Document& document, const std::map<std::string, size_t>& dataBytes = {});
+// The file's bytes. Asserts that every hooked record exists and that a re-aimed field holds a
+// reference (not null).
+std::vector<uint8_t> write(const Document& document, const Hooks& hooks = {});
+
+}  // namespace bdae
+}  // namespace databuild

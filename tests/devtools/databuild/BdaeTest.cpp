@@ -1,0 +1,799 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "databuild/Bdae.h"
+#include "devtools/databuild/KitSupport.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
+
+namespace {
+
+namespace bdae = databuild::bdae;
+namespace L = databuild::layout::bdae;
+using bdae::Document;
+using kitsupport::hex;
+
+// The JSON that the Python reader must print for a document, written from the model's fields.
+std::string q(const std::string& text)
+{
+    return kitsupport::json(text);
+}
+
+std::string q(const std::optional<std::string>& text)
+{
+    return text ? q(*text) : "null";
+}
+
+std::string n(int64_t value)
+{
+    return std::to_string(value);
+}
+
+// A float as the exact double it widens to; Python reads it back to the same number.
+std::string f(float value)
+{
+    char digits[40];
+    std::snprintf(digits, sizeof digits, "%.17g", static_cast<double>(value));
+    std::string out = digits;
+    if (out.find_first_of(".en") == std::string::npos)
+        out += ".0";
+    return out;
+}
+
+template <typename T, typename F> std::string list(const T& items, F each)
+{
+    std::string out = "[";
+    for (const auto& item : items)
+        out += (out.size() > 1 ? "," : "") + each(item);
+    return out + "]";
+}
+
+std::string obj(std::initializer_list<std::pair<const char*, std::string>> fields)
+{
+    std::string out = "{";
+    for (const auto& [name, value] : fields)
+        out += (out.size() > 1 ? "," : "") + q(std::string(name)) + ":" + value;
+    return out + "}";
+}
+
+std::string floats(const std::vector<float>& values)
+{
+    return list(values, f);
+}
+
+template <size_t N> std::string floats(const std::array<float, N>& values)
+{
+    return floats(std::vector<float>(values.begin(), values.end()));
+}
+
+std::string numbers(const bdae::Values& v)
+{
+    return list(v.values, [&](double x) {
+        return v.type == L::Float ? f(static_cast<float>(x)) : n(static_cast<int64_t>(x));
+    });
+}
+
+std::string bytesList(const std::vector<uint8_t>& bytes)
+{
+    return list(bytes, [](uint8_t b) { return n(b); });
+}
+
+size_t defaultSize(uint32_t type)
+{
+    return type >= 1 && type <= 13    ? 12
+           : type == 16 || type == 62 ? 4
+           : type >= 63 && type <= 67 ? 20
+                                      : 0;
+}
+
+std::string animationJson(const bdae::Animation& a, const std::vector<std::string>* frames)
+{
+    size_t k = 0;
+    const std::string sources = list(a.sources, [&](const bdae::Values& s) {
+        const bool names = frames && k++ == 2;
+        return obj({{"type", n(s.type)},
+                    {"components", n(s.components)},
+                    {"keys", n(s.elements())},
+                    {"data", names ? list(*frames, [](const std::string& t) { return q(t); })
+                                   : numbers(s)}});
+    });
+    std::string defaults = "null";
+    if (a.defaults) {
+        const size_t size = a.channels.empty() ? 0 : defaultSize(a.channels[0].type);
+        defaults = obj(
+            {{"mask", n(a.defaults->mask)},
+             {"count", n(a.defaults->count)},
+             {"value", a.defaults->value.empty() ? "null"
+                                                 : bytesList({a.defaults->value.begin(),
+                                                              a.defaults->value.begin() + size})}});
+    }
+    std::string quantisation = "null";
+    if (a.quantisation) {
+        quantisation = obj({{"encoding", n(a.quantisation->encoding)},
+                            {"scale", floats(a.quantisation->scale)},
+                            {"offset", floats(a.quantisation->offset)}});
+    }
+    return obj({{"sources", sources},
+                {"samplers", list(a.samplers,
+                                  [](const bdae::AnimationSampler& s) {
+                                      return obj({{"interpolation", n(s.interpolation)},
+                                                  {"input", n(s.input)},
+                                                  {"output", n(s.output)},
+                                                  {"optional", list(s.optional, n)}});
+                                  })},
+                {"channels", list(a.channels,
+                                  [](const bdae::AnimationChannel& c) {
+                                      const bool named = c.type >= 62 && c.type <= 67;
+                                      return obj({{"target", q(c.target)},
+                                                  {"type", n(c.type)},
+                                                  {"parameter",
+                                                   named ? q(c.parameterName) : n(c.parameter)}});
+                                  })},
+                {"track", "0"},
+                {"defaults", defaults},
+                {"quantisation", quantisation}});
+}
+
+std::string imageJson(const bdae::Image& image)
+{
+    std::string frames = "null";
+    if (!image.frames.empty()) {
+        const std::vector<double> zeros(image.frames.size(), 0);
+        bdae::Animation a;
+        a.sources = {image.frameTimes, {L::U32, 1, zeros}, {L::U32, 1, zeros}};
+        a.samplers = {{0, 0, 1, {-1, -1}}};
+        a.channels = {{image.id, 15, 0, ""}};
+        frames = animationJson(a, &image.frames);
+    }
+    return obj({{"id", q(image.id)},
+                {"file", q(image.file)},
+                {"list", image.frames.empty() ? "0" : "1"},
+                {"frames", frames}});
+}
+
+std::string instanceJson(const bdae::Instance& i)
+{
+    if (i.kind != L::scene::kGeometry && i.kind != L::scene::kController)
+        return obj({{"kind", n(i.kind)}, {"url", q(i.url)}});
+    return obj({{"kind", n(i.kind)},
+                {"url", q(i.url)},
+                {"file", q(i.file)},
+                {"materials", list(i.materials, [](const bdae::InstanceMaterial& m) {
+                     return obj({{"file", q(m.file)}, {"url", q(m.url)}, {"index", n(m.index)}});
+                 })}});
+}
+
+std::string nodeJson(const bdae::Node& node)
+{
+    return obj({{"id", q(node.id)},
+                {"name", q(node.name)},
+                {"scope_id", q(node.scopeId)},
+                {"position", floats(node.position)},
+                {"rotation", floats(node.rotation)},
+                {"scale", floats(node.scale)},
+                {"visible", n(node.visible)},
+                {"children", list(node.children, nodeJson)},
+                {"instances", list(node.instances, instanceJson)},
+                {"user_data", q(node.userData)},
+                {"billboard", "0"}});
+}
+
+std::string meshJson(const bdae::Geometry& g)
+{
+    const std::string buffers = list(g.buffers, [](const bdae::MeshBuffer& b) {
+        return obj({{"primitive", n(b.primitive)},
+                    {"sources", list(b.sources, [](int8_t s) { return n(s); })},
+                    {"first", n(b.firstVertex)},
+                    {"last", n(b.lastVertex)},
+                    {"indices", list(b.indices, [](uint32_t i) { return n(i); })},
+                    {"slot", "0"}});
+    });
+    if (!g.interleaved) {
+        return obj({{"interleaved", "0"},
+                    {"count", n(int64_t(g.streams.size()))},
+                    {"box", floats(g.box)},
+                    {"streams", list(g.streams,
+                                     [](const bdae::Values& s) {
+                                         return obj({{"type", n(s.type)},
+                                                     {"components", n(s.components)},
+                                                     {"values", n(int64_t(s.values.size()))},
+                                                     {"data", numbers(s)},
+                                                     {"slot", "0"}});
+                                     })},
+                    {"buffers", buffers}});
+    }
+    const std::string attributes = list(g.attributes, [&](const bdae::Attribute& a) {
+        // The attribute's numbers, vertex by vertex, as the bytes hold them.
+        bdae::Values v{a.type, a.components, {}};
+        const size_t size = a.type <= L::U8 ? 1 : a.type <= L::U16 ? 2 : 4;
+        for (uint32_t k = 0; k < g.vertexCount; ++k) {
+            for (size_t c = 0; c < a.components; ++c) {
+                const uint8_t* at = g.vertices.data() + k * g.stride + a.offset + c * size;
+                uint32_t bits = 0;
+                for (size_t i = 0; i < size; ++i)
+                    bits |= uint32_t(at[i]) << (8 * i);
+                float value;
+                std::memcpy(&value, &bits, 4);
+                const int64_t whole = a.type == L::S8    ? int8_t(bits)
+                                      : a.type == L::S16 ? int16_t(bits)
+                                      : a.type == L::S32 ? int32_t(bits)
+                                                         : int64_t(bits);
+                v.values.push_back(a.type == L::Float ? value : double(whole));
+            }
+        }
+        return obj({{"attribute", n(a.attribute)},
+                    {"offset", n(a.offset)},
+                    {"type", n(a.type)},
+                    {"components", n(a.components)},
+                    {"dequantisation", a.dequantisation ? floats(*a.dequantisation) : "null"},
+                    {"data", numbers(v)}});
+    });
+    return obj(
+        {{"interleaved", "1"},
+         {"count", n(g.vertexCount)},
+         {"box", floats(g.box)},
+         {"vertices", obj({{"stride", n(g.stride)}, {"attributes", attributes}, {"slot", "0"}})},
+         {"buffers", buffers}});
+}
+
+std::string parameterJson(const bdae::Parameter& p, bool effect)
+{
+    const std::string value = p.kind == 12      ? list(p.images, [](int32_t i) { return n(i); })
+                              : p.value.empty() ? "null"
+                                                : bytesList(p.value);
+    if (!effect) {
+        return obj({{"name", q(p.name)},
+                    {"kind", n(p.kind)},
+                    {"elements", n(p.elements)},
+                    {"value", value}});
+    }
+    return obj({{"name", q(p.name)},
+                {"kind", n(p.kind)},
+                {"elements", n(p.elements)},
+                {"value", value},
+                {"shader_type", n(p.shaderType)},
+                {"dimensions", n(p.dimensions)}});
+}
+
+std::string idJson(const std::string& id)
+{
+    return obj({{"id", q(id)}});
+}
+
+std::string documentJson(const Document& d)
+{
+    return obj(
+        {{"version", q(d.version)},
+         {"linked", "0"},
+         {"up_axis", n(d.upAxis)},
+         {"processed", "0"},
+         {"animation_flag", n(d.animationFlag)},
+         {"events_track", "0"},
+         {"animations",
+          list(d.animations, [](const bdae::Animation& a) { return animationJson(a, nullptr); })},
+         {"clips", list(d.clips,
+                        [](const bdae::Clip& c) {
+                            return obj({{"id", q(c.id)}, {"start", n(c.start)}, {"end", n(c.end)}});
+                        })},
+         {"cameras", list(d.cameras, idJson)},
+         {"lights", list(d.lights,
+                         [](const bdae::Light& l) {
+                             return obj({{"id", q(l.id)}, {"colour", list(l.colour, [](uint8_t c) {
+                                                               return n(c);
+                                                           })}});
+                         })},
+         {"images", list(d.images, imageJson)},
+         {"effects",
+          list(d.effects,
+               [](const bdae::Effect& e) {
+                   return obj({{"id", q(e.id)},
+                               {"profiles", list(e.profiles, [](const bdae::Profile& p) {
+                                    return obj(
+                                        {{"techniques",
+                                          list(p.techniques,
+                                               [](const std::string& t) {
+                                                   return obj({{"name", q(t)}, {"passes", "0"}});
+                                               })},
+                                         {"params", list(p.params, [](const bdae::Parameter& x) {
+                                              return parameterJson(x, true);
+                                          })}});
+                                })}});
+               })},
+         {"materials", list(d.materials,
+                            [](const bdae::Material& m) {
+                                return obj({{"id", q(m.id)},
+                                            {"effect_file", q(m.effectFile)},
+                                            {"effect_url", q(m.effectUrl)},
+                                            {"effect", n(m.effect)},
+                                            {"settings", list(m.settings,
+                                                              [](const bdae::Parameter& x) {
+                                                                  return parameterJson(x, false);
+                                                              })},
+                                            {"images", list(m.images, n)}});
+                            })},
+         {"geometries",
+          list(d.geometries,
+               [](const bdae::Geometry& g) {
+                   return obj({{"id", q(g.id)}, {"kind", n(g.kind)}, {"mesh", meshJson(g)}});
+               })},
+         {"controllers",
+          list(d.controllers,
+               [](const bdae::Controller& c) {
+                   if (c.kind == L::controller::kSkin)
+                       return obj({{"kind", "0"}, {"id", q(c.id)}, {"skin", "true"}});
+                   return obj({{"kind", n(c.kind)},
+                               {"id", q(c.id)},
+                               {"morph", obj({{"source", q(c.morph.source)},
+                                              {"method", n(c.morph.method)},
+                                              {"targets", list(c.morph.targets, n)},
+                                              {"weights", floats(c.morph.weights)}})}});
+               })},
+         {"emitters", list(d.emitters, idJson)},
+         {"forces", list(d.forces, idJson)},
+         {"visual_scenes", list(d.visualScenes,
+                                [](const bdae::VisualScene& v) {
+                                    return obj({{"id", q(v.id)},
+                                                {"name", q(v.name)},
+                                                {"nodes", list(v.nodes, nodeJson)}});
+                                })},
+         {"scene", list(d.scene, instanceJson)},
+         {"dependency", q(d.dependency)},
+         {"origin", n(d.origin)}});
+}
+
+// JSON text as the reader prints it (Python's own number forms, the reader's separators).
+std::string canonical(const std::string& json)
+{
+    return kitsupport::python("import json, sys\n"
+                              "print(json.dumps(json.loads(sys.argv[1]), separators=(',', ':')))",
+                              testsupport::shellQuote(json));
+}
+
+std::string readBdae(const testsupport::TempDir& dir, const std::vector<uint8_t>& bytes)
+{
+    return kitsupport::readBack("bdae", dir.write("file.bdae", bytes));
+}
+
+std::string readerLine(const testsupport::TempDir& dir, const std::vector<uint8_t>& bytes)
+{
+    const std::string path = dir.write("broken.bdae", bytes);
+    const std::string out = testsupport::commandOutput(
+        std::string(testsupport::kPython) + " " + testsupport::shellQuote(DATABUILD_READER) +
+        " bdae " + testsupport::shellQuote(path) + " 2>&1; echo exit $?");
+    const std::string prefix = "read_data.py: " + path + ": ";
+    return out.compare(0, prefix.size(), prefix) == 0 ? out.substr(prefix.size()) : out;
+}
+
+std::vector<uint8_t> floatBytes(const std::vector<float>& values)
+{
+    std::vector<uint8_t> out;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(bits >> (8 * i)));
+    }
+    return out;
+}
+
+// A triangle in separate streams: positions, texture coordinates, u16 indices.
+bdae::Geometry separateTriangle()
+{
+    bdae::Geometry g;
+    g.id = "triangle";
+    g.streams = {{L::Float, 3, {0, 0, 0, 1, 0, 0, 0, 1, 0}}, {L::S16, 2, {0, 0, 4096, 0, 0, 4096}}};
+    bdae::MeshBuffer b;
+    b.sources[0] = 0;
+    b.sources[1] = 1;
+    b.lastVertex = 2;
+    b.indices = {0, 1, 2};
+    g.buffers = {b};
+    g.box = {0, 0, 0, 1, 1, 0};
+    return g;
+}
+
+// Two vertices interleaved: an s16 position dequantised by scale and offset, a u8 colour.
+bdae::Geometry interleavedLine()
+{
+    bdae::Geometry g;
+    g.id = "line";
+    g.interleaved = true;
+    g.vertexCount = 2;
+    g.stride = 12;
+    bdae::Attribute position;
+    position.type = L::S16;
+    position.dequantisation = std::array<float, 6>{0.5f, 0.5f, 0.5f, 1, 2, 3};
+    bdae::Attribute colour;
+    colour.attribute = 6;
+    colour.offset = 8;
+    colour.type = L::U8;
+    colour.components = 4;
+    g.attributes = {position, colour};
+    g.vertices = {1, 0,    2, 0, 0xFF, 0xFF, 0, 0, 10, 20, 30, 40,
+                  0, 0x80, 3, 0, 4,    0,    0, 0, 50, 60, 70, 80};
+    bdae::MeshBuffer b;
+    b.primitive = 2;
+    b.sources[0] = 0;
+    b.sources[6] = 0;
+    b.lastVertex = 1;
+    b.indices = {0, 1};
+    g.buffers = {b};
+    g.box = {-1, -1, -1, 1, 1, 1};
+    return g;
+}
+
+bdae::Animation positionAnimation(uint32_t timeType, std::vector<double> times)
+{
+    bdae::Animation a;
+    a.id = "move";
+    a.sources = {{timeType, 1, times}, {L::Float, 3, {0, 0, 0, 1, 2, 3, 4, 5, 6}}};
+    a.samplers = {{1, 0, 1, {-1, -1}}};
+    a.channels = {{"node", 1, 0, ""}};
+    return a;
+}
+
+bdae::Node node(const std::string& id)
+{
+    bdae::Node n;
+    n.id = id;
+    n.name = id + " name";
+    n.scopeId = id + " scope";
+    return n;
+}
+
+// Every record family once: the document the hook tests change.
+Document richDocument()
+{
+    Document d;
+    d.animationFlag = 1;
+    d.animations = {positionAnimation(L::U8, {0, 15, 30})};
+    d.clips = {{"walk", 0, 1000}};
+    d.cameras = {"camera"};
+    d.lights = {{"sun", {10, 20, 30, 255}}};
+    bdae::Image list{"flames", "", {L::S32, 1, {0, 100}}, {"a.png", "b.png"}};
+    d.images = {{"wall", "wall.png", {}, {}}, list};
+    bdae::Effect effect;
+    effect.id = "lit";
+    effect.profiles[0].techniques = {"fixed"};
+    effect.profiles[1].techniques = {"shaded", "outline"};
+    effect.profiles[1].params = {{"texture", 12, 13, 1, 1, {}, {0}},
+                                 {"shine", 4, 5, 1, 1, floatBytes({0.25f}), {}}};
+    d.effects = {effect};
+    bdae::Material material;
+    material.id = "brick";
+    material.effectUrl = "#lit";
+    material.settings = {{"texture", 12, 0, 1, 2, {}, {1, -1}}};
+    material.images = {0, -1};
+    d.materials = {material};
+    d.geometries = {separateTriangle(), interleavedLine()};
+    bdae::Controller morph;
+    morph.id = "blend";
+    morph.morph = {"#triangle", 1, {0, 1}, {0.5f, 0.25f}};
+    bdae::Controller skin;
+    skin.kind = L::controller::kSkin;
+    skin.id = "skin";
+    d.controllers = {morph, skin};
+    d.emitters = {"smoke"};
+    d.forces = {"wind"};
+    bdae::Node root = node("root");
+    root.position = {1, 2, 3};
+    root.rotation = {0, 0.5f, 0, 0.75f};
+    root.scale = {2, 2, 2};
+    bdae::Node child = node("child");
+    child.visible = 0;
+    child.userData = "props";
+    child.instances = {
+        {L::scene::kGeometry, "#triangle", std::nullopt, {{std::nullopt, "#brick", 0}}},
+        {L::scene::kLight, "#sun", std::nullopt, {}}};
+    child.children = {node("leaf")};
+    root.children = {child, node("sibling")};
+    d.visualScenes = {{"scene", "Scene", {root}}};
+    d.scene = {{L::scene::kVisualScene, "#scene", std::nullopt, {}}};
+    return d;
+}
+
+TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
+{
+    struct Case {
+        const char* name;
+        std::function<Document()> build;
+    };
+    const Case cases[] = {
+        {"an empty document", [] { return Document(); }},
+        {"every record family", richDocument},
+        {"another version, up axis and ids with bytes past ASCII",
+         [] {
+             Document d;
+             d.version = "0,0,0,720";
+             d.upAxis = 2;
+             d.cameras = {"\xe9t\xe9", ""};
+             d.forces = {"a\"b\\c"};
+             return d;
+         }},
+        {"node instances of every kind, instance materials of another file",
+         [] {
+             Document d;
+             bdae::Node n = node("n");
+             for (uint32_t kind : {1u, 4u, 6u, 9u, 10u})
+                 n.instances.push_back({kind, "#t" + std::to_string(kind), std::nullopt, {}});
+             n.instances.push_back({L::scene::kController,
+                                    "#blend",
+                                    std::nullopt,
+                                    {{"other.bdae", "#m", -1}, {std::nullopt, "#n", 3}}});
+             n.instances.push_back({L::scene::kGeometry, "#g", "shared.bdae", {}});
+             d.visualScenes = {{"a", "A", {n}}, {"b", "B", {}}};
+             d.scene = {{6, "#a", std::nullopt, {}}, {6, "#b", std::nullopt, {}}};
+             return d;
+         }},
+        {"image file lists with u8, u16 and s32 key times",
+         [] {
+             Document d;
+             d.images = {{"u8", "", {L::U8, 1, {0, 15, 30}}, {"1.png", "2.png", "3.png"}},
+                         {"u16", "", {L::U16, 1, {0, 600}}, {"x.png", "y.png"}},
+                         {"s32", "", {L::S32, 1, {-5}}, {"only.png"}}};
+             return d;
+         }},
+        {"animations in each key encoding",
+         [] {
+             Document d;
+             d.animations = {positionAnimation(L::U8, {0, 15, 255}),
+                             positionAnimation(L::U16, {0, 1000, 65535}),
+                             positionAnimation(L::S32, {-100, 0, 2147483647})};
+             return d;
+         }},
+        {"quantised animations, defaults, step samplers and named parameters",
+         [] {
+             Document d;
+             bdae::Animation s8 = positionAnimation(L::U8, {0, 30});
+             s8.sources[1] = {L::S8, 3, {-128, 0, 127, 1, -1, 2}};
+             s8.quantisation = bdae::AnimationQuantisation{0, {0.5f, 1, 2}, {-1, 0, 1}};
+             s8.defaults = bdae::AnimationDefaults{7, 3, floatBytes({1, 2, 3})};
+             bdae::Animation s16 = positionAnimation(L::S32, {0, 500});
+             s16.sources[1] = {L::S16, 4, {-32768, 0, 32767, 1, 2, 3, 4, 5}};
+             s16.quantisation = bdae::AnimationQuantisation{1, {1, 1, 1, 0.125f}, {0, 0, 0, 0}};
+             s16.channels[0].type = 5;
+             s16.samplers[0].interpolation = 0;
+             s16.samplers.push_back({1, 0, 1, {0, 1}});
+             bdae::Animation colour = positionAnimation(L::U16, {0, 10, 20});
+             colour.sources[1] = {L::U8, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255}};
+             colour.channels = {{"brick", 62, 0, "Diffuse Color"}, {"brick", 14, 3, ""}};
+             colour.defaults = bdae::AnimationDefaults{15, 2, {1, 2, 3, 4}};
+             bdae::Animation empty;
+             empty.id = "nothing";
+             empty.defaults = bdae::AnimationDefaults{0, 0, {}};
+             d.animations = {s8, s16, colour, empty};
+             return d;
+         }},
+        {"geometries of each layout, u32 indices, a geometry of another kind",
+         [] {
+             Document d;
+             bdae::Geometry wide = separateTriangle();
+             wide.id = "wide";
+             wide.buffers[0].firstVertex = 65000;
+             wide.buffers[0].lastVertex = 70000;
+             wide.buffers[0].indices = {65000, 69999, 70000, 1};
+             wide.buffers.push_back(separateTriangle().buffers[0]);
+             wide.buffers[1].primitive = 1;
+             bdae::Geometry other;
+             other.id = "spline";
+             other.kind = 2;
+             bdae::Geometry u32s = separateTriangle();
+             u32s.streams = {{L::U32, 1, {4000000000.0, 1, 2}}, {L::S8, 4, {-1, 2, -3, 4}}};
+             d.geometries = {separateTriangle(), interleavedLine(), wide, other, u32s};
+             return d;
+         }},
+        {"a morph of no targets and a skin",
+         [] {
+             Document d;
+             bdae::Controller empty;
+             empty.id = "still";
+             empty.morph.source = "#g";
+             bdae::Controller skin;
+             skin.kind = 0;
+             skin.id = "skinned";
+             d.controllers = {empty, skin};
+             return d;
+         }},
+        {"a file with a dependency",
+         [] {
+             Document d = richDocument();
+             d.dependency = "common/shared.bdae";
+             return d;
+         }},
+        {"a dependency file, registered in slot 1",
+         [] {
+             Document d = richDocument();
+             d.origin = 0x80000000u;
+             return d;
+         }},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Document d = c.build();
+        EXPECT_EQ(readBdae(dir, bdae::write(d)), canonical(documentJson(d)));
+    }
+}
+
+TEST(KitBdaeGoldenTest, TinyDocumentByHand)
+{
+    Document d;
+    d.lights = {{"L", {1, 2, 3, 4}}};
+    const std::string zeros(8, '0');
+    std::string expected;
+    // Written field by field below, so that a wrong byte names its field.
+    expected += "42524553"
+                "0000"
+                "0000"
+                "30000000"
+                "0c010000"
+                "05000000"
+                "00000000"
+                "30000000";
+    expected += "00000000"
+                "44000000"
+                "28000000"
+                "00000000"
+                "00000000";
+    expected += "1c000000"
+                "20000000"
+                "44000000"
+                "78000000"
+                "ec000000";
+    // The root: the version's characters at 224, up axis 1, one light at 236, the rest zero.
+    expected += "e0000000" + zeros + "01000000";
+    for (int word = 3; word < 12; ++word)
+        expected += zeros;
+    expected += "01000000"
+                "ec000000";
+    for (int word = 14; word < 38; ++word)
+        expected += zeros;
+    // The version string, the light (id at 264, colour at 12), the string "L".
+    expected += "09000000"
+                "302c302c302c373231000000";
+    expected += "08010000" + zeros + zeros + "01020304" + zeros + zeros;
+    expected += "01000000"
+                "4c000000";
+    EXPECT_EQ(hex(bdae::write(d)), expected);
+}
+
+// Where a record's field lies in the file of a document.
+uint32_t position(const Document& d, const std::string& record, uint32_t offset = 0)
+{
+    const bdae::Laid laid = bdae::lay(d);
+    return laid.file.position(laid.records.at(record) + offset);
+}
+
+bdae::Hooks word(const std::string& record, uint32_t offset, uint32_t value)
+{
+    bdae::Hooks h;
+    h.words[{record, offset}] = value;
+    return h;
+}
+
+TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
+{
+    const Document d = richDocument();
+    const std::vector<uint8_t> plain = bdae::write(d);
+    bdae::Hooks cycle;
+    cycle.references[{"visualScenes[0].nodes[0].children[0]", L::scene::kNodeChildren + 4}] =
+        "visualScenes[0].nodes[0]";
+    const std::string sampler = "animations[0].samplers[0]";
+    const struct {
+        const char* name;
+        bdae::Hooks hooks;
+        std::string record;
+        uint32_t offset;
+        uint32_t value;
+        std::string json;  // what the reader then shows
+    } cases[] = {
+        {"a child array back at its ancestor", cycle, "visualScenes[0].nodes[0].children[0]",
+         L::scene::kNodeChildren + 4, position(d, "visualScenes[0].nodes[0]"), ""},
+        {"a library count past the image", word("root", L::document::kImages, UINT32_MAX), "root",
+         L::document::kImages, UINT32_MAX, ""},
+        {"a sampler input of -2", word(sampler, L::animation::kSamplerInput, uint32_t(-2)), sampler,
+         L::animation::kSamplerInput, uint32_t(-2), "\"input\":-2"},
+        {"a sampler output at the source count", word(sampler, L::animation::kSamplerOutput, 2),
+         sampler, L::animation::kSamplerOutput, 2, "\"output\":2"},
+        {"an optional sampler source of INT_MAX",
+         word(sampler, L::animation::kSamplerOptional[1], INT_MAX), sampler,
+         L::animation::kSamplerOptional[1], INT_MAX, "\"optional\":[-1,2147483647]"},
+        {"a material's effect at the effect count",
+         word("materials[0]", L::material::kEffectIndex, 1), "materials[0]",
+         L::material::kEffectIndex, 1, "\"effect\":1"},
+        {"a material image of INT_MAX", word("materials[0]", L::material::kImages[1], INT_MAX),
+         "materials[0]", L::material::kImages[1], INT_MAX, "\"images\":[0,2147483647]"},
+        {"a setting's image index of -2", word("materials[0].settings[0].value", 4, uint32_t(-2)),
+         "materials[0].settings[0].value", 4, uint32_t(-2), "\"value\":[1,-2]"},
+        {"an effect parameter's image at the image count",
+         word("effects[0].profiles[1].params[0].value", 0, 2),
+         "effects[0].profiles[1].params[0].value", 0, 2, "\"value\":[2]"},
+        {"a morph target of -2", word("controllers[0].morph.targets", 4, uint32_t(-2)),
+         "controllers[0].morph.targets", 4, uint32_t(-2), "\"targets\":[0,-2]"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> hooked = bdae::write(d, c.hooks);
+        const kitsupport::Difference diff = kitsupport::difference(plain, hooked);
+        const uint32_t at = position(d, c.record, c.offset);
+        EXPECT_TRUE(diff.sameSize);
+        EXPECT_GE(diff.first, at);
+        EXPECT_LE(diff.last, at + 3);
+        uint32_t stored = 0;
+        for (int i = 0; i < 4; ++i)
+            stored |= uint32_t(hooked.at(at + i)) << (8 * i);
+        EXPECT_EQ(stored, c.value);
+        if (!c.json.empty()) {
+            EXPECT_NE(readBdae(dir, hooked).find(c.json), std::string::npos) << c.json;
+        }
+    }
+}
+
+TEST(KitBdaeHookTest, ShortDataEndsTheTailEarly)
+{
+    const Document d = richDocument();
+    const std::string last = "geometries[1].buffers[0]";  // its two u16 indices end the tail
+    bdae::Hooks h;
+    h.dataBytes[last] = 2;
+    const std::vector<uint8_t> plain = bdae::write(d);
+    const std::vector<uint8_t> hooked = bdae::write(d, h);
+    ASSERT_EQ(hooked.size(), plain.size() - 2);
+    // Only the header's file and tail sizes tell.
+    EXPECT_EQ(kitsupport::difference(plain, hooked).first, databuild::layout::bres::kFileSize);
+    EXPECT_EQ(kitsupport::difference(plain, hooked).last, databuild::layout::bres::kTailSize);
+    EXPECT_TRUE(std::equal(hooked.begin() + 48, hooked.end(), plain.begin() + 48));
+}
+
+TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
+{
+    const Document d = richDocument();
+    bdae::Hooks cycle;
+    cycle.references[{"visualScenes[0].nodes[0].children[0]", L::scene::kNodeChildren + 4}] =
+        "visualScenes[0].nodes[0]";
+    bdae::Hooks shortData;
+    shortData.dataBytes["geometries[1].buffers[0]"] = 2;
+    bdae::Hooks unlisted;
+    unlisted.bres.entries[2] = 0;  // the entry after the root's lists the version field
+    const uint32_t root = position(d, "root");
+    const uint32_t lastIndices = uint32_t(bdae::write(d).size()) - 4;
+    const struct {
+        const char* name;
+        bdae::Hooks hooks;
+        std::string line;
+    } cases[] = {
+        {"a node tree with a cycle", cycle,
+         "the node tree loops back to the node at " +
+             std::to_string(position(d, "visualScenes[0].nodes[0]"))},
+        {"a library count past the image", word("root", L::document::kImages, UINT32_MAX),
+         "the vector at " + std::to_string(root + L::document::kImages) +
+             " holds 4294967295 records of 20 bytes, past the file"},
+        {"indices shorter than their buffer says", shortData,
+         "4 bytes at " + std::to_string(lastIndices) + " (from the reference at " +
+             std::to_string(position(d, "geometries[1].buffers[0]", L::geometry::kBufferIndices)) +
+             ") pass their block"},
+        {"an unlisted reference", unlisted,
+         "the reference at " + std::to_string(root) + " is not listed"},
+        {"vertex data in the main data",
+         word("geometries[0].streams[0]", L::geometry::kStreamData, root),
+         "the reference at " +
+             std::to_string(position(d, "geometries[0].streams[0]", L::geometry::kStreamData)) +
+             " points into the main, not the tail"},
+        {"a string without its terminator", word("root", L::document::kVersionField, root + 8),
+         "the string at " + std::to_string(root) + " (0 bytes) has no terminator in its block"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readerLine(dir, bdae::write(d, c.hooks)), c.line + "\nexit 1\n");
+    }
+}
+
+}  // namespace
