@@ -385,6 +385,9 @@ void File::removeBlocks()
     list.erase(std::remove_if(list.begin(), list.end(),
                               [this](const SBlock& block) { return block.Owner == this; }),
                list.end());
+    // The registry holds no memory while no file is loaded.
+    if (list.empty())
+        BlockList().swap(list);
     lastHit = nullptr;
 }
 

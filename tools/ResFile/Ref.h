@@ -46,8 +46,15 @@ template <typename T> struct Ref {
         return static_cast<const T*>(
             detail::resolve(this, Value, std::uint64_t{count} * sizeof(T), alignof(T)));
     }
-    // A reference to record `index` of the array this one starts, for a field of the same file;
-    // null when this one is null or the position would leave its 30 bits.
+    // The same field read as a reference to another type (a field whose record type depends on
+    // another field).
+    template <typename U> const Ref<U>& as() const
+    {
+        return *reinterpret_cast<const Ref<U>*>(this);
+    }
+    // The value to store in a field of the same file to reference record `index` of the array
+    // this one starts (a copy resolves nothing: references resolve where they lie); null when
+    // this one is null or the position would leave its 30 bits.
     Ref element(std::uint32_t index) const
     {
         const std::uint64_t position = (Value & POSITION_MASK) + std::uint64_t{index} * sizeof(T);

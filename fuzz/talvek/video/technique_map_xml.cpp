@@ -6,6 +6,7 @@
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/io/IReadFile.h"
+#include "testsupport/talvek/KitDocuments.h"
 
 #include "MaterialFuzzSupport.h"
 
@@ -36,10 +37,7 @@ struct SWorld : SMaterialWorld {
         build("R", {"a", "b", "c"});
         build("S", {"a", "x"});
         build("*", {"t"});
-        const boost::intrusive_ptr<collada::CResFile> file(new collada::CResFile, false);
-        file->addEffect("E");
-        file->addEffect("R");
-        files.addLoadedFile("fx.bdae", file);
+        testsupport::loadDocument(files, "fx.bdae", testsupport::effectsDocument({"E", "R"}));
     }
     collada::CResFileManager files;
     CFactory factory;

@@ -1,17 +1,25 @@
-// A handle on one loaded ".bdae" resource file together with the factory that turns its effects
-// into material renderers. Made from a file name, it finds the file through the resource-file
-// manager and holds it while it lives; a file that is not loaded leaves the handle without data
-// ("file not found" to its users). Made on a loaded file it is used for lookups only.
+// A light handle on one loaded ".bdae" document: the resource file (one reference) and the factory
+// that builds runtime objects from its records. Made from a name or an open file, it asks the
+// resource-file manager for the file; a file that does not load leaves the handle empty
+// (hasData() false), and every lookup of an empty handle finds nothing. Copies share the file.
+// When the last handle on a file goes and the manager's auto-unload flag is set, the file is
+// unloaded.
 //
-// Until the Collada runtime exists, "loading" finds what was registered with the resource-file
-// manager, and the default factory builds nothing. Renderer thread only.
+// Lookups scan the libraries in order and compare ids as strings; callers that look up often keep
+// the record. Renderer thread only.
 #pragma once
+
+#include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/collada/CResFile.h"
+#include "talvek/collada/SCollada.h"
 
 namespace talvek {
+namespace io {
+class IReadFile;
+}
 namespace scene {
 class ISceneNode;
 }
@@ -23,12 +31,13 @@ class IVideoDriver;
 namespace collada {
 
 class CColladaDatabase;
+class IAnimationTrackEx;
 
-// Builds the material renderer of an effect, with the driver's material renderer builder.
+// Builds runtime objects from a document's records.
 class CColladaFactory {
 public:
     virtual ~CColladaFactory() = default;
-    // The default builds nothing.
+    // The material renderer of an effect; the default builds nothing.
     virtual boost::intrusive_ptr<video::CMaterialRenderer>
     createEffect(video::IVideoDriver* driver, const CColladaDatabase& database,
                  const SEffect& effect, scene::ISceneNode* root);
@@ -36,18 +45,116 @@ public:
 
 class CColladaDatabase {
 public:
+    // The kinds find() searches, tried in this order.
+    enum E_FIND_KIND : unsigned {
+        EFK_ANIMATION = 1,
+        EFK_ANIMATION_CLIP = 2,
+        EFK_IMAGE = 4,
+        EFK_EFFECT = 8,
+        EFK_MATERIAL = 16,
+        EFK_GEOMETRY = 32,
+        EFK_CONTROLLER = 64,
+        EFK_VISUAL_SCENE = 128
+    };
+    // getNode follows the tree at most this deep.
+    static constexpr int MAX_NODE_DEPTH = 256;
+
     static CColladaFactory DefaultFactory;
 
-    // Null factory: the default one.
+    // Each keeps its factory argument, null included (constructEffect then uses the default).
     CColladaDatabase(const char* fileName, CColladaFactory* factory);
-    // For lookups, with the default factory.
+    CColladaDatabase(io::IReadFile* file, CColladaFactory* factory);
+    CColladaDatabase(io::IReadFile* file, bool useMemory, CColladaFactory* factory);
+    // The name is relative to the folder of the other handle's file.
+    CColladaDatabase(const CColladaDatabase* relativeTo, const char* fileName,
+                     CColladaFactory* factory);
+    // On a file already loaded, with the default factory.
     explicit CColladaDatabase(const boost::intrusive_ptr<CResFile>& file);
+    CColladaDatabase(const CColladaDatabase& other);
+    CColladaDatabase& operator=(const CColladaDatabase& other);
+    ~CColladaDatabase();
 
-    bool hasData() const { return m_file != nullptr; }
+    bool hasData() const { return m_file != nullptr && m_file->getRoot() != nullptr; }
     const boost::intrusive_ptr<CResFile>& getResFile() const { return m_file; }
+    CColladaFactory* getFactory() const { return m_factory; }
+    // Null for an empty handle.
+    const SCollada* getRoot() const { return m_file ? m_file->getRoot() : nullptr; }
 
-    // The effect of that id in the file; null when there is none or no file.
+    const char* getVersion() const;
+
+    // By id: the first record of the library with that id; null when there is none.
+    const SAnimation* getAnimation(const char* id) const;
+    const SAnimationClip* getAnimationClip(const char* id) const;
+    const SCamera* getCamera(const char* id) const;
+    const SLight* getLight(const char* id) const;
+    const SImage* getImage(const char* id) const;
     const SEffect* getEffect(const char* id) const;
+    const SMaterial* getMaterial(const char* id) const;
+    const SGeometry* getGeometry(const char* id) const;
+    const SController* getController(const char* id) const;
+    const SForce* getForce(const char* id) const;
+    const SEmitter* getEmitter(const char* id) const;
+    const SVisualScene* getVisualScene(const char* id) const;
+    // By index: null outside the library.
+    const SAnimation* getAnimation(int index) const;
+    const SAnimationClip* getAnimationClip(int index) const;
+    const SCamera* getCamera(int index) const;
+    const SLight* getLight(int index) const;
+    const SImage* getImage(int index) const;
+    const SEffect* getEffect(int index) const;
+    const SMaterial* getMaterial(int index) const;
+    const SGeometry* getGeometry(int index) const;
+    const SController* getController(int index) const;
+    const SForce* getForce(int index) const;
+    const SEmitter* getEmitter(int index) const;
+    const SVisualScene* getVisualScene(int index) const;
+
+    // Null for an empty handle.
+    const res::vector<SAnimationClip>* getAnimationClipLibrary() const;
+    const res::vector<SInstance>* getScene() const;
+
+    // Depth first, in array order, through the root nodes of visual scene 0; null when none
+    // matches. A branch deeper than MAX_NODE_DEPTH or leading back to a node on its own path is
+    // not followed further.
+    const SNode* getNode(const char* id) const;
+    // The same below one node (the node itself first).
+    const SNode* getNode(const char* id, const SNode& node) const;
+
+    // The material of that id in the file of that name (relative to this one's folder), which this
+    // file keeps loaded from then on; null when either is missing.
+    const SMaterial* getMaterial(const char* fileName, const char* id) const;
+    // The material's effect: its reference in this file, or the one it found in another file.
+    const SEffect* getMaterialEffect(const SMaterial& material) const;
+
+    // The first record of the kinds set in `kinds` (E_FIND_KIND, tried in order) with that id;
+    // `kinds` becomes the kind found. Null, `kinds` unchanged, when none has the id.
+    const void* find(const char* id, unsigned& kinds) const;
+
+    // The track of an animation, kept by its file; null without one.
+    const IAnimationTrackEx* getTrack(const SAnimation* animation) const;
+    // The track kind that plays an animation; chosen once per animation when its file loads.
+    static const IAnimationTrackEx* getAnimationTrackEx(const SAnimation* animation);
+
+    // The first animation whose channel 0 animates that target in that way: query types 1 to 4
+    // match channel types 1 to 4, 5 and 9 match 5 and 9, ET_TEXTURE_TRANSFORM_ANY matches 63 to
+    // 67, any other type matches itself with that parameter byte.
+    const SAnimation* getAnimation(const char* target, SChannel::Type type,
+                                   unsigned char parameter) const;
+    // The first animation whose channel 0 has exactly this type, this parameter name (any case)
+    // and this target.
+    const SAnimation* getAnimation(const char* target, SChannel::Type type,
+                                   const char* parameterName) const;
+    // The animation of this document that animates what the channel (or the animation's channel
+    // 0) of another document animates.
+    const SAnimation* getBlendableAnimation(const SChannel* channel) const;
+    const SAnimation* getBlendableAnimation(const SAnimation* animation) const;
+    // Points `value` at what the target holds when it is not animated and answers 1; else null
+    // and 0. `parameter` addresses the channel's parameter field.
+    int getDefaultValue(const char* target, SChannel::Type type, void** value,
+                        const void* parameter) const;
+    int getDefaultValue(const SAnimation* animation, void** value) const;
+    int getDefaultValue(const SChannel* channel, void** value) const;
+
     // The renderer of the named effect: the driver's renderer of that name when one exists, else
     // what the factory builds; null when the file has no such effect.
     boost::intrusive_ptr<video::CMaterialRenderer>
@@ -55,6 +162,10 @@ public:
                     scene::ISceneNode* root = nullptr) const;
 
 private:
+    void release();
+    template <typename T> const T* byId(res::vector<T> SCollada::*library, const char* id) const;
+    template <typename T> const T* byIndex(res::vector<T> SCollada::*library, int index) const;
+
     boost::intrusive_ptr<CResFile> m_file;
     CColladaFactory* m_factory;
 };

@@ -72,6 +72,10 @@ struct SMeshRecord {
     res::Ref<std::uint8_t> Vertices;
     res::vector<SMeshBufferRecord> Buffers;
     float BoundingBox[6];
+
+    // Fills the runtime form (no buffers yet; the data where the records say it lies, sized by
+    // them, null where it is not in the file). False, logged, when the records cannot be read.
+    bool read(SMesh& out) const;
 };
 
 struct SGeometry {

@@ -16,6 +16,7 @@
 #include "talvek/video/MaterialParameterTestSupport.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/KitDocuments.h"
 
 namespace {
 
@@ -312,13 +313,12 @@ TEST_F(Materials, DestructionTellsTheDriver)
 TEST_F(Materials, AttributesNameTheRendererItsFileAndTheBaseTechnique)
 {
     collada::CResFileManager files(nullptr);
-    const auto other_file = testsupport::adopt(new collada::CResFile);
-    other_file->addEffect("unrelated");
-    const auto file = testsupport::adopt(new collada::CResFile);
-    file->addEffect("effect");
-    files.addLoadedFile("a.bdae", other_file);
-    files.addLoadedFile("b.bdae", file);
-    files.addLoadedFile("c.bdae", file);
+    ASSERT_TRUE(
+        testsupport::loadDocument(files, "a.bdae", testsupport::effectsDocument({"unrelated"})));
+    ASSERT_TRUE(
+        testsupport::loadDocument(files, "b.bdae", testsupport::effectsDocument({"effect"})));
+    ASSERT_TRUE(
+        testsupport::loadDocument(files, "c.bdae", testsupport::effectsDocument({"effect"})));
 
     const MaterialPtr material = CMaterial::allocate(effect, "shiny");
     material->setBaseTechnique(1);

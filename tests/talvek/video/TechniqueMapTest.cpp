@@ -16,6 +16,7 @@
 #include "talvek/io/IReadFile.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/KitDocuments.h"
 
 namespace {
 
@@ -168,9 +169,7 @@ TEST_F(TechniqueMaps, WildcardsEscapesAndTheDefaultGroup)
 TEST_F(TechniqueMaps, ErrorsNameTheirTagAndSkipTheirElement)
 {
     collada::CResFileManager files(nullptr);
-    const auto file = testsupport::adopt(new collada::CResFile);
-    file->addEffect("R");
-    files.addLoadedFile("fx.bdae", file);
+    ASSERT_TRUE(testsupport::loadDocument(files, "fx.bdae", testsupport::effectsDocument({"R"})));
     const std::string scope = "<map id=\"m\"><group ref=\"g\">";
     const std::string end = "</group></map>";
     struct SCase {
@@ -206,8 +205,10 @@ TEST_F(TechniqueMaps, ErrorsNameTheirTagAndSkipTheirElement)
         {scope + "<renderer ref=\"R\"><rule from=\"zz\" to=\"b\"/></renderer>" + end,
          {"rule: unknown technique name:zz in renderer R"},
          Identity},
+        // The resource-file manager reports the missing file first.
         {scope + "<renderer url=\"missing.bdae#Q\"/>" + end,
-         {"renderer: effect file not found:missing.bdae"},
+         {"- Error - File not found   -", "missing.bdae", "----------------------------",
+          "renderer: effect file not found:missing.bdae"},
          Identity},
         {scope + "<renderer url=\"../fx.bdae#Q\"/>" + end,
          {"renderer: effect file name leaves the data root:../fx.bdae"},
@@ -245,9 +246,8 @@ TEST_F(TechniqueMaps, ErrorsNameTheirTagAndSkipTheirElement)
 TEST_F(TechniqueMaps, EffectFilesAreBuiltThroughTheFactory)
 {
     collada::CResFileManager files(nullptr);
-    const auto file = testsupport::adopt(new collada::CResFile);
-    file->addEffect("Fresh");
-    files.addLoadedFile("fx.bdae", file);
+    ASSERT_TRUE(
+        testsupport::loadDocument(files, "fx.bdae", testsupport::effectsDocument({"Fresh"})));
     CBuildingFactory factory(shader);
     log.clear();
     EXPECT_TRUE(loadBody("<map id=\"m\"><group ref=\"g\"><renderer url=\"fx.bdae#Fresh\">"

@@ -1,0 +1,39 @@
+// Kit-made ".bdae" documents loaded into a resource-file manager from memory, for tests that need
+// loaded files without a device or a data root: the manager caches each under its name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "databuild/Bdae.h"
+#include "talvek/collada/CResFileManager.h"
+#include "talvek/io/CMemoryReadFile.h"
+
+namespace testsupport {
+
+// The cached file, or null when the document does not load.
+inline talvek::collada::CResFile* loadDocument(talvek::collada::CResFileManager& manager,
+                                               const std::string& name,
+                                               const databuild::bdae::Document& document)
+{
+    std::vector<std::uint8_t> bytes = databuild::bdae::write(document);
+    talvek::io::CMemoryReadFile* file = new talvek::io::CMemoryReadFile(
+        bytes.data(), static_cast<long>(bytes.size()), name.c_str(), false);
+    talvek::collada::CResFile* loaded = manager.get(file, true, false);
+    file->drop();
+    return loaded;
+}
+
+// A document that defines effects of these ids and nothing else.
+inline databuild::bdae::Document effectsDocument(const std::vector<std::string>& ids)
+{
+    databuild::bdae::Document document;
+    for (const std::string& id : ids) {
+        databuild::bdae::Effect effect;
+        effect.id = id;
+        document.effects.push_back(effect);
+    }
+    return document;
+}
+
+}  // namespace testsupport
