@@ -71,6 +71,8 @@ CResFile::CResFile(const char* name, io::IReadFile* source, bool useMemory,
         CResFileReader reader(source);
         m_file.Init(&reader, dependencies);
     }
+    if (m_file.isValid() && !getRoot())
+        os::logFailure("CResFile", "%s has no document root", m_name.c_str());
     if (!isValid())
         return;
     sizeSideTables();

@@ -59,11 +59,13 @@ IDevice::~IDevice()
     // Scene objects call back into the driver when they die: scene managers go first.
     dropAndClear(m_sceneManager);
     dropAndClear(m_inputReceivingSceneManager);
+    // Cached resource files hold textures and buffers of the driver: they go before it, once the
+    // scene's handles on them are gone.
+    dropAndClear(m_resFileManager);
     dropAndClear(m_videoDriver);
     dropAndClear(m_cursorControl);
     dropAndClear(m_unfilled);
     dropAndClear(m_timer);
-    dropAndClear(m_resFileManager);
     talvek::exit();
     if (m_logger && m_logger->drop())
         os::Printer::Logger = nullptr;
