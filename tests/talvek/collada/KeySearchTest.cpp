@@ -224,12 +224,15 @@ const std::vector<KeySet>& keySets()
         {1, {255, 0}},
         {1, {0, 255}},
         {1, evenKeys(10, 1)},
+        // Frames whose time lies on the key though the frame position is off it, or the reverse.
+        {1, {0, 63, 99, 123, 126, 195, 198, 246, 249}},
         {3, {}},
         {3, {1000}},
         {3, {0, 15, 30}},
         {3, {0, 300, 301, 65535}},
         {3, {100, 50, 60, 60, 10}},
         {3, evenKeys(40, 2)},
+        {3, {0, 387, 390}},
         {4, {}},
         {4, {-7}},
         {4, {0, 100, 200}},
@@ -267,6 +270,12 @@ TEST(KeySearchModel, KnownAnswers)
         {{Kind::Plain, 1, 1, {0, 15, 30}, 1000}, "0 2 -"},
         // Frame 3 lies at 100 ms exactly in single precision.
         {{Kind::Plain, 3, 1, {0, 3, 15, 30}, 100}, "0 1 -"},
+        // The time is compared with the frame's time, not its position with the frame: 2100 ms
+        // lies on frame 63 (at 2100.0 in single precision) though 2100 / 33.333332 is not 63;
+        // 3300 ms lies off frame 99 (at 3299.9998) though 3300 / 33.333332 is 99. Then
+        // t = (3300 - 3299) / (6666 - 3299).
+        {{Kind::Plain, 1, 1, {0, 63, 99}, 2100}, "0 1 -"},
+        {{Kind::Plain, 1, 1, {0, 99, 200}, 3300}, "1 1 399bb6b5"},
         {{Kind::Plain, 4, 1, {0, 100, 200}, 100}, "0 1 -"},
         {{Kind::Plain, 4, 1, {0, 100, 200}, 250}, "0 2 -"},
         {{Kind::Plain, 4, 1, {0, 100, 200}, -5}, "1 0 00000000"},
