@@ -382,6 +382,8 @@ Bytes animationFile(const AnimationRecords& records)
         appendWords(channels, {0, 0, type, 0});
     const BresPlace animationAt = file.main(animation);
     file.ref(animationAt, file.string("animation") + 4);
+    if (channelCount > 0)
+        file.ref(animationAt + 24, file.main(channels));
     if (count > 0) {
         const BresPlace sourcesAt = file.main(sources);
         const BresPlace samplersAt = file.main(samplers);
@@ -397,8 +399,6 @@ Bytes animationFile(const AnimationRecords& records)
                 file.ref(sourcesAt + (16 * i + 12), file.main(s.data));
         }
     }
-    if (channelCount > 0)
-        file.ref(animationAt + 24, file.main(channels));
     file.root(animationAt);
     return file.bytes();
 }
