@@ -98,8 +98,7 @@ void toSourceReferences(const SAnimation& animation)
 // A track needs its input and an output of as many keys.
 bool hasPlayableSources(const SAnimation& animation)
 {
-    const SAnimationSampler* sampler =
-        animation.SamplerCount > 0 ? animation.Samplers.get() : nullptr;
+    const SAnimationSampler* sampler = animation.getSampler(0);
     const SAnimationSource* input = sampler ? sampler->Input.get() : nullptr;
     const SAnimationSource* output = sampler ? sampler->Output.get() : nullptr;
     return input && output && output->KeyCount >= input->KeyCount;
