@@ -42,14 +42,11 @@ const video::E_VERTEX_ATTRIBUTE ATTRIBUTES[collada::EMA_COUNT] = {
     video::EVA_TEXCOORD3, video::EVA_NORMAL,    video::EVA_COLOR0,       video::EVA_COLOR1,
     video::EVA_TANGENT,   video::EVA_BINORMAL,  video::EVA_SKIN_WEIGHTS, video::EVA_SKIN_INDICES};
 
-// A cached buffer binds at once when asked, unless it is client memory or bound already. The
-// buffer keeps the usage it was made with.
+// A cached buffer takes the configuration's usage, then binds at once when asked, unless it is
+// client memory or bound already.
 void configure(video::IBuffer& buffer, const SBufferConfig& config)
 {
-    if (config.Usage != buffer.getUsage())
-        os::logFailure(WHERE, "a buffer made with usage %u is asked for usage %u; it keeps its own",
-                       static_cast<unsigned>(buffer.getUsage()),
-                       static_cast<unsigned>(config.Usage));
+    buffer.setUsage(static_cast<video::E_BUFFER_USAGE>(config.Usage));
     const bool bound = (buffer.getStateFlags() & video::IBuffer::ESF_HAS_DRIVER_OBJECT) != 0;
     if (config.BindNow && !bound && buffer.getUsage() != video::EBU_CLIENT)
         buffer.bindImpl(config.BindArgument);

@@ -61,6 +61,20 @@ void IBuffer::reset(unsigned size, void* data, bool takeOwnership)
         setFlag(ESF_DRIVER_NEWER, false);
 }
 
+void IBuffer::setUsage(E_BUFFER_USAGE usage)
+{
+    if (usage == m_usage)
+        return;
+    if (hasFlag(ESF_HAS_DRIVER_OBJECT))
+        unbindImpl();
+    m_usage = static_cast<std::uint8_t>(usage);
+    // Client memory is never marked, even where the driver's unbind marked it for an upload.
+    if (usage == EBU_CLIENT)
+        setFlag(ESF_DIRTY, false);
+    else if (m_size != 0 && m_data)
+        setFlag(ESF_DIRTY, true);
+}
+
 void* IBuffer::joinMapping() const
 {
     assert((m_mapState & MAP_COUNT_MASK) != MAP_COUNT_MASK && "too many nested buffer mappings");

@@ -94,6 +94,10 @@ public:
     std::uint8_t getStateFlags() const { return m_stateFlags; }
     std::uint8_t getMapState() const { return m_mapState; }
     bool isMapped() const { return (m_mapState & MAP_COUNT_MASK) != 0; }
+    // Takes another usage: a buffer with a driver-side object releases it first, and one with
+    // data is marked for upload unless the new usage is client memory (which is never marked).
+    // The same usage changes nothing.
+    void setUsage(E_BUFFER_USAGE usage);
 
     // The driver's part.
     // Creates or binds the driver-side object.

@@ -22,7 +22,8 @@ using collada::SBufferConfig;
 using collada::SMesh;
 using scene::CMeshBuffer;
 
-// Client buffers that count the bindings asked of them.
+// Client buffers that count the bindings and unbindings asked of them; a binding makes a
+// driver-side object (of no storage).
 class CBindCountingBuffer : public CNullDriver::CBuffer {
 public:
     using CBuffer::CBuffer;
@@ -30,8 +31,15 @@ public:
     {
         ++binds;
         lastArgument = dropClientData;
+        setFlag(ESF_HAS_DRIVER_OBJECT, true);
+    }
+    void unbindImpl() override
+    {
+        ++unbinds;
+        setFlag(ESF_HAS_DRIVER_OBJECT, false);
     }
     int binds = 0;
+    int unbinds = 0;
     bool lastArgument = false;
 };
 
@@ -216,6 +224,39 @@ TEST_F(ColladaMeshBuffer, BindNowBindsOnceAndNeverClientMemory)
     auto other =
         testsupport::adopt(new CMeshBuffer(&driver, client, 0, clientBindNow, clientBindNow));
     EXPECT_EQ(static_cast<CBindCountingBuffer*>(client.Vertices.Buffer.get())->binds, 0);
+}
+
+TEST_F(ColladaMeshBuffer, CachedBuffersTakeTheUsageOfTheConfiguration)
+{
+    SMesh mesh = interleaved();
+    auto client = testsupport::adopt(new CMeshBuffer(&driver, mesh, 0, config, config));
+    auto* vertices = static_cast<CBindCountingBuffer*>(mesh.Vertices.Buffer.get());
+    auto* indexBuffer = static_cast<CBindCountingBuffer*>(mesh.Buffers[0].IndexBuffer.get());
+    ASSERT_EQ(vertices->getUsage(), EBU_CLIENT);
+    ASSERT_EQ(vertices->getStateFlags() & IBuffer::ESF_DIRTY, 0);
+
+    // Made again for the driver and bound at once: marked for upload, then bound.
+    SBufferConfig bindNow;
+    bindNow.Usage = EBU_STATIC;
+    bindNow.BindNow = true;
+    auto bound = testsupport::adopt(new CMeshBuffer(&driver, mesh, 0, bindNow, bindNow));
+    for (CBindCountingBuffer* buffer : {vertices, indexBuffer}) {
+        EXPECT_EQ(buffer->getUsage(), EBU_STATIC);
+        EXPECT_NE(buffer->getStateFlags() & IBuffer::ESF_DIRTY, 0);
+        EXPECT_EQ(buffer->binds, 1);
+    }
+
+    // Back to client memory: the driver-side objects go, nothing is marked, nothing binds.
+    SBufferConfig clientBindNow;
+    clientBindNow.BindNow = true;
+    auto again = testsupport::adopt(new CMeshBuffer(&driver, mesh, 0, clientBindNow, config));
+    for (CBindCountingBuffer* buffer : {vertices, indexBuffer}) {
+        EXPECT_EQ(buffer->getUsage(), EBU_CLIENT);
+        EXPECT_EQ(buffer->unbinds, 1);
+        EXPECT_EQ(buffer->getStateFlags() & IBuffer::ESF_DIRTY, 0);
+        EXPECT_EQ(buffer->binds, 1);
+    }
+    EXPECT_EQ(driver.created, 2);
 }
 
 TEST_F(ColladaMeshBuffer, RecordsThatCannotBeDrawnGiveEmptyPrimitivesAndLog)

@@ -47,7 +47,13 @@ public:
         driverCopy.assign(m_size, 0xD0);
         setFlag(ESF_HAS_DRIVER_OBJECT, true);
     }
-    void unbindImpl() override { setFlag(ESF_HAS_DRIVER_OBJECT, false); }
+    // As the GL buffers do, the data is marked to be sent again.
+    void unbindImpl() override
+    {
+        ++unbindImplCalls;
+        setFlag(ESF_HAS_DRIVER_OBJECT, false);
+        setFlag(ESF_DIRTY, m_size != 0);
+    }
     void* mapImpl(unsigned access) const override
     {
         mapImplAccesses.push_back(access);
@@ -72,6 +78,7 @@ public:
     mutable std::vector<unsigned char> driverCopy;
     mutable std::vector<unsigned> mapImplAccesses;
     mutable int unmapImplCalls = 0;
+    int unbindImplCalls = 0;
     mutable void* mappedPtr = nullptr;
 };
 
@@ -176,6 +183,45 @@ TEST(Buffer, ResetOfAnEmptyBufferWithoutDataKeepsTheSizeOnly)
     EXPECT_EQ(buffer.getSize(), 8u);
     EXPECT_EQ(buffer.getData(), nullptr);
     EXPECT_EQ(buffer.getStateFlags(), OWNS);
+}
+
+// Each case starts from a 16-byte buffer of a usage, with or without data and a driver-side object,
+// and its changed mark cleared, and asks for another usage.
+TEST(Buffer, SetUsageReleasesTheDriverObjectAndMarksDataForUpload)
+{
+    using talvek::video::EBU_DYNAMIC;
+    struct SCase {
+        const char* what;
+        E_BUFFER_USAGE from;
+        bool withData;
+        bool bound;
+        E_BUFFER_USAGE to;
+        // expected
+        int unbinds;
+        bool dirty;
+    };
+    const SCase cases[] = {
+        {"same usage changes nothing", EBU_STATIC, true, true, EBU_STATIC, 0, false},
+        {"bound: unbound, then marked", EBU_STATIC, true, true, EBU_DYNAMIC, 1, true},
+        {"not bound: marked", EBU_STATIC, true, false, EBU_DYNAMIC, 0, true},
+        {"client memory takes a driver usage", EBU_CLIENT, true, false, EBU_STATIC, 0, true},
+        {"without data: not marked", EBU_CLIENT, false, false, EBU_STATIC, 0, false},
+        {"to client memory: unbound, never marked", EBU_STATIC, true, true, EBU_CLIENT, 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        unsigned char bytes[16] = {};
+        CTestBuffer buffer(c.from, 16, c.withData ? bytes : nullptr, false);
+        if (c.bound)
+            buffer.bindImpl(false);
+        buffer.setFlags(c.bound ? DRIVER_OBJECT : 0);
+        buffer.setUsage(c.to);
+        EXPECT_EQ(buffer.getUsage(), c.to);
+        EXPECT_EQ(buffer.unbindImplCalls, c.unbinds);
+        EXPECT_EQ((buffer.getStateFlags() & DRIVER_OBJECT) != 0, c.bound && c.unbinds == 0);
+        EXPECT_EQ((buffer.getStateFlags() & DIRTY) != 0, c.dirty);
+        EXPECT_EQ(buffer.getData(), c.withData ? bytes : nullptr);
+    }
 }
 
 TEST(Buffer, ResetKeepsDriverCopyNewerOnlyWhileMappedWithData)

@@ -37,26 +37,18 @@ TEST_F(MeshNodeOnGles2, ABlendedBufferIsDrawnOverTheOpaqueOneBehindIt)
     const intrusive_ptr<video::CMaterial> red =
         colorMaterial(*driver, "red", FLAT_VERTEX, video::SColor(255, 0, 0, 255));
     ASSERT_TRUE(green && red);
-    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(*driver);
-    const SCoverageCase c = coverageCase("front");
-    addCamera(*manager, c.Camera, c.Target);
     // The blended cube comes first and encloses the opaque one: drawn in buffer order, it would
     // hide the red cube behind its depth.
-    const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh());
-    mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.5f)->getMeshBuffer(0),
-                        green, nullptr);
-    mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.0f)->getMeshBuffer(0), red,
-                        nullptr);
-    mesh->recalculateBoundingBox();
-    addMeshNode(*manager, mesh);
-    manager->update(0, false);
-    driver->setClearColor(video::SColor(0, 0, 0, 255));
-    driver->clearBuffers(3);
-    manager->drawAll();
-    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    const std::uint32_t pixel = drawFrontFaceCentre(context, *driver, [&](scene::CSceneManager& m) {
+        const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh());
+        mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.5f)->getMeshBuffer(0),
+                            green, nullptr);
+        mesh->addMeshBuffer(scene::createCubeMesh(kCubeMask, driver.get(), 1.0f)->getMeshBuffer(0),
+                            red, nullptr);
+        mesh->recalculateBoundingBox();
+        return addMeshNode(m, mesh);
+    });
     // Half green over red: (0.5, 0.5, 0).
-    const auto centre = faceCentre("front", "-z");
-    const std::uint32_t pixel = context.pixel(centre.first, centre.second);
     EXPECT_TRUE(gles2test::near(pixel >> 8, 0x808000, 2)) << std::hex << pixel;
 }
 

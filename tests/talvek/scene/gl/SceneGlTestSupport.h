@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -303,10 +304,14 @@ inline SCoverageMismatch compareCoverage(const std::vector<std::uint8_t>& rgba,
     return result;
 }
 
-// Draws the case's cube with the material, seen by the case's camera, after the background is
-// cleared to black: one frame of a fresh scene as an application draws it (update, then drawAll).
+// Puts the node under test under the root of the manager and returns it.
+using AddNode = std::function<scene::ISceneNode*(scene::CSceneManager&)>;
+
+// Draws what addNode adds, placed at the case's node position and scale, seen by the case's
+// camera, after the background is cleared to black: one frame of a fresh scene as an application
+// draws it (update, then drawAll).
 inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& c,
-                              const intrusive_ptr<video::CMaterial>& material)
+                              const AddNode& addNode)
 {
     // Before the camera is made: its projection adapts to the orientation when it is attached.
     driver.setOrientation3D(video::E_ORTHO_ORIENTATION(c.Orientation));
@@ -315,14 +320,41 @@ inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& 
     camera->setFOV(c.Fovy);
     camera->setNearValue(c.Near);
     camera->setFarValue(c.Far);
-    scene::CMeshSceneNode* cube = addMeshNode(*manager, cubeMesh(driver, c.CubeSize, {material}));
-    cube->setPosition(c.NodePosition);
-    cube->setScale(c.NodeScale);
+    scene::ISceneNode* node = addNode(*manager);
+    node->setPosition(c.NodePosition);
+    node->setScale(c.NodeScale);
     manager->update(0, false);
     driver.setClearColor(video::SColor(0, 0, 0, 255));
     driver.clearBuffers(3);
     manager->drawAll();
     driver.setOrientation3D(video::EOO_0);
+}
+
+// The case's cube with the material on a mesh node.
+inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& c,
+                              const intrusive_ptr<video::CMaterial>& material)
+{
+    drawCoverageFrame(driver, c, [&](scene::CSceneManager& manager) {
+        return addMeshNode(manager, cubeMesh(driver, c.CubeSize, {material}));
+    });
+}
+
+// One frame of what addNode adds, seen by the camera of the "front" case; the colour at the
+// centre of the face -z.
+inline std::uint32_t drawFrontFaceCentre(const testsupport::GlesContext& context,
+                                         video::IVideoDriver& driver, const AddNode& addNode)
+{
+    const intrusive_ptr<scene::CSceneManager> manager = makeSceneManager(driver);
+    const SCoverageCase c = ProjectionModel::coverageCase("front");
+    addCamera(*manager, c.Camera, c.Target);
+    addNode(*manager);
+    manager->update(0, false);
+    driver.setClearColor(video::SColor(0, 0, 0, 255));
+    driver.clearBuffers(3);
+    manager->drawAll();
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    const auto centre = ProjectionModel::faceCentre("front", "-z");
+    return context.pixel(centre.first, centre.second);
 }
 
 // The frame of the case against the model's mask, edges within a pixel.
