@@ -348,7 +348,9 @@ const void* File::resolve(std::uint32_t value, std::uint64_t size, std::size_t a
         file = m_links[tag - TAG_LINK];
     else if (tag != 0)
         return nullptr;
-    if (!file)
+    // References reach records, never the header: nothing written through one can change the
+    // fields the file is read by.
+    if (!file || position < file->tableEnd())
         return nullptr;
     const std::uint8_t* end = nullptr;
     const std::uint8_t* at = file->locate(position, tag == 0, &end);

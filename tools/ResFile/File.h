@@ -70,7 +70,7 @@ public:
     unsigned getSlot() const { return m_origin >> 31; }
     // The file registered in a slot; null when none is.
     static File* getRegistered(unsigned slot);
-    // The file whose header and main data this one's references into that slot reach; null when
+    // The file whose main data this one's references into that slot reach; null when
     // it has none there.
     const File* getLink(unsigned slot) const { return slot < 2 ? m_links[slot] : nullptr; }
 
@@ -98,7 +98,7 @@ public:
     void setOwner(void* owner) { m_owner = owner; }
 
     // The address of `size` bytes at a resolved reference stored in this file; null when they do
-    // not lie wholly in one block or are misaligned.
+    // not lie wholly in the main data, the tail or the linked file's main data, or are misaligned.
     const void* resolve(std::uint32_t value, std::uint64_t size, std::size_t alignment) const;
     // The valid file whose blocks hold the address; null when none does.
     static const File* owning(const void* address);

@@ -10,7 +10,8 @@
 //
 // Resolved form: 0 is null. Bits 30-31 = 0: bits 0-29 are a file position in the same file.
 // Bits 30-31 = 2 or 3: bits 0-29 are a file position in the file this one linked in registration
-// slot 0 or 1 when it was loaded (its header and main data only). Bits 30-31 = 1 is never written.
+// slot 0 or 1 when it was loaded (its main data only). Bits 30-31 = 1 is never written. No
+// reference reaches a header.
 //
 // Renderer thread only, like the files themselves.
 #pragma once

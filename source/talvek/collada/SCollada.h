@@ -40,6 +40,7 @@ struct SImageIFL {
     std::uint32_t Unread0;
     SAnimation Animation;
 
+    // Source 0's key count, 0 unless source 2 holds a name for each frame.
     std::uint32_t getFrameCount() const;
     // Null outside the frames.
     const char* getFrameFileName(std::uint32_t frame) const;

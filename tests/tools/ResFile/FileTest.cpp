@@ -101,7 +101,10 @@ struct Loaded {
         }
     }
     // The relocated word at a file position.
-    std::uint32_t at(std::uint32_t position) const { return word(file.resolve(position, 4, 4)); }
+    std::uint32_t at(std::uint32_t position) const
+    {
+        return word(position < 48 ? file.header() + position : file.resolve(position, 4, 4));
+    }
 
     Bytes bytes;
     Bytes image;
