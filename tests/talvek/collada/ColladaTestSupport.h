@@ -133,6 +133,8 @@ private:
     {
         SCreationParameters p = testsupport::CQuietNullDevice::parameters();
         p.driverType = type;
+        // The size of a default test context: GL drivers draw into all of it.
+        p.windowSize = core::dimension2d<int>(800, 480);
         return p;
     }
 };
