@@ -59,10 +59,13 @@ CResFile::CResFile(const char* name, io::IReadFile* source, bool useMemory,
     if (source && useMemory && source->isAllInMemory()) {
         const void* image = source->getBuffer(nullptr);
         const long size = source->getSize();
-        if (image && size >= 0 && static_cast<unsigned long>(size) <= UINT32_MAX) {
+        if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX) {
+            os::logFailure("CResFile", "%s: %ld bytes in memory", m_name.c_str(), size);
+        } else {
             m_source = source;
             m_source->grab();
             // The image is relocated where it lies: the memory file's bytes are ours to patch.
+            // An empty buffer is refused there with its line.
             m_file.Init(const_cast<void*>(image), static_cast<std::uint32_t>(size), dependencies);
         }
     } else if (source && source->seek(0, false) && io::CZipReader::isValid(source)) {
