@@ -644,19 +644,26 @@ TEST_F(Nodes, AChildArrayPointingBackAtItsPathEnds)
 
 TEST_F(Nodes, AVeryDeepTreeIsSearchedDownTo256)
 {
-    // d0 (a root node, depth 0) ... d9999, each the only child of the one before.
+    // d0 (a root node, depth 0) ... d9999, each the only child of the one before. Written flat
+    // (d1 ... d9999 as the children of d0, each with a leaf) and then chained by re-aiming each
+    // child array at the next sibling: the kit writes a nested tree recursively.
     constexpr int DEPTH = 10000;
-    bdae::Node chain = node("d" + std::to_string(DEPTH - 1), "deepest");
-    for (int depth = DEPTH - 2; depth >= 0; --depth) {
-        std::vector<bdae::Node> children;
-        children.push_back(std::move(chain));
-        chain = node("d" + std::to_string(depth), std::to_string(depth), std::move(children));
+    namespace S = databuild::layout::bdae::scene;
+    bdae::Node first = node("d0", "0");
+    bdae::Hooks hooks;
+    const auto child = [](int k) {
+        return "visualScenes[0].nodes[0].children[" + std::to_string(k) + "]";
+    };
+    for (int depth = 1; depth < DEPTH; ++depth) {
+        first.children.push_back(
+            node("d" + std::to_string(depth), std::to_string(depth), {node("leaf", "leaf")}));
+        if (depth + 1 < DEPTH)
+            hooks.references[{child(depth - 1), S::kNodeChildren + 4}] = child(depth);
     }
+    hooks.words[{"visualScenes[0].nodes[0]", S::kNodeChildren}] = 1;
     bdae::Document d;
-    d.visualScenes.push_back({"scene", "scene", {}});
-    d.visualScenes[0].nodes.push_back(std::move(chain));
-    d.visualScenes[0].nodes.push_back(node("next", "next"));
-    const CColladaDatabase database = this->database("deep.bdae", d);
+    d.visualScenes.push_back({"scene", "scene", {first, node("next", "next")}});
+    const CColladaDatabase database = this->database("deep.bdae", d, hooks);
     ASSERT_TRUE(database.hasData());
     for (int depth : {0, 1, 255, CColladaDatabase::MAX_NODE_DEPTH}) {
         const std::string id = "d" + std::to_string(depth);
@@ -666,6 +673,7 @@ TEST_F(Nodes, AVeryDeepTreeIsSearchedDownTo256)
     }
     for (int depth : {CColladaDatabase::MAX_NODE_DEPTH + 1, 1000, DEPTH - 1})
         EXPECT_EQ(database.getNode(("d" + std::to_string(depth)).c_str()), nullptr) << depth;
+    EXPECT_EQ(database.getNode("leaf"), nullptr);
     EXPECT_EQ(database.getNode("missing"), nullptr);
     ASSERT_NE(database.getNode("next"), nullptr);
 }
