@@ -548,6 +548,7 @@ void Writer::document(const Document& d)
     library<Animation>(*this, at + D::kAnimations, "animations", L::animation::kSize, d.animations,
                        animationFill,
                        [this](const std::string& name, BresPlace record, const Animation& a) {
+                           string(record, a.id);
                            animation(name, record, a);
                        });
     library<Clip>(

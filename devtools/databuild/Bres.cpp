@@ -59,14 +59,20 @@ BresPlace Bres::dependency(const std::string& name)
 void Bres::ref(BresPlace at, std::optional<BresPlace> target)
 {
     checkPlace(at);
-    m_refs.push_back({at, target, 0});
+    add({at, target, 0});
 }
 
 void Bres::ref(BresPlace at, BresExternal target)
 {
     checkPlace(at);
     assert(target.slot < 2 && target.position < 0x80000000u);
-    m_refs.push_back({at, std::nullopt, (target.slot << 31) | target.position});
+    add({at, std::nullopt, (target.slot << 31) | target.position});
+}
+
+void Bres::add(const Ref& r)
+{
+    m_refs.push_back(r);
+    m_listedRefs += listed(r) ? 1 : 0;
 }
 
 void Bres::checkPlace(BresPlace at) const
@@ -80,10 +86,7 @@ void Bres::checkPlace(BresPlace at) const
 
 uint32_t Bres::position(BresPlace place) const
 {
-    uint32_t entries = 1;
-    for (const Ref& r : m_refs)
-        entries += listed(r) ? 1 : 0;
-    const uint32_t tableEnd = static_cast<uint32_t>(bres::kHeaderSize + 4 * entries);
+    const uint32_t tableEnd = static_cast<uint32_t>(bres::kHeaderSize + 4 * (1 + m_listedRefs));
     switch (place.block) {
     case BresPlace::Header:
         return place.offset;

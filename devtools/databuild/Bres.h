@@ -77,6 +77,7 @@ private:
 
     // A null reference is written as 0 and left out of the table.
     static bool listed(const Ref& r) { return r.target || r.external != 0; }
+    void add(const Ref& r);
     BresPlace append(BresPlace::Block block, const std::vector<uint8_t>& record);
     // Asserts that a reference's 4 bytes lie, aligned, in what its block holds.
     void checkPlace(BresPlace at) const;
@@ -84,6 +85,8 @@ private:
     std::vector<uint8_t> m_main;
     std::vector<uint8_t> m_tail;
     std::vector<Ref> m_refs;  // in the order of the offset table, after the dummy entry
+    // Those of m_refs that the table lists: positions are asked for once per reference written.
+    size_t m_listedRefs = 0;
     uint32_t m_origin = 0;
     std::optional<BresPlace> m_dependency;
     std::string m_dependencyName;

@@ -325,8 +325,10 @@ class Bdae:
             named = 62 <= channel_type <= 67
             channels.append({"target": self.string(c + 4), "type": channel_type,
                              "parameter": self.string(c + 12) if named else self.u32(c + 12)})
-        out = {"sources": sources, "samplers": samplers, "channels": channels,
-               "track": self.u32(at + 28)}
+        # A list's own animation has no id.
+        out = {} if frame_names else {"id": self.string(at)}
+        out.update({"sources": sources, "samplers": samplers, "channels": channels,
+                    "track": self.u32(at + 28)})
         defaults = self.record(at + 32, 12)
         if defaults is not None:
             size = bdae_default_size(channels[0]["type"]) if channels else 0

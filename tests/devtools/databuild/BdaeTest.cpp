@@ -120,25 +120,28 @@ std::string animationJson(const bdae::Animation& a, const std::vector<std::strin
                             {"scale", floats(a.quantisation->scale)},
                             {"offset", floats(a.quantisation->offset)}});
     }
-    return obj({{"sources", sources},
-                {"samplers", list(a.samplers,
-                                  [](const bdae::AnimationSampler& s) {
-                                      return obj({{"interpolation", n(s.interpolation)},
-                                                  {"input", n(s.input)},
-                                                  {"output", n(s.output)},
-                                                  {"optional", list(s.optional, n)}});
-                                  })},
-                {"channels", list(a.channels,
-                                  [](const bdae::AnimationChannel& c) {
-                                      const bool named = c.type >= 62 && c.type <= 67;
-                                      return obj({{"target", q(c.target)},
-                                                  {"type", n(c.type)},
-                                                  {"parameter",
-                                                   named ? q(c.parameterName) : n(c.parameter)}});
-                                  })},
-                {"track", "0"},
-                {"defaults", defaults},
-                {"quantisation", quantisation}});
+    const std::string fields =
+        obj({{"sources", sources},
+             {"samplers", list(a.samplers,
+                               [](const bdae::AnimationSampler& s) {
+                                   return obj({{"interpolation", n(s.interpolation)},
+                                               {"input", n(s.input)},
+                                               {"output", n(s.output)},
+                                               {"optional", list(s.optional, n)}});
+                               })},
+             {"channels", list(a.channels,
+                               [](const bdae::AnimationChannel& c) {
+                                   const bool named = c.type >= 62 && c.type <= 67;
+                                   return obj({{"target", q(c.target)},
+                                               {"type", n(c.type)},
+                                               {"parameter",
+                                                named ? q(c.parameterName) : n(c.parameter)}});
+                               })},
+             {"track", "0"},
+             {"defaults", defaults},
+             {"quantisation", quantisation}});
+    // A list's own animation has no id.
+    return frames ? fields : "{\"id\":" + q(a.id) + "," + fields.substr(1);
 }
 
 std::string imageJson(const bdae::Image& image)
