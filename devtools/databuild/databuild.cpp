@@ -8,6 +8,8 @@
 //       <string name>\t<text>      adds a string; \n \t \\ and \xHH in the text are escapes
 //   databuild root [--pack-index] <manifest> <data root>
 //       <dvd name>\t<content file>[\tid=<pinned id>][\tshort=<short name>][\tpacked]
+//   databuild import <model> <out.bdae>
+//       converts a model that assimp reads (see Import.h); native builds only
 //
 // resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
 // standard error.
@@ -20,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#ifdef DATABUILD_IMPORT
+#include "databuild/Import.h"
+#endif
 #include "databuild/ResArray.h"
 #include "databuild/StrTable.h"
 
@@ -205,6 +210,23 @@ int root(const char* manifest, const char* folder, bool packIndex)
     return report(databuild::writeDataRoot(folder, files, packIndex));
 }
 
+#ifdef DATABUILD_IMPORT
+int importModel(const char* model, const char* output)
+{
+    databuild::bdae::Document document;
+    std::string error;
+    if (!databuild::importModel(model, document, error)) {
+        std::cerr << "databuild: " << error << "\n";
+        return 1;
+    }
+    if (!writeFile(output, databuild::bdae::write(document))) {
+        std::cerr << "databuild: cannot write " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -217,8 +239,16 @@ int main(int argc, char** argv)
         return root(argv[2], argv[3], false);
     if (argc == 5 && std::strcmp(argv[1], "root") == 0 && std::strcmp(argv[2], "--pack-index") == 0)
         return root(argv[3], argv[4], true);
+#ifdef DATABUILD_IMPORT
+    if (argc == 4 && std::strcmp(argv[1], "import") == 0)
+        return importModel(argv[2], argv[3]);
+#endif
     std::cerr << "usage: databuild resarray <manifest> <Res.array>\n"
                  "       databuild strtable <manifest> <output>\n"
-                 "       databuild root [--pack-index] <manifest> <data root>\n";
+                 "       databuild root [--pack-index] <manifest> <data root>\n"
+#ifdef DATABUILD_IMPORT
+                 "       databuild import <model> <out.bdae>\n"
+#endif
+        ;
     return 2;
 }

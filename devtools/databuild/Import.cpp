@@ -1,0 +1,255 @@
+#include "databuild/Import.h"
+
+#include <assimp/cimport.h>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace databuild {
+namespace {
+
+namespace L = layout::bdae;
+
+constexpr unsigned kTexcoordSets = 4;
+constexpr unsigned kColourSets = 2;
+constexpr uint32_t kTexcoordAttribute = 1;  // sets 0-3: attributes 1-4
+constexpr uint32_t kNormalAttribute = 5;
+constexpr uint32_t kColourAttribute = 6;  // sets 0-1: attributes 6-7
+
+// Ids stay unique within a library: a name met again gets "-1", "-2", ... (the first free one).
+class Names {
+public:
+    std::string take(const std::string& wanted)
+    {
+        std::string name = wanted;
+        for (unsigned k = 1; !m_taken.insert(name).second; ++k)
+            name = wanted + "-" + std::to_string(k);
+        return name;
+    }
+
+private:
+    std::set<std::string> m_taken;
+};
+
+std::string text(const aiString& name, const char* fallback)
+{
+    return name.length ? std::string(name.C_Str(), name.length) : std::string(fallback);
+}
+
+bdae::Values floats(uint32_t components)
+{
+    return bdae::Values{L::Float, components, {}};
+}
+
+bdae::Geometry geometry(const aiMesh& mesh, const std::string& id)
+{
+    bdae::Geometry g;
+    g.id = id;
+    bdae::MeshBuffer buffer;
+    auto addStream = [&](uint32_t attribute, bdae::Values values) {
+        buffer.sources[attribute] = static_cast<int8_t>(g.streams.size());
+        g.streams.push_back(std::move(values));
+    };
+    const unsigned n = mesh.mNumVertices;
+
+    bdae::Values positions = floats(3);
+    std::array<float, 6> box = {
+        std::numeric_limits<float>::max(),    std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::max(),    std::numeric_limits<float>::lowest(),
+        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (unsigned v = 0; v < n; ++v) {
+        const float p[3] = {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z};
+        for (unsigned c = 0; c < 3; ++c) {
+            positions.values.push_back(p[c]);
+            box[c] = std::min(box[c], p[c]);
+            box[3 + c] = std::max(box[3 + c], p[c]);
+        }
+    }
+    g.box = n ? box : std::array<float, 6>{};
+    addStream(0, std::move(positions));
+
+    if (mesh.mNormals) {
+        bdae::Values normals = floats(3);
+        for (unsigned v = 0; v < n; ++v)
+            normals.values.insert(normals.values.end(),
+                                  {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+        addStream(kNormalAttribute, std::move(normals));
+    }
+    for (unsigned set = 0; set < kTexcoordSets; ++set) {
+        const aiVector3D* uv = mesh.mTextureCoords[set];
+        if (!uv)
+            continue;
+        const unsigned components = std::clamp(mesh.mNumUVComponents[set], 1u, 3u);
+        bdae::Values texcoords = floats(components);
+        for (unsigned v = 0; v < n; ++v) {
+            const float value[3] = {uv[v].x, uv[v].y, uv[v].z};
+            texcoords.values.insert(texcoords.values.end(), value, value + components);
+        }
+        addStream(kTexcoordAttribute + set, std::move(texcoords));
+    }
+    for (unsigned set = 0; set < kColourSets; ++set) {
+        const aiColor4D* colour = mesh.mColors[set];
+        if (!colour)
+            continue;
+        bdae::Values colours = floats(4);
+        for (unsigned v = 0; v < n; ++v)
+            colours.values.insert(colours.values.end(),
+                                  {colour[v].r, colour[v].g, colour[v].b, colour[v].a});
+        addStream(kColourAttribute + set, std::move(colours));
+    }
+
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (face.mNumIndices == 3)
+            buffer.indices.insert(buffer.indices.end(), face.mIndices, face.mIndices + 3);
+    }
+    buffer.lastVertex = n ? n - 1 : 0;
+    g.buffers.push_back(std::move(buffer));
+    return g;
+}
+
+// The texture file a material names for its diffuse colour, or "" (none, or embedded).
+std::string diffuseFile(const aiMaterial& material)
+{
+    aiString path;
+    if (aiGetMaterialTexture(&material, aiTextureType_DIFFUSE, 0, &path, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr) != aiReturn_SUCCESS)
+        return "";
+    std::string file = text(path, "");
+    if (!file.empty() && file[0] == '*')
+        return "";
+    while (file.compare(0, 2, "./") == 0)
+        file.erase(0, 2);
+    return file;
+}
+
+std::string fileStem(const std::string& file)
+{
+    const size_t slash = file.find_last_of("/\\");
+    std::string stem = slash == std::string::npos ? file : file.substr(slash + 1);
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        stem.erase(dot);
+    return stem.empty() ? "image" : stem;
+}
+
+class Converter {
+public:
+    Converter(const aiScene& scene, bdae::Document& document) : m_scene(scene), m_doc(document) {}
+
+    void run()
+    {
+        m_doc = bdae::Document();
+        m_doc.upAxis = 1;
+        materials();
+        Names geometryIds;
+        for (unsigned m = 0; m < m_scene.mNumMeshes; ++m) {
+            const aiMesh& mesh = *m_scene.mMeshes[m];
+            m_doc.geometries.push_back(geometry(mesh, geometryIds.take(text(mesh.mName, "mesh"))));
+        }
+        const aiNode& root = *m_scene.mRootNode;
+        bdae::VisualScene scene;
+        scene.id = scene.name = text(root.mName, "scene");
+        scene.nodes.push_back(node(root));
+        bdae::Instance instance;
+        instance.kind = L::scene::kVisualScene;
+        instance.url = "#" + scene.id;
+        m_doc.scene.push_back(instance);
+        m_doc.visualScenes.push_back(std::move(scene));
+    }
+
+private:
+    void materials()
+    {
+        Names materialIds;
+        Names imageIds;
+        std::map<std::string, int32_t> images;  // by file
+        for (unsigned m = 0; m < m_scene.mNumMaterials; ++m) {
+            const aiMaterial& source = *m_scene.mMaterials[m];
+            aiString name;
+            aiGetMaterialString(&source, AI_MATKEY_NAME, &name);
+            bdae::Material material;
+            material.id = materialIds.take(text(name, "material"));
+            bdae::Effect effect;
+            effect.id = material.id + "-fx";
+            material.effectUrl = "#" + effect.id;
+            material.effect = static_cast<int32_t>(m_doc.effects.size());
+            const std::string file = diffuseFile(source);
+            if (!file.empty()) {
+                auto found = images.find(file);
+                if (found == images.end()) {
+                    found = images.emplace(file, static_cast<int32_t>(m_doc.images.size())).first;
+                    bdae::Image image;
+                    image.id = imageIds.take(fileStem(file));
+                    image.file = file;
+                    m_doc.images.push_back(std::move(image));
+                }
+                material.images[0] = found->second;
+                bdae::Parameter sampler;
+                sampler.name = "diffuse";
+                sampler.kind = L::effect::kImageKind;
+                sampler.images = {found->second};
+                effect.profiles[0].params.push_back(sampler);
+            }
+            m_doc.effects.push_back(std::move(effect));
+            m_doc.materials.push_back(std::move(material));
+        }
+    }
+
+    bdae::Node node(const aiNode& source)
+    {
+        bdae::Node n;
+        n.id = n.name = text(source.mName, "");
+        aiVector3D scale, position;
+        aiQuaternion rotation;
+        aiDecomposeMatrix(&source.mTransformation, &scale, &rotation, &position);
+        n.position = {position.x, position.y, position.z};
+        n.rotation = {rotation.x, rotation.y, rotation.z, rotation.w};
+        n.scale = {scale.x, scale.y, scale.z};
+        for (unsigned i = 0; i < source.mNumMeshes; ++i) {
+            const unsigned m = source.mMeshes[i];
+            if (m >= m_scene.mNumMeshes)
+                continue;
+            bdae::Instance instance;
+            instance.kind = L::scene::kGeometry;
+            instance.url = "#" + m_doc.geometries[m].id;
+            const unsigned material = m_scene.mMeshes[m]->mMaterialIndex;
+            if (material < m_doc.materials.size())
+                instance.materials.push_back(
+                    {std::nullopt, "#" + m_doc.materials[material].id, int32_t(material)});
+            n.instances.push_back(std::move(instance));
+        }
+        for (unsigned i = 0; i < source.mNumChildren; ++i)
+            n.children.push_back(node(*source.mChildren[i]));
+        return n;
+    }
+
+    const aiScene& m_scene;
+    bdae::Document& m_doc;
+};
+
+}  // namespace
+
+bool importModel(const std::string& path, bdae::Document& document, std::string& error)
+{
+    // Triangulation only: joining identical vertices or any other step would change the
+    // model's own vertices.
+    const aiScene* scene = aiImportFile(path.c_str(), aiProcess_Triangulate);
+    if (!scene) {
+        error = "cannot read " + path + ": " + aiGetErrorString();
+        return false;
+    }
+    const bool complete = scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE);
+    if (complete)
+        Converter(*scene, document).run();
+    else
+        error = "no complete scene in " + path;
+    aiReleaseImport(scene);
+    return complete;
+}
+
+}  // namespace databuild

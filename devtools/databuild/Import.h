@@ -1,0 +1,36 @@
+// Converts a model that assimp reads (COLLADA, glTF, ...) into a .bdae document.
+//
+// The model is read with triangulation as its only processing step: vertices are never joined
+// or reordered, so each vertex of a geometry is the one assimp made from the model (for COLLADA,
+// one per corner of the model's primitives) and values stay as the file gives them. What the
+// document holds:
+// - per assimp mesh a geometry in the separate-stream layout: float positions (3), normals (3),
+//   texture coordinates of each set (as many components as the set has, at most 4 sets),
+//   vertex colours (RGBA floats, at most 2 sets); one triangle mesh buffer over every vertex,
+//   u16 indices, u32 from 65536 vertices on; the bounding box of the positions. Faces of one or
+//   two corners (points, lines) are left out. A model primitive set of its own material is a
+//   mesh of its own in assimp, so one model geometry may give several geometries; ids are the
+//   mesh names, a repeated one followed by "-1", "-2", ...
+// - one visual scene named after the root node, holding that root: assimp folds the model's
+//   unit and up axis into the root's transform, so the document's up axis is y. Each node keeps
+//   its name as id and name, its transform as position, rotation quaternion (x, y, z, w, the
+//   rotation the engine's quaternion turns by) and scale, and one geometry instance per mesh
+//   with that mesh's material.
+// - per assimp material a material of that name and an effect named "<name>-fx"; a material
+//   with a diffuse texture file uses an image (material image 0, and a sampler parameter
+//   "diffuse" in the effect's fixed-function profile). Image files are named as the model names
+//   them, relative to its folder, without a leading "./"; ids are the file names without
+//   folder and extension. Textures embedded in the model are not written.
+#pragma once
+
+#include <string>
+
+#include "databuild/Bdae.h"
+
+namespace databuild {
+
+// Fills `document` from the model at `path`; false with one line in `error` when assimp cannot
+// read it or reads no complete scene from it.
+bool importModel(const std::string& path, bdae::Document& document, std::string& error);
+
+}  // namespace databuild
