@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,15 @@ struct Loaded {
     bool ok = false;
 };
 
+// The file positions of a file's listed places.
+std::set<std::uint32_t> listedPlaces(const Bytes& file, std::uint32_t origin)
+{
+    std::set<std::uint32_t> places;
+    for (std::uint32_t j = 0; j < word(file, 16); ++j)
+        places.insert(word(file, 48 + 4 * j) - origin);
+    return places;
+}
+
 // Python's model of every listed reference after entry 0: place block, offset, value block,
 // offset, one line each.
 std::vector<std::string> pythonReferences(const testsupport::TempDir& dir, const Bytes& bytes)
@@ -146,9 +156,14 @@ TEST(ResFileRelocationTest, EveryReferenceReachesWhatPythonNames)
         for (bool inMemory : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ", separate blocks"));
             CDependencies dependencies;
-            dependencies.images["dep.bres"] = dependency.bytes();
+            const Bytes dependencyBytes = dependency.bytes();
+            dependencies.images["dep.bres"] = dependencyBytes;
             const Bytes bytes = c.file.bytes();
             const Loaded loaded(bytes, inMemory, &dependencies);
+            // Listed places of both files: relocated, they no longer hold their file bytes.
+            const std::set<std::uint32_t> places = listedPlaces(bytes, 0);
+            const std::set<std::uint32_t> dependencyPlaces =
+                listedPlaces(dependencyBytes, 0x80000000u);
             ASSERT_TRUE(loaded.ok);
             const std::vector<std::string> references = pythonReferences(dir, bytes);
             ASSERT_FALSE(references.empty());
@@ -161,16 +176,23 @@ TEST(ResFileRelocationTest, EveryReferenceReachesWhatPythonNames)
                 const std::uint32_t place = resfiletest::positionOf(bytes, placeBlock, placeOffset);
                 const std::uint32_t resolved = loaded.at(place);
                 const void* target = loaded.file.resolve(resolved, 1, 1);
-                if (valueBlock == "slot1") {
-                    const File* link = loaded.file.getLink(1);
-                    ASSERT_NE(link, nullptr);
-                    EXPECT_EQ(target, link->resolve(valueOffset, 1, 1));
-                } else {
-                    EXPECT_EQ(target,
-                              loaded.file.resolve(
-                                  resfiletest::positionOf(bytes, valueBlock, valueOffset), 1, 1));
+                // The target holds the bytes the file has there (its first word, unless that is a
+                // place relocation rewrote).
+                const bool inDependency = valueBlock == "slot1";
+                const Bytes& source = inDependency ? dependencyBytes : bytes;
+                const std::uint32_t position =
+                    inDependency ? valueOffset
+                                 : resfiletest::positionOf(bytes, valueBlock, valueOffset);
+                ASSERT_NE(target, nullptr);
+                if (!(inDependency ? dependencyPlaces : places).count(position)) {
+                    EXPECT_EQ(Bytes(static_cast<const std::uint8_t*>(target),
+                                    static_cast<const std::uint8_t*>(target) + 4),
+                              Bytes(source.begin() + position, source.begin() + position + 4));
                 }
-                EXPECT_NE(target, nullptr);
+                if (inDependency) {
+                    ASSERT_NE(loaded.file.getLink(1), nullptr);
+                    EXPECT_EQ(target, loaded.file.getLink(1)->resolve(valueOffset, 1, 1));
+                }
             }
         }
     }
@@ -402,6 +424,50 @@ TEST(ResFileBadInputTest, DependencyRecords)
             if (!c.loads) {
                 EXPECT_TRUE(log.containsFragment(c.line));
             }
+        }
+    }
+}
+
+TEST(ResFileBadInputTest, BrokenStringsAndArraysGiveNothing)
+{
+    Bres file;
+    // The third field is an array of 2^32-1 words, over the string records.
+    const BresPlace record =
+        file.main({0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});
+    // Length 3 over "abcd" (no terminator at 3), and length 1000 over 4 bytes.
+    const BresPlace unterminated = file.main({3, 0, 0, 0, 'a', 'b', 'c', 'd'});
+    const BresPlace tooLong = file.main({0xE8, 0x03, 0, 0, 'a', 0, 0, 0});
+    file.ref(record, unterminated + 4);
+    file.ref(record + 4, tooLong + 4);
+    file.ref(record + 12, unterminated);
+    file.root(record);
+    struct SRecord {
+        talvek::res::String Unterminated;
+        talvek::res::String TooLong;
+        talvek::res::vector<std::uint32_t> Array;
+    };
+    const Loaded loaded(file.bytes(), false);
+    ASSERT_TRUE(loaded.ok);
+    const SRecord* root = loaded.file.getRoot<SRecord>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Unterminated.c_str(), nullptr);
+    EXPECT_EQ(root->Unterminated.length(), 0u);
+    EXPECT_EQ(root->TooLong.c_str(), nullptr);
+    EXPECT_EQ(root->Array.Count, 0xFFFFFFFFu);
+    EXPECT_EQ(root->Array.size(), 0u);
+    EXPECT_EQ(root->Array[0], nullptr);
+    EXPECT_EQ(root->Array.begin(), root->Array.end());
+}
+
+TEST(ResFileBadInputTest, AFileWithoutOffsetsLoadsWithoutReadingOutside)
+{
+    // Nothing is relocated: the stored words are read as they are, inside the file's blocks.
+    for (bool inMemory : {false, true}) {
+        const Loaded loaded(plainFile(true).bytes(headerWord(16, 0)), inMemory);
+        ASSERT_TRUE(loaded.ok);
+        if (const SPlainRecord* record = loaded.file.getRoot<SPlainRecord>()) {
+            record->Text.c_str();
+            record->Tail.get(8);
         }
     }
 }
