@@ -549,7 +549,10 @@ void CMaterial::serializeAttributes(io::IAttributes* out, io::SAttributeReadWrit
     const char* file = "";
     if (const collada::CResFileManager* files = collada::CResFileManager::Inst) {
         for (const auto& loaded : files->getLoadedFiles()) {
-            if (collada::CColladaDatabase(loaded.second).getEffect(m_renderer->getName())) {
+            // Held here too, the file outlives the handle: the handle's end must not unload it
+            // from the cache being walked.
+            const boost::intrusive_ptr<collada::CResFile> held = loaded.second;
+            if (collada::CColladaDatabase(held).getEffect(m_renderer->getName())) {
                 file = loaded.first.c_str();
                 break;
             }
