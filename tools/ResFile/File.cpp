@@ -91,7 +91,7 @@ File::~File()
         if (slot == this)
             slot = nullptr;
     delete[] m_data;
-    delete[] m_tail;
+    delete[] m_tailBlock;
 }
 
 File* File::getRegistered(unsigned slot)
@@ -184,9 +184,14 @@ bool File::Init(FileReader* reader, DependencyLoader* dependencies)
     const std::uint32_t mainSize = mainEnd() - tableEnd();
     std::vector<std::uint32_t, core::SAllocator<std::uint32_t>> table;
     delete[] m_data;
-    delete[] m_tail;
+    delete[] m_tailBlock;
     m_data = new (std::nothrow) std::uint8_t[HEADER_SIZE + mainSize];
-    m_tail = m_tailSize ? new (std::nothrow) std::uint8_t[m_tailSize] : nullptr;
+    // The tail's bytes keep the alignment their file positions have (as in an image in memory),
+    // also when the main data does not end on a multiple of 4: both ways then reach the same
+    // records.
+    const std::uint32_t lead = mainEnd() % 4;
+    m_tailBlock = m_tailSize ? new (std::nothrow) std::uint8_t[lead + m_tailSize] : nullptr;
+    m_tail = m_tailBlock ? m_tailBlock + lead : nullptr;
     table.resize(m_offsetCount);
     if (!m_data || (m_tailSize && !m_tail))
         return !os::logFailure(WHERE, "no memory for %u bytes", m_fileSize);
@@ -310,7 +315,8 @@ void File::releaseTail()
         return;
     removeBlocks();
     m_tailReleased = true;
-    delete[] m_tail;
+    delete[] m_tailBlock;
+    m_tailBlock = nullptr;
     m_tail = nullptr;
     addBlocks();
 }

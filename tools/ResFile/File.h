@@ -127,6 +127,8 @@ private:
     // Separate blocks: the header and main data, and the tail. In memory: the whole image.
     std::uint8_t* m_data = nullptr;
     std::uint8_t* m_tail = nullptr;
+    // The allocation that holds the separate tail, from a few bytes before it.
+    std::uint8_t* m_tailBlock = nullptr;
     std::uint8_t* m_image = nullptr;
     std::uint32_t m_fileSize = 0;
     std::uint32_t m_offsetCount = 0;

@@ -319,6 +319,30 @@ BresHooks dependencyLength(std::uint32_t length)
     return hooks;
 }
 
+// A tail that starts 3 bytes before a multiple of 4 (the header claims the main data's last 3
+// bytes for it): its records lie at the alignment of their file positions in either load, so
+// separate blocks and an image in memory reach the same ones.
+TEST(ResFileRelocationTest, ATailStartingOffFourBytesReachesTheSameRecordsEitherWay)
+{
+    Bres file;
+    const BresPlace record = file.main(Bytes(4, 0));
+    file.main({0xAA, 0xAA, 0xAA, 0xAA});
+    file.ref(record, file.tail({7, 0, 0, 0, 9, 0, 0, 0}) + 4);
+    file.root(record);
+    const Bytes bytes = file.bytes(headerWord(44, 8 + 3));
+    for (bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "separate blocks");
+        const Loaded loaded(bytes, inMemory);
+        ASSERT_TRUE(loaded.ok);
+        const auto* ref = loaded.file.getRoot<talvek::res::Ref<std::uint32_t>>();
+        ASSERT_NE(ref, nullptr);
+        ASSERT_NE(ref->get(), nullptr);
+        EXPECT_EQ(*ref->get(), 9u);
+        // The tail's last byte is the file's: two u32 would pass it.
+        EXPECT_EQ(ref->get(2), nullptr);
+    }
+}
+
 // Bad files, each failing with its line and registering nothing that could be read.
 TEST(ResFileBadInputTest, EachBrokenFieldFailsWithItsLine)
 {
