@@ -5,7 +5,8 @@
 // material effects and images, sampler parameters, morph targets). The lookups must agree with
 // the libraries, and the three loads must see the same document: each walk writes what it saw
 // into a summary, and the summaries must be equal (separate blocks refuse an image marked as
-// relocated, so that pair is compared only for images that are not).
+// relocated, so that pair is compared only for images that are not; see below for the second
+// opening).
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -242,6 +243,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(blocks == std::vector<std::uint8_t>(data, data + size));
     const std::string inPlace = loadAndWalk(image, true);
     check(markedRelocated || separate == inPlace);
-    check(loadAndWalk(image, true) == inPlace);
+    // The first load's writes (relocated values, the post-load pass) may fall on the dependency
+    // record of a hostile image, which is read again: the second opening may fail then, but when
+    // it loads it sees the same document.
+    const std::string again = loadAndWalk(image, true);
+    check(again == inPlace || again == "not loaded");
     return 0;
 }
