@@ -111,7 +111,8 @@ private:
     // Loads the dependency named by the record at the header's position, if any.
     bool loadDependency(const std::uint8_t* record, std::uint64_t available,
                         DependencyLoader* dependencies);
-    bool relocate(const std::uint32_t* table);
+    // `table`: the offset table's bytes.
+    bool relocate(const std::uint8_t* table);
     // A listed place: its address, or null when it is not a place of this file.
     std::uint8_t* placeAddress(std::uint32_t stored);
     // The resolved form of a stored value; false when it reaches no block.
