@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -91,7 +92,7 @@ File::~File()
         if (slot == this)
             slot = nullptr;
     delete[] m_data;
-    delete[] m_tail;
+    delete[] m_tailBlock;
 }
 
 File* File::getRegistered(unsigned slot)
@@ -184,9 +185,14 @@ bool File::Init(FileReader* reader, DependencyLoader* dependencies)
     const std::uint32_t mainSize = mainEnd() - tableEnd();
     std::vector<std::uint32_t, core::SAllocator<std::uint32_t>> table;
     delete[] m_data;
-    delete[] m_tail;
+    delete[] m_tailBlock;
     m_data = new (std::nothrow) std::uint8_t[HEADER_SIZE + mainSize];
-    m_tail = m_tailSize ? new (std::nothrow) std::uint8_t[m_tailSize] : nullptr;
+    // The tail's bytes keep the alignment their file positions have (as in an image in memory),
+    // also when the main data does not end on a multiple of 4: both ways then reach the same
+    // records.
+    const std::uint32_t lead = mainEnd() % 4;
+    m_tailBlock = m_tailSize ? new (std::nothrow) std::uint8_t[lead + m_tailSize] : nullptr;
+    m_tail = m_tailBlock ? m_tailBlock + lead : nullptr;
     table.resize(m_offsetCount);
     if (!m_data || (m_tailSize && !m_tail))
         return !os::logFailure(WHERE, "no memory for %u bytes", m_fileSize);
@@ -196,11 +202,9 @@ bool File::Init(FileReader* reader, DependencyLoader* dependencies)
         !readExactly(reader, m_data + HEADER_SIZE, mainSize, "main data") ||
         !readExactly(reader, m_tail, m_tailSize, "tail"))
         return true;
-    // The table was read as bytes; its entries are little-endian.
-    for (std::uint32_t& entry : table)
-        entry = read32(reinterpret_cast<const std::uint8_t*>(&entry));
     addBlocks();
-    m_valid = relocate(table.data());
+    // The table was read as bytes: its entries are little-endian.
+    m_valid = relocate(reinterpret_cast<const std::uint8_t*>(table.data()));
     if (!m_valid)
         removeBlocks();
     return !m_valid;
@@ -224,7 +228,7 @@ int File::Init(void* image, std::uint32_t size, DependencyLoader* dependencies)
     }
     addBlocks();
     // An image relocated before keeps its resolved references; it only binds its links again.
-    m_valid = relocate(reinterpret_cast<const std::uint32_t*>(m_image + HEADER_SIZE));
+    m_valid = relocate(m_image + HEADER_SIZE);
     if (!m_valid)
         removeBlocks();
     return m_valid ? 0 : -1;
@@ -263,7 +267,7 @@ bool File::resolveStored(std::uint32_t stored, std::uint32_t& resolved)
     return true;
 }
 
-bool File::relocate(const std::uint32_t* table)
+bool File::relocate(const std::uint8_t* table)
 {
     registerInSlot();
     std::uint8_t* h = m_image ? m_image : m_data;
@@ -281,21 +285,75 @@ bool File::relocate(const std::uint32_t* table)
         return true;
     }
 
-    // Every place and value is checked before the first is written, so that a bad image in
-    // memory is left as it was.
-    std::vector<std::uint32_t, core::SAllocator<std::uint32_t>> resolved(m_offsetCount);
-    std::vector<std::uint8_t*, core::SAllocator<std::uint8_t*>> places(m_offsetCount);
-    for (std::uint32_t j = 0; j < m_offsetCount; ++j) {
-        const std::uint32_t entry = m_image ? read32(m_image + HEADER_SIZE + 4 * j) : table[j];
-        places[j] = placeAddress(entry);
-        if (!places[j])
-            return os::logFailure(WHERE, "offset %u lists place 0x%x outside the file", j, entry);
-        if (j > 0 && !resolveStored(read32(places[j]), resolved[j]))
-            return os::logFailure(WHERE, "offset %u: value 0x%x at 0x%x reaches no block", j,
-                                  read32(places[j]), entry);
+    // Nearly every place and value is a position in the main data: those take the short way
+    // (one subtraction and one comparison each), the others the general one. The fields are
+    // copied: the writes go through bytes, which could alias them.
+    const std::uint32_t count = m_offsetCount;
+    const std::uint32_t origin = m_origin;
+    const std::uint32_t first = tableEnd();
+    const std::uint32_t mainSize = mainEnd() - first;
+    // A place in the main data lies below this offset from its start.
+    const std::uint32_t placeLimit = mainSize >= 4 ? mainSize - 3 : 0;
+    std::uint8_t* const mainStart = h + (m_image ? first : HEADER_SIZE);
+    const std::uint32_t valueLimit = m_fileSize - first;
+    const auto entryAt = [table](std::uint32_t j) { return read32(table + 4 * j); };
+    // The place of an entry; null outside the file.
+    const auto placeOf = [&](std::uint32_t entry) {
+        const std::uint32_t offset = entry - origin - first;
+        return offset % 4 == 0 && offset < placeLimit ? mainStart + offset : placeAddress(entry);
+    };
+    const auto resolveAt = [&](const std::uint8_t* at, std::uint32_t& resolved) {
+        const std::uint32_t stored = read32(at);
+        const std::uint32_t position = stored - origin;
+        if (position % 4 == 0 && position - first < valueLimit) {
+            resolved = position;
+            return true;
+        }
+        return resolveStored(stored, resolved);
+    };
+    // The stored form of a resolved value: what the place held before.
+    const auto storedForm = [origin](std::uint32_t resolved) {
+        const std::uint32_t tag = resolved >> TAG_SHIFT;
+        const std::uint32_t position = resolved & Ref<char>::POSITION_MASK;
+        return tag >= TAG_LINK ? (tag - TAG_LINK) << 31 | position : position + origin;
+    };
+
+    // One pass resolves each value and writes it while the places increase (each is then written
+    // once). At the first bad entry or place that does not increase, what was written is put
+    // back, so that a bad image in memory is left as it was, and the general way below takes over.
+    // (Entry 1 need not follow the dummy; an entry 1 of 0 takes the general way.)
+    std::uint32_t j = count > 0 && placeOf(entryAt(0)) ? 1 : 0;
+    for (std::uint32_t previous = count > 1 ? entryAt(1) - 1 : 0; j > 0 && j < count; ++j) {
+        const std::uint32_t entry = entryAt(j);
+        std::uint8_t* at = placeOf(entry);
+        std::uint32_t resolved = 0;
+        if (!at || entry <= previous || !resolveAt(at, resolved))
+            break;
+        previous = entry;
+        write32(at, resolved);
     }
-    for (std::uint32_t j = 1; j < m_offsetCount; ++j)
-        write32(places[j], resolved[j]);
+    if (j < count) {
+        for (std::uint32_t k = j; k-- > 1;) {
+            std::uint8_t* at = placeOf(entryAt(k));
+            write32(at, storedForm(read32(at)));
+        }
+        // Every place and value is checked before the first is written; a place listed twice
+        // gets the form of the value it held.
+        std::unique_ptr<std::uint32_t[]> values(new (std::nothrow) std::uint32_t[count]);
+        if (!values)
+            return os::logFailure(WHERE, "no memory for %u offsets", count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint8_t* at = placeOf(entryAt(k));
+            if (!at)
+                return os::logFailure(WHERE, "offset %u lists place 0x%x outside the file", k,
+                                      entryAt(k));
+            if (k > 0 && !resolveAt(at, values[k]))
+                return os::logFailure(WHERE, "offset %u: value 0x%x at 0x%x reaches no block", k,
+                                      read32(at), entryAt(k));
+        }
+        for (std::uint32_t k = 1; k < count; ++k)
+            write32(placeOf(entryAt(k)), values[k]);
+    }
     std::uint16_t linked = FLAG_RELOCATED;
     for (unsigned slot = 0; slot < 2; ++slot)
         if (m_links[slot])
@@ -310,7 +368,8 @@ void File::releaseTail()
         return;
     removeBlocks();
     m_tailReleased = true;
-    delete[] m_tail;
+    delete[] m_tailBlock;
+    m_tailBlock = nullptr;
     m_tail = nullptr;
     addBlocks();
 }

@@ -111,7 +111,8 @@ private:
     // Loads the dependency named by the record at the header's position, if any.
     bool loadDependency(const std::uint8_t* record, std::uint64_t available,
                         DependencyLoader* dependencies);
-    bool relocate(const std::uint32_t* table);
+    // `table`: the offset table's bytes.
+    bool relocate(const std::uint8_t* table);
     // A listed place: its address, or null when it is not a place of this file.
     std::uint8_t* placeAddress(std::uint32_t stored);
     // The resolved form of a stored value; false when it reaches no block.
@@ -127,6 +128,8 @@ private:
     // Separate blocks: the header and main data, and the tail. In memory: the whole image.
     std::uint8_t* m_data = nullptr;
     std::uint8_t* m_tail = nullptr;
+    // The allocation that holds the separate tail, from a few bytes before it.
+    std::uint8_t* m_tailBlock = nullptr;
     std::uint8_t* m_image = nullptr;
     std::uint32_t m_fileSize = 0;
     std::uint32_t m_offsetCount = 0;

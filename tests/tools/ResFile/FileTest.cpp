@@ -319,6 +319,90 @@ BresHooks dependencyLength(std::uint32_t length)
     return hooks;
 }
 
+// A tail that starts 3 bytes before a multiple of 4 (the header claims the main data's last 3
+// bytes for it): its records lie at the alignment of their file positions in either load, so
+// separate blocks and an image in memory reach the same ones.
+TEST(ResFileRelocationTest, ATailStartingOffFourBytesReachesTheSameRecordsEitherWay)
+{
+    Bres file;
+    const BresPlace record = file.main(Bytes(4, 0));
+    file.main({0xAA, 0xAA, 0xAA, 0xAA});
+    file.ref(record, file.tail({7, 0, 0, 0, 9, 0, 0, 0}) + 4);
+    file.root(record);
+    const Bytes bytes = file.bytes(headerWord(44, 8 + 3));
+    for (bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "separate blocks");
+        const Loaded loaded(bytes, inMemory);
+        ASSERT_TRUE(loaded.ok);
+        const auto* ref = loaded.file.getRoot<talvek::res::Ref<std::uint32_t>>();
+        ASSERT_NE(ref, nullptr);
+        ASSERT_NE(ref->get(), nullptr);
+        EXPECT_EQ(*ref->get(), 9u);
+        // The tail's last byte is the file's: two u32 would pass it.
+        EXPECT_EQ(ref->get(2), nullptr);
+    }
+}
+
+// Places that increase are relocated in one pass: a failure after some of them were written puts
+// them back, and a place that does not increase (listed a second time) gets the resolved form of
+// the value it held, once. The file is registered in slot 1, so that resolved and stored forms
+// differ.
+TEST(ResFileRelocationTest, APassStoppedMidwayPutsBackWhatItWrote)
+{
+    testsupport::ScopedEngineLogger logger;
+    Bres file;
+    file.setOrigin(0x80000000u);
+    const BresPlace record = file.main(Bytes(12, 0));
+    const BresPlace other = file.main({9, 8, 7, 6});
+    file.root(record);
+    const BresPlace text = stringRef(file, "text");
+    file.ref(record, text);
+    file.ref(record + 4, other);
+    file.ref(record + 8, other);
+    const Bytes good = file.bytes();
+    const std::uint32_t size = static_cast<std::uint32_t>(good.size());
+    // Entries: the dummy, the root, then the record's three places in order.
+    ASSERT_EQ(word(good, 16), 5u);
+    const std::uint32_t resolvedOther = file.position(other);
+    // A file in slot 0, where a value resolved a second time would land.
+    const Loaded slot0(plainFile(false).bytes(), false);
+    ASSERT_TRUE(slot0.ok);
+    ASSERT_NE(slot0.file.resolve(resolvedOther, 4, 4), nullptr);
+    const struct {
+        const char* name;
+        BresHooks hooks;
+        const char* line;  // null: it loads, with these words at the record's places
+        std::vector<std::uint32_t> words;
+    } cases[] = {
+        {"every place in order", {}, nullptr, {file.position(text), resolvedOther, resolvedOther}},
+        {"the last value reaches no block", valueAt(4, 0x80000004u), "reaches no block", {}},
+        {"the last place lies outside", entry(4, 0x80000000u + size - 2), "outside the file", {}},
+        {"the last place listed again",
+         entry(4, file.stored(record + 4)),
+         nullptr,
+         {file.position(text), resolvedOther, file.stored(other)}},
+    };
+    for (const auto& c : cases) {
+        for (bool inMemory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inMemory ? ", in memory" : ""));
+            testsupport::LogCapture log;
+            const Bytes bytes = file.bytes(c.hooks);
+            const Loaded loaded(bytes, inMemory);
+            if (c.line) {
+                EXPECT_FALSE(loaded.ok);
+                EXPECT_TRUE(log.containsFragment(c.line)) << (log.count() ? log.texts()[0] : "");
+                if (inMemory) {
+                    EXPECT_EQ(loaded.image, bytes);
+                }
+                continue;
+            }
+            ASSERT_TRUE(loaded.ok);
+            for (std::uint32_t k = 0; k < 3; ++k)
+                EXPECT_EQ(loaded.at(file.position(record + 4 * k)), c.words[k]) << k;
+        }
+    }
+}
+
 // Bad files, each failing with its line and registering nothing that could be read.
 TEST(ResFileBadInputTest, EachBrokenFieldFailsWithItsLine)
 {
