@@ -24,8 +24,10 @@ constexpr std::size_t OFFSET_COUNT = 16;
 constexpr std::size_t ORIGIN = 20;
 constexpr std::size_t DEPENDENCY = 36;
 constexpr std::size_t TAIL_SIZE = 44;
-// Header places below this would overwrite the fields that opening the image again reads.
+// Header places lie in [24, 36): the others would overwrite fields that opening the image again
+// reads.
 constexpr std::uint32_t FIRST_HEADER_PLACE = 24;
+constexpr std::uint32_t END_OF_HEADER_PLACES = 36;
 constexpr std::uint16_t FLAG_LINKS_SLOT0 = 1;
 constexpr std::uint32_t TAG_SHIFT = 30;
 constexpr std::uint32_t TAG_LINK = 2;
@@ -237,7 +239,8 @@ int File::Init(void* image, std::uint32_t size, DependencyLoader* dependencies)
 std::uint8_t* File::placeAddress(std::uint32_t stored)
 {
     const std::uint32_t position = stored - m_origin;
-    if (position % 4 != 0 || position < FIRST_HEADER_PLACE)
+    if (position % 4 != 0 || position < FIRST_HEADER_PLACE ||
+        (position >= END_OF_HEADER_PLACES && position < HEADER_SIZE))
         return nullptr;
     const std::uint8_t* end = nullptr;
     const std::uint8_t* at = locate(position, true, &end);

@@ -428,6 +428,7 @@ TEST(ResFileBadInputTest, EachBrokenFieldFailsWithItsLine)
         {"place past the end", entry(1, size - 2), "outside the file"},
         {"place in the table", entry(1, 48), "outside the file"},
         {"place over the header's fields", entry(1, 12), "outside the file"},
+        {"place over the tail size", entry(1, 44), "outside the file"},
         {"value unaligned", valueAt(1, tableEnd + 1), "reaches no block"},
         {"value in the table", valueAt(1, 52), "reaches no block"},
         {"value in the header", valueAt(1, 4), "reaches no block"},
