@@ -49,14 +49,14 @@ void CMesh::build(video::IVideoDriver* driver, SMesh& mesh, const SBufferConfig&
                   const SBufferConfig& indexConfig)
 {
     m_boundingBox = mesh.BoundingBox;
-    m_buffers.resize(mesh.Buffers.size());
+    m_buffers.Entries.resize(mesh.Buffers.size());
     for (std::size_t j = 0; j < mesh.Buffers.size(); ++j) {
         boost::intrusive_ptr<scene::CMeshBuffer> buffer(
             new (memory::EMH_DEFAULT) scene::CMeshBuffer(driver, mesh, static_cast<unsigned>(j),
                                                          vertexConfig, indexConfig),
             false);
         if (isDrawable(*buffer))
-            m_buffers[j].MeshBuffer = std::move(buffer);
+            m_buffers.Entries[j].MeshBuffer = std::move(buffer);
     }
 }
 
@@ -74,34 +74,30 @@ boost::intrusive_ptr<scene::IMesh> CMesh::clone() const
 
 unsigned CMesh::getMeshBufferCount() const
 {
-    return static_cast<unsigned>(m_buffers.size());
+    return m_buffers.size();
 }
 
 boost::intrusive_ptr<scene::CMeshBuffer> CMesh::getMeshBuffer(unsigned i) const
 {
-    return i < m_buffers.size() ? m_buffers[i].MeshBuffer : nullptr;
+    return m_buffers.getMeshBuffer(i);
 }
 
 boost::intrusive_ptr<video::CMaterial> CMesh::getMaterial(unsigned i) const
 {
-    return i < m_buffers.size() ? m_buffers[i].Material : nullptr;
+    return m_buffers.getMaterial(i);
 }
 
 boost::intrusive_ptr<video::CMaterialVertexAttributeMap>
 CMesh::getMaterialVertexAttributeMap(unsigned i) const
 {
-    return i < m_buffers.size() ? m_buffers[i].AttributeMap : nullptr;
+    return m_buffers.getAttributeMap(i);
 }
 
 void CMesh::setMaterial(
     unsigned i, const boost::intrusive_ptr<video::CMaterial>& material,
     const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& attributeMap)
 {
-    if (i >= m_buffers.size())
-        return;
-    // The intrusive pointers take the new references before they let the old ones go.
-    m_buffers[i].Material = material;
-    m_buffers[i].AttributeMap = attributeMap;
+    m_buffers.setMaterial(i, material, attributeMap);
 }
 
 }  // namespace collada

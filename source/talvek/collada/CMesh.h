@@ -7,10 +7,8 @@
 // Starts without references (the creator takes the first). Renderer thread only.
 #pragma once
 
-#include <vector>
-
 #include "talvek/collada/IMesh.h"
-#include "talvek/core/SAllocator.h"
+#include "talvek/scene/SMeshBufferList.h"
 
 namespace talvek {
 namespace collada {
@@ -21,12 +19,6 @@ struct SMesh;
 
 class CMesh : public IMesh {
 public:
-    struct SBuffer {
-        boost::intrusive_ptr<scene::CMeshBuffer> MeshBuffer;
-        boost::intrusive_ptr<video::CMaterial> Material;
-        boost::intrusive_ptr<video::CMaterialVertexAttributeMap> AttributeMap;
-    };
-
     // Named `name`; the mesh's buffers (cached in its records) are made with the configurations.
     CMesh(const CColladaDatabase& database, video::IVideoDriver* driver, const char* name,
           SMesh& mesh, const SBufferConfig& vertexConfig, const SBufferConfig& indexConfig);
@@ -56,7 +48,7 @@ private:
     void build(video::IVideoDriver* driver, SMesh& mesh, const SBufferConfig& vertexConfig,
                const SBufferConfig& indexConfig);
 
-    std::vector<SBuffer, core::SAllocator<SBuffer>> m_buffers;
+    scene::SMeshBufferList m_buffers;
     core::aabbox3d<float> m_boundingBox;
 };
 

@@ -19,33 +19,30 @@ boost::intrusive_ptr<IMesh> CMesh::clone() const
 
 unsigned CMesh::getMeshBufferCount() const
 {
-    return static_cast<unsigned>(m_buffers.size());
+    return m_buffers.size();
 }
 
 boost::intrusive_ptr<CMeshBuffer> CMesh::getMeshBuffer(unsigned i) const
 {
-    return i < m_buffers.size() ? m_buffers[i].MeshBuffer : nullptr;
+    return m_buffers.getMeshBuffer(i);
 }
 
 boost::intrusive_ptr<video::CMaterial> CMesh::getMaterial(unsigned i) const
 {
-    return i < m_buffers.size() ? m_buffers[i].Material : nullptr;
+    return m_buffers.getMaterial(i);
 }
 
 boost::intrusive_ptr<video::CMaterialVertexAttributeMap>
 CMesh::getMaterialVertexAttributeMap(unsigned i) const
 {
-    return i < m_buffers.size() ? m_buffers[i].AttributeMap : nullptr;
+    return m_buffers.getAttributeMap(i);
 }
 
 void CMesh::setMaterial(
     unsigned i, const boost::intrusive_ptr<video::CMaterial>& material,
     const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& attributeMap)
 {
-    if (i >= m_buffers.size())
-        return;
-    m_buffers[i].Material = material;
-    m_buffers[i].AttributeMap = attributeMap;
+    m_buffers.setMaterial(i, material, attributeMap);
 }
 
 void CMesh::addMeshBuffer(const boost::intrusive_ptr<CMeshBuffer>& buffer,
@@ -53,22 +50,22 @@ void CMesh::addMeshBuffer(const boost::intrusive_ptr<CMeshBuffer>& buffer,
                           const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map)
 {
     if (buffer)
-        m_buffers.push_back(SBuffer{buffer, material, map});
+        m_buffers.Entries.push_back({buffer, material, map});
 }
 
 void CMesh::clear()
 {
-    m_buffers.clear();
+    m_buffers.Entries.clear();
 }
 
 void CMesh::recalculateBoundingBox()
 {
-    if (m_buffers.empty()) {
+    if (m_buffers.Entries.empty()) {
         m_boundingBox = core::aabbox3d<float>();
         return;
     }
     bool first = true;
-    for (const SBuffer& entry : m_buffers) {
+    for (const SMeshBufferList::SEntry& entry : m_buffers.Entries) {
         core::aabbox3d<float> box;
         const video::CPrimitiveStream& primitives = entry.MeshBuffer->getPrimitiveStream();
         if (const auto& streams = entry.MeshBuffer->getVertexStreams())

@@ -2,22 +2,14 @@
 // recalculateBoundingBox makes from the buffers' vertices. Clones share the buffers.
 #pragma once
 
-#include <vector>
-
-#include "talvek/core/SAllocator.h"
 #include "talvek/scene/IMesh.h"
+#include "talvek/scene/SMeshBufferList.h"
 
 namespace talvek {
 namespace scene {
 
 class CMesh : public IMesh {
 public:
-    struct SBuffer {
-        boost::intrusive_ptr<CMeshBuffer> MeshBuffer;
-        boost::intrusive_ptr<video::CMaterial> Material;
-        boost::intrusive_ptr<video::CMaterialVertexAttributeMap> AttributeMap;
-    };
-
     CMesh();
     ~CMesh() override;
 
@@ -42,7 +34,7 @@ public:
     void recalculateBoundingBox();
 
 private:
-    std::vector<SBuffer, core::SAllocator<SBuffer>> m_buffers;
+    SMeshBufferList m_buffers;
     core::aabbox3d<float> m_boundingBox{-1, -1, -1, 1, 1, 1};
 };
 
