@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "databuild/Bdae.h"
+#include "databuild/BdaeSamples.h"
 
 namespace {
 
@@ -127,50 +128,13 @@ bdae::Document scene()
     return d;
 }
 
-bdae::Geometry triangle()
-{
-    bdae::Geometry g;
-    g.id = "triangle";
-    g.streams = {{L::Float, 3, {0, 0, 0, 1, 0, 0, 0, 1, 0}}, {L::S16, 2, {0, 0, 4096, 0, 0, 4096}}};
-    bdae::MeshBuffer b;
-    b.sources[0] = 0;
-    b.sources[1] = 1;
-    b.lastVertex = 2;
-    b.indices = {0, 1, 2};
-    g.buffers = {b};
-    g.box = {0, 0, 0, 1, 1, 0};
-    return g;
-}
-
 bdae::Document geometries()
 {
     bdae::Document d;
-    bdae::Geometry line;
-    line.id = "line";
-    line.interleaved = true;
-    line.vertexCount = 2;
-    line.stride = 12;
-    bdae::Attribute position;
-    position.type = L::S16;
-    position.dequantisation = std::array<float, 6>{0.5f, 0.5f, 0.5f, 1, 2, 3};
-    bdae::Attribute colour;
-    colour.attribute = 6;
-    colour.offset = 8;
-    colour.type = L::U8;
-    colour.components = 4;
-    line.attributes = {position, colour};
-    line.vertices = std::vector<std::uint8_t>(24, 7);
-    bdae::MeshBuffer b;
-    b.primitive = 2;
-    b.sources[0] = 0;
-    b.sources[6] = 0;
-    b.lastVertex = 1;
-    b.indices = {0, 1};
-    line.buffers = {b};
     bdae::Geometry spline;
     spline.id = "spline";
     spline.kind = 2;
-    d.geometries = {triangle(), line, spline};
+    d.geometries = {bdae::samples::separateTriangle(), bdae::samples::interleavedLine(), spline};
     bdae::Controller blend;
     blend.id = "blend";
     blend.morph = {"#triangle", 1, {0, 1, 7}, {0.5f, 0.25f, 1}};

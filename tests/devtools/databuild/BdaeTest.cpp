@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "databuild/Bdae.h"
+#include "databuild/BdaeSamples.h"
 #include "devtools/databuild/KitSupport.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
@@ -386,52 +387,6 @@ std::vector<uint8_t> floatBytes(const std::vector<float>& values)
     return out;
 }
 
-// A triangle in separate streams: positions, texture coordinates, u16 indices.
-bdae::Geometry separateTriangle()
-{
-    bdae::Geometry g;
-    g.id = "triangle";
-    g.streams = {{L::Float, 3, {0, 0, 0, 1, 0, 0, 0, 1, 0}}, {L::S16, 2, {0, 0, 4096, 0, 0, 4096}}};
-    bdae::MeshBuffer b;
-    b.sources[0] = 0;
-    b.sources[1] = 1;
-    b.lastVertex = 2;
-    b.indices = {0, 1, 2};
-    g.buffers = {b};
-    g.box = {0, 0, 0, 1, 1, 0};
-    return g;
-}
-
-// Two vertices interleaved: an s16 position dequantised by scale and offset, a u8 colour.
-bdae::Geometry interleavedLine()
-{
-    bdae::Geometry g;
-    g.id = "line";
-    g.interleaved = true;
-    g.vertexCount = 2;
-    g.stride = 12;
-    bdae::Attribute position;
-    position.type = L::S16;
-    position.dequantisation = std::array<float, 6>{0.5f, 0.5f, 0.5f, 1, 2, 3};
-    bdae::Attribute colour;
-    colour.attribute = 6;
-    colour.offset = 8;
-    colour.type = L::U8;
-    colour.components = 4;
-    g.attributes = {position, colour};
-    g.vertices = {1, 0,    2, 0, 0xFF, 0xFF, 0, 0, 10, 20, 30, 40,
-                  0, 0x80, 3, 0, 4,    0,    0, 0, 50, 60, 70, 80};
-    bdae::MeshBuffer b;
-    b.primitive = 2;
-    b.sources[0] = 0;
-    b.sources[6] = 0;
-    b.lastVertex = 1;
-    b.indices = {0, 1};
-    g.buffers = {b};
-    g.box = {-1, -1, -1, 1, 1, 1};
-    return g;
-}
-
 bdae::Animation positionAnimation(uint32_t timeType, std::vector<double> times)
 {
     bdae::Animation a;
@@ -475,7 +430,7 @@ Document richDocument()
     material.settings = {{"texture", 12, 0, 1, 2, {}, {1, -1}}};
     material.images = {0, -1};
     d.materials = {material};
-    d.geometries = {separateTriangle(), interleavedLine()};
+    d.geometries = {bdae::samples::separateTriangle(), bdae::samples::interleavedLine()};
     bdae::Controller morph;
     morph.id = "blend";
     morph.morph = {"#triangle", 1, {0, 1}, {0.5f, 0.25f}};
@@ -577,19 +532,20 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
         {"geometries of each layout, u32 indices, a geometry of another kind",
          [] {
              Document d;
-             bdae::Geometry wide = separateTriangle();
+             bdae::Geometry wide = bdae::samples::separateTriangle();
              wide.id = "wide";
              wide.buffers[0].firstVertex = 65000;
              wide.buffers[0].lastVertex = 70000;
              wide.buffers[0].indices = {65000, 69999, 70000, 1};
-             wide.buffers.push_back(separateTriangle().buffers[0]);
+             wide.buffers.push_back(bdae::samples::separateTriangle().buffers[0]);
              wide.buffers[1].primitive = 1;
              bdae::Geometry other;
              other.id = "spline";
              other.kind = 2;
-             bdae::Geometry u32s = separateTriangle();
+             bdae::Geometry u32s = bdae::samples::separateTriangle();
              u32s.streams = {{L::U32, 1, {4000000000.0, 1, 2}}, {L::S8, 4, {-1, 2, -3, 4}}};
-             d.geometries = {separateTriangle(), interleavedLine(), wide, other, u32s};
+             d.geometries = {bdae::samples::separateTriangle(), bdae::samples::interleavedLine(),
+                             wide, other, u32s};
              return d;
          }},
         {"a morph of no targets and a skin",
