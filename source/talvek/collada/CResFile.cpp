@@ -248,13 +248,20 @@ void CResFile::setVertexAttributeMap(
     m_attributeMaps.push_back({instanceMaterial, map});
 }
 
+bool CResFile::holds(const CResFile* file) const
+{
+    for (const auto& held : m_heldFiles)
+        if (held.get() == file || held->holds(file))
+            return true;
+    return false;
+}
+
 void CResFile::holdFile(CResFile* file)
 {
-    if (!file || file == this)
+    // A file that already holds this one keeps it loaded the other way round: holding it back
+    // would keep both loaded for ever.
+    if (!file || file == this || holds(file) || file->holds(this))
         return;
-    for (const auto& held : m_heldFiles)
-        if (held.get() == file)
-            return;
     m_heldFiles.push_back(file);
 }
 

@@ -85,8 +85,11 @@ public:
     void setVertexAttributeMap(const void* instanceMaterial,
                                const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map);
 
-    // Keeps another file loaded while this one lives (once each).
+    // Keeps another file loaded while this one lives (once each), unless that file holds this
+    // one already, directly or through others.
     void holdFile(CResFile* file);
+    // Whether this file holds `file`, directly or through the files it holds.
+    bool holds(const CResFile* file) const;
     const std::vector<boost::intrusive_ptr<CResFile>,
                       core::SAllocator<boost::intrusive_ptr<CResFile>>>&
     getHeldFiles() const

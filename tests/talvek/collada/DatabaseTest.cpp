@@ -503,6 +503,22 @@ TEST_F(OtherFiles, AMaterialOfAnotherFileKeepsThatFileLoaded)
     EXPECT_EQ(a.getResFile()->getHeldFiles().size(), 1u);
 }
 
+TEST_F(OtherFiles, TwoFilesTakingMaterialsFromEachOtherDoNotHoldEachOther)
+{
+    {
+        const CColladaDatabase a("a.bdae", nullptr);
+        const CColladaDatabase lib("lib.bdae", nullptr);
+        ASSERT_NE(a.getMaterial("lib.bdae", "m"), nullptr);
+        ASSERT_NE(lib.getMaterial("a.bdae", "own"), nullptr);
+        EXPECT_EQ(a.getResFile()->getHeldFiles().size(), 1u);
+        EXPECT_TRUE(lib.getResFile()->getHeldFiles().empty());
+        CResFileManager::Inst->setAutoUnload(false);
+    }
+    // Held one way only, both go once nobody else holds them.
+    EXPECT_EQ(CResFileManager::Inst->unloadAll(), 2);
+    EXPECT_TRUE(CResFileManager::Inst->getLoadedFiles().empty());
+}
+
 TEST_F(OtherFiles, AMissingFileOrIdGivesNullAndHoldsNothing)
 {
     const CColladaDatabase a("a.bdae", nullptr);
