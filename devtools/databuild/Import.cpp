@@ -86,7 +86,9 @@ bdae::Geometry geometry(const aiMesh& mesh, const std::string& id)
         const unsigned components = std::clamp(mesh.mNumUVComponents[set], 1u, 3u);
         bdae::Values texcoords = floats(components);
         for (unsigned v = 0; v < n; ++v) {
-            const float value[3] = {uv[v].x, uv[v].y, uv[v].z};
+            // The engine's images are top row first and v = 0 samples that row; assimp's v = 0
+            // (COLLADA's, OpenGL's) is the bottom row.
+            const float value[3] = {uv[v].x, 1 - uv[v].y, uv[v].z};
             texcoords.values.insert(texcoords.values.end(), value, value + components);
         }
         addStream(kTexcoordAttribute + set, std::move(texcoords));

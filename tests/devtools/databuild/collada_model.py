@@ -11,7 +11,8 @@ Geometries: each primitive set of each model geometry, in the model's order, is 
 the document, with the geometry's id (a later set of the same geometry: id-1, id-2, ...). Its
 triangles (pycollada's triangulation of the set) and the document's (its indices into its
 streams) must be the same multiset of triangles, each triangle three corners of values:
-position, normal, every texture coordinate set, every colour set (RGBA, alpha 1 when the model
+position, normal, every texture coordinate set (v turned over: the document's v = 0 is the
+image's top row, the model's its bottom row), every colour set (RGBA, alpha 1 when the model
 gives RGB). A triangle keeps its winding; which corner comes first is free. The order of the
 triangles is not compared: a triangle strip comes out of pycollada as its even triangles, then
 its odd ones, and out of the converter in strip order, and vertex numbers differ because the
@@ -152,6 +153,10 @@ def model_triangles(primitive):
 
     parts = values("VERTEX") + values("NORMAL")
     texcoords = values("TEXCOORD")
+    # The document's v = 0 is the image's top row, COLLADA's its bottom row.
+    for t in texcoords:
+        if t.shape[2] > 1:
+            t[:, :, 1] = 1 - t[:, :, 1]
     colours = values("COLOR", 4, 1.0)
     return parts, texcoords, colours, len(index), polygons
 

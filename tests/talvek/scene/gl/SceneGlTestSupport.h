@@ -308,10 +308,11 @@ inline SCoverageMismatch compareCoverage(const std::vector<std::uint8_t>& rgba,
 using AddNode = std::function<scene::ISceneNode*(scene::CSceneManager&)>;
 
 // Draws what addNode adds, placed at the case's node position and scale, seen by the case's
-// camera, after the background is cleared to black: one frame of a fresh scene as an application
-// draws it (update, then drawAll).
+// camera, after the background is cleared to `background`: one frame of a fresh scene as an
+// application draws it (update, then drawAll).
 inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& c,
-                              const AddNode& addNode)
+                              const AddNode& addNode,
+                              video::SColor background = video::SColor(0, 0, 0, 255))
 {
     // Before the camera is made: its projection adapts to the orientation when it is attached.
     driver.setOrientation3D(video::E_ORTHO_ORIENTATION(c.Orientation));
@@ -324,7 +325,7 @@ inline void drawCoverageFrame(video::IVideoDriver& driver, const SCoverageCase& 
     node->setPosition(c.NodePosition);
     node->setScale(c.NodeScale);
     manager->update(0, false);
-    driver.setClearColor(video::SColor(0, 0, 0, 255));
+    driver.setClearColor(background);
     driver.clearBuffers(3);
     manager->drawAll();
     driver.setOrientation3D(video::EOO_0);
