@@ -14,7 +14,6 @@
 namespace talvek {
 namespace scene {
 
-
 struct SMeshBufferList {
     struct SEntry {
         boost::intrusive_ptr<CMeshBuffer> MeshBuffer;
