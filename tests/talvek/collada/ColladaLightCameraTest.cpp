@@ -19,12 +19,12 @@ namespace {
 
 using namespace talvek;
 using boost::intrusive_ptr;
+using nodestest::close;
+using nodestest::number;
 using nodestest::bdae::Camera;
 using nodestest::bdae::Document;
 using nodestest::bdae::Light;
 using nodestest::bdae::LightExtras;
-using nodestest::close;
-using nodestest::number;
 using testsupport::adopt;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -62,7 +62,9 @@ TEST_F(ColladaLightNode, EachKindSetsTheLightAsTheModelDoes)
     } cases[] = {
         {"ambient", {"a", {10, 20, 30, 40}, 0, 255}, {}},
         {"ambient, extras unread", {"a", {255, 0, 0, 255}, 0, 2, spot}, {}},
-        {"point with its attenuation", {"p", {255, 255, 255, 255}, 1, 1, LightExtras{{1, 2, 3}}}, {}},
+        {"point with its attenuation",
+         {"p", {255, 255, 255, 255}, 1, 1, LightExtras{{1, 2, 3}}},
+         {}},
         {"point without extras", {"p", {128, 64, 32, 16}, 1, 0.5f}, {}},
         {"spot with attenuation, cone and falloff", {"s", {0, 128, 255, 255}, 2, 0.5f, spot}, {}},
         {"spot without extras", {"s", {1, 2, 3, 4}, 2, 100}, {}},

@@ -71,9 +71,10 @@ inline std::vector<std::vector<std::string>> modelAnswers(const std::vector<std:
 inline ::testing::AssertionResult close(float ours, const std::string& model)
 {
     const float expected = std::strtof(model.c_str(), nullptr);
-    if (std::isnan(expected) ? std::isnan(ours)
-                             : (ours == expected || std::fabs(ours - expected) <=
-                                                        2e-6f * std::fmax(1.0f, std::fabs(expected))))
+    if (std::isnan(expected)
+            ? std::isnan(ours)
+            : (ours == expected ||
+               std::fabs(ours - expected) <= 2e-6f * std::fmax(1.0f, std::fabs(expected))))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "ours " << number(ours) << ", model " << model;
 }
@@ -86,7 +87,8 @@ protected:
     {
         talvek::collada::CResFile* file = testsupport::loadDocument(files, name, document);
         EXPECT_TRUE(file) << name << " does not load";
-        return talvek::collada::CColladaDatabase(boost::intrusive_ptr<talvek::collada::CResFile>(file));
+        return talvek::collada::CColladaDatabase(
+            boost::intrusive_ptr<talvek::collada::CResFile>(file));
     }
 
     talvek::collada::CResFileManager files{nullptr};
