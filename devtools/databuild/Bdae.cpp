@@ -351,6 +351,14 @@ void Writer::nodes(const std::string& name, BresPlace vector, const std::vector<
                 ref(at + S::kNodeUserData, user);
                 string(user, *n.userData);
             }
+            if (n.billboard) {
+                Record r(S::kBillboardSize);
+                r.u32(0, n.billboard->mode);
+                r.u32(S::kBillboardFacing, n.billboard->facing);
+                r.floats(S::kBillboardFront, n.billboard->front);
+                r.floats(S::kBillboardAxis, n.billboard->axis);
+                ref(at + S::kNodeBillboard, main(node + ".billboard", r.data()));
+            }
         });
 }
 
@@ -558,15 +566,40 @@ void Writer::document(const Document& d)
             r.i32(base + L::kClipEnd, c.end);
         },
         [this](const std::string&, BresPlace record, const Clip& c) { string(record, c.id); });
-    library<std::string>(*this, at + D::kCameras, "cameras", L::kCameraSize, d.cameras, noFields,
-                         idOnly);
+    library<Camera>(
+        *this, at + D::kCameras, "cameras", L::kCameraSize, d.cameras,
+        [](Record& r, size_t base, const Camera& c) {
+            r.u32(base + L::kCameraOrthographic, c.orthographic);
+            r.f32(base + L::kCameraFovOrMag, c.fovOrMag);
+            r.f32(base + L::kCameraAspect, c.aspect);
+            r.f32(base + L::kCameraNear, c.nearPlane);
+            r.f32(base + L::kCameraFar, c.farPlane);
+        },
+        [this](const std::string&, BresPlace record, const Camera& c) {
+            string(record, c.id);
+            string(record + L::kCameraTarget, c.target);
+        });
     library<Light>(
         *this, at + D::kLights, "lights", L::kLightSize, d.lights,
         [](Record& r, size_t base, const Light& l) {
+            r.u32(base + L::kLightKind, l.kind);
             for (size_t i = 0; i < 4; ++i)
                 r.u8(base + L::kLightColour + i, l.colour[i]);
+            r.f32(base + L::kLightIntensity, l.intensity);
         },
-        [this](const std::string&, BresPlace record, const Light& l) { string(record, l.id); });
+        [this](const std::string& name, BresPlace record, const Light& l) {
+            string(record, l.id);
+            if (!l.extras)
+                return;
+            const bool spot = l.kind == L::kSpotLight;
+            Record r(spot ? L::kLightSpotExtrasSize : L::kLightAttenuationSize);
+            r.floats(0, l.extras->attenuation);
+            if (spot) {
+                r.f32(L::kLightCone, l.extras->cone);
+                r.f32(L::kLightFalloff, l.extras->falloff);
+            }
+            ref(record + L::kLightExtras, main(name + ".extras", r.data()));
+        });
     library<Image>(
         *this, at + D::kImages, "images", L::image::kSize, d.images,
         [](Record& r, size_t base, const Image& image) {

@@ -70,9 +70,37 @@ struct Clip {
     int32_t end = 0;
 };
 
+// The extra parameters of a point light (the attenuation) or a spot light (all of them).
+struct LightExtras {
+    std::array<float, 3> attenuation = {1, 0, 0};  // constant, linear, quadratic
+    float cone = 45;                               // spots only
+    float falloff = 2;
+};
+
 struct Light {
     std::string id;
     std::array<uint8_t, 4> colour = {255, 255, 255, 255};
+    uint32_t kind = 0;                                 // 0 ambient, 1 point, 2 spot, 3 directional
+    float intensity = 0;                               // the colour is scaled by intensity / 255
+    std::optional<LightExtras> extras = std::nullopt;  // 12 bytes, 20 for a spot
+};
+
+struct Camera {
+    std::string id;
+    uint32_t orthographic = 0;
+    float fovOrMag = 0;  // the horizontal field of view in degrees, or the magnification
+    float aspect = 0;
+    float nearPlane = 0;
+    float farPlane = 0;
+    std::optional<std::string> target = std::nullopt;  // "#" + a node's UID
+};
+
+// How a node turns towards the camera.
+struct Billboard {
+    uint32_t mode = 0;    // 2: about the axis only
+    uint32_t facing = 0;  // 2: towards the viewing plane
+    std::array<float, 3> front = {0, 0, 1};
+    std::array<float, 3> axis = {0, 1, 0};
 };
 
 struct Image {
@@ -110,6 +138,7 @@ struct Node {
     std::vector<Node> children;
     std::vector<Instance> instances;
     std::optional<std::string> userData;  // a record of one string
+    std::optional<Billboard> billboard;
 };
 
 struct VisualScene {
@@ -201,7 +230,7 @@ struct Document {
     std::optional<std::string> dependency;  // the file loaded before this one
     std::vector<Animation> animations;
     std::vector<Clip> clips;
-    std::vector<std::string> cameras;  // ids
+    std::vector<Camera> cameras;
     std::vector<Light> lights;
     std::vector<Image> images;
     std::vector<Effect> effects;
@@ -220,7 +249,8 @@ struct Document {
 // "visualScenes[0].nodes[1].instances[0]" (the 8-byte entry) and ".instances[0].record",
 // "geometries[0].mesh", "geometries[0].streams[1]", "geometries[0].vertices" (interleaved),
 // "geometries[0].attributes[2]", "geometries[0].buffers[0]", "controllers[0].morph",
-// "materials[0].settings[1]", "effects[0].profiles[1].params[0]", "lights[0]", "clips[0]" ...
+// "materials[0].settings[1]", "effects[0].profiles[1].params[0]", "lights[0]", "clips[0]",
+// "lights[0].extras", "cameras[0]", "visualScenes[0].nodes[0].billboard" ...
 // An image file list's embedded animation is "images[0].list" with fields from 4.
 struct Field {
     std::string record;

@@ -96,9 +96,29 @@ constexpr size_t kScene = 144;  // vector of instance entries
 constexpr size_t kClipSize = 12;  // id, s32 start, s32 end (ms)
 constexpr size_t kClipStart = 4;
 constexpr size_t kClipEnd = 8;
+// Camera: id, orthographic flag (nonzero), float horizontal field of view in degrees
+// (perspective) or magnification (orthographic), float aspect, near and far, target URL string
+// ("#" + a node's UID) or 0.
 constexpr size_t kCameraSize = 28;
+constexpr size_t kCameraOrthographic = 4;
+constexpr size_t kCameraFovOrMag = 8;
+constexpr size_t kCameraAspect = 12;
+constexpr size_t kCameraNear = 16;
+constexpr size_t kCameraFar = 20;
+constexpr size_t kCameraTarget = 24;
+// Light: id, 0, kind (0 ambient, 1 point, 2 spot, 3 directional), colour, float intensity, ref
+// to the extras or 0: three floats of attenuation (constant, linear, quadratic), for a spot
+// then the float cone angle and the float falloff.
 constexpr size_t kLightSize = 24;
+constexpr size_t kLightKind = 8;
 constexpr size_t kLightColour = 12;  // 4 bytes r, g, b, a
+constexpr size_t kLightIntensity = 16;
+constexpr size_t kLightExtras = 20;
+constexpr size_t kLightAttenuationSize = 12;
+constexpr size_t kLightSpotExtrasSize = 20;
+constexpr size_t kLightCone = 12;
+constexpr size_t kLightFalloff = 16;
+constexpr uint32_t kSpotLight = 2;
 constexpr size_t kEmitterSize = 144;
 constexpr size_t kForceSize = 16;
 constexpr size_t kId = 0;
@@ -131,8 +151,14 @@ constexpr size_t kNodeVisible = 52;
 constexpr size_t kNodeChildren = 56;   // vector of nodes
 constexpr size_t kNodeInstances = 64;  // vector of instance entries
 constexpr size_t kNodeUserData = 72;   // ref to a record of one string, or 0
-constexpr size_t kNodeBillboard = 76;  // ref, 0 here
-constexpr size_t kEntrySize = 8;       // u32 kind, ref to the instance record
+constexpr size_t kNodeBillboard = 76;  // ref to a billboard record, or 0
+// Billboard: mode (2: about the axis), facing (2: the viewing plane), front and axis vectors
+// (3 floats each).
+constexpr size_t kBillboardSize = 32;
+constexpr size_t kBillboardFacing = 4;
+constexpr size_t kBillboardFront = 8;
+constexpr size_t kBillboardAxis = 20;
+constexpr size_t kEntrySize = 8;  // u32 kind, ref to the instance record
 constexpr size_t kEntryRecord = 4;
 // Instance kinds.
 constexpr uint32_t kCamera = 1, kController = 2, kGeometry = 3, kLight = 4, kVisualScene = 6,

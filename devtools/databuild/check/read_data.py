@@ -401,7 +401,36 @@ class Bdae:
                 "children": [self.node(c) for c in self.vector(at + 56, 80)],
                 "instances": [self.instance(e) for e in self.vector(at + 64, 8)],
                 "user_data": None if user is None else self.string(user),
-                "billboard": self.u32(at + 76)}
+                "billboard": self.billboard(at + 76)}
+
+    def billboard(self, at):
+        """Mode, facing, then the front and axis vectors; null for a node that is no billboard."""
+        record = self.record(at, 32)
+        if record is None:
+            return None
+        return {"mode": self.u32(record), "facing": self.u32(record + 4),
+                "front": self.floats(record + 8, 3), "axis": self.floats(record + 20, 3)}
+
+    def light(self, at):
+        """Kind 0 ambient, 1 point, 2 spot, 3 directional; the extras are the attenuation (three
+        floats), for a spot also the cone angle and the falloff; null without extras."""
+        kind = self.u32(at + 8)
+        spot = kind == 2
+        extras = self.record(at + 20, 20 if spot else 12)
+        if extras is not None:
+            floats = self.floats(extras, 5 if spot else 3)
+            extras = {"attenuation": floats[:3]}
+            if spot:
+                extras.update({"cone": floats[3], "falloff": floats[4]})
+        return {"id": self.string(at), "kind": kind, "colour": list(self.data[at + 12:at + 16]),
+                "intensity": self.floats(at + 16, 1)[0], "extras": extras}
+
+    def camera(self, at):
+        """The field of view in degrees (perspective) or the magnification (orthographic) is
+        "fov_mag"; the target is the URL of the node to look at, or null."""
+        fov_mag, aspect, near, far = self.floats(at + 8, 4)
+        return {"id": self.string(at), "orthographic": self.u32(at + 4), "fov_mag": fov_mag,
+                "aspect": aspect, "near": near, "far": far, "target": self.string(at + 24)}
 
     def mesh(self, at):
         interleaved, count = self.u32(at), self.u32(at + 4)
@@ -515,8 +544,7 @@ class Bdae:
                    "geometries": self.geometry, "controllers": self.controller,
                    "clips": lambda at: {"id": self.string(at), "start": self.s32(at + 4),
                                         "end": self.s32(at + 8)},
-                   "lights": lambda at: {"id": self.string(at),
-                                         "colour": list(self.data[at + 12:at + 16])},
+                   "lights": self.light, "cameras": self.camera,
                    "visual_scenes": lambda at: {
                        "id": self.string(at), "name": self.string(at + 4),
                        "nodes": [self.node(n) for n in self.vector(at + 8, 80)]}}

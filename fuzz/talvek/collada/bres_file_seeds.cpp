@@ -104,7 +104,7 @@ bdae::Document materials()
 bdae::Document scene()
 {
     bdae::Document d;
-    d.cameras = {"camera", "top"};
+    d.cameras = {{"camera"}, {"top"}};
     d.lights = {{"sun", {10, 20, 30, 255}}, {"lamp", {255, 200, 100, 255}}};
     d.emitters = {"smoke"};
     d.forces = {"wind", "gravity"};
@@ -163,7 +163,7 @@ bdae::Document everything()
     d.geometries = g.geometries;
     d.controllers = g.controllers;
     d.geometries[2].id = "walk";
-    d.cameras.push_back("lit");
+    d.cameras.push_back({"lit"});
     return d;
 }
 

@@ -11,6 +11,7 @@
 // unread, 144 the scene's instance entries (8).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ResFile/Ref.h"
@@ -68,6 +69,19 @@ struct SInstance {
     res::Ref<SInstanceRecord> Record;
 };
 
+// How a node turns towards the active camera.
+struct SBillboard {
+    enum E_MODE : std::uint32_t { EM_AXIS = 2 };
+    enum E_FACING : std::uint32_t { EF_VIEW_PLANE = 2 };
+    // EM_AXIS: turns only about Axis; any other value: faces the camera fully.
+    std::uint32_t Mode;
+    // EF_VIEW_PLANE: faces the camera's viewing plane; any other value: the camera's position.
+    std::uint32_t Facing;
+    // Both in the parent's space.
+    float Front[3];
+    float Axis[3];
+};
+
 struct SNode {
     res::String Id;
     res::String Name;
@@ -80,7 +94,8 @@ struct SNode {
     res::vector<SNode> Children;
     res::vector<SInstance> Instances;
     res::Ref<std::uint8_t> UserData;
-    res::Ref<std::uint8_t> Billboard;
+    // Null for a node that is not a billboard.
+    res::Ref<SBillboard> Billboard;
 };
 
 struct SVisualScene {
@@ -178,17 +193,39 @@ struct SMaterial {
     std::uint32_t Unread44[5];
 };
 
+// The extra parameters of point and spot lights; a point light's record ends after the
+// attenuation.
+struct SLightExtras {
+    // Constant, linear and quadratic.
+    float Attenuation[3];
+    float OuterCone;
+    float Falloff;
+};
+
 struct SLight {
+    enum E_KIND : std::uint32_t { EK_AMBIENT = 0, EK_POINT = 1, EK_SPOT = 2, EK_DIRECTIONAL = 3 };
     res::String Id;
-    std::uint32_t Unread4[2];
-    // r, g, b, a.
+    std::uint32_t Unread4;
+    std::uint32_t Kind;
+    // r, g, b, a; scaled by Intensity / 255.
     std::uint8_t Color[4];
-    std::uint32_t Unread16[2];
+    float Intensity;
+    // Point and spot lights; null: the light node's own values stay.
+    res::Ref<SLightExtras> Extras;
 };
 
 struct SCamera {
     res::String Id;
-    std::uint32_t Unread4[6];
+    // Nonzero: orthographic.
+    std::uint32_t Orthographic;
+    // Perspective: the horizontal field of view in degrees; orthographic: the horizontal
+    // magnification.
+    float FovOrMag;
+    float Aspect;
+    float Near;
+    float Far;
+    // "#" + the UID of the node to look at, or empty.
+    res::String Target;
 };
 
 struct SAnimationClip {
@@ -230,6 +267,7 @@ struct SCollada {
 };
 
 static_assert(sizeof(SImage) == 20 && sizeof(SImageIFL) == 44 && sizeof(SNode) == 80 &&
+                  sizeof(SBillboard) == 32 && sizeof(SLightExtras) == 20 &&
                   sizeof(SVisualScene) == 16 && sizeof(SInstance) == 8 &&
                   sizeof(SController) == 12 && sizeof(SMorph) == 32 && sizeof(SNewParam) == 24 &&
                   sizeof(SParameterSetting) == 24 && sizeof(STechnique) == 12 &&
@@ -237,6 +275,11 @@ static_assert(sizeof(SImage) == 20 && sizeof(SImageIFL) == 44 && sizeof(SNode) =
                   sizeof(SCamera) == 28 && sizeof(SAnimationClip) == 12 &&
                   sizeof(SEmitter) == 144 && sizeof(SForce) == 16 && sizeof(SCollada) == 152,
               "document records keep the file's layout");
+static_assert(offsetof(SNode, Billboard) == 76 && offsetof(SLight, Kind) == 8 &&
+                  offsetof(SLight, Intensity) == 16 && offsetof(SLight, Extras) == 20 &&
+                  offsetof(SLightExtras, OuterCone) == 12 && offsetof(SCamera, Target) == 24 &&
+                  offsetof(SBillboard, Axis) == 20,
+              "the fields the nodes read lie where the file puts them");
 
 }  // namespace collada
 }  // namespace talvek

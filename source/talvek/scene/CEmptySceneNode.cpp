@@ -6,8 +6,15 @@ namespace talvek {
 namespace scene {
 
 CEmptySceneNode::CEmptySceneNode(int id)
-    : ISceneNode(id, core::vector3d<float>(0, 0, 0), core::quaternion(0, 0, 0, 1),
-                 core::vector3d<float>(1, 1, 1))
+    : CEmptySceneNode(id, core::vector3d<float>(0, 0, 0), core::quaternion(0, 0, 0, 1),
+                      core::vector3d<float>(1, 1, 1))
+{
+}
+
+CEmptySceneNode::CEmptySceneNode(int id, const core::vector3d<float>& position,
+                                 const core::quaternion& rotation,
+                                 const core::vector3d<float>& scale)
+    : ISceneNode(id, position, rotation, scale)
 {
     setAutomaticCulling(EAC_OFF);
 }

@@ -10,6 +10,9 @@ class CEmptySceneNode : public ISceneNode {
 public:
     // At the origin, unrotated, unit scale, never culled.
     explicit CEmptySceneNode(int id);
+    // Placed as given, never culled.
+    CEmptySceneNode(int id, const core::vector3d<float>& position, const core::quaternion& rotation,
+                    const core::vector3d<float>& scale);
 
     void render(void* renderData) override { (void)renderData; }
     const core::aabbox3d<float>& getBoundingBox() const override { return m_box; }

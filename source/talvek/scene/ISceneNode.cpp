@@ -221,6 +221,13 @@ void ISceneNode::updateAbsolutePosition(bool recursive)
     }
 }
 
+void ISceneNode::placeAbsolute(const core::CMatrix4<float>& matrix)
+{
+    m_absoluteTransformation = matrix;
+    m_flags =
+        (m_flags & ~(EF_PARENT_CHANGED | EF_RELATIVE_REBUILT)) | EF_ABSOLUTE_CHANGED | EF_BOX_STALE;
+}
+
 bool ISceneNode::isAncestorOrSelf(const ISceneNode* node) const
 {
     for (const ISceneNode* n = this; n; n = n->m_parent) {

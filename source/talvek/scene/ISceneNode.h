@@ -204,6 +204,9 @@ protected:
     // For the subclasses' clone: copies this base's settings and clones the children and
     // animators that can be cloned.
     void cloneMembers(ISceneNode* from);
+    // For nodes that compute their own placement: the absolute matrix as given, recorded as
+    // changed, with the parent's and the relative matrix's changes taken into it.
+    void placeAbsolute(const core::CMatrix4<float>& matrix);
 
 private:
     void setFlag(std::uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }

@@ -186,7 +186,39 @@ std::string nodeJson(const bdae::Node& node)
                 {"children", list(node.children, nodeJson)},
                 {"instances", list(node.instances, instanceJson)},
                 {"user_data", q(node.userData)},
-                {"billboard", "0"}});
+                {"billboard", node.billboard ? obj({{"mode", n(node.billboard->mode)},
+                                                    {"facing", n(node.billboard->facing)},
+                                                    {"front", floats(node.billboard->front)},
+                                                    {"axis", floats(node.billboard->axis)}})
+                                             : "null"}});
+}
+
+std::string lightJson(const bdae::Light& l)
+{
+    std::string extras = "null";
+    if (l.extras && l.kind == L::kSpotLight) {
+        extras = obj({{"attenuation", floats(l.extras->attenuation)},
+                      {"cone", f(l.extras->cone)},
+                      {"falloff", f(l.extras->falloff)}});
+    } else if (l.extras) {
+        extras = obj({{"attenuation", floats(l.extras->attenuation)}});
+    }
+    return obj({{"id", q(l.id)},
+                {"kind", n(l.kind)},
+                {"colour", list(l.colour, [](uint8_t c) { return n(c); })},
+                {"intensity", f(l.intensity)},
+                {"extras", extras}});
+}
+
+std::string cameraJson(const bdae::Camera& c)
+{
+    return obj({{"id", q(c.id)},
+                {"orthographic", n(c.orthographic)},
+                {"fov_mag", f(c.fovOrMag)},
+                {"aspect", f(c.aspect)},
+                {"near", f(c.nearPlane)},
+                {"far", f(c.farPlane)},
+                {"target", q(c.target)}});
 }
 
 std::string meshJson(const bdae::Geometry& g)
@@ -286,13 +318,8 @@ std::string documentJson(const Document& d)
                         [](const bdae::Clip& c) {
                             return obj({{"id", q(c.id)}, {"start", n(c.start)}, {"end", n(c.end)}});
                         })},
-         {"cameras", list(d.cameras, idJson)},
-         {"lights", list(d.lights,
-                         [](const bdae::Light& l) {
-                             return obj({{"id", q(l.id)}, {"colour", list(l.colour, [](uint8_t c) {
-                                                               return n(c);
-                                                           })}});
-                         })},
+         {"cameras", list(d.cameras, cameraJson)},
+         {"lights", list(d.lights, lightJson)},
          {"images", list(d.images, imageJson)},
          {"effects",
           list(d.effects,
@@ -413,7 +440,7 @@ Document richDocument()
     d.animationFlag = 1;
     d.animations = {positionAnimation(L::U8, {0, 15, 30})};
     d.clips = {{"walk", 0, 1000}};
-    d.cameras = {"camera"};
+    d.cameras = {{"camera"}};
     d.lights = {{"sun", {10, 20, 30, 255}}};
     bdae::Image list{"flames", "", {L::S32, 1, {0, 100}}, {"a.png", "b.png"}};
     d.images = {{"wall", "wall.png", {}, {}}, list};
@@ -471,7 +498,7 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              Document d;
              d.version = "0,0,0,720";
              d.upAxis = 2;
-             d.cameras = {"\xe9t\xe9", ""};
+             d.cameras = {{"\xe9t\xe9"}, {""}};
              d.forces = {"a\"b\\c"};
              return d;
          }},
@@ -558,6 +585,27 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              skin.kind = 0;
              skin.id = "skinned";
              d.controllers = {empty, skin};
+             return d;
+         }},
+        {"lights of each kind with and without extras, cameras of both projections, billboards",
+         [] {
+             Document d;
+             d.upAxis = 0;
+             bdae::LightExtras spot{{0.5f, 0.25f, 0.125f}, 30, 4};
+             d.lights = {{"ambient", {1, 2, 3, 4}, 0, 1.5f, std::nullopt},
+                         {"point", {255, 128, 0, 255}, 1, 255, bdae::LightExtras{{1, 2, 3}, 9, 9}},
+                         {"spot", {0, 0, 255, 255}, 2, 0.5f, spot},
+                         {"sun", {255, 255, 255, 255}, 3, 1, std::nullopt},
+                         {"odd", {9, 9, 9, 9}, 255, -1, spot}};
+             d.cameras = {{"wide", 0, 90, 1.5f, 0.5f, 1000, "#target"},
+                          {"plan", 1, 20, 2, 1, 50, std::nullopt},
+                          {"blank", 0, 45, 0, 1, 10, ""}};
+             bdae::Node sprite = node("sprite");
+             sprite.billboard = bdae::Billboard{2, 2, {1, 0, 0}, {0, 0, 1}};
+             bdae::Node facing = node("facing");
+             facing.billboard = bdae::Billboard{};
+             sprite.children = {facing};
+             d.visualScenes = {{"scene", "Scene", {sprite, node("target")}}};
              return d;
          }},
         {"a file with a dependency",

@@ -324,7 +324,8 @@ bdae::Document lookupDocument()
     }
     for (const std::string& id : idsOf("visualScenes"))
         d.visualScenes.push_back({id, id, {}});
-    d.cameras = idsOf("cameras");
+    for (const std::string& id : idsOf("cameras"))
+        d.cameras.push_back({id});
     for (const std::string& id : idsOf("lights"))
         d.lights.push_back({id, {1, 2, 3, 4}});
     d.emitters = idsOf("emitters");
