@@ -66,27 +66,30 @@ template <typename T> void toReference(res::Ref<T>& field, const res::vector<T>&
     field.Value = sameFile && index < library.size() ? library.Data.element(index).Value : 0;
 }
 
+// The counts below are copied before the loops: the references written may lie over them in a
+// hostile file.
+
 // ElementCount image indices at Value -> image references.
 void toImageReferences(const res::Ref<std::uint32_t>& elementCount,
                        const res::Ref<std::uint8_t>& value, const res::vector<SImage>& images)
 {
-    const std::uint32_t* count = elementCount.get();
-    const res::Ref<SImage>* references = count ? value.as<res::Ref<SImage>>().get(*count) : nullptr;
+    const std::uint32_t* stored = elementCount.get();
+    const std::uint32_t count = stored ? *stored : 0;
+    const res::Ref<SImage>* references = value.as<res::Ref<SImage>>().get(count);
     if (!references)
         return;
-    for (std::uint32_t k = 0; k < *count; ++k)
+    for (std::uint32_t k = 0; k < count; ++k)
         toReference(writable(references[k]), images);
 }
 
 void toSourceReferences(const SAnimation& animation)
 {
+    const std::int32_t count = animation.SamplerCount;
     const SAnimationSampler* samplers =
-        animation.SamplerCount > 0
-            ? animation.Samplers.get(static_cast<std::uint32_t>(animation.SamplerCount))
-            : nullptr;
+        count > 0 ? animation.Samplers.get(static_cast<std::uint32_t>(count)) : nullptr;
     if (!samplers)
         return;
-    for (std::int32_t s = 0; s < animation.SamplerCount; ++s) {
+    for (std::int32_t s = 0; s < count; ++s) {
         SAnimationSampler& sampler = writable(samplers[s]);
         toReference(sampler.Input, animation.Sources);
         toReference(sampler.Output, animation.Sources);
@@ -394,11 +397,11 @@ int CResFileManager::postLoadProcess(CResFile* file, io::IReadFile* source)
         const SMorph* morph = controller.Kind == SController::EK_MORPH
                                   ? controller.Record.as<SMorph>().get()
                                   : nullptr;
-        const res::Ref<SGeometry>* targets =
-            morph ? morph->Targets.get(morph->TargetCount) : nullptr;
+        const std::uint32_t count = morph ? morph->TargetCount : 0;
+        const res::Ref<SGeometry>* targets = morph ? morph->Targets.get(count) : nullptr;
         if (!targets)
             continue;
-        for (std::uint32_t t = 0; t < morph->TargetCount; ++t)
+        for (std::uint32_t t = 0; t < count; ++t)
             toReference(writable(targets[t]), root->Geometries);
     }
 
