@@ -510,11 +510,16 @@ Document richDocument()
     effect.profiles[1].techniques = {{"shaded", {shaded}}, {"outline"}};
     effect.profiles[1].params = {{"texture", 12, 13, 1, 1, {}, {0}},
                                  {"shine", 4, 5, 1, 1, floatBytes({0.25f}), {}}};
+    effect.profiles[2].techniques = {"spare"};
     d.effects = {effect};
     bdae::Material material;
     material.id = "brick";
     material.effectUrl = "#lit";
-    material.settings = {{"texture", 12, 0, 1, 2, {}, {1, -1}}};
+    bdae::Parameter select;
+    select.name = "technique";
+    select.kind = L::effect::kTechniqueKind;
+    select.technique = "outline";
+    material.settings = {{"texture", 12, 0, 1, 2, {}, {1, -1}}, select};
     material.images = {0, -1};
     d.materials = {material};
     d.geometries = {bdae::samples::separateTriangle(), bdae::samples::interleavedLine()};
@@ -942,6 +947,10 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
     unlisted.bres.entries[2] = 0;  // the entry after the root's lists the version field
     const uint32_t root = position(d, "root");
     const uint32_t lastIndices = uint32_t(bdae::write(d).size()) - 4;
+    const std::string fixedPass = "effects[0].profiles[0].techniques[0].passes[0]";
+    const std::string shadedPass = "effects[0].profiles[1].techniques[0].passes[0]";
+    const std::string spare = "effects[0].profiles[2].techniques[0]";
+    const std::string material = "visualScenes[0].nodes[0].children[0].instances[0].materials[0]";
     const struct {
         const char* name;
         bdae::Hooks hooks;
@@ -966,6 +975,23 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
              " points into the main, not the tail"},
         {"a string without its terminator", word("root", L::document::kVersionField, root + 8),
          "the string at " + std::to_string(root) + " (0 bytes) has no terminator in its block"},
+        {"a fixed pass with its first word set", word(fixedPass, 0, 1),
+         "the fixed pass at " + std::to_string(position(d, fixedPass)) + " has bytes set at 0"},
+        {"a programmable pass with a word set after its render state",
+         word(shadedPass, L::effect::kProgrammableBindings - 4, 1),
+         "the programmable pass at " + std::to_string(position(d, shadedPass)) +
+             " has bytes set at 104"},
+        {"a technique with passes in a profile without a pass layout",
+         word(spare, L::effect::kTechniquePassCount, 1),
+         "the technique at " + std::to_string(position(d, spare)) + " of profile 2 has passes"},
+        {"an instance material's runtime slot set",
+         word(material, L::scene::kInstanceMaterialRuntime + 4, 1),
+         "the instance material at " + std::to_string(position(d, material)) +
+             " has bytes set at 52"},
+        {"a technique selection with its first word set",
+         word("materials[0].settings[1].value", 0, 1),
+         "the technique selection at " +
+             std::to_string(position(d, "materials[0].settings[1].value")) + " has bytes set at 0"},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
