@@ -266,13 +266,11 @@ constexpr size_t kTechniquePassCount = 4;
 constexpr size_t kTechniquePasses = 8;
 constexpr size_t kFixedProfile = 0, kProgrammableProfile = 1;
 // Render state of a pass: 19 words, the engine's render-state record. Word 3 (offset 12) holds
-// the depth function, the polygon modes and one bit each for blend, cull face, front face,
+// the depth function, the polygon modes and one bit each for blend, cull face, front face (21),
 // depth test and depth mask.
-constexpr size_t kRenderStateSize = 76;
 constexpr size_t kRenderStateWords = 19;
 constexpr size_t kRenderStateFlagWord = 3;
-constexpr unsigned kBlendBit = 19, kCullFaceBit = 20, kFrontFaceBit = 21, kDepthTestBit = 22,
-                   kDepthMaskBit = 23;
+constexpr unsigned kBlendBit = 19, kCullFaceBit = 20, kDepthTestBit = 22, kDepthMaskBit = 23;
 // The engine's default render state: bytes 01 01 00 FF FF 00 FF FF, the blend, stencil and cull
 // word, the depth and flags word, stencil test off, blend colour 0, then the floats 1, 0, 1, 1,
 // 1, 0, 1, 1 (line width at 40, point size at 44, polygon offset at 48 and 52, sample coverage

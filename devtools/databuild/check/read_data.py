@@ -544,7 +544,7 @@ class Bdae:
         if value is not None and kind == 12:
             value = list(struct.unpack_from("<%di" % elements, self.data, value))
         elif value is not None and kind == 17:
-            value = [self.string(value + 4 * i) for i in range(elements)]
+            value = [self.string(value + 4 * i) for i in range(elements or 0)]
         elif value is not None and kind == 20:
             self.zeros("technique selection", value, (0, 4))
             value = self.string(value + 4)
@@ -577,7 +577,8 @@ class Bdae:
         bindings = []
         for b in self.vector(at + 108, 12):
             self.zeros("shader binding", b, (4, 2))
-            bindings.append({"symbol": self.string(b), "parameter": self.u32(b + 4) >> 16,
+            bindings.append({"symbol": self.string(b),
+                             "parameter": struct.unpack_from("<H", self.data, b + 6)[0],
                              "stage": self.u32(b + 8)})
         return {"vertex_file": self.string(at + 4), "vertex_text": self.string(at + 12),
                 "fragment_file": self.string(at + 16), "fragment_text": self.string(at + 24),

@@ -837,6 +837,50 @@ bdae::Hooks word(const std::string& record, uint32_t offset, uint32_t value)
     return h;
 }
 
+// The render state bytes of a pass in each profile: the engine's defaults (source and
+// destination factors, stencil, the packed enables, the line width, point size, polygon offset
+// and sample coverage floats) and the enable bits of the flag word.
+TEST(KitBdaeGoldenTest, RenderStatesByHand)
+{
+    namespace E = L::effect;
+    const std::string head = "010100ffff00ffff000f1c00";
+    const std::string tail = "000000000000000000000000"
+                             "0000803f000000000000803f0000803f0000803f000000000000803f0000803f" +
+                             std::string(32, '0');
+    const struct {
+        const char* name;
+        std::function<void(bdae::RenderState&)> change;
+        std::string flags;  // word 3
+    } cases[] = {
+        {"the defaults", [](bdae::RenderState&) {}, "0730c001"},
+        {"blend on", [](bdae::RenderState& r) { r.flag(E::kBlendBit, true); }, "0730c801"},
+        {"depth test and mask off, cull face on",
+         [](bdae::RenderState& r) {
+             r.flag(E::kDepthTestBit, false).flag(E::kDepthMaskBit, false);
+             r.flag(E::kCullFaceBit, true);
+         },
+         "07301001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bdae::Pass pass;
+        c.change(pass.renderState);
+        Document d;
+        d.effects = {{"e", {}}};
+        d.effects[0].profiles[0].techniques = {{"f", {pass}}};
+        d.effects[0].profiles[1].techniques = {{"p", {pass}}};
+        const std::vector<uint8_t> file = bdae::write(d);
+        const std::pair<std::string, uint32_t> states[] = {
+            {"effects[0].profiles[0].techniques[0].passes[0]", E::kFixedRenderState},
+            {"effects[0].profiles[1].techniques[0].passes[0]", E::kProgrammableRenderState}};
+        for (const auto& [record, offset] : states) {
+            const uint32_t at = position(d, record, offset);
+            EXPECT_EQ(hex({file.begin() + at, file.begin() + at + 76}), head + c.flags + tail)
+                << record;
+        }
+    }
+}
+
 TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
 {
     const Document d = richDocument();
