@@ -204,7 +204,8 @@ struct Controller {
 
 // A parameter setting of a material or an effect parameter. The value of kind 12 is `images`
 // (image indices), of kind 17 `urls` (each a string record, also when empty), of kind 20
-// `technique`; the other kinds store `value`.
+// `technique`; the other kinds store `value`. (The fields added last have default initializers
+// so that the short brace forms stay free of missing-initializer warnings.)
 struct Parameter {
     std::string name;
     uint32_t kind = 4;
