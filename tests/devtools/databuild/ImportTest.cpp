@@ -106,7 +106,8 @@ TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
                         "\"#blinn3-fx\",\"effect\":0,\"settings\":[],\"images\":[0,-1]}]"),
               std::string::npos);
     EXPECT_NE(json.find("{\"kind\":3,\"url\":\"#LOD3spShape-lib\",\"file\":null,\"materials\":[{"
-                        "\"file\":null,\"url\":\"#blinn3\",\"index\":0}]}"),
+                        "\"file\":null,\"url\":\"#blinn3\",\"index\":0,\"inputs\":[[],[],[],[]]}],"
+                        "\"layer\":0}"),
               std::string::npos);
 }
 
