@@ -6,6 +6,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -139,6 +140,82 @@ std::string fileStem(const std::string& file)
     return stem.empty() ? "image" : stem;
 }
 
+constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
+
+// assimp's spot keeps the model's cone angle as the inner cone and folds the falloff exponent e
+// into the outer cone: outer = inner + acos(0.1^(1/e)), the angle past the cone where cos^e
+// falls to a tenth. The exponent comes back from the difference; none (0) when there is none.
+float spotFalloff(const aiLight& light)
+{
+    const double spread = double(light.mAngleOuterCone) - double(light.mAngleInnerCone);
+    if (!(spread > 0 && spread < 1.5707963267948966))
+        return 0;
+    const double exponent = std::log(0.1) / std::log(std::cos(spread));
+    return std::isfinite(exponent) ? float(exponent) : 0;
+}
+
+// The record's light, or false for a kind it has not (area lights, undefined ones). The colour
+// bytes are the colour scaled into [0, 1] by its largest component when that is over 1, and the
+// intensity is that scale (1 otherwise): the engine multiplies the bytes by intensity / 255.
+bool light(const aiLight& source, const std::string& id, bdae::Light& out)
+{
+    switch (source.mType) {
+    case aiLightSource_AMBIENT:
+        out.kind = 0;
+        break;
+    case aiLightSource_POINT:
+        out.kind = 1;
+        break;
+    case aiLightSource_SPOT:
+        out.kind = L::kSpotLight;
+        break;
+    case aiLightSource_DIRECTIONAL:
+        out.kind = 3;
+        break;
+    default:
+        return false;
+    }
+    out.id = id;
+    // assimp puts an ambient light's colour in the ambient colour and zeros in the others.
+    const aiColor3D& colour =
+        source.mType == aiLightSource_AMBIENT ? source.mColorAmbient : source.mColorDiffuse;
+    const float rgb[3] = {colour.r, colour.g, colour.b};
+    const float scale = std::max({1.0f, rgb[0], rgb[1], rgb[2]});
+    for (unsigned c = 0; c < 3; ++c)
+        out.colour[c] = uint8_t(std::lround(std::clamp(rgb[c] / scale, 0.0f, 1.0f) * 255));
+    out.colour[3] = 255;
+    out.intensity = scale;
+    if (out.kind == 1 || out.kind == L::kSpotLight) {
+        bdae::LightExtras extras;
+        extras.attenuation = {source.mAttenuationConstant, source.mAttenuationLinear,
+                              source.mAttenuationQuadratic};
+        // The engine's cone is the angle between the axis and the edge in degrees, which is
+        // the model's falloff angle: assimp's inner cone in radians.
+        extras.cone = float(source.mAngleInnerCone * kDegreesPerRadian);
+        extras.falloff = spotFalloff(source);
+        out.extras = extras;
+    }
+    return true;
+}
+
+bdae::Camera camera(const aiCamera& source, const std::string& id)
+{
+    bdae::Camera out;
+    out.id = id;
+    if (source.mOrthographicWidth > 0) {
+        out.orthographic = 1;
+        out.fovOrMag = source.mOrthographicWidth;  // half the view's width, as a magnification
+    } else {
+        // The header calls it a half angle, but assimp's COLLADA reader stores the model's whole
+        // horizontal field of view there, in radians; the record wants it whole in degrees.
+        out.fovOrMag = float(source.mHorizontalFOV * kDegreesPerRadian);
+    }
+    out.aspect = source.mAspect;
+    out.nearPlane = source.mClipPlaneNear;
+    out.farPlane = source.mClipPlaneFar;
+    return out;
+}
+
 class Converter {
 public:
     Converter(const aiScene& scene, bdae::Document& document) : m_scene(scene), m_doc(document) {}
@@ -153,6 +230,7 @@ public:
             const aiMesh& mesh = *m_scene.mMeshes[m];
             m_doc.geometries.push_back(geometry(mesh, geometryIds.take(text(mesh.mName, "mesh"))));
         }
+        lightsAndCameras();
         const aiNode& root = *m_scene.mRootNode;
         bdae::VisualScene scene;
         scene.id = scene.name = text(root.mName, "scene");
@@ -202,6 +280,29 @@ private:
         }
     }
 
+    // assimp names a light or a camera after the node that carries it.
+    void lightsAndCameras()
+    {
+        Names lightIds;
+        for (unsigned i = 0; i < m_scene.mNumLights; ++i) {
+            const aiLight& source = *m_scene.mLights[i];
+            const std::string name = text(source.mName, "light");
+            bdae::Light record;
+            if (!light(source, lightIds.take(name), record))
+                continue;
+            m_carried[name].push_back({L::scene::kLight, "#" + record.id, std::nullopt, {}});
+            m_doc.lights.push_back(std::move(record));
+        }
+        Names cameraIds;
+        for (unsigned i = 0; i < m_scene.mNumCameras; ++i) {
+            const aiCamera& source = *m_scene.mCameras[i];
+            const std::string name = text(source.mName, "camera");
+            m_doc.cameras.push_back(camera(source, cameraIds.take(name)));
+            m_carried[name].push_back(
+                {L::scene::kCamera, "#" + m_doc.cameras.back().id, std::nullopt, {}});
+        }
+    }
+
     bdae::Node node(const aiNode& source)
     {
         bdae::Node n;
@@ -225,6 +326,11 @@ private:
                     {std::nullopt, "#" + m_doc.materials[material].id, int32_t(material)});
             n.instances.push_back(std::move(instance));
         }
+        const auto carried = m_carried.find(n.name);
+        if (carried != m_carried.end()) {
+            n.instances.insert(n.instances.end(), carried->second.begin(), carried->second.end());
+            m_carried.erase(carried);  // one node of a name carries them
+        }
         for (unsigned i = 0; i < source.mNumChildren; ++i)
             n.children.push_back(node(*source.mChildren[i]));
         return n;
@@ -232,6 +338,7 @@ private:
 
     const aiScene& m_scene;
     bdae::Document& m_doc;
+    std::map<std::string, std::vector<bdae::Instance>> m_carried;  // by node name
 };
 
 }  // namespace
@@ -245,7 +352,9 @@ bool importModel(const std::string& path, bdae::Document& document, std::string&
         error = "cannot read " + path + ": " + aiGetErrorString();
         return false;
     }
-    const bool complete = scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE);
+    // assimp calls a scene without meshes incomplete; one of lights or cameras is still a scene.
+    const bool complete = scene->mRootNode && (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) ||
+                                               scene->mNumLights || scene->mNumCameras);
     if (complete)
         Converter(*scene, document).run();
     else
