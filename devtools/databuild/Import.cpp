@@ -218,15 +218,20 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
 
 class Converter {
 public:
-    Converter(const aiScene& scene, bdae::Document& document) : m_scene(scene), m_doc(document) {}
+    // Without `meshes` the scene's meshes and materials are left out.
+    Converter(const aiScene& scene, bdae::Document& document, bool meshes)
+        : m_scene(scene), m_doc(document), m_meshes(meshes)
+    {
+    }
 
     void run()
     {
         m_doc = bdae::Document();
         m_doc.upAxis = 1;
-        materials();
+        if (m_meshes)
+            materials();
         Names geometryIds;
-        for (unsigned m = 0; m < m_scene.mNumMeshes; ++m) {
+        for (unsigned m = 0; m_meshes && m < m_scene.mNumMeshes; ++m) {
             const aiMesh& mesh = *m_scene.mMeshes[m];
             m_doc.geometries.push_back(geometry(mesh, geometryIds.take(text(mesh.mName, "mesh"))));
         }
@@ -315,7 +320,7 @@ private:
         n.scale = {scale.x, scale.y, scale.z};
         for (unsigned i = 0; i < source.mNumMeshes; ++i) {
             const unsigned m = source.mMeshes[i];
-            if (m >= m_scene.mNumMeshes)
+            if (m >= m_doc.geometries.size())
                 continue;
             bdae::Instance instance;
             instance.kind = L::scene::kGeometry;
@@ -338,6 +343,7 @@ private:
 
     const aiScene& m_scene;
     bdae::Document& m_doc;
+    const bool m_meshes;
     std::map<std::string, std::vector<bdae::Instance>> m_carried;  // by node name
 };
 
@@ -352,11 +358,13 @@ bool importModel(const std::string& path, bdae::Document& document, std::string&
         error = "cannot read " + path + ": " + aiGetErrorString();
         return false;
     }
-    // assimp calls a scene without meshes incomplete; one of lights or cameras is still a scene.
-    const bool complete = scene->mRootNode && (!(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) ||
-                                               scene->mNumLights || scene->mNumCameras);
+    // assimp calls a model without meshes incomplete and gives it a mesh of its own drawing the
+    // node tree; a model of lights or cameras is still converted, without that mesh.
+    const bool incomplete = scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE;
+    const bool complete =
+        scene->mRootNode && (!incomplete || scene->mNumLights || scene->mNumCameras);
     if (complete)
-        Converter(*scene, document).run();
+        Converter(*scene, document, !incomplete).run();
     else
         error = "no complete scene in " + path;
     aiReleaseImport(scene);

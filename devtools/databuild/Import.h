@@ -23,9 +23,10 @@
 //   folder and extension. Textures embedded in the model are not written.
 // - per assimp light of kind ambient, point, spot or directional a light, and per camera a
 //   camera, with ids from their names (assimp's are those of the nodes carrying them); that node
-//   gets a light or camera instance. Area lights are left out. A scene of lights or cameras and
-//   no meshes is still a scene. assimp drops a COLLADA camera's orthographic projection: such a
-//   camera comes out perspective, its magnification read as a field of view in degrees.
+//   gets a light or camera instance. Area lights are left out. A model of lights or cameras and
+//   no meshes is converted too, without the mesh assimp draws its node tree with. assimp drops a
+//   COLLADA camera's orthographic projection: such a camera comes out perspective, its
+//   magnification read as a field of view in degrees.
 #pragma once
 
 #include <string>

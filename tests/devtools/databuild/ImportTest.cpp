@@ -71,22 +71,38 @@ TEST_P(ImportedModel, MatchesTheModelAsPyColladaReadsIt)
 // Polygons with quads and pentagons and a texture; a triangle strip; two texture coordinate
 // sets; vertex colours over three materials of one geometry; three geometries under
 // transformed nodes, written with decimal commas; one geometry instanced again through an
-// instanced node.
+// instanced node; a point light, a sun, a spot, an ambient light and an area light (a point
+// light in COLLADA); two perspective cameras and an orthographic one, whose projection assimp
+// loses: the converter writes it perspective. The strip model's two cameras come out of assimp
+// with its defaults (a quarter turn, no aspect, near 0.1) instead of the model's values. The
+// mismatch lines say what is lost until that changes.
 INSTANTIATE_TEST_SUITE_P(
     Collada, ImportedModel,
     ::testing::Values(
         ModelCase{"duck.dae", "geometries 1 triangles 4212 texcoord sets 1 colour sets 0 nodes 3 "
-                              "images 1"},
-        ModelCase{"cube_tristrips.dae", "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
-                                        "nodes 7 images 0"},
+                              "images 1 lights 1 cameras 1"},
+        ModelCase{"cube_tristrips.dae",
+                  "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
+                  "nodes 7 images 0 lights 2 cameras 2"
+                  "\nmismatch: Camera: fov_mag 0.7853981852531433, expected 37.84929999999999"
+                  "\nmismatch: Camera: aspect 0.0, expected 1.0"
+                  "\nmismatch: Camera: near 0.10000000149011612, expected 1.0"
+                  "\nmismatch: testCamera: fov_mag 0.7853981852531433, expected 37.85009999999999"
+                  "\nmismatch: testCamera: aspect 0.0, expected 1.0"
+                  "\nmismatch: testCamera: near 0.10000000149011612, expected 1.0"},
         ModelCase{"cube_with_2UVs.DAE", "geometries 1 triangles 12 texcoord sets 2 colour sets 0 "
-                                        "nodes 2 images 0"},
+                                        "nodes 2 images 0 lights 0 cameras 0"},
         ModelCase{"kwxport_test_vcolors.dae", "geometries 3 triangles 12 texcoord sets 3 colour "
-                                              "sets 3 nodes 1 images 3"},
+                                              "sets 3 nodes 1 images 3 lights 0 cameras 0"},
         ModelCase{"teapots.DAE", "geometries 3 triangles 2976 texcoord sets 2 colour sets 0 nodes "
-                                 "3 images 1"},
+                                 "3 images 1 lights 0 cameras 0"},
         ModelCase{"teapot_instancenodes.DAE", "geometries 1 triangles 1024 texcoord sets 1 colour "
-                                              "sets 0 nodes 3 images 0"}),
+                                              "sets 0 nodes 3 images 0 lights 0 cameras 0"},
+        ModelCase{"lights.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 5 "
+                                "images 0 lights 5 cameras 0"},
+        ModelCase{"cameras.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 3 "
+                                 "images 0 lights 0 cameras 3\nmismatch: Camera_002: "
+                                 "orthographic 0, expected 1"}),
     [](const ::testing::TestParamInfo<ModelCase>& info) {
         std::string name;
         for (const char* c = info.param.file; *c && *c != '.'; ++c)

@@ -4,8 +4,8 @@
     collada_model.py <model.dae> <document.json>
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
-"compared: geometries G triangles T texcoord sets K colour sets C nodes N images I", then one
-line per disagreement (at most 20), "mismatch: ...".
+"compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
+cameras A", then one line per disagreement (at most 20), "mismatch: ...".
 
 Geometries: each primitive set of each model geometry, in the model's order, is one geometry of
 the document, with the geometry's id (a later set of the same geometry: id-1, id-2, ...). Its
@@ -21,6 +21,14 @@ converter gives every corner a vertex of its own.
 Nodes: the children of the document's root node are the visual scene's nodes, with their ids,
 their local matrices (composed from position, rotation quaternion and scale) and, per geometry
 they instantiate, one instance of each of its primitive sets' geometries in order.
+
+Lights and cameras: each node that instantiates one carries a light (kind 4) or camera (kind 1)
+instance of a record named after the node, in the model's order, and the record holds the
+model's values: the kind; the colour (the colour bytes times intensity / 255, to half a byte);
+for point lights and spots the attenuation; for spots the falloff angle (degrees) and exponent
+(compared through the angle where cos^e falls to a tenth, as the exponent travels); for cameras
+the projection, the horizontal field of view in degrees (from the vertical one and the aspect
+when the model gives only that) or the magnification, the aspect, near and far.
 
 Images: every image the model's materials sample is an image file of the document, named as the
 model names it (without a leading "./" and a "file://" scheme).
@@ -264,6 +272,107 @@ def check_nodes(check, model, children, nodes):
     return count
 
 
+def instanced(model, children, tag):
+    """(node name, element the node instantiates) for each `tag` instance, depth first."""
+    out = []
+    for child in children:
+        if isinstance(child, collada.scene.NodeNode):
+            child = child.node
+        if not isinstance(child, collada.scene.Node):
+            continue
+        name = child.xmlnode.get("name") or child.id
+        for element in child.xmlnode.findall(collada.tag(tag)):
+            out.append((name, element.get("url", "").lstrip("#")))
+        out += instanced(model, child.children, tag)
+    return out
+
+
+def node_instances(nodes, kind):
+    out = []
+    for node in nodes:
+        out += [(node["name"], i["url"]) for i in node["instances"] if i["kind"] == kind]
+        out += node_instances(node["children"], kind)
+    return out
+
+
+def check_carried(check, what, model, library, tag, kind, records, roots):
+    """The records and instances of lights or cameras; the pairs of model and record."""
+    by_id = {item.id: item for item in library}
+    carried = [(name, by_id[url]) for name, url in instanced(model, model.scene.nodes, tag)
+               if url in by_id]
+    wanted = [(name, "#" + name) for name, _ in carried]
+    actual = node_instances(roots, kind)
+    if actual != wanted:
+        check.fail("%s instances %s, expected %s" % (what, actual, wanted))
+    if [r["id"] for r in records] != [name for name, _ in carried]:
+        check.fail("%s %s, expected %s" % (what, [r["id"] for r in records],
+                                          [name for name, _ in carried]))
+        return []
+    return [(item, record) for (_, item), record in zip(carried, records)]
+
+
+def falloff_angle(exponent):
+    return numpy.arccos(0.1 ** (1 / exponent)) if exponent > 0 else 0.0
+
+
+def check_lights(check, model, document, roots):
+    kinds = {collada.light.AmbientLight: 0, collada.light.PointLight: 1,
+             collada.light.SpotLight: 2, collada.light.DirectionalLight: 3}
+    pairs = check_carried(check, "lights", model, model.lights, "instance_light", 4,
+                          document["lights"], roots)
+    for light, record in pairs:
+        name = record["id"]
+        kind = kinds.get(type(light))
+        if record["kind"] != kind:
+            check.fail("%s: kind %d, expected %s" % (name, record["kind"], kind))
+            continue
+        scale = record["intensity"] / 255
+        colour = [b * scale for b in record["colour"][:3]]
+        if any(abs(c - float(m)) > 0.5 * scale for c, m in zip(colour, light.color)):
+            check.fail("%s: colour %s, expected %s" % (name, colour, list(light.color)))
+        if kind not in (1, 2):
+            if record["extras"] is not None:
+                check.fail("%s: extras %s, expected none" % (name, record["extras"]))
+            continue
+        extras = record["extras"] or {}
+        attenuation = [float(light.constant_att), float(light.linear_att), float(light.quad_att)]
+        if not close(extras.get("attenuation", []), attenuation):
+            check.fail("%s: attenuation %s, expected %s" %
+                       (name, extras.get("attenuation"), attenuation))
+        if kind == 2:
+            if not close([extras.get("cone", 0)], [float(light.falloff_ang)]):
+                check.fail("%s: cone %s, expected %s" % (name, extras.get("cone"),
+                                                        light.falloff_ang))
+            got, want = falloff_angle(extras.get("falloff", 0)), falloff_angle(light.falloff_exp)
+            if abs(got - want) > 1e-6:
+                check.fail("%s: falloff %s, expected %s" % (name, extras.get("falloff"),
+                                                           light.falloff_exp))
+    return len(pairs)
+
+
+def check_cameras(check, model, document, roots):
+    pairs = check_carried(check, "cameras", model, model.cameras, "instance_camera", 1,
+                          document["cameras"], roots)
+    for camera, record in pairs:
+        name = record["id"]
+        aspect = camera.aspect_ratio
+        if isinstance(camera, collada.camera.OrthographicCamera):
+            wanted = {"orthographic": 1, "fov_mag": camera.xmag}
+        else:
+            fov = camera.xfov
+            if fov is None:
+                fov = numpy.degrees(2 * numpy.arctan(aspect * numpy.tan(
+                    numpy.radians(camera.yfov) / 2)))
+            wanted = {"orthographic": 0, "fov_mag": fov}
+        if aspect is not None:
+            wanted["aspect"] = aspect
+        wanted.update({"near": camera.znear, "far": camera.zfar})
+        for field, value in wanted.items():
+            if not close([record[field]], [float(value)]):
+                check.fail("%s: %s %s, expected %s" % (name, field, record[field], value))
+    return len(pairs)
+
+
 def model_images(model):
     names = set()
     for material in model.materials:
@@ -305,9 +414,12 @@ def main():
     files = {i["file"] for i in document["images"]}
     if images != files:
         check.fail("image files %s, expected %s" % (sorted(files), sorted(images)))
+    lights = check_lights(check, model, document, roots)
+    cameras = check_cameras(check, model, document, roots)
     print("compared: geometries %d triangles %d texcoord sets %d colour sets %d nodes %d "
-          "images %d" % (len(document["geometries"]), triangles, texcoord_sets, colour_sets,
-                         nodes, len(images)))
+          "images %d lights %d cameras %d" % (len(document["geometries"]), triangles,
+                                               texcoord_sets, colour_sets, nodes, len(images),
+                                               lights, cameras))
     for line in check.mismatches[:20]:
         print("mismatch: " + line)
     return 0
