@@ -83,9 +83,7 @@ public:
     const std::uint8_t* header() const { return m_image ? m_image : m_data; }
     std::uint16_t getFlags() const;
     std::uint32_t getOrigin() const { return m_origin; }
-    std::uint32_t getFileSize() const { return m_fileSize; }
     std::uint32_t getTailSize() const { return m_tailSize; }
-    std::uint32_t getOffsetCount() const { return m_offsetCount; }
     bool isInMemory() const { return m_image != nullptr; }
 
     // Whether the tail is still there (a file without one has none).

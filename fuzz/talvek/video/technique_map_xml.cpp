@@ -18,13 +18,12 @@ using namespace fuzzsupport;
 class CFactory : public collada::CColladaFactory {
 public:
     explicit CFactory(SMaterialWorld& world) : m_world(world) {}
-    boost::intrusive_ptr<CMaterialRenderer> createEffect(IVideoDriver*,
-                                                         const collada::CColladaDatabase&,
-                                                         const collada::SEffect& effect,
-                                                         scene::ISceneNode*) override
+    boost::intrusive_ptr<CMaterialRenderer>
+    createMaterialRenderer(const collada::CColladaDatabase&, IVideoDriver*,
+                           const collada::SEffect* effect, collada::CRootSceneNode*) override
     {
         return m_world.driver->getMaterialRendererManager()->getRenderer(
-            m_world.build(effect.Id.c_str(), {"a", "b"}));
+            m_world.build(effect->Id.c_str(), {"a", "b"}));
     }
 
 private:

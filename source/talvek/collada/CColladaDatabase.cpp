@@ -6,9 +6,6 @@
 
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/os/Printer.h"
-#include "talvek/video/CMaterialRenderer.h"
-#include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/IVideoDriver.h"
 
 namespace talvek {
 namespace collada {
@@ -47,13 +44,6 @@ CResFile* loaded(CResFile* file)
 }  // namespace
 
 CColladaFactory CColladaDatabase::DefaultFactory;
-
-boost::intrusive_ptr<video::CMaterialRenderer>
-CColladaFactory::createEffect(video::IVideoDriver*, const CColladaDatabase&, const SEffect&,
-                              scene::ISceneNode*)
-{
-    return nullptr;
-}
 
 CColladaDatabase::CColladaDatabase(const char* fileName, CColladaFactory* factory)
     : m_file(CResFileManager::Inst ? loaded(CResFileManager::Inst->load(fileName, false, nullptr))
@@ -493,20 +483,6 @@ int CColladaDatabase::getDefaultValue(const char* target, SChannel::Type type, v
                 os::Printer::log("TODO - SetParam Default Values", ELL_INFORMATION);
     }
     return 0;
-}
-
-boost::intrusive_ptr<video::CMaterialRenderer>
-CColladaDatabase::constructEffect(video::IVideoDriver* driver, const char* effectName,
-                                  scene::ISceneNode* root) const
-{
-    const SEffect* effect = getEffect(effectName);
-    if (!effect || !driver)
-        return nullptr;
-    video::CMaterialRendererManager* renderers = driver->getMaterialRendererManager();
-    const std::uint16_t existing = renderers->getRendererId(effectName);
-    if (existing != video::CMaterialRendererManager::INVALID_ID)
-        return renderers->getRenderer(existing);
-    return (m_factory ? m_factory : &DefaultFactory)->createEffect(driver, *this, *effect, root);
 }
 
 }  // namespace collada

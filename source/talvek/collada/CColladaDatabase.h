@@ -13,6 +13,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "talvek/collada/CColladaFactory.h"
 #include "talvek/collada/CResFile.h"
 #include "talvek/collada/SCollada.h"
 
@@ -20,28 +21,17 @@ namespace talvek {
 namespace io {
 class IReadFile;
 }
-namespace scene {
-class ISceneNode;
-}
 namespace video {
+class CMaterial;
 class CMaterialRenderer;
 class IVideoDriver;
 }  // namespace video
 
 namespace collada {
 
-class CColladaDatabase;
+class CImage;
+class CRootSceneNode;
 class IAnimationTrackEx;
-
-// Builds runtime objects from a document's records.
-class CColladaFactory {
-public:
-    virtual ~CColladaFactory() = default;
-    // The material renderer of an effect; the default builds nothing.
-    virtual boost::intrusive_ptr<video::CMaterialRenderer>
-    createEffect(video::IVideoDriver* driver, const CColladaDatabase& database,
-                 const SEffect& effect, scene::ISceneNode* root);
-};
 
 class CColladaDatabase {
 public:
@@ -61,7 +51,7 @@ public:
 
     static CColladaFactory DefaultFactory;
 
-    // Each keeps its factory argument, null included (constructEffect then uses the default).
+    // Each keeps its factory argument; null stands for the default factory.
     CColladaDatabase(const char* fileName, CColladaFactory* factory);
     CColladaDatabase(io::IReadFile* file, CColladaFactory* factory);
     CColladaDatabase(io::IReadFile* file, bool useMemory, CColladaFactory* factory);
@@ -77,6 +67,8 @@ public:
     bool hasData() const { return m_file != nullptr && m_file->getRoot() != nullptr; }
     const boost::intrusive_ptr<CResFile>& getResFile() const { return m_file; }
     CColladaFactory* getFactory() const { return m_factory; }
+    // The factory construction uses: the given one, else the default.
+    CColladaFactory& factory() const { return m_factory ? *m_factory : DefaultFactory; }
     // Null for an empty handle.
     const SCollada* getRoot() const { return m_file ? m_file->getRoot() : nullptr; }
 
@@ -155,11 +147,22 @@ public:
     int getDefaultValue(const SAnimation* animation, void** value) const;
     int getDefaultValue(const SChannel* channel, void** value) const;
 
+    // ---- Construction: runtime objects made by the factory from the records ----------------
+    // Every result carries one reference for the caller; a null record gives null.
+
+    // The effect's renderer for the driver's profile.
+    boost::intrusive_ptr<video::CMaterialRenderer>
+    constructEffect(video::IVideoDriver* driver, const SEffect* effect, CRootSceneNode* root) const;
     // The renderer of the named effect: the driver's renderer of that name when one exists, else
     // what the factory builds; null when the file has no such effect.
     boost::intrusive_ptr<video::CMaterialRenderer>
     constructEffect(video::IVideoDriver* driver, const char* effectName,
-                    scene::ISceneNode* root = nullptr) const;
+                    CRootSceneNode* root = nullptr) const;
+    // Shader and texture names in the material resolve relative to this document's folder.
+    boost::intrusive_ptr<video::CMaterial> constructMaterial(video::IVideoDriver* driver,
+                                                             const SMaterial* material,
+                                                             CRootSceneNode* root) const;
+    boost::intrusive_ptr<CImage> constructImage(const SImage* image, CRootSceneNode* root) const;
 
 private:
     void release();

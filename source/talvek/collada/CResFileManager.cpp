@@ -190,7 +190,7 @@ bool CResFileManager::isLoading(const core::stringc& key) const
 
 CResFile* CResFileManager::build(const core::stringc& key, io::IReadFile* file, bool useMemory)
 {
-    m_loading[key] = true;
+    m_loading.insert(key);
     const boost::intrusive_ptr<CResFile> loaded(new CResFile(key.c_str(), file, useMemory, this),
                                                 false);
     m_loading.erase(key);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -101,9 +102,7 @@ private:
     IDevice* m_device;
     FileMap m_files;
     // Keys being loaded: a dependency among them is a cycle.
-    std::map<core::stringc, bool, std::less<core::stringc>,
-             core::SAllocator<std::pair<const core::stringc, bool>>>
-        m_loading;
+    std::set<core::stringc, std::less<core::stringc>, core::SAllocator<core::stringc>> m_loading;
     CResFactory* m_factory = &DefaultResFactory;
     bool m_autoUnload = true;
     bool m_imageIdAsTextureName = false;

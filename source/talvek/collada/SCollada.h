@@ -69,6 +69,51 @@ struct SInstance {
     res::Ref<SInstanceRecord> Record;
 };
 
+// One pass of a vertex-input list entry: the vertex attribute (E_VERTEX_ATTRIBUTE) of each input.
+struct SVertexInputPass {
+    std::uint32_t Unread0;
+    std::uint32_t Count;
+    res::Ref<std::uint8_t> Attributes;
+};
+
+// The inputs of each pass of one technique.
+struct SVertexInputTechnique {
+    res::String Technique;
+    std::uint32_t PassCount;
+    res::Ref<SVertexInputPass> Passes;
+};
+
+// The material of one mesh buffer of a geometry or controller instance.
+struct SInstanceMaterial {
+    // The vertex-input lists by driver family: driver types with bits 5-6 (0x60), 0-2 (0x7), 3-4
+    // (0x18), 8-9 (0x300).
+    enum E_FAMILY {
+        EF_DRIVER_BITS_5_6,
+        EF_FIXED_FUNCTION,
+        EF_PROGRAMMABLE,
+        EF_DRIVER_BITS_8_9,
+        EF_COUNT
+    };
+    // With an external file, the material of that id there; else the one at Index.
+    res::String ExternalFile;
+    // "#" + the material's id.
+    res::String Url;
+    std::int32_t Index;
+    std::uint32_t Unread12[2];
+    res::vector<SVertexInputTechnique> VertexInputs[EF_COUNT];
+    // Runtime slots of the original 32-bit layout; the file keeps the maps instead.
+    std::uint32_t Unread52[2];
+};
+
+// A geometry or controller instance: what it instantiates, the materials of its buffers, and the
+// rendering layer of the node it becomes.
+struct SInstanceGeometry : SInstanceRecord {
+    std::uint32_t Unread8;
+    res::vector<SInstanceMaterial> Materials;
+    std::uint32_t RenderingLayer;
+};
+using SInstanceController = SInstanceGeometry;
+
 // How a node turns towards the active camera.
 struct SBillboard {
     enum E_MODE : std::uint32_t { EM_AXIS = 2 };
@@ -266,7 +311,9 @@ struct SCollada {
     res::vector<SInstance> Scene;
 };
 
-static_assert(sizeof(SImage) == 20 && sizeof(SImageIFL) == 44 && sizeof(SNode) == 80 &&
+static_assert(sizeof(SVertexInputPass) == 12 && sizeof(SVertexInputTechnique) == 12 &&
+                  sizeof(SInstanceMaterial) == 60 && sizeof(SInstanceGeometry) == 24 &&
+                  sizeof(SImage) == 20 && sizeof(SImageIFL) == 44 && sizeof(SNode) == 80 &&
                   sizeof(SBillboard) == 32 && sizeof(SLightExtras) == 20 &&
                   sizeof(SVisualScene) == 16 && sizeof(SInstance) == 8 &&
                   sizeof(SController) == 12 && sizeof(SMorph) == 32 && sizeof(SNewParam) == 24 &&

@@ -36,14 +36,13 @@ std::string fixture(const char* name)
 class CBuildingFactory : public collada::CColladaFactory {
 public:
     explicit CBuildingFactory(const ShaderPtr& shader) : m_shader(shader) {}
-    boost::intrusive_ptr<CMaterialRenderer> createEffect(IVideoDriver* driver,
-                                                         const collada::CColladaDatabase&,
-                                                         const collada::SEffect& effect,
-                                                         scene::ISceneNode*) override
+    boost::intrusive_ptr<CMaterialRenderer>
+    createMaterialRenderer(const collada::CColladaDatabase&, IVideoDriver* driver,
+                           const collada::SEffect* effect, collada::CRootSceneNode*) override
     {
         ++built;
         Manager& manager = *driver->getMaterialRendererManager();
-        manager.beginMaterialRenderer(effect.Id.c_str(), true);
+        manager.beginMaterialRenderer(effect->Id.c_str(), true);
         manager.beginTechnique("only", true);
         manager.addRenderPass(m_shader, detail::renderpass::SRenderState());
         manager.endTechnique(true, 0);

@@ -1,0 +1,178 @@
+#include "talvek/collada/CColladaFactory.h"
+
+#include <cstring>
+
+#include "talvek/IDevice.h"
+#include "talvek/collada/CBillboardSceneNode.h"
+#include "talvek/collada/CCameraSceneNode.h"
+#include "talvek/collada/CColladaDatabase.h"
+#include "talvek/collada/CLightSceneNode.h"
+#include "talvek/collada/CMesh.h"
+#include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/collada/CResFileManager.h"
+#include "talvek/collada/CRootSceneNode.h"
+#include "talvek/collada/CSceneNode.h"
+#include "talvek/scene/CLightSceneNode.h"
+#include "talvek/scene/CSceneManager.h"
+
+namespace talvek {
+namespace collada {
+namespace {
+
+scene::CLightSceneNode* sceneLight(const char* url)
+{
+    IDevice* device = CResFileManager::Inst ? CResFileManager::Inst->getDevice() : nullptr;
+    scene::CSceneManager* scene = device ? device->getSceneManager() : nullptr;
+    if (!scene || !url)
+        return nullptr;
+    const char* hash = std::strchr(url, '#');
+    scene::ISceneNode* node = scene->getSceneNodeFromUID(hash ? hash + 1 : url);
+    return node && node->getType() == scene::ESNT_LIGHT ? static_cast<scene::CLightSceneNode*>(node)
+                                                        : nullptr;
+}
+
+}  // namespace
+
+IAnimationTrackEx* CColladaFactory::createAnimation()
+{
+    return nullptr;
+}
+
+scene::ISceneNodeAnimator* CColladaFactory::createAnimator(const CColladaDatabase&,
+                                                           const res::vector<SAnimationClip>*)
+{
+    return nullptr;
+}
+
+CLightSceneNode* CColladaFactory::createLight(const CColladaDatabase& database, const SLight* light)
+{
+    return light ? new CLightSceneNode(database, *light) : nullptr;
+}
+
+SBufferConfig CColladaFactory::getVertexBufferConfig(const CColladaDatabase&, const SGeometry*)
+{
+    return SBufferConfig();
+}
+
+SBufferConfig CColladaFactory::getIndexBufferConfig(const CColladaDatabase&, const SGeometry*)
+{
+    return SBufferConfig();
+}
+
+boost::intrusive_ptr<IMesh> CColladaFactory::createGeometry(const CColladaDatabase& database,
+                                                            video::IVideoDriver* driver,
+                                                            const SGeometry* geometry)
+{
+    if (!geometry)
+        return nullptr;
+    return boost::intrusive_ptr<IMesh>(new CMesh(database, driver, *geometry,
+                                                 getVertexBufferConfig(database, geometry),
+                                                 getIndexBufferConfig(database, geometry)));
+}
+
+boost::intrusive_ptr<IMesh> CColladaFactory::createMorph(const CColladaDatabase&,
+                                                         video::IVideoDriver*, const SController*,
+                                                         CRootSceneNode*)
+{
+    return nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createNode(const CColladaDatabase& database, const SNode* node)
+{
+    return new CSceneNode(database, node);
+}
+
+scene::ISceneNode* CColladaFactory::createBillboard(const CColladaDatabase& database,
+                                                    const SNode* node)
+{
+    return new CBillboardSceneNode(database, node);
+}
+
+CCameraSceneNode* CColladaFactory::createCameraNode(const CColladaDatabase& database,
+                                                    const SCamera* camera)
+{
+    return camera ? new CCameraSceneNode(database, *camera) : nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createMeshNode(const CColladaDatabase&,
+                                                   const boost::intrusive_ptr<IMesh>& mesh,
+                                                   const void*)
+{
+    return new CMeshSceneNode(mesh, nullptr, -1, core::vector3d<float>(0, 0, 0),
+                              core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
+}
+
+scene::ISceneNode* CColladaFactory::createSkinNode(const CColladaDatabase&,
+                                                   const boost::intrusive_ptr<IMesh>&, const void*)
+{
+    return nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createModularSkinNode(const CColladaDatabase&,
+                                                          const boost::intrusive_ptr<IMesh>&,
+                                                          const void*)
+{
+    return nullptr;
+}
+
+CRootSceneNode* CColladaFactory::createScene(const CColladaDatabase& database)
+{
+    return new CRootSceneNode(database);
+}
+
+boost::intrusive_ptr<IMesh> CColladaFactory::createSkin(const CColladaDatabase&,
+                                                        video::IVideoDriver*, const SController*,
+                                                        CRootSceneNode*)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IMesh>
+CColladaFactory::createModularSkin(const CColladaDatabase&, const SInstanceRecord*, CRootSceneNode*)
+{
+    return nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createParticleSystem(const CColladaDatabase&,
+                                                         video::IVideoDriver*, const SEmitter*,
+                                                         const res::vector<res::String>*,
+                                                         CRootSceneNode*)
+{
+    return nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createParticleSystemGravityForce(const CColladaDatabase&,
+                                                                     const SForce*)
+{
+    return nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createParticleSystemWindForce(const CColladaDatabase&,
+                                                                  const SForce*)
+{
+    return nullptr;
+}
+
+scene::ISceneNode* CColladaFactory::createParticleSystemDeflectorForce(const CColladaDatabase&,
+                                                                       const SForce*)
+{
+    return nullptr;
+}
+
+scene::CLightSceneNode*
+CColladaFactory::getExternalLightSceneNode(const CColladaDatabase&,
+                                           const boost::intrusive_ptr<const video::CMaterial>&,
+                                           std::uint16_t, std::uint32_t, const char* url)
+{
+    return sceneLight(url);
+}
+
+scene::CLightSceneNode* CColladaFactory::getExternalLightSceneNode(
+    const CColladaDatabase&, const boost::intrusive_ptr<const video::CMaterialRenderer>&,
+    std::uint16_t, std::uint32_t, const char* url)
+{
+    return sceneLight(url);
+}
+
+}  // namespace collada
+}  // namespace talvek
