@@ -1,12 +1,18 @@
 #include "databuild/Import.h"
 
+#include "databuild/Bytes.h"
+
 #include <assimp/cimport.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -140,6 +146,16 @@ std::string fileStem(const std::string& file)
     return stem.empty() ? "image" : stem;
 }
 
+constexpr uint32_t kColourKind = 16;  // four floats r, g, b, a
+
+std::vector<uint8_t> colourBytes(const aiColor4D& colour)
+{
+    Bytes out;
+    for (float component : {colour.r, colour.g, colour.b, colour.a})
+        out.f32(component);
+    return out.data();
+}
+
 constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
 
 // assimp's spot keeps the model's cone angle as the inner cone and folds the falloff exponent e
@@ -198,6 +214,109 @@ bool light(const aiLight& source, const std::string& id, bdae::Light& out)
     return true;
 }
 
+// A COLLADA camera's <optics><technique_common> values as the model gives them.
+struct Optics {
+    bool orthographic = false;
+    std::optional<double> x, y;  // xfov and yfov in degrees, or xmag and ymag
+    std::optional<double> aspect, nearPlane, farPlane;
+};
+
+// A number of the model; an exporter under a comma-decimal locale writes a decimal comma.
+std::optional<double> number(const pugi::xml_node& parent, const char* name)
+{
+    const pugi::xml_node element = parent.child(name);
+    if (!element)
+        return std::nullopt;
+    std::string value = element.child_value();
+    std::replace(value.begin(), value.end(), ',', '.');
+    char* end = nullptr;
+    const double parsed = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+// The cameras' optics of a COLLADA model by the id of the node that instantiates them (the name
+// assimp gives the camera; it makes one up for a node without an id), in the node's order;
+// empty for another kind of file.
+std::map<std::string, std::vector<Optics>> modelOptics(const std::string& path)
+{
+    std::map<std::string, std::vector<Optics>> out;
+    pugi::xml_document xml;
+    if (!xml.load_file(path.c_str()))
+        return out;
+    const pugi::xml_node root = xml.child("COLLADA");
+    std::map<std::string, Optics> byId;
+    for (const pugi::xml_node& camera : root.child("library_cameras").children("camera")) {
+        const pugi::xml_node common = camera.child("optics").child("technique_common");
+        Optics optics;
+        pugi::xml_node projection = common.child("perspective");
+        const char* x = "xfov";
+        const char* y = "yfov";
+        if (!projection) {
+            projection = common.child("orthographic");
+            optics.orthographic = true;
+            x = "xmag";
+            y = "ymag";
+        }
+        if (!projection)
+            continue;
+        optics.x = number(projection, x);
+        optics.y = number(projection, y);
+        optics.aspect = number(projection, "aspect_ratio");
+        optics.nearPlane = number(projection, "znear");
+        optics.farPlane = number(projection, "zfar");
+        byId[camera.attribute("id").value()] = optics;
+    }
+    if (byId.empty())
+        return out;
+    std::vector<pugi::xml_node> pending = {root};
+    while (!pending.empty()) {
+        const pugi::xml_node element = pending.back();
+        pending.pop_back();
+        for (const pugi::xml_node& child : element.children())
+            pending.push_back(child);
+        if (std::strcmp(element.name(), "node") != 0)
+            continue;
+        const std::string name = element.attribute("id").value();
+        for (const pugi::xml_node& instance : element.children("instance_camera")) {
+            const std::string url = instance.attribute("url").value();
+            const auto found = byId.find(url.empty() ? url : url.substr(1));
+            if (!url.empty() && url[0] == '#' && found != byId.end())
+                out[name].push_back(found->second);
+        }
+    }
+    return out;
+}
+
+// The record's camera from the model's optics by the COLLADA rules, as the record holds one
+// horizontal value: the field of view is xfov, or else 2 atan(tan(yfov / 2) aspect) (yfov
+// itself without an aspect, the view taken square); the magnification is xmag, or else ymag
+// aspect (ymag without an aspect); the aspect is the given one, or else the one that xfov and
+// yfov (tan(xfov / 2) / tan(yfov / 2)) or xmag and ymag (xmag / ymag) make, or else 0 (the
+// viewport's). A field of view or magnification, near or far the model leaves out keeps
+// assimp's.
+void applyOptics(const Optics& optics, bdae::Camera& out)
+{
+    std::optional<double> aspect = optics.aspect;
+    if (!aspect && optics.x && optics.y && *optics.y != 0)
+        aspect = optics.orthographic ? *optics.x / *optics.y
+                                     : std::tan(*optics.x / 2 / kDegreesPerRadian) /
+                                           std::tan(*optics.y / 2 / kDegreesPerRadian);
+    out.orthographic = optics.orthographic;
+    out.aspect = float(aspect.value_or(0));
+    if (optics.x)
+        out.fovOrMag = float(*optics.x);
+    else if (optics.y && optics.orthographic)
+        out.fovOrMag = float(*optics.y * aspect.value_or(1));
+    else if (optics.y)
+        out.fovOrMag =
+            float(2 * kDegreesPerRadian *
+                  std::atan(std::tan(*optics.y / 2 / kDegreesPerRadian) * aspect.value_or(1)));
+    out.nearPlane = float(optics.nearPlane.value_or(out.nearPlane));
+    out.farPlane = float(optics.farPlane.value_or(out.farPlane));
+}
+
 bdae::Camera camera(const aiCamera& source, const std::string& id)
 {
     bdae::Camera out;
@@ -218,9 +337,11 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
 
 class Converter {
 public:
-    // Without `meshes` the scene's meshes and materials are left out.
-    Converter(const aiScene& scene, bdae::Document& document, bool meshes)
-        : m_scene(scene), m_doc(document), m_meshes(meshes)
+    // Without `meshes` the scene's meshes and materials are left out. `optics`: the model's
+    // cameras by node id (assimp loses some of their values).
+    Converter(const aiScene& scene, bdae::Document& document, bool meshes,
+              std::map<std::string, std::vector<Optics>> optics)
+        : m_scene(scene), m_doc(document), m_meshes(meshes), m_optics(std::move(optics))
     {
     }
 
@@ -263,6 +384,16 @@ private:
             effect.id = material.id + "-fx";
             material.effectUrl = "#" + effect.id;
             material.effect = static_cast<int32_t>(m_doc.effects.size());
+            std::vector<bdae::Parameter> params;
+            aiColor4D diffuse;
+            if (aiGetMaterialColor(&source, AI_MATKEY_COLOR_DIFFUSE, &diffuse) ==
+                aiReturn_SUCCESS) {
+                bdae::Parameter colour;
+                colour.name = "diffuse";
+                colour.kind = kColourKind;
+                colour.value = colourBytes(diffuse);
+                params.push_back(colour);
+            }
             const std::string file = diffuseFile(source);
             if (!file.empty()) {
                 auto found = images.find(file);
@@ -278,8 +409,12 @@ private:
                 sampler.name = "diffuse";
                 sampler.kind = L::effect::kImageKind;
                 sampler.images = {found->second};
-                effect.profiles[0].params.push_back(sampler);
+                params.push_back(sampler);
             }
+            // Both profiles declare the values, and the material sets them.
+            effect.profiles[0].params = params;
+            effect.profiles[1].params = params;
+            material.settings = std::move(params);
             m_doc.effects.push_back(std::move(effect));
             m_doc.materials.push_back(std::move(material));
         }
@@ -303,6 +438,11 @@ private:
             const aiCamera& source = *m_scene.mCameras[i];
             const std::string name = text(source.mName, "camera");
             m_doc.cameras.push_back(camera(source, cameraIds.take(name)));
+            std::vector<Optics>& optics = m_optics[name];
+            if (!optics.empty()) {
+                applyOptics(optics.front(), m_doc.cameras.back());
+                optics.erase(optics.begin());  // the node's next camera takes the next
+            }
             m_carried[name].push_back(
                 {L::scene::kCamera, "#" + m_doc.cameras.back().id, std::nullopt, {}});
         }
@@ -344,6 +484,7 @@ private:
     const aiScene& m_scene;
     bdae::Document& m_doc;
     const bool m_meshes;
+    std::map<std::string, std::vector<Optics>> m_optics;
     std::map<std::string, std::vector<bdae::Instance>> m_carried;  // by node name
 };
 
@@ -364,7 +505,7 @@ bool importModel(const std::string& path, bdae::Document& document, std::string&
     const bool complete =
         scene->mRootNode && (!incomplete || scene->mNumLights || scene->mNumCameras);
     if (complete)
-        Converter(*scene, document, !incomplete).run();
+        Converter(*scene, document, !incomplete, modelOptics(path)).run();
     else
         error = "no complete scene in " + path;
     aiReleaseImport(scene);

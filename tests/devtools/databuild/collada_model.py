@@ -23,7 +23,7 @@ their local matrices (composed from position, rotation quaternion and scale) and
 they instantiate, one instance of each of its primitive sets' geometries in order.
 
 Lights and cameras: each node that instantiates one carries a light (kind 4) or camera (kind 1)
-instance of a record named after the node, in the model's order, and the record holds the
+instance of a record named after the node's id, in the model's order, and the record holds the
 model's values: the kind; the colour (the colour bytes times intensity / 255, to half a byte);
 for point lights and spots the attenuation; for spots the falloff angle (degrees) and exponent
 (compared through the angle where cos^e falls to a tenth, as the exponent travels); for cameras
@@ -36,6 +36,7 @@ model names it (without a leading "./" and a "file://" scheme).
 import io
 import json
 import re
+import struct
 import sys
 
 import collada
@@ -280,7 +281,7 @@ def instanced(model, children, tag):
             child = child.node
         if not isinstance(child, collada.scene.Node):
             continue
-        name = child.xmlnode.get("name") or child.id
+        name = child.id
         for element in child.xmlnode.findall(collada.tag(tag)):
             out.append((name, element.get("url", "").lstrip("#")))
         out += instanced(model, child.children, tag)
@@ -350,27 +351,86 @@ def check_lights(check, model, document, roots):
     return len(pairs)
 
 
+def horizontal(camera):
+    """The camera's horizontal field of view (degrees) or magnification and its aspect by the
+    COLLADA rules: x given, else y turned by the aspect (y itself without one); the aspect given,
+    else from x and y when both are given, else 0."""
+    orthographic = isinstance(camera, collada.camera.OrthographicCamera)
+    x, y = (camera.xmag, camera.ymag) if orthographic else (camera.xfov, camera.yfov)
+    aspect = camera.aspect_ratio
+    if aspect is None and x is not None and y is not None:
+        aspect = x / y if orthographic else numpy.tan(numpy.radians(x) / 2) / numpy.tan(
+            numpy.radians(y) / 2)
+    if x is None:
+        turn = 1.0 if aspect is None else aspect
+        x = y * turn if orthographic else numpy.degrees(
+            2 * numpy.arctan(turn * numpy.tan(numpy.radians(y) / 2)))
+    return int(orthographic), x, 0.0 if aspect is None else aspect
+
+
 def check_cameras(check, model, document, roots):
     pairs = check_carried(check, "cameras", model, model.cameras, "instance_camera", 1,
                           document["cameras"], roots)
     for camera, record in pairs:
         name = record["id"]
-        aspect = camera.aspect_ratio
-        if isinstance(camera, collada.camera.OrthographicCamera):
-            wanted = {"orthographic": 1, "fov_mag": camera.xmag}
-        else:
-            fov = camera.xfov
-            if fov is None:
-                fov = numpy.degrees(2 * numpy.arctan(aspect * numpy.tan(
-                    numpy.radians(camera.yfov) / 2)))
-            wanted = {"orthographic": 0, "fov_mag": fov}
-        if aspect is not None:
-            wanted["aspect"] = aspect
-        wanted.update({"near": camera.znear, "far": camera.zfar})
+        orthographic, fov_mag, aspect = horizontal(camera)
+        wanted = {"orthographic": orthographic, "fov_mag": fov_mag, "aspect": aspect,
+                  "near": camera.znear, "far": camera.zfar}
         for field, value in wanted.items():
             if not close([record[field]], [float(value)]):
                 check.fail("%s: %s %s, expected %s" % (name, field, record[field], value))
     return len(pairs)
+
+
+def image_path(image):
+    path = image.path
+    if path.startswith("file://"):
+        path = path[len("file://"):]
+    while path.startswith("./"):
+        path = path[2:]
+    return path
+
+
+def check_materials(check, model, document):
+    """Each material's effect and settings carry its diffuse colour (four floats) or texture
+    (an image of the file the model names), both named "diffuse"; the fixed-function and the
+    programmable profile declare the same parameters and the material sets them."""
+    records = {m["id"]: m for m in document["materials"]}
+    expected = {material.name or material.id: material for material in model.materials}
+    if sorted(records) != sorted(expected):
+        check.fail("materials %s, expected %s" % (sorted(records), sorted(expected)))
+    count = 0
+    for name in sorted(set(records) & set(expected)):
+        record, material = records[name], expected[name]
+        count += 1
+        effect = document["effects"][record["effect"]]
+        params = [{k: p[k] for k in ("name", "kind", "elements", "value")}
+                  for p in effect["profiles"][0]["params"]]
+        if [{k: p[k] for k in ("name", "kind", "elements", "value")}
+                for p in effect["profiles"][1]["params"]] != params:
+            check.fail("%s: programmable parameters %s, expected %s" %
+                       (name, effect["profiles"][1]["params"], params))
+        if [{k: p[k] for k in ("name", "kind", "elements", "value")}
+                for p in record["settings"]] != params:
+            check.fail("%s: settings %s, expected %s" % (name, record["settings"], params))
+        colours = [struct.unpack("<4f", bytes(p["value"])) for p in params
+                   if p["name"] == "diffuse" and p["kind"] == 16 and p["elements"] == 1]
+        samplers = [p["value"] for p in params if p["name"] == "diffuse" and p["kind"] == 12]
+        diffuse = material.effect.diffuse
+        if isinstance(diffuse, collada.material.Map):
+            files = [document["images"][i]["file"] for value in samplers for i in value or []]
+            if files != [image_path(diffuse.sampler.surface.image)]:
+                check.fail("%s: diffuse images %s, expected %s" %
+                           (name, files, diffuse.sampler.surface.image.path))
+            if len(colours) != 1:
+                check.fail("%s: diffuse colours %s, expected one" % (name, colours))
+        else:
+            if samplers:
+                check.fail("%s: diffuse images %s, expected none" % (name, samplers))
+            wanted = [float(c) for c in diffuse]
+            if len(colours) != 1 or not close(colours[0], wanted):
+                check.fail("%s: diffuse colours %s, expected %s" % (name, colours, wanted))
+    return count
 
 
 def model_images(model):
@@ -378,12 +438,7 @@ def model_images(model):
     for material in model.materials:
         for value in vars(material.effect).values():
             if isinstance(value, collada.material.Map):
-                path = value.sampler.surface.image.path
-                if path.startswith("file://"):
-                    path = path[len("file://"):]
-                while path.startswith("./"):
-                    path = path[2:]
-                names.add(path)
+                names.add(image_path(value.sampler.surface.image))
     return names
 
 
@@ -416,10 +471,11 @@ def main():
         check.fail("image files %s, expected %s" % (sorted(files), sorted(images)))
     lights = check_lights(check, model, document, roots)
     cameras = check_cameras(check, model, document, roots)
+    materials = check_materials(check, model, document)
     print("compared: geometries %d triangles %d texcoord sets %d colour sets %d nodes %d "
-          "images %d lights %d cameras %d" % (len(document["geometries"]), triangles,
-                                               texcoord_sets, colour_sets, nodes, len(images),
-                                               lights, cameras))
+          "images %d lights %d cameras %d materials %d" % (
+              len(document["geometries"]), triangles, texcoord_sets, colour_sets, nodes,
+              len(images), lights, cameras, materials))
     for line in check.mismatches[:20]:
         print("mismatch: " + line)
     return 0
