@@ -5,7 +5,7 @@
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
 "compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
-cameras A", then one line per disagreement (at most 20), "mismatch: ...".
+cameras A materials M", then one line per disagreement (at most 20), "mismatch: ...".
 
 Geometries: each primitive set of each model geometry, in the model's order, is one geometry of
 the document, with the geometry's id (a later set of the same geometry: id-1, id-2, ...). Its
@@ -27,8 +27,11 @@ instance of a record named after the node's id, in the model's order, and the re
 model's values: the kind; the colour (the colour bytes times intensity / 255, to half a byte);
 for point lights and spots the attenuation; for spots the falloff angle (degrees) and exponent
 (compared through the angle where cos^e falls to a tenth, as the exponent travels); for cameras
-the projection, the horizontal field of view in degrees (from the vertical one and the aspect
-when the model gives only that) or the magnification, the aspect, near and far.
+the projection, the horizontal field of view in degrees or the magnification and the aspect
+(horizontal() says how they come from what the model gives), near and far.
+
+Materials: each of the model's materials is a material of the document of its name (its id
+without one), whose effect and settings carry its diffuse colour or texture (check_materials).
 
 Images: every image the model's materials sample is an image file of the document, named as the
 model names it (without a leading "./" and a "file://" scheme).
