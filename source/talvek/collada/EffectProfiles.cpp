@@ -311,6 +311,7 @@ createMaterialRendererForProfile(const CColladaDatabase& database, video::IVideo
         const Pass* Passes;
         std::uint32_t PassCount;
         std::size_t FirstShader;
+        const char* Name;
     };
 
     const core::SScopedEnableProcessBufferHeapExcess excess(true);
@@ -345,7 +346,8 @@ createMaterialRendererForProfile(const CColladaDatabase& database, video::IVideo
             }
             const TemporaryID id = manager->endTechnique(paramCount == 0, 0);
             if (id)
-                built.push_back({id, passes, technique.PassCount, first});
+                built.push_back(
+                    {id, passes, technique.PassCount, first, orEmpty(technique.Name.c_str())});
         }
 
         if (paramCount != 0) {
@@ -363,7 +365,13 @@ createMaterialRendererForProfile(const CColladaDatabase& database, video::IVideo
             for (const SBuilt& technique : built) {
                 for (std::uint32_t p = 0; p < technique.PassCount; ++p) {
                     const video::IShader* shader = shaders[technique.FirstShader + p].get();
-                    for (const auto& binding : technique.Passes[p].Bindings) {
+                    const auto& passBindings = technique.Passes[p].Bindings;
+                    if (passBindings.Count != 0 && passBindings.empty())
+                        os::logFailure("createMaterialRendererForProfile",
+                                       "the %u bindings of a pass of technique %s lie outside "
+                                       "the file",
+                                       passBindings.Count, technique.Name);
+                    for (const auto& binding : passBindings) {
                         const std::uint16_t index =
                             shader ? lookup.find(*shader, binding) : video::IShader::NO_PARAMETER;
                         if (index == video::IShader::NO_PARAMETER ||
