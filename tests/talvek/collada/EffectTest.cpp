@@ -20,104 +20,12 @@
 namespace effecttest {
 namespace {
 
-using video::SShaderParameterDef;
-using ShaderPtr = boost::intrusive_ptr<shadertest::CTestShader>;
-
-SShaderParameterDef shaderParameter(const char* name, video::E_SHADER_PARAMETER_TYPE type,
-                                    video::E_SHADER_PARAMETER_VALUE_TYPE valueType,
-                                    std::uint32_t arraySize = 1)
-{
-    return SShaderParameterDef(core::SSharedString(name), type, valueType, arraySize, 0);
-}
-
 const char* typeName(unsigned type)
 {
     return video::getStringsInternal(static_cast<video::E_SHADER_PARAMETER_TYPE*>(nullptr))[type];
 }
 
-// An effect of the fixed-function profile (which the null driver reads).
-bdae::Effect fixedEffect(const std::string& id, std::vector<bdae::Technique> techniques,
-                         std::vector<bdae::Parameter> params = {})
-{
-    bdae::Effect effect;
-    effect.id = id;
-    effect.profiles[L::effect::kFixedProfile].techniques = std::move(techniques);
-    effect.profiles[L::effect::kFixedProfile].params = std::move(params);
-    return effect;
-}
-
-bdae::Document effectDocument(std::vector<bdae::Effect> effects)
-{
-    bdae::Document d;
-    d.effects = std::move(effects);
-    return d;
-}
-
-class NullEffects : public EffectTest {
-protected:
-    struct SShaderDefs {
-        std::vector<SShaderParameterDef> Vertex;
-        std::vector<SShaderParameterDef> Fragment = {};
-    };
-
-    // The null profile's passes take the shaders registered under the next numbers of its
-    // counter, one per pass in build order: this registers shaders with these parameters there.
-    void nextShaders(const std::vector<SShaderDefs>& shaders)
-    {
-        const std::string probe = "probe " + std::to_string(m_probes++);
-        const CColladaDatabase database =
-            load(probe + ".bdae", effectDocument({fixedEffect(probe, {{"t", {fixedPass()}}})}));
-        const RendererPtr made = renderer(database, 0);
-        ASSERT_TRUE(made);
-        unsigned next = std::stoul(made->getRenderPass(0, 0).Shader->getName().c_str());
-        video::IShaderManager* manager = driver.getShaderManager();
-        for (const SShaderDefs& defs : shaders) {
-            const std::string name = std::to_string(++next);
-            const ShaderPtr shader = testsupport::adopt(new shadertest::CTestShader(
-                manager->getShaders().getNextId(), name.c_str(), &driver));
-            shader->setParameters(0, defs.Vertex);
-            shader->setParameters(1, defs.Fragment);
-            ASSERT_TRUE(manager->addShader(name.c_str(), shader));
-            m_shaders.push_back(shader);
-        }
-    }
-
-    // One technique of one pass per parameter, each pass's shader holding one constant of the
-    // value type, bound to that parameter.
-    RendererPtr onePassPerParameter(const std::string& id,
-                                    const std::vector<bdae::Parameter>& params,
-                                    const std::vector<video::E_SHADER_PARAMETER_VALUE_TYPE>& types,
-                                    std::uint32_t arraySize = 1)
-    {
-        std::vector<SShaderDefs> shaders;
-        std::vector<bdae::Pass> passes;
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const auto type = static_cast<video::E_SHADER_PARAMETER_TYPE>(params[i].shaderType);
-            shaders.push_back(
-                {{shaderParameter(params[i].name.c_str(), type, types[i], arraySize)}});
-            passes.push_back(fixedPass(
-                {{static_cast<std::uint16_t>(type), 0, static_cast<std::uint16_t>(i), 0}}));
-        }
-        nextShaders(shaders);
-        m_databases.push_back(
-            load(id + ".bdae", effectDocument({fixedEffect(id, {{"t", passes}}, params)})));
-        return renderer(m_databases.back(), 0);
-    }
-
-    template <typename T>
-    T defaultOf(const RendererPtr& made, const char* name, unsigned element = 0) const
-    {
-        T value{};
-        EXPECT_TRUE(made->getParameterCvt(made->getParameterID(name), element, value)) << name;
-        return value;
-    }
-
-    std::vector<CColladaDatabase> m_databases;
-
-private:
-    int m_probes = 0;
-    std::vector<ShaderPtr> m_shaders;
-};
+using NullEffects = EffectTest;
 
 TEST_F(NullEffects, PassesGetCountedNullShadersAndTheirOwnRenderStates)
 {

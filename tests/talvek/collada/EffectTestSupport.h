@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ColladaTestSupport.h"
 #include "DatabaseTestSupport.h"
 #include "databuild/Bdae.h"
 #include "talvek/ILogger.h"
@@ -24,6 +25,7 @@
 #include "talvek/video/CNullDriver.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IShaderManager.h"
+#include "talvek/video/ShaderTestSupport.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/KitDocuments.h"
@@ -39,6 +41,8 @@ using collada::CColladaDatabase;
 using dbtest::SLine;
 using MaterialPtr = boost::intrusive_ptr<video::CMaterial>;
 using RendererPtr = boost::intrusive_ptr<video::CMaterialRenderer>;
+using video::SShaderParameterDef;
+using ShaderPtr = boost::intrusive_ptr<shadertest::CTestShader>;
 
 template <typename T> std::vector<std::uint8_t> bytesOf(const std::vector<T>& values)
 {
@@ -70,6 +74,31 @@ inline bdae::Pass fixedPass(std::vector<bdae::FixedBinding> bindings = {})
     return pass;
 }
 
+inline SShaderParameterDef shaderParameter(const char* name, video::E_SHADER_PARAMETER_TYPE type,
+                                           video::E_SHADER_PARAMETER_VALUE_TYPE valueType,
+                                           std::uint32_t arraySize = 1)
+{
+    return SShaderParameterDef(core::SSharedString(name), type, valueType, arraySize, 0);
+}
+
+// An effect of the fixed-function profile (which the null driver reads).
+inline bdae::Effect fixedEffect(const std::string& id, std::vector<bdae::Technique> techniques,
+                                std::vector<bdae::Parameter> params = {})
+{
+    bdae::Effect effect;
+    effect.id = id;
+    effect.profiles[L::effect::kFixedProfile].techniques = std::move(techniques);
+    effect.profiles[L::effect::kFixedProfile].params = std::move(params);
+    return effect;
+}
+
+inline bdae::Document effectDocument(std::vector<bdae::Effect> effects)
+{
+    bdae::Document d;
+    d.effects = std::move(effects);
+    return d;
+}
+
 // The null driver, reporting the type a test sets.
 class CTypedNullDriver : public video::CNullDriver {
 public:
@@ -81,8 +110,9 @@ private:
     video::E_DRIVER_TYPE m_type = video::EDT_NULL;
 };
 
-// A null device, with documents loaded into its resource-file manager from memory and every log
-// line kept with its level from the first document on.
+// A null device over a data root, with documents loaded into its resource-file manager from
+// memory and every log line kept with its level from the first document on; renderers are built
+// for a null driver of its own.
 class EffectTest : public ::testing::Test {
 protected:
     // The device gave the logger its own receiver.
@@ -114,6 +144,72 @@ protected:
                                                  root);
     }
 
+    struct SShaderDefs {
+        std::vector<SShaderParameterDef> Vertex;
+        std::vector<SShaderParameterDef> Fragment = {};
+    };
+
+    // The null profile's passes take the shaders registered under the next numbers of its
+    // counter, one per pass in build order: this registers shaders with these parameters there.
+    void nextShaders(const std::vector<SShaderDefs>& shaders)
+    {
+        const std::string probe = "probe " + std::to_string(m_probes++);
+        const CColladaDatabase database =
+            load(probe + ".bdae", effectDocument({fixedEffect(probe, {{"t", {fixedPass()}}})}));
+        const RendererPtr made = renderer(database, 0);
+        ASSERT_TRUE(made);
+        unsigned next = std::stoul(made->getRenderPass(0, 0).Shader->getName().c_str());
+        video::IShaderManager* manager = driver.getShaderManager();
+        for (const SShaderDefs& defs : shaders) {
+            const std::string name = std::to_string(++next);
+            const ShaderPtr shader = testsupport::adopt(new shadertest::CTestShader(
+                manager->getShaders().getNextId(), name.c_str(), &driver));
+            shader->setParameters(0, defs.Vertex);
+            shader->setParameters(1, defs.Fragment);
+            ASSERT_TRUE(manager->addShader(name.c_str(), shader));
+            m_shaders.push_back(shader);
+        }
+    }
+
+    // One technique of one pass per parameter, each pass's shader holding one constant of the
+    // value type, bound to that parameter.
+    RendererPtr onePassPerParameter(const std::string& id,
+                                    const std::vector<bdae::Parameter>& params,
+                                    const std::vector<video::E_SHADER_PARAMETER_VALUE_TYPE>& types,
+                                    std::uint32_t arraySize = 1,
+                                    collada::CRootSceneNode* root = nullptr)
+    {
+        std::vector<SShaderDefs> shaders;
+        std::vector<bdae::Pass> passes;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const auto type = static_cast<video::E_SHADER_PARAMETER_TYPE>(params[i].shaderType);
+            shaders.push_back(
+                {{shaderParameter(params[i].name.c_str(), type, types[i], arraySize)}});
+            passes.push_back(fixedPass(
+                {{static_cast<std::uint16_t>(type), 0, static_cast<std::uint16_t>(i), 0}}));
+        }
+        nextShaders(shaders);
+        m_databases.push_back(
+            load(id + ".bdae", effectDocument({fixedEffect(id, {{"t", passes}}, params)})));
+        return renderer(m_databases.back(), 0, root);
+    }
+
+    template <typename T>
+    T defaultOf(const RendererPtr& made, const char* name, unsigned element = 0) const
+    {
+        T value{};
+        EXPECT_TRUE(made->getParameterCvt(made->getParameterID(name), element, value)) << name;
+        return value;
+    }
+    template <typename T>
+    T valueOf(const MaterialPtr& made, const char* name, unsigned element = 0) const
+    {
+        T value{};
+        const std::uint16_t id = made->getMaterialRenderer()->getParameterID(name);
+        EXPECT_TRUE(made->getParameterCvt(id, element, value)) << name;
+        return value;
+    }
+
     // The lines logged since the last look, and forgets them.
     std::vector<SLine> lines()
     {
@@ -125,9 +221,16 @@ protected:
     dbtest::CLevelRecorder recorder;
     testsupport::ScopedEngineLogger logger{&recorder};
     testsupport::LogCapture log;
-    testsupport::CQuietNullDevice device{log};
-    collada::CResFileManager& files = *device.getResFileManager();
+    // The data root, for documents and pictures read by name.
+    colladatest::CDataFolder folder;
+    colladatest::CDataRootDevice device{video::EDT_NULL, log};
+    collada::CResFileManager& files = device.files();
     CTypedNullDriver driver{&device};
+
+private:
+    std::vector<CColladaDatabase> m_databases;
+    int m_probes = 0;
+    std::vector<ShaderPtr> m_shaders;
 };
 
 }  // namespace effecttest
