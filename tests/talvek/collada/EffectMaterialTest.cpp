@@ -39,22 +39,6 @@ bdae::Material materialOf(const std::string& id, std::vector<bdae::Parameter> se
     return m;
 }
 
-bdae::Parameter urls(const std::string& name, std::vector<std::string> list)
-{
-    bdae::Parameter p =
-        parameter(name, 17, video::ESPT_LIGHT, {}, static_cast<std::uint32_t>(list.size()));
-    p.urls = std::move(list);
-    return p;
-}
-
-bdae::Parameter images(const std::string& name, std::vector<std::int32_t> indices)
-{
-    bdae::Parameter p =
-        parameter(name, 12, video::ESPT_TEXTURE, {}, static_cast<std::uint32_t>(indices.size()));
-    p.images = std::move(indices);
-    return p;
-}
-
 // A document whose effect "surface" (named only: the renderer of that name is made first)
 // the materials use.
 bdae::Document surfaceDocument(std::vector<bdae::Material> materials)

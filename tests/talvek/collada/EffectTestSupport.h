@@ -67,6 +67,24 @@ inline bdae::Parameter parameter(const std::string& name, std::uint32_t kind,
     return p;
 }
 
+// A light parameter of these URLs.
+inline bdae::Parameter urls(const std::string& name, std::vector<std::string> list)
+{
+    bdae::Parameter p =
+        parameter(name, 17, video::ESPT_LIGHT, {}, static_cast<std::uint32_t>(list.size()));
+    p.urls = std::move(list);
+    return p;
+}
+
+// A texture parameter of these image indices.
+inline bdae::Parameter images(const std::string& name, std::vector<std::int32_t> indices)
+{
+    bdae::Parameter p =
+        parameter(name, 12, video::ESPT_TEXTURE, {}, static_cast<std::uint32_t>(indices.size()));
+    p.images = std::move(indices);
+    return p;
+}
+
 inline bdae::Pass fixedPass(std::vector<bdae::FixedBinding> bindings = {})
 {
     bdae::Pass pass;
