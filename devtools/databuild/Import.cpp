@@ -389,7 +389,7 @@ private:
             if (aiGetMaterialColor(&source, AI_MATKEY_COLOR_DIFFUSE, &diffuse) ==
                 aiReturn_SUCCESS) {
                 bdae::Parameter colour;
-                colour.name = "diffuse";
+                colour.name = "diffuseColor";
                 colour.kind = kColourKind;
                 colour.value = colourBytes(diffuse);
                 params.push_back(colour);

@@ -17,8 +17,8 @@
 //   rotation the engine's quaternion turns by) and scale, and one geometry instance per mesh
 //   with that mesh's material.
 // - per assimp material a material of that name and an effect named "<name>-fx". The effect
-//   declares the material's diffuse colour (a colour parameter "diffuse", four floats) and, for
-//   a material with a diffuse texture file, an image (material image 0, and a sampler parameter
+//   declares the material's diffuse colour (a colour parameter "diffuseColor", four floats) and,
+//   for a material with a diffuse texture file, an image (material image 0, and a sampler parameter
 //   "diffuse"), alike in its fixed-function and its programmable profile, without techniques;
 //   the material sets the same values. Image files are named as the model names them, relative
 //   to its folder, without a leading "./"; ids are the file names without folder and extension.

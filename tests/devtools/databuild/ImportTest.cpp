@@ -175,7 +175,7 @@ TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
     // The texture sets no colour: assimp's white stands for it.
     EXPECT_NE(
         json.find("\"materials\":[{\"id\":\"blinn3\",\"effect_file\":null,\"effect_url\":"
-                  "\"#blinn3-fx\",\"effect\":0,\"settings\":[{\"name\":\"diffuse\",\"kind\":16,"
+                  "\"#blinn3-fx\",\"effect\":0,\"settings\":[{\"name\":\"diffuseColor\",\"kind\":16,"
                   "\"elements\":1,\"value\":[0,0,128,63,0,0,128,63,0,0,128,63,0,0,128,63]},{"
                   "\"name\":\"diffuse\",\"kind\":12,\"elements\":1,\"value\":[0]}],\"images\":"
                   "[0,-1]}]"),

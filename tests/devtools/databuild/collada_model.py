@@ -395,8 +395,8 @@ def image_path(image):
 
 
 def check_materials(check, model, document):
-    """Each material's effect and settings carry its diffuse colour (four floats) or texture
-    (an image of the file the model names), both named "diffuse"; the fixed-function and the
+    """Each material's effect and settings carry its diffuse colour (four floats, "diffuseColor")
+    or texture (an image of the file the model names, "diffuse"); the fixed-function and the
     programmable profile declare the same parameters and the material sets them."""
     records = {m["id"]: m for m in document["materials"]}
     expected = {material.name or material.id: material for material in model.materials}
@@ -417,7 +417,7 @@ def check_materials(check, model, document):
                 for p in record["settings"]] != params:
             check.fail("%s: settings %s, expected %s" % (name, record["settings"], params))
         colours = [struct.unpack("<4f", bytes(p["value"])) for p in params
-                   if p["name"] == "diffuse" and p["kind"] == 16 and p["elements"] == 1]
+                   if p["name"] == "diffuseColor" and p["kind"] == 16 and p["elements"] == 1]
         samplers = [p["value"] for p in params if p["name"] == "diffuse" and p["kind"] == 12]
         diffuse = material.effect.diffuse
         if isinstance(diffuse, collada.material.Map):
