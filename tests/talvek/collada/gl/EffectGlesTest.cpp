@@ -105,6 +105,54 @@ TEST_F(EffectsOnGles, FixedPassesBindByOccurrenceFromAStartKeptPerParameterType)
     EXPECT_EQ(bindingLines, (std::vector<SLine>{{"invalid bind symbol: Texture", ELL_ERROR}}));
 }
 
+// Defaults are matched to the renderer's parameters in one walk through the effect's parameters
+// that never goes back: a first renderer parameter the effect does not declare (the fallback's
+// colour, when a pass's states make no shader) takes the walk to the end.
+TEST_F(EffectsOnGles, DefaultsAreMatchedInOneWalkThatNeverGoesBack)
+{
+    testsupport::GlesContextOptions options;
+    options.version = testsupport::GlesVersion::ES1;
+    REQUIRE_GLES_CONTEXT(context, options);
+    ASSERT_TRUE(context.makeCurrent());
+    colladatest::CDataRootDevice device(video::EDT_OGLES_BEST, log);
+    ASSERT_TRUE(device.getVideoDriver());
+    video::IVideoDriver& driver = *device.getVideoDriver();
+    ASSERT_EQ(driver.getDriverType(), video::EDT_OGLES1);
+
+    video::SFixedGLShaderVertexState unlisted;
+    unlisted.setTexGen(0, static_cast<video::E_TEX_GEN_TYPE>(7));
+    const video::SFixedGLShaderFragmentState fragment;
+    const bdae::Pass coloured =
+        statesPass(video::SFixedGLShaderVertexState(), fragment,
+                   {{static_cast<std::uint16_t>(video::ESPT_DIFFUSE_COLOR), 0, 0, 0}});
+    const bdae::Parameter colour =
+        parameter("colour", 7, video::ESPT_DIFFUSE_COLOR, bytesOf<float>({0.25f, 0.5f, 1, 1}));
+    const CColladaDatabase database{
+        boost::intrusive_ptr<collada::CResFile>(testsupport::loadDocument(
+            device.files(), "walk.bdae",
+            effectDocument(
+                {fixedEffect("direct", {{"t", {coloured}}}, {colour}),
+                 fixedEffect("fallback", {{"t", {statesPass(unlisted, fragment, {}), coloured}}},
+                             {colour})})))};
+    const auto build = [&](int effect) {
+        return database.factory().createMaterialRenderer(database, &driver,
+                                                         database.getEffect(effect), nullptr);
+    };
+    const auto colourOf = [](const RendererPtr& made) {
+        video::SColorf value;
+        EXPECT_TRUE(made->getParameterCvt(made->getParameterID("colour"), 0, value));
+        return value;
+    };
+    const RendererPtr direct = build(0);
+    const RendererPtr fallback = build(1);
+    ASSERT_TRUE(direct && fallback);
+    EXPECT_EQ(colourOf(direct).b, 1.0f);
+    ASSERT_STREQ(fallback->getParameterDef(0)->Name.c_str(),
+                 video::CMaterialRendererManager::PinkStuffParameterName);
+    EXPECT_NE(fallback->getParameterID("colour"), video::CMaterialRenderer::NO_PARAMETER);
+    EXPECT_EQ(colourOf(fallback).b, 0.0f);
+}
+
 constexpr const char* VERTEX = "attribute vec3 position;\n"
                                "void main() { gl_Position = vec4(position * SCALE, 1.0); }\n";
 constexpr const char* FRAGMENT =
