@@ -115,6 +115,7 @@ boost::intrusive_ptr<video::ITexture> textureOf(const CResFile* file, const SIma
     return list ? file->getTexture(list, 0) : file->getTexture(&image);
 }
 
+// Materials follow the list's track; renderer defaults keep frame 0.
 void addIFLBinding(CRootSceneNode* root, const SImageIFL& list,
                    const boost::intrusive_ptr<video::CMaterial>& material, std::uint16_t id)
 {
