@@ -14,6 +14,7 @@
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CResFile.h"
 #include "talvek/collada/CRootSceneNode.h"
+#include "talvek/io/CAttributes.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/video/CLight.h"
 #include "talvek/video/CMaterial.h"
@@ -91,11 +92,11 @@ protected:
         video::CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
         const auto shader = testsupport::adopt(new shadertest::CTestShader(
             driver->getShaderManager()->getShaders().getNextId(), "registry shader", driver));
-        shader->setParameters(0, {SShaderParameterDef(core::SSharedString("light"),
-                                                      video::ESPT_LIGHT, video::ESPVT_LIGHT, 2, 0),
-                                  SShaderParameterDef(core::SSharedString("texture"),
-                                                      video::ESPT_TEXTURE,
-                                                      video::ESPVT_SAMPLER2D, 1, 1)});
+        shader->setParameters(
+            0, {SShaderParameterDef(core::SSharedString("light"), video::ESPT_LIGHT,
+                                    video::ESPVT_LIGHT, 2, 0),
+                SShaderParameterDef(core::SSharedString("texture"), video::ESPT_TEXTURE,
+                                    video::ESPVT_SAMPLER2D, 1, 1)});
         EXPECT_TRUE(manager.beginMaterialRenderer("registry renderer", true));
         EXPECT_TRUE(manager.beginTechnique("only", true));
         EXPECT_TRUE(manager.addRenderPass(shader, video::detail::renderpass::SRenderState()));
@@ -124,6 +125,33 @@ protected:
     video::IVideoDriver* driver = device.getVideoDriver();
     CColladaDatabase database;
 };
+
+TEST_F(RootRegistries, TheRootIsNamedAfterItsFileAndNeverCulled)
+{
+    const auto root = testsupport::adopt(newRoot());
+    EXPECT_EQ(root->getType(), 0x72656164u);
+    EXPECT_EQ(root->getAutomaticCulling(), scene::EAC_OFF);
+    // The file's name: its absolute path.
+    const std::string name = database.getResFile()->getName().c_str();
+    EXPECT_EQ(name, "/registry.bdae");
+    EXPECT_STREQ(root->getUID(), name.c_str());
+    EXPECT_TRUE(root->onRegisterSceneNode());
+    root->onAnimate(1234);
+    EXPECT_EQ(root->getLastTime(), 1234u);
+    EXPECT_FALSE(root->isPostLoaded());
+    root->onPostLoad();
+    EXPECT_TRUE(root->isPostLoaded());
+
+    const CColladaDatabase empty{boost::intrusive_ptr<collada::CResFile>()};
+    const auto unnamed = testsupport::adopt(empty.factory().createScene(empty));
+    EXPECT_EQ(unnamed->getUID(), nullptr);
+    for (CRootSceneNode* node : {root.get(), unnamed.get()}) {
+        const auto attributes = testsupport::adopt(new io::CAttributes());
+        node->serializeAttributes(attributes.get(), nullptr);
+        EXPECT_STREQ(attributes->getString("Source").c_str(),
+                     node == root.get() ? name.c_str() : "");
+    }
+}
 
 TEST_F(RootRegistries, LightsAreFoundByTheirExactUIDFirstAddedFirst)
 {
