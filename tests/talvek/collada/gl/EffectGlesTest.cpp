@@ -280,9 +280,10 @@ TEST_F(ProgramsOnGles2, PassesWhoseProgramsCannotBeOpenedHaveNoShader)
     for (std::uint8_t p = 0; p < 3; ++p) {
         const video::IShader* shader = made->getRenderPass(0, p).Shader;
         EXPECT_TRUE(!shader || shader != good) << int(p);
-        if (shader)
+        if (shader) {
             EXPECT_STREQ(shader->getName().c_str(),
                          video::CMaterialRendererManager::PinkShaderName);
+        }
     }
     std::vector<std::string> ours;
     for (const SLine& line : lines())
