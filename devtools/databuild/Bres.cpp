@@ -95,7 +95,8 @@ uint32_t Bres::position(BresPlace place) const
     case BresPlace::Tail:
         break;
     }
-    return tableEnd + static_cast<uint32_t>(m_main.size()) + place.offset;
+    // The main data is written padded to 4 bytes; the tail starts after the padding.
+    return tableEnd + static_cast<uint32_t>((m_main.size() + 3) & ~size_t{3}) + place.offset;
 }
 
 std::vector<uint8_t> Bres::bytes(const BresHooks& hooks) const

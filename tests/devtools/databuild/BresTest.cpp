@@ -48,6 +48,28 @@ TEST(KitGoldenTest, TinyBresByHand)
               "0102030405060708");
 }
 
+// A main block ending in a record of one byte: references into the tail point past the padding
+// the main block is written with.
+TEST(KitGoldenTest, TailReferencesSkipThePaddingOfTheMainData)
+{
+    Bres file;
+    const BresPlace record = file.main(std::vector<uint8_t>(4, 0xEE));
+    file.main({0xAB});
+    const BresPlace tail = file.tail({1, 2, 3, 4});
+    file.ref(record, tail);
+    file.root(record);
+    EXPECT_EQ(hex(file.bytes()),
+              // magic, flags, header size, file size, count, origin, table offset
+              "42524553000000003000000048000000030000000000000030000000"
+              // word 28, root, dependency offset (word 40), word 40, tail size
+              "000000003c0000002800000000000000"
+              "04000000"
+              // the table: word 28, the record's reference, the root
+              "1c0000003c00000020000000"
+              // the record (the tail at 68), the byte and its padding, the tail
+              "44000000ab00000001020304");
+}
+
 std::string headerJson(uint32_t fileSize, uint32_t count, uint32_t origin, uint32_t root,
                        uint32_t dependency, uint32_t tail)
 {
