@@ -140,7 +140,7 @@ void CRootSceneNode::addURLToResolve(const boost::intrusive_ptr<video::CMaterial
                                      const res::String& url)
 {
     m_urlsToResolve.push_back(
-        {SURLToResolve::ET_MATERIAL, &url, material.get(), nullptr, parameterId, index});
+        {SURLToResolve::ET_MATERIAL, &url, material, nullptr, parameterId, index});
 }
 
 void CRootSceneNode::addURLToResolve(const boost::intrusive_ptr<video::CMaterialRenderer>& renderer,
@@ -148,7 +148,7 @@ void CRootSceneNode::addURLToResolve(const boost::intrusive_ptr<video::CMaterial
                                      const res::String& url)
 {
     m_urlsToResolve.push_back(
-        {SURLToResolve::ET_RENDERER, &url, nullptr, renderer.get(), parameterId, index});
+        {SURLToResolve::ET_RENDERER, &url, nullptr, renderer, parameterId, index});
 }
 
 void CRootSceneNode::resolveURLs()

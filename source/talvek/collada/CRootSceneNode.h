@@ -91,7 +91,7 @@ public:
                               const boost::intrusive_ptr<video::ITexture>& texture);
 
     // Element `index` of the light parameter is set when resolveURLs finds the light the URL
-    // names. The URL field stays in the document; the material or renderer is not held.
+    // names. The URL field stays in the document; the material or renderer is held until then.
     void addURLToResolve(const boost::intrusive_ptr<video::CMaterial>& material,
                          std::uint16_t parameterId, std::uint32_t index, const res::String& url);
     void addURLToResolve(const boost::intrusive_ptr<video::CMaterialRenderer>& renderer,
@@ -122,8 +122,9 @@ private:
     struct SURLToResolve {
         enum E_TARGET { ET_MATERIAL, ET_RENDERER } Target;
         const res::String* Url;
-        video::CMaterial* Material;
-        video::CMaterialRenderer* Renderer;
+        // Held until the URL is resolved: a material need not outlive its pending entry.
+        boost::intrusive_ptr<video::CMaterial> Material;
+        boost::intrusive_ptr<video::CMaterialRenderer> Renderer;
         std::uint16_t ParameterId;
         std::uint32_t Index;
     };

@@ -306,3 +306,20 @@ TEST_F(RootRegistries, LightURLsResolveToOwnLightsThenSceneLightsElseTheyAreLogg
 }
 
 }  // namespace
+
+TEST_F(RootRegistries, APendingURLKeepsItsMaterialUntilResolved)
+{
+    const auto root = testsupport::adopt(newRoot());
+    addLight(*root, database, 0);
+    const RendererPtr renderer = lightAndTextureRenderer();
+    ASSERT_TRUE(renderer);
+    MaterialPtr material = video::CMaterial::allocate(renderer, "dropped");
+    video::CMaterial* watched = material.get();
+    root->addURLToResolve(material, 0, 0, document().Materials[2]->Id);
+    material.reset();
+    EXPECT_EQ(watched->getReferenceCount(), 1);
+    // Resolving sets the light on the material the root still holds, then lets it go.
+    log.clear();
+    root->resolveURLs();
+    EXPECT_TRUE(log.texts().empty());
+}
