@@ -276,6 +276,111 @@ TEST_P(TwoDGl, TheIndexFormAdvances)
     expectPixel(36, 12, kBlack);
 }
 
+// How a built-in type combines the source colour S (vertex colour x texture x material colour)
+// of alpha a with the colour B below.
+enum class EBlend { None, Alpha, Additive, Filter };
+
+struct STypeCase {
+    video::E_MATERIAL_TYPE Type;
+    EBlend Blend;
+    bool Textured;
+    bool TextureAlpha;
+};
+
+TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
+{
+    START(context);
+    ASSERT_EQ(testsupport::runCommand("convert -size 1x1 xc:white PNG24:" +
+                                      testsupport::shellQuote(root.folder.file("white.png"))),
+              0);
+    const boost::intrusive_ptr<video::ITexture> white =
+        driver->getTextureManager()->getTexture("white.png");
+    ASSERT_TRUE(white);
+    const STypeCase cases[] = {
+        {video::EMT_UNLIT_NON_TEXTURED, EBlend::None, false, false},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND, EBlend::Alpha, false, false},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND_MATERIAL_COLOR, EBlend::Alpha, false, false},
+        {video::EMT_UNLIT_NON_TEXTURED_NO_DEPTH, EBlend::None, false, false},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, false, false},
+        {video::EMT_UNLIT_TEXTURED_BLEND, EBlend::Alpha, true, false},
+        {video::EMT_UNLIT_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, true, false},
+        {video::EMT_UNLIT_TEXTURED_ADDITIVE_BLEND_NO_DEPTH_NO_CULLING, EBlend::Additive, true,
+         true},
+        {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING, EBlend::Alpha, true, true},
+        {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING_NO_DEPTH, EBlend::Alpha, true,
+         true},
+        {video::EMT_UNLIT_TEXTURED_NO_DEPTH, EBlend::None, true, false},
+        {video::EMT_UNLIT_TEXTURED_BLEND_COLOR_FILTER, EBlend::Filter, true, true},
+        {video::EMT_UNLIT_MULTI_TEXTURED_BLEND, EBlend::Alpha, true, true},
+    };
+    video::CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
+    // Vertex colour (in 0..1), the colour below, and the texels of the red and the
+    // half-transparent white block.
+    const float vertex[4] = {1.0f, 0.5f, 1.0f, 0.75f};
+    const float below[3] = {0.25f, 0.25f, 0.25f};
+    struct STexel {
+        int X, Y;
+        float Color[4];
+    } const texels[] = {{11, 9, {1, 0, 0, 1}}, {19, 14, {1, 1, 1, 128.0f / 255.0f}}};
+    for (const STypeCase& c : cases) {
+        SCOPED_TRACE(video::builtInMaterialTypeNames[c.Type]);
+        const boost::intrusive_ptr<video::CMaterial> material =
+            renderers.createMaterialInstance(c.Type);
+        ASSERT_TRUE(material);
+        const video::CMaterialRenderer& renderer = *material->getMaterialRenderer();
+        // The first texture is the picture, a second one plain white.
+        unsigned unit = 0;
+        for (std::uint16_t id = renderer.getParameterID(video::ESPT_TEXTURE);
+             id != video::CMaterialRenderer::NO_PARAMETER;
+             id = renderer.getParameterID(video::ESPT_TEXTURE, std::uint16_t(id + 1)), ++unit)
+            ASSERT_TRUE(material->setParameter(id, 0, unit == 0 ? texture : white));
+        EXPECT_EQ(unit,
+                  c.Textured ? (c.Type == video::EMT_UNLIT_MULTI_TEXTURED_BLEND ? 2u : 1u) : 0u);
+        // Only the programmable profile applies a material colour without a texture: the
+        // fixed-function texture environments, which could, are off for units without one.
+        const bool materialColor = c.Type == video::EMT_UNLIT_NON_TEXTURED_BLEND_MATERIAL_COLOR &&
+                                   GetParam() == GlesVersion::ES2;
+        if (materialColor) {
+            const std::uint16_t id = renderer.getParameterID(video::ESPT_DIFFUSE_COLOR);
+            ASSERT_NE(id, video::CMaterialRenderer::NO_PARAMETER);
+            ASSERT_TRUE(material->setParameterCvt(id, 0, SColor(255, 0, 0, 255)));
+        }
+        frame([&] {
+            driver->setClearColor(SColor(64, 64, 64, 255));
+            driver->clearBuffers(3);
+            driver->setMaterial(material, material->getTechnique(), nullptr);
+            const SColor corner(255, 128, 255, 191);
+            const SColor corners[4] = {corner, corner, corner, corner};
+            driver->draw2DRectangle(Rect(8, 8, 24, 16), core::rect<float>(0, 0, 16, 8), corners,
+                                    nullptr);
+        });
+        for (const STexel& texel : texels) {
+            float source[4];
+            for (int k = 0; k < 4; ++k)
+                source[k] =
+                    vertex[k] * (c.Textured && (k < 3 || c.TextureAlpha) ? texel.Color[k] : 1.0f);
+            if (materialColor)
+                source[1] = source[2] = 0.0f;
+            std::uint32_t expected = 0xFF;
+            for (int k = 0; k < 3; ++k) {
+                const float a = source[3];
+                const float mixed = c.Blend == EBlend::None ? source[k]
+                                    : c.Blend == EBlend::Alpha
+                                        ? source[k] * a + below[k] * (1.0f - a)
+                                    : c.Blend == EBlend::Additive ? source[k] * a + below[k]
+                                                                  : source[k] * below[k];
+                const float clamped = mixed > 1.0f ? 1.0f : mixed;
+                expected |= std::uint32_t(clamped * 255.0f + 0.5f) << (24 - 8 * k);
+            }
+            // The colour buffer's own alpha is not compared.
+            const std::uint32_t actual = at(texel.X, texel.Y) | 0xFF;
+            EXPECT_TRUE(near(actual, expected, 4))
+                << "(" << texel.X << ", " << texel.Y << "): " << hex(actual) << ", expected "
+                << hex(expected);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Gles, TwoDGl, ::testing::Values(GlesVersion::ES2, GlesVersion::ES1),
                          versionName);
 
