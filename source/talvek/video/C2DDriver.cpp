@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "talvek/IDevice.h"
+#include "talvek/os/Printer.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
@@ -110,6 +111,11 @@ void C2DDriver::draw2DImage(ITexture* texture, const Position& position, const R
                             int kerningWidth, const Rect* clipRect, SColor color,
                             bool useTextureAlpha)
 {
+    if (indexCount != 0 && (!indices || (!sourceRects && rectCount != 0))) {
+        os::logFailure("C2DDriver::draw2DImage", "%u indices or %u rectangles without an array",
+                       indexCount, rectCount);
+        return;
+    }
     Position at = position;
     for (unsigned k = 0; k < indexCount; ++k) {
         const int index = indices[k];

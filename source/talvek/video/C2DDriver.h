@@ -58,7 +58,8 @@ public:
                      const Rect* clipRect, SColor color, bool useTextureAlpha);
     // For each index in order, rectangle indices[k] of sourceRects drawn as above at the current
     // position, which then moves right by that rectangle's width plus the kerning width. Indices
-    // outside the rectangles are skipped and do not move the position.
+    // outside the rectangles are skipped and do not move the position; a missing array for a
+    // count is logged and draws nothing.
     void draw2DImage(ITexture* texture, const Position& position, const Rect* sourceRects,
                      unsigned rectCount, const int* indices, unsigned indexCount, int kerningWidth,
                      const Rect* clipRect, SColor color, bool useTextureAlpha);

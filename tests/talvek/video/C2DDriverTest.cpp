@@ -12,6 +12,7 @@
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CTestTexture.h"
 #include "testsupport/talvek/QuietNullDevice.h"
+#include "testsupport/talvek/ScopedEngineLogger.h"
 
 namespace {
 
@@ -169,6 +170,36 @@ TEST_F(TwoDDriver, TheIndexFormAdvancesByWidthAndKerning)
             EXPECT_EQ(call.Destination.UpperLeftCorner.Y, 50);
         }
         EXPECT_EQ(lefts, c.lefts);
+    }
+}
+
+TEST_F(TwoDDriver, TheIndexFormWithoutItsArraysDrawsNothing)
+{
+    const Rect rects[] = {Rect(0, 0, 8, 4)};
+    const int indices[] = {0};
+    struct SCase {
+        const Rect* rects;
+        unsigned rectCount;
+        const int* indices;
+        unsigned indexCount;
+        const char* line;
+    } cases[] = {
+        {rects, 1, nullptr, 2,
+         "C2DDriver::draw2DImage: 2 indices or 1 rectangles without an array"},
+        {nullptr, 3, indices, 1,
+         "C2DDriver::draw2DImage: 1 indices or 3 rectangles without an array"},
+        // Nothing to draw and nothing wrong.
+        {nullptr, 0, indices, 1, nullptr},
+        {rects, 1, nullptr, 0, nullptr},
+    };
+    const testsupport::ScopedEngineLogger logger;
+    for (const SCase& c : cases) {
+        testsupport::LogCapture capture;
+        twoD->draw2DImage(texture, Position(0, 0), c.rects, c.rectCount, c.indices, c.indexCount, 0,
+                          nullptr, red, false);
+        EXPECT_TRUE(recorder->rectangles.empty());
+        EXPECT_EQ(capture.texts(),
+                  c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
     }
 }
 
