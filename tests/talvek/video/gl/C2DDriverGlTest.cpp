@@ -285,6 +285,7 @@ struct STypeCase {
     EBlend Blend;
     bool Textured;
     bool TextureAlpha;
+    bool Depth;
 };
 
 TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
@@ -297,21 +298,21 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
         driver->getTextureManager()->getTexture("white.png");
     ASSERT_TRUE(white);
     const STypeCase cases[] = {
-        {video::EMT_UNLIT_NON_TEXTURED, EBlend::None, false, false},
-        {video::EMT_UNLIT_NON_TEXTURED_BLEND, EBlend::Alpha, false, false},
-        {video::EMT_UNLIT_NON_TEXTURED_BLEND_MATERIAL_COLOR, EBlend::Alpha, false, false},
-        {video::EMT_UNLIT_NON_TEXTURED_NO_DEPTH, EBlend::None, false, false},
-        {video::EMT_UNLIT_NON_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, false, false},
-        {video::EMT_UNLIT_TEXTURED_BLEND, EBlend::Alpha, true, false},
-        {video::EMT_UNLIT_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, true, false},
-        {video::EMT_UNLIT_TEXTURED_ADDITIVE_BLEND_NO_DEPTH_NO_CULLING, EBlend::Additive, true,
-         true},
-        {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING, EBlend::Alpha, true, true},
+        {video::EMT_UNLIT_NON_TEXTURED, EBlend::None, false, false, true},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND, EBlend::Alpha, false, false, true},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND_MATERIAL_COLOR, EBlend::Alpha, false, false, true},
+        {video::EMT_UNLIT_NON_TEXTURED_NO_DEPTH, EBlend::None, false, false, false},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, false, false, false},
+        {video::EMT_UNLIT_TEXTURED_BLEND, EBlend::Alpha, true, false, true},
+        {video::EMT_UNLIT_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, true, false, false},
+        {video::EMT_UNLIT_TEXTURED_ADDITIVE_BLEND_NO_DEPTH_NO_CULLING, EBlend::Additive, true, true,
+         false},
+        {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING, EBlend::Alpha, true, true, true},
         {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING_NO_DEPTH, EBlend::Alpha, true,
-         true},
-        {video::EMT_UNLIT_TEXTURED_NO_DEPTH, EBlend::None, true, false},
-        {video::EMT_UNLIT_TEXTURED_BLEND_COLOR_FILTER, EBlend::Filter, true, true},
-        {video::EMT_UNLIT_MULTI_TEXTURED_BLEND, EBlend::Alpha, true, true},
+         true, false},
+        {video::EMT_UNLIT_TEXTURED_NO_DEPTH, EBlend::None, true, false, false},
+        {video::EMT_UNLIT_TEXTURED_BLEND_COLOR_FILTER, EBlend::Filter, true, true, true},
+        {video::EMT_UNLIT_MULTI_TEXTURED_BLEND, EBlend::Alpha, true, true, true},
     };
     video::CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
     // Vertex colour (in 0..1), the colour below, and the texels of the red and the
@@ -345,16 +346,8 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
             ASSERT_NE(id, video::CMaterialRenderer::NO_PARAMETER);
             ASSERT_TRUE(material->setParameterCvt(id, 0, SColor(255, 0, 0, 255)));
         }
-        frame([&] {
-            driver->setClearColor(SColor(64, 64, 64, 255));
-            driver->clearBuffers(3);
-            driver->setMaterial(material, material->getTechnique(), nullptr);
-            const SColor corner(255, 128, 255, 191);
-            const SColor corners[4] = {corner, corner, corner, corner};
-            driver->draw2DRectangle(Rect(8, 8, 24, 16), core::rect<float>(0, 0, 16, 8), corners,
-                                    nullptr);
-        });
-        for (const STexel& texel : texels) {
+        // The colour the type gives over one texel, from the blend rules.
+        const auto blended = [&](const STexel& texel) {
             float source[4];
             for (int k = 0; k < 4; ++k)
                 source[k] =
@@ -372,13 +365,33 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
                 const float clamped = mixed > 1.0f ? 1.0f : mixed;
                 expected |= std::uint32_t(clamped * 255.0f + 0.5f) << (24 - 8 * k);
             }
-            // The colour buffer's own alpha is not compared.
-            const std::uint32_t actual = at(texel.X, texel.Y) | 0xFF;
-            EXPECT_TRUE(near(actual, expected, 4))
-                << "(" << texel.X << ", " << texel.Y << "): " << hex(actual) << ", expected "
-                << hex(expected);
+            return expected;
+        };
+        // Over a depth buffer cleared to the far plane, then to the near plane (0), where the 2D
+        // quads (at depth 0.5) pass only without the depth test.
+        for (float depth : {1.0f, 0.0f}) {
+            frame([&] {
+                driver->setClearColor(SColor(64, 64, 64, 255));
+                driver->setClearDepth(depth);
+                driver->clearBuffers(3);
+                driver->setMaterial(material, material->getTechnique(), nullptr);
+                const SColor corner(255, 128, 255, 191);
+                const SColor corners[4] = {corner, corner, corner, corner};
+                driver->draw2DRectangle(Rect(8, 8, 24, 16), core::rect<float>(0, 0, 16, 8), corners,
+                                        nullptr);
+            });
+            for (const STexel& texel : texels) {
+                const std::uint32_t expected =
+                    depth == 0.0f && c.Depth ? 0x404040FFu : blended(texel);
+                // The colour buffer's own alpha is not compared.
+                const std::uint32_t actual = at(texel.X, texel.Y) | 0xFF;
+                EXPECT_TRUE(near(actual, expected, 4))
+                    << "(" << texel.X << ", " << texel.Y << ") over depth " << depth << ": "
+                    << hex(actual) << ", expected " << hex(expected);
+            }
         }
     }
+    driver->setClearDepth(1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gles, TwoDGl, ::testing::Values(GlesVersion::ES2, GlesVersion::ES1),
