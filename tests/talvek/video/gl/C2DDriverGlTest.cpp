@@ -286,6 +286,7 @@ struct STypeCase {
     bool Textured;
     bool TextureAlpha;
     bool Depth;
+    bool Culling;
 };
 
 TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
@@ -298,31 +299,36 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
         driver->getTextureManager()->getTexture("white.png");
     ASSERT_TRUE(white);
     const STypeCase cases[] = {
-        {video::EMT_UNLIT_NON_TEXTURED, EBlend::None, false, false, true},
-        {video::EMT_UNLIT_NON_TEXTURED_BLEND, EBlend::Alpha, false, false, true},
-        {video::EMT_UNLIT_NON_TEXTURED_BLEND_MATERIAL_COLOR, EBlend::Alpha, false, false, true},
-        {video::EMT_UNLIT_NON_TEXTURED_NO_DEPTH, EBlend::None, false, false, false},
-        {video::EMT_UNLIT_NON_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, false, false, false},
-        {video::EMT_UNLIT_TEXTURED_BLEND, EBlend::Alpha, true, false, true},
-        {video::EMT_UNLIT_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, true, false, false},
+        {video::EMT_UNLIT_NON_TEXTURED, EBlend::None, false, false, true, true},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND, EBlend::Alpha, false, false, true, true},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND_MATERIAL_COLOR, EBlend::Alpha, false, false, true,
+         true},
+        {video::EMT_UNLIT_NON_TEXTURED_NO_DEPTH, EBlend::None, false, false, false, true},
+        {video::EMT_UNLIT_NON_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, false, false, false, true},
+        {video::EMT_UNLIT_TEXTURED_BLEND, EBlend::Alpha, true, false, true, true},
+        {video::EMT_UNLIT_TEXTURED_BLEND_NO_DEPTH, EBlend::Alpha, true, false, false, true},
         {video::EMT_UNLIT_TEXTURED_ADDITIVE_BLEND_NO_DEPTH_NO_CULLING, EBlend::Additive, true, true,
+         false, false},
+        {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING, EBlend::Alpha, true, true, true,
          false},
-        {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING, EBlend::Alpha, true, true, true},
         {video::EMT_UNLIT_TEXTURED_BLEND_TEXTURE_ALPHA_NO_CULLING_NO_DEPTH, EBlend::Alpha, true,
-         true, false},
-        {video::EMT_UNLIT_TEXTURED_NO_DEPTH, EBlend::None, true, false, false},
-        {video::EMT_UNLIT_TEXTURED_BLEND_COLOR_FILTER, EBlend::Filter, true, true, true},
-        {video::EMT_UNLIT_MULTI_TEXTURED_BLEND, EBlend::Alpha, true, true, true},
+         true, false, false},
+        {video::EMT_UNLIT_TEXTURED_NO_DEPTH, EBlend::None, true, false, false, true},
+        {video::EMT_UNLIT_TEXTURED_BLEND_COLOR_FILTER, EBlend::Filter, true, true, true, true},
+        {video::EMT_UNLIT_MULTI_TEXTURED_BLEND, EBlend::Alpha, true, true, true, true},
     };
     video::CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
     // Vertex colour (in 0..1), the colour below, and the texels of the red and the
-    // half-transparent white block.
+    // half-transparent white block, and under them with the picture mirrored in x, the blue and
+    // the green one.
     const float vertex[4] = {1.0f, 0.5f, 1.0f, 0.75f};
     const float below[3] = {0.25f, 0.25f, 0.25f};
     struct STexel {
         int X, Y;
         float Color[4];
-    } const texels[] = {{11, 9, {1, 0, 0, 1}}, {19, 14, {1, 1, 1, 128.0f / 255.0f}}};
+        float Mirrored[4];
+    } const texels[] = {{11, 9, {1, 0, 0, 1}, {0, 0, 1, 1}},
+                        {19, 14, {1, 1, 1, 128.0f / 255.0f}, {0, 1, 0, 1}}};
     for (const STypeCase& c : cases) {
         SCOPED_TRACE(video::builtInMaterialTypeNames[c.Type]);
         const boost::intrusive_ptr<video::CMaterial> material =
@@ -347,11 +353,10 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
             ASSERT_TRUE(material->setParameterCvt(id, 0, SColor(255, 0, 0, 255)));
         }
         // The colour the type gives over one texel, from the blend rules.
-        const auto blended = [&](const STexel& texel) {
+        const auto blended = [&](const float* texel) {
             float source[4];
             for (int k = 0; k < 4; ++k)
-                source[k] =
-                    vertex[k] * (c.Textured && (k < 3 || c.TextureAlpha) ? texel.Color[k] : 1.0f);
+                source[k] = vertex[k] * (c.Textured && (k < 3 || c.TextureAlpha) ? texel[k] : 1.0f);
             if (materialColor)
                 source[1] = source[2] = 0.0f;
             std::uint32_t expected = 0xFF;
@@ -368,26 +373,33 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
             return expected;
         };
         // Over a depth buffer cleared to the far plane, then to the near plane (0), where the 2D
-        // quads (at depth 0.5) pass only without the depth test.
-        for (float depth : {1.0f, 0.0f}) {
+        // quads (at depth 0.5) pass only without the depth test; then mirrored in x, which turns
+        // the quad's back to the viewer.
+        struct SDraw {
+            float Depth;
+            bool Mirrored;
+        } const draws[] = {{1.0f, false}, {0.0f, false}, {1.0f, true}};
+        for (const SDraw& d : draws) {
             frame([&] {
                 driver->setClearColor(SColor(64, 64, 64, 255));
-                driver->setClearDepth(depth);
+                driver->setClearDepth(d.Depth);
                 driver->clearBuffers(3);
                 driver->setMaterial(material, material->getTechnique(), nullptr);
                 const SColor corner(255, 128, 255, 191);
                 const SColor corners[4] = {corner, corner, corner, corner};
-                driver->draw2DRectangle(Rect(8, 8, 24, 16), core::rect<float>(0, 0, 16, 8), corners,
-                                        nullptr);
+                driver->draw2DRectangle(d.Mirrored ? Rect(24, 8, 8, 16) : Rect(8, 8, 24, 16),
+                                        core::rect<float>(0, 0, 16, 8), corners, nullptr);
             });
+            const bool hidden = (d.Depth == 0.0f && c.Depth) || (d.Mirrored && c.Culling);
             for (const STexel& texel : texels) {
                 const std::uint32_t expected =
-                    depth == 0.0f && c.Depth ? 0x404040FFu : blended(texel);
+                    hidden ? 0x404040FFu : blended(d.Mirrored ? texel.Mirrored : texel.Color);
                 // The colour buffer's own alpha is not compared.
                 const std::uint32_t actual = at(texel.X, texel.Y) | 0xFF;
                 EXPECT_TRUE(near(actual, expected, 4))
-                    << "(" << texel.X << ", " << texel.Y << ") over depth " << depth << ": "
-                    << hex(actual) << ", expected " << hex(expected);
+                    << "(" << texel.X << ", " << texel.Y << ") over depth " << d.Depth
+                    << (d.Mirrored ? ", mirrored: " : ": ") << hex(actual) << ", expected "
+                    << hex(expected);
             }
         }
     }
