@@ -12,6 +12,9 @@
 //       converts a model that assimp reads (see Import.h); native builds only
 //   databuild scene <folder>
 //       writes the kit's scene (see KitScene.h) into an existing folder
+//   databuild defaulteffects <folder>
+//       writes the effects of the built-in material types and their GLSL files (see
+//       DefaultEffects.h) into an existing folder
 //
 // resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
 // standard error.
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "databuild/DefaultEffects.h"
 #ifdef DATABUILD_IMPORT
 #include "databuild/Import.h"
 #endif
@@ -213,6 +217,15 @@ int root(const char* manifest, const char* folder, bool packIndex)
     return report(databuild::writeDataRoot(folder, files, packIndex));
 }
 
+int defaultEffects(const char* folder)
+{
+    std::string error;
+    if (databuild::writeDefaultEffects(folder, error))
+        return 0;
+    std::cerr << "databuild: " << error << "\n";
+    return 1;
+}
+
 #ifdef DATABUILD_IMPORT
 int importModel(const char* model, const char* output)
 {
@@ -251,6 +264,8 @@ int main(int argc, char** argv)
         return root(argv[2], argv[3], false);
     if (argc == 5 && std::strcmp(argv[1], "root") == 0 && std::strcmp(argv[2], "--pack-index") == 0)
         return root(argv[3], argv[4], true);
+    if (argc == 3 && std::strcmp(argv[1], "defaulteffects") == 0)
+        return defaultEffects(argv[2]);
 #ifdef DATABUILD_IMPORT
     if (argc == 4 && std::strcmp(argv[1], "import") == 0)
         return importModel(argv[2], argv[3]);
@@ -260,6 +275,7 @@ int main(int argc, char** argv)
     std::cerr << "usage: databuild resarray <manifest> <Res.array>\n"
                  "       databuild strtable <manifest> <output>\n"
                  "       databuild root [--pack-index] <manifest> <data root>\n"
+                 "       databuild defaulteffects <folder>\n"
                  "       databuild scene <folder>\n"
 #ifdef DATABUILD_IMPORT
                  "       databuild import <model> <out.bdae>\n"

@@ -15,6 +15,7 @@
 #include "talvek/os/Printer.h"
 #include "talvek/os/Timer.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/video/C2DDriver.h"
 #include "talvek/video/IVideoDriver.h"
 
 namespace talvek {
@@ -55,7 +56,8 @@ IDevice::IDevice(const SCreationParameters& parameters)
 IDevice::~IDevice()
 {
     dropAndClear(m_guiEnvironment);
-    // (The 2D driver slot stays empty until 2D drawing exists.)
+    // Its materials hold renderers of the video driver.
+    dropAndClear(m_2dDriver);
     // Scene objects call back into the driver when they die: scene managers go first.
     dropAndClear(m_sceneManager);
     dropAndClear(m_inputReceivingSceneManager);
@@ -119,7 +121,7 @@ void IDevice::createGUIAndScene()
 {
     if (!m_videoDriver)
         return;
-    // The 2D driver joins with the 2D drawing; its slot stays empty until then.
+    m_2dDriver = new (memory::EMH_DEFAULT) video::C2DDriver(m_videoDriver);
     m_sceneManager = CEngineFactory::getInstance()->createSceneManager(
         m_videoDriver, m_fileSystem, m_cursorControl, m_guiEnvironment);
     setEventReceiver(m_receiver);

@@ -120,6 +120,13 @@ public:
     {
         return type < Collection::BUILT_IN_TYPE_COUNT ? m_renderers.BuiltInIds[type] : INVALID_ID;
     }
+    // The renderer of a built-in material type (E_MATERIAL_TYPE). While the type is not built,
+    // every type still missing is built from the effects of that name in "./DefaultEffects.bdae"
+    // (opened again on each such request); 0xFFFF when the type's effect gave no renderer, for
+    // EMT_TODO, and (logged) for a value outside the enumeration.
+    std::uint16_t createMaterialRenderer(unsigned type);
+    // A new material of the type's renderer, built on demand; null when there is none.
+    boost::intrusive_ptr<CMaterial> createMaterialInstance(unsigned type);
 
     // ---- The builder ------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "talvek/os/Timer.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/video/C2DDriver.h"
 #include "talvek/video/CDriverBinding.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/IVideoDriver.h"
@@ -129,7 +130,9 @@ TEST_F(Device, TheNullDriverDeviceLogsItsBannerAndMakesItsServices)
     EXPECT_TRUE(device->getTimer());
     EXPECT_TRUE(device->getFileSystem());
     EXPECT_TRUE(device->getResFileManager());
-    EXPECT_EQ(device->get2DDriver(), nullptr);
+    // The 2D driver draws with the device's video driver.
+    ASSERT_TRUE(device->get2DDriver());
+    EXPECT_EQ(device->get2DDriver()->getVideoDriver(), device->getVideoDriver());
     EXPECT_EQ(device->getGUIEnvironment(), nullptr);
     EXPECT_EQ(os::Printer::Logger, device->getLogger());
     EXPECT_EQ(device->getColorFormat(), video::ECF_R5G6B5);

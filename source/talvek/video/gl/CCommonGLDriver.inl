@@ -852,11 +852,15 @@ void CCommonGLDriver<D, F>::draw2DRectangle(const core::rect<int>& destination,
     core::rect<int> area = destination;
     core::rect<float> coordinates;
     ITexture* texture = nullptr;
-    if (m_currentMaterial && m_currentMaterial->getMaterialRenderer()) {
-        const std::uint16_t id =
-            m_currentMaterial->getMaterialRenderer()->getParameterID(ESPT_TEXTURE, 0);
+    // While batching, the material set is the copy kept for the draw; the current material is
+    // the batch's, which a baker that batches nothing does not have.
+    const CMaterial* material = getOption(EDO_BATCHING) && getBatchedMaterialCopy()
+                                    ? getBatchedMaterialCopy()
+                                    : m_currentMaterial;
+    if (material && material->getMaterialRenderer()) {
+        const std::uint16_t id = material->getMaterialRenderer()->getParameterID(ESPT_TEXTURE, 0);
         boost::intrusive_ptr<ITexture> value;
-        if (id != CMaterialRenderer::NO_PARAMETER && m_currentMaterial->getParameter(id, 0, value))
+        if (id != CMaterialRenderer::NO_PARAMETER && material->getParameter(id, 0, value))
             texture = value.get();
     }
     if (texture) {

@@ -1,0 +1,226 @@
+#include "databuild/DefaultEffects.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "databuild/layout.h"
+
+namespace databuild {
+
+namespace {
+
+namespace E = layout::bdae::effect;
+
+// Blend factors as the render state's first byte holds them: source in the low nibble,
+// destination in the high one (1 one, 4 source alpha, 5 one minus source alpha, 6 destination
+// colour, 0 zero).
+constexpr uint8_t kAlphaBlend = 0x54;
+constexpr uint8_t kAdditive = 0x14;
+constexpr uint8_t kColorFilter = 0x06;
+
+struct SEffectKind {
+    const char* name;
+    uint8_t blend;  // 0: no blending
+    bool depth;
+    bool culling;
+    unsigned textures;
+    bool textureAlpha;  // the texture's alpha multiplies the vertex alpha
+    bool materialColor;
+};
+
+// Every built-in type but "**** TODO ****", which has no effect.
+const SEffectKind kKinds[] = {
+    {"Unlit Non Textured", 0, true, true, 0, false, false},
+    {"Unlit Non Textured Blend", kAlphaBlend, true, true, 0, false, false},
+    {"Unlit Non Textured Blend Material Color", kAlphaBlend, true, true, 0, false, true},
+    {"Unlit Non Textured No Depth", 0, false, true, 0, false, false},
+    {"Unlit Non Textured Blend No Depth", kAlphaBlend, false, true, 0, false, false},
+    {"Unlit Textured Blend", kAlphaBlend, true, true, 1, false, false},
+    {"Unlit Textured Blend No Depth", kAlphaBlend, false, true, 1, false, false},
+    {"Unlit Textured Additive Blend No Depth No Culling", kAdditive, false, false, 1, true, false},
+    {"Unlit Textured Blend Texture Alpha No Culling", kAlphaBlend, true, false, 1, true, false},
+    {"Unlit Textured Blend Texture Alpha No Culling No Depth", kAlphaBlend, false, false, 1, true,
+     false},
+    {"Unlit Textured No Depth", 0, false, true, 1, false, false},
+    {"Unlit Textured Blend Color Filter", kColorFilter, true, true, 1, true, false},
+    {"Unlit Multi Textured Blend", kAlphaBlend, true, true, 2, true, false},
+};
+
+// The programmable passes' shaders; the header texts of a pass select what they do.
+constexpr const char* kVertexShader = "attribute highp vec4 Vertex;\n"
+                                      "attribute lowp vec4 color;\n"
+                                      "uniform highp mat4 WorldViewProjectionMatrix;\n"
+                                      "varying lowp vec4 vColor;\n"
+                                      "#ifdef TEXTURED\n"
+                                      "attribute mediump vec2 texcoord0;\n"
+                                      "varying mediump vec2 vCoord0;\n"
+                                      "#endif\n"
+                                      "#ifdef MULTI_TEXTURED\n"
+                                      "attribute mediump vec2 texcoord1;\n"
+                                      "varying mediump vec2 vCoord1;\n"
+                                      "#endif\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "    gl_Position = WorldViewProjectionMatrix * Vertex;\n"
+                                      "    vColor = color;\n"
+                                      "#ifdef TEXTURED\n"
+                                      "    vCoord0 = texcoord0;\n"
+                                      "#endif\n"
+                                      "#ifdef MULTI_TEXTURED\n"
+                                      "    vCoord1 = texcoord1;\n"
+                                      "#endif\n"
+                                      "}\n";
+constexpr const char* kFragmentShader = "precision mediump float;\n"
+                                        "varying lowp vec4 vColor;\n"
+                                        "#ifdef MATERIAL_COLOR\n"
+                                        "uniform lowp vec4 DiffuseColor;\n"
+                                        "#endif\n"
+                                        "#ifdef TEXTURED\n"
+                                        "uniform sampler2D texture0;\n"
+                                        "varying mediump vec2 vCoord0;\n"
+                                        "#endif\n"
+                                        "#ifdef MULTI_TEXTURED\n"
+                                        "uniform sampler2D texture1;\n"
+                                        "varying mediump vec2 vCoord1;\n"
+                                        "#endif\n"
+                                        "void main()\n"
+                                        "{\n"
+                                        "    vec4 c = vColor;\n"
+                                        "#ifdef MATERIAL_COLOR\n"
+                                        "    c *= DiffuseColor;\n"
+                                        "#endif\n"
+                                        "#ifdef TEXTURED\n"
+                                        "    vec4 t = texture2D(texture0, vCoord0);\n"
+                                        "#ifdef TEXTURE_ALPHA\n"
+                                        "    c *= t;\n"
+                                        "#else\n"
+                                        "    c.rgb *= t.rgb;\n"
+                                        "#endif\n"
+                                        "#endif\n"
+                                        "#ifdef MULTI_TEXTURED\n"
+                                        "    c *= texture2D(texture1, vCoord1);\n"
+                                        "#endif\n"
+                                        "    gl_FragColor = c;\n"
+                                        "}\n";
+
+// The fixed-function words (the engine's texture environment and vertex-state layouts).
+constexpr uint32_t kSmoothShading = 1u << 2;  // vertex state: shade model
+constexpr uint32_t kEnvModulate = 0, kEnvCombine = 5;
+// Modulate of (texture, previous) for colour and alpha, reading the texture.
+constexpr uint32_t kDefaultCombiner = 0x5862A000u;
+// The same for colour; alpha replaced by the previous (the vertex) alpha: alpha mode 1 at bit 3,
+// alpha source 0 = previous (2) at bit 24.
+constexpr uint32_t kVertexAlphaCombiner =
+    (kDefaultCombiner & ~(7u << 3 | 3u << 24)) | 1u << 3 | 2u << 24;
+constexpr uint32_t kOne = 0x3F800000u;  // 1.0f
+constexpr unsigned kUnitShift = 4;      // the active unit count in the control word
+
+bdae::Pass fixedPass(const SEffectKind& kind, const bdae::RenderState& state)
+{
+    bdae::Pass pass;
+    pass.renderState = state;
+    pass.vertexState = kSmoothShading;
+    for (unsigned unit = 0; unit < 4; ++unit) {
+        const bool vertexAlpha = unit == 0 && kind.textures > 0 && !kind.textureAlpha;
+        pass.fragmentState[4 * unit] = vertexAlpha ? kEnvCombine : kEnvModulate;
+        pass.fragmentState[4 * unit + 1] = vertexAlpha ? kVertexAlphaCombiner : kDefaultCombiner;
+        pass.fragmentState[4 * unit + 2] = kOne;
+        pass.fragmentState[4 * unit + 3] = kOne;
+    }
+    pass.fragmentState[16] = kind.textures << kUnitShift;
+    return pass;
+}
+
+bdae::Pass programmablePass(const SEffectKind& kind, const bdae::RenderState& state)
+{
+    bdae::Pass pass;
+    pass.renderState = state;
+    pass.vertexFile = kDefaultEffectsVertexShader;
+    pass.fragmentFile = kDefaultEffectsFragmentShader;
+    std::string vertex, fragment;
+    if (kind.textures > 0) {
+        vertex += "#define TEXTURED\n";
+        fragment += "#define TEXTURED\n";
+    }
+    if (kind.textures > 1) {
+        vertex += "#define MULTI_TEXTURED\n";
+        fragment += "#define MULTI_TEXTURED\n";
+    }
+    if (kind.textureAlpha)
+        fragment += "#define TEXTURE_ALPHA\n";
+    if (kind.materialColor) {
+        fragment += "#define MATERIAL_COLOR\n";
+        pass.shaderBindings.push_back({"DiffuseColor", 0, 0});
+    }
+    if (!vertex.empty())
+        pass.vertexText = vertex;
+    if (!fragment.empty())
+        pass.fragmentText = fragment;
+    return pass;
+}
+
+bdae::RenderState renderState(const SEffectKind& kind)
+{
+    bdae::RenderState state;
+    if (kind.blend) {
+        state.words[0] = (state.words[0] & ~0xFFu) | kind.blend;
+        state.flag(E::kBlendBit, true);
+    }
+    state.flag(E::kCullFaceBit, kind.culling);
+    state.flag(E::kDepthTestBit, kind.depth);
+    state.flag(E::kDepthMaskBit, kind.depth);
+    return state;
+}
+
+bool writeText(const std::string& path, const void* bytes, size_t size, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(bytes), std::streamsize(size));
+    if (out.good())
+        return true;
+    error = "cannot write " + path;
+    return false;
+}
+
+}  // namespace
+
+bdae::Document defaultEffects()
+{
+    bdae::Document document;
+    for (const SEffectKind& kind : kKinds) {
+        bdae::Effect effect;
+        effect.id = kind.name;
+        const bdae::RenderState state = renderState(kind);
+        effect.profiles[E::kFixedProfile].techniques.push_back(
+            bdae::Technique("default", {fixedPass(kind, state)}));
+        bdae::Profile& programmable = effect.profiles[E::kProgrammableProfile];
+        programmable.techniques.push_back(
+            bdae::Technique("default", {programmablePass(kind, state)}));
+        // Without parameters every shader parameter is bound automatically; the material colour
+        // is declared so that it starts white.
+        if (kind.materialColor) {
+            bdae::Parameter color;
+            color.name = "DiffuseColor";
+            color.kind = 15;       // colour
+            color.shaderType = 6;  // diffuse colour
+            color.value = {0xFF, 0xFF, 0xFF, 0xFF};
+            programmable.params.push_back(color);
+        }
+        document.effects.push_back(effect);
+    }
+    return document;
+}
+
+bool writeDefaultEffects(const std::string& folder, std::string& error)
+{
+    const std::vector<uint8_t> bytes = bdae::write(defaultEffects());
+    return writeText(folder + "/" + kDefaultEffectsFile, bytes.data(), bytes.size(), error) &&
+           writeText(folder + "/" + kDefaultEffectsVertexShader, kVertexShader,
+                     std::strlen(kVertexShader), error) &&
+           writeText(folder + "/" + kDefaultEffectsFragmentShader, kFragmentShader,
+                     std::strlen(kFragmentShader), error);
+}
+
+}  // namespace databuild
