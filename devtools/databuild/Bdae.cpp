@@ -1,5 +1,6 @@
 #include "databuild/Bdae.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <functional>
@@ -161,7 +162,11 @@ private:
     void controller(const std::string& name, BresPlace at, const Controller& c);
     void parameters(const std::string& name, BresPlace vector, const std::vector<Parameter>& p,
                     bool inEffect);
+    void passes(const std::string& name, BresPlace technique, size_t profile,
+                const std::vector<Pass>& items);
     void effect(const std::string& name, BresPlace at, const Effect& e);
+    void vertexInputs(const std::string& name, BresPlace vector,
+                      const std::vector<VertexInputs>& items);
     void material(const std::string& name, BresPlace at, const Material& m);
 
     Laid m_laid;
@@ -305,26 +310,61 @@ void Writer::instances(const std::string& name, BresPlace vector,
         const std::string entry = element(name, i);
         const bool mesh = instance.kind == S::kGeometry || instance.kind == S::kController;
         Record r(mesh ? S::kMeshInstanceSize : S::kUrlInstanceSize);
-        if (mesh)
+        if (mesh) {
             r.u32(S::kInstanceMaterials, count(instance.materials.size()));
+            r.u32(S::kInstanceLayer, instance.layer);
+        }
         const BresPlace record = main(entry + ".record", r.data());
         ref(*entries + count(i * S::kEntrySize) + S::kEntryRecord, record);
         string(record + S::kInstanceUrl, instance.url);
         if (!mesh)
             continue;
         string(record + S::kInstanceFile, instance.file);
-        const std::optional<BresPlace> materials =
-            array(entry + ".materials", S::kInstanceMaterialSize, instance.materials.size(),
-                  [&](Record& m, size_t base, size_t k) {
-                      m.i32(base + S::kInstanceMaterialIndex, instance.materials[k].index);
-                  });
+        const std::optional<BresPlace> materials = array(
+            entry + ".materials", S::kInstanceMaterialSize, instance.materials.size(),
+            [&](Record& m, size_t base, size_t k) {
+                m.i32(base + S::kInstanceMaterialIndex, instance.materials[k].index);
+                for (size_t l = 0; l < S::kInputListCount; ++l)
+                    m.u32(base + S::kInputLists[l], count(instance.materials[k].inputs[l].size()));
+            });
         ref(record + S::kInstanceMaterials + 4, materials);
         for (size_t k = 0; k < instance.materials.size(); ++k) {
+            const InstanceMaterial& material = instance.materials[k];
             const BresPlace m = *materials + count(k * S::kInstanceMaterialSize);
-            string(m + S::kInstanceFile, instance.materials[k].file);
-            string(m + S::kInstanceUrl, instance.materials[k].url);
+            string(m + S::kInstanceFile, material.file);
+            string(m + S::kInstanceUrl, material.url);
+            const std::string inputs = element(entry + ".materials", k) + ".inputs";
+            for (size_t l = 0; l < S::kInputListCount; ++l)
+                vertexInputs(element(inputs, l), m + count(S::kInputLists[l]), material.inputs[l]);
         }
     }
+}
+
+void Writer::vertexInputs(const std::string& name, BresPlace vector,
+                          const std::vector<VertexInputs>& items)
+{
+    namespace S = L::scene;
+    library<VertexInputs>(
+        *this, vector, name, S::kInputEntrySize, items,
+        [](Record& r, size_t base, const VertexInputs& v) {
+            r.u32(base + S::kInputEntryPassCount, count(v.passes.size()));
+        },
+        [this](const std::string& entry, BresPlace at, const VertexInputs& v) {
+            string(at, v.technique);
+            const std::optional<BresPlace> passes =
+                array(entry + ".passes", S::kInputPassSize, v.passes.size(),
+                      [&](Record& r, size_t base, size_t p) {
+                          r.u32(base + S::kInputPassCount, count(v.passes[p].size()));
+                      });
+            ref(at + S::kInputEntryPasses, passes);
+            for (size_t p = 0; p < v.passes.size(); ++p) {
+                if (v.passes[p].empty())
+                    continue;
+                const std::string pass = element(entry + ".passes", p);
+                ref(*passes + count(p * S::kInputPassSize) + S::kInputPassAttributes,
+                    main(pass + ".attributes", v.passes[p]));
+            }
+        });
 }
 
 void Writer::nodes(const std::string& name, BresPlace vector, const std::vector<Node>& items)
@@ -484,6 +524,22 @@ void Writer::parameters(const std::string& name, BresPlace vector,
         [this](const std::string& param, BresPlace at, const Parameter& p) {
             string(at, p.name);
             ref(at + E::kParamElements, main(param + ".elements", words({int32_t(p.elements)})));
+            if (p.kind == E::kLightKind) {
+                if (p.urls.empty())
+                    return;
+                const BresPlace urls = main(param + ".value", Record(4 * p.urls.size()).data());
+                ref(at + E::kParamValue, urls);
+                for (size_t i = 0; i < p.urls.size(); ++i)
+                    string(urls + count(4 * i), p.urls[i]);
+                return;
+            }
+            if (p.kind == E::kTechniqueKind) {
+                const BresPlace value =
+                    main(param + ".value", Record(E::kTechniqueValueSize).data());
+                ref(at + E::kParamValue, value);
+                string(value + E::kTechniqueValueName, p.technique);
+                return;
+            }
             const std::vector<uint8_t> value = p.kind == E::kImageKind ? words(p.images) : p.value;
             if (!value.empty())
                 ref(at + E::kParamValue, main(param + ".value", value));
@@ -491,6 +547,65 @@ void Writer::parameters(const std::string& name, BresPlace vector,
     static_assert(E::kParamSize == M::kSettingSize && E::kParamElements == M::kSettingElements &&
                       E::kParamValue == M::kSettingValue,
                   "settings and effect parameters share their references");
+}
+
+void renderState(Record& r, size_t at, const RenderState& state)
+{
+    for (size_t i = 0; i < state.words.size(); ++i)
+        r.u32(at + 4 * i, state.words[i]);
+}
+
+void Writer::passes(const std::string& name, BresPlace technique, size_t profile,
+                    const std::vector<Pass>& items)
+{
+    namespace E = L::effect;
+    const bool fixed = profile == E::kFixedProfile;
+    const size_t size = fixed ? E::kFixedPassSize : E::kProgrammablePassSize;
+    const std::optional<BresPlace> at =
+        array(name, size, items.size(), [&](Record& r, size_t base, size_t i) {
+            const Pass& pass = items[i];
+            if (fixed) {
+                r.u32(base + E::kFixedVertexState, pass.vertexState);
+                for (size_t k = 0; k < pass.fragmentState.size(); ++k)
+                    r.u32(base + E::kFixedFragmentState + 4 * k, pass.fragmentState[k]);
+                renderState(r, base + E::kFixedRenderState, pass.renderState);
+                r.u32(base + E::kFixedBindings, count(pass.fixedBindings.size()));
+            } else {
+                renderState(r, base + E::kProgrammableRenderState, pass.renderState);
+                r.u32(base + E::kProgrammableBindings, count(pass.shaderBindings.size()));
+            }
+        });
+    ref(technique + E::kTechniquePasses, at);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Pass& pass = items[i];
+        const BresPlace p = *at + count(i * size);
+        const std::string bindings = element(name, i) + ".bindings";
+        if (fixed) {
+            ref(p + E::kFixedBindings + 4,
+                array(bindings, E::kFixedBindingSize, pass.fixedBindings.size(),
+                      [&](Record& r, size_t base, size_t k) {
+                          const FixedBinding& b = pass.fixedBindings[k];
+                          r.u16(base, b.shaderType);
+                          r.u16(base + E::kFixedBindingOccurrence, b.occurrence);
+                          r.u16(base + E::kFixedBindingParameter, b.parameter);
+                          r.u16(base + E::kFixedBindingStage, b.stage);
+                      }));
+            continue;
+        }
+        string(p + E::kVertexFile, pass.vertexFile);
+        string(p + E::kVertexText, pass.vertexText);
+        string(p + E::kFragmentFile, pass.fragmentFile);
+        string(p + E::kFragmentText, pass.fragmentText);
+        const std::optional<BresPlace> b =
+            array(bindings, E::kShaderBindingSize, pass.shaderBindings.size(),
+                  [&](Record& r, size_t base, size_t k) {
+                      r.u16(base + E::kShaderBindingParameter, pass.shaderBindings[k].parameter);
+                      r.u32(base + E::kShaderBindingStage, pass.shaderBindings[k].stage);
+                  });
+        ref(p + E::kProgrammableBindings + 4, b);
+        for (size_t k = 0; k < pass.shaderBindings.size(); ++k)
+            string(*b + count(k * E::kShaderBindingSize), pass.shaderBindings[k].symbol);
+    }
 }
 
 void Writer::effect(const std::string& name, BresPlace at, const Effect& e)
@@ -501,11 +616,15 @@ void Writer::effect(const std::string& name, BresPlace at, const Effect& e)
         const Profile& profile = e.profiles[p];
         const std::string prefix = element(name + ".profiles", p);
         const BresPlace techniques = at + count(E::kProfiles[p]);
-        library<std::string>(
+        library<Technique>(
             *this, techniques, prefix + ".techniques", E::kTechniqueSize, profile.techniques,
-            [](Record&, size_t, const std::string&) {},
-            [this](const std::string&, BresPlace t, const std::string& technique) {
-                string(t, technique);
+            [p](Record& r, size_t base, const Technique& t) {
+                assert(p <= E::kProgrammableProfile || t.passes.empty());
+                r.u32(base + E::kTechniquePassCount, count(t.passes.size()));
+            },
+            [this, p](const std::string& technique, BresPlace t, const Technique& item) {
+                string(t, item.name);
+                passes(technique + ".passes", t, p, item.passes);
             });
         parameters(prefix + ".params", techniques + E::kProfileParams, profile.params, true);
     }
@@ -670,6 +789,19 @@ void put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 }
 
 }  // namespace
+
+RenderState::RenderState()
+{
+    std::copy(std::begin(L::effect::kDefaultRenderState), std::end(L::effect::kDefaultRenderState),
+              words.begin());
+}
+
+RenderState& RenderState::flag(unsigned bit, bool on)
+{
+    uint32_t& word = words[L::effect::kRenderStateFlagWord];
+    word = on ? word | 1u << bit : word & ~(1u << bit);
+    return *this;
+}
 
 Laid lay(const Document& document, const std::map<std::string, size_t>& dataBytes)
 {

@@ -112,19 +112,29 @@ struct Image {
     std::vector<std::string> frames;
 };
 
+// The vertex inputs of one technique: for each pass, the vertex attribute of each input.
+struct VertexInputs {
+    std::string technique;
+    std::vector<std::vector<uint8_t>> passes;
+};
+
 struct InstanceMaterial {
     std::optional<std::string> file;  // external document
     std::string url;                  // "#" + material id
     int32_t index = 0;                // the material's index in this document
+    // By driver family, in the record's order (layout::bdae::scene::kInputLists): bits 0x60,
+    // 0x7 (fixed-function), 0x18 (programmable), 0x300.
+    std::array<std::vector<VertexInputs>, layout::bdae::scene::kInputListCount> inputs = {};
 };
 
-// An instance entry. Kinds 2 and 3 (controller, geometry) carry a file and instance materials;
-// the others only the URL.
+// An instance entry. Kinds 2 and 3 (controller, geometry) carry a file, instance materials and
+// the node's rendering layer; the others only the URL.
 struct Instance {
     uint32_t kind = layout::bdae::scene::kGeometry;
     std::string url;
     std::optional<std::string> file;
     std::vector<InstanceMaterial> materials;
+    uint32_t layer = 0;
 };
 
 struct Node {
@@ -192,19 +202,69 @@ struct Controller {
     Morph morph;
 };
 
-// A parameter setting of a material or an effect parameter. Kind 12 values are image indices.
+// A parameter setting of a material or an effect parameter. The value of kind 12 is `images`
+// (image indices), of kind 17 `urls` (each a string record, also when empty), of kind 20
+// `technique`; the other kinds store `value`. (The fields added last have default initializers
+// so that the short brace forms stay free of missing-initializer warnings.)
 struct Parameter {
     std::string name;
     uint32_t kind = 4;
     uint32_t shaderType = 0;  // effects only
     uint32_t dimensions = 1;  // effects only
     uint32_t elements = 1;
-    std::vector<uint8_t> value;  // the value bytes; for kind 12 see `images`
+    std::vector<uint8_t> value;
     std::vector<int32_t> images;
+    std::vector<std::string> urls = {};
+    std::string technique = {};
+};
+
+// The 19 words of a pass's render state, the engine's defaults unless changed.
+struct RenderState {
+    std::array<uint32_t, layout::bdae::effect::kRenderStateWords> words;
+
+    RenderState();
+    // One of the enable bits of the flag word (layout::bdae::effect::kBlendBit ...).
+    RenderState& flag(unsigned bit, bool on);
+};
+
+struct FixedBinding {
+    uint16_t shaderType = 0xFF;  // none
+    uint16_t occurrence = 0;
+    uint16_t parameter = 0;  // the effect parameter's index
+    uint16_t stage = 0;
+};
+
+struct ShaderBinding {
+    std::string symbol;
+    uint16_t parameter = 0;  // the effect parameter's index
+    uint32_t stage = 0;
+};
+
+// A render pass. Profile 0 writes the fixed-function fields, profile 1 the programmable ones.
+struct Pass {
+    RenderState renderState;
+    uint32_t vertexState = 0;
+    std::array<uint32_t, layout::bdae::effect::kFragmentStateWords> fragmentState = {};
+    std::vector<FixedBinding> fixedBindings;
+    std::optional<std::string> vertexFile;
+    std::optional<std::string> vertexText;  // put before the file's text
+    std::optional<std::string> fragmentFile;
+    std::optional<std::string> fragmentText;
+    std::vector<ShaderBinding> shaderBindings;
+};
+
+// Techniques of profiles 2 and 3 have no passes. A name alone makes a technique without passes.
+struct Technique {
+    std::string name;
+    std::vector<Pass> passes;
+
+    Technique() = default;
+    Technique(const char* n) : name(n) {}
+    Technique(std::string n, std::vector<Pass> p = {}) : name(std::move(n)), passes(std::move(p)) {}
 };
 
 struct Profile {
-    std::vector<std::string> techniques;  // without passes
+    std::vector<Technique> techniques;
     std::vector<Parameter> params;
 };
 
@@ -251,6 +311,13 @@ struct Document {
 // "geometries[0].attributes[2]", "geometries[0].buffers[0]", "controllers[0].morph",
 // "materials[0].settings[1]", "effects[0].profiles[1].params[0]", "lights[0]", "clips[0]",
 // "lights[0].extras", "cameras[0]", "visualScenes[0].nodes[0].billboard" ...
+// A parameter's element count is "<parameter>.elements", its value "<parameter>.value" (for
+// kind 17 the array of URL references, for kind 20 the 8-byte record).
+// Effects: "effects[0].profiles[1].techniques[0]", "...techniques[0].passes[1]",
+// "...passes[1].bindings[0]".
+// Instance materials: "<instance>.materials[0]" (the 60-byte record), its vertex-input entries
+// "<instance>.materials[0].inputs[1][0]" (list 1, entry 0), their pass records
+// "...inputs[1][0].passes[2]" and the attribute bytes "...passes[2].attributes".
 // An image file list's embedded animation is "images[0].list" with fields from 4.
 struct Field {
     std::string record;

@@ -1,11 +1,18 @@
 #include "databuild/Import.h"
 
+#include "databuild/Bytes.h"
+
 #include <assimp/cimport.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -139,20 +146,217 @@ std::string fileStem(const std::string& file)
     return stem.empty() ? "image" : stem;
 }
 
+constexpr uint32_t kColourKind = 16;  // four floats r, g, b, a
+
+std::vector<uint8_t> colourBytes(const aiColor4D& colour)
+{
+    Bytes out;
+    for (float component : {colour.r, colour.g, colour.b, colour.a})
+        out.f32(component);
+    return out.data();
+}
+
+constexpr double kDegreesPerRadian = 180 / 3.14159265358979323846;
+
+// assimp's spot keeps the model's cone angle as the inner cone and folds the falloff exponent e
+// into the outer cone: outer = inner + acos(0.1^(1/e)), the angle past the cone where cos^e
+// falls to a tenth. The exponent comes back from the difference; none (0) when there is none.
+float spotFalloff(const aiLight& light)
+{
+    const double spread = double(light.mAngleOuterCone) - double(light.mAngleInnerCone);
+    if (!(spread > 0 && spread < 1.5707963267948966))
+        return 0;
+    const double exponent = std::log(0.1) / std::log(std::cos(spread));
+    return std::isfinite(exponent) ? float(exponent) : 0;
+}
+
+// The record's light, or false for a kind it has not (area lights, undefined ones). The colour
+// bytes are the colour scaled into [0, 1] by its largest component when that is over 1, and the
+// intensity is that scale (1 otherwise): the engine multiplies the bytes by intensity / 255.
+bool light(const aiLight& source, const std::string& id, bdae::Light& out)
+{
+    switch (source.mType) {
+    case aiLightSource_AMBIENT:
+        out.kind = 0;
+        break;
+    case aiLightSource_POINT:
+        out.kind = 1;
+        break;
+    case aiLightSource_SPOT:
+        out.kind = L::kSpotLight;
+        break;
+    case aiLightSource_DIRECTIONAL:
+        out.kind = 3;
+        break;
+    default:
+        return false;
+    }
+    out.id = id;
+    // assimp puts an ambient light's colour in the ambient colour and zeros in the others.
+    const aiColor3D& colour =
+        source.mType == aiLightSource_AMBIENT ? source.mColorAmbient : source.mColorDiffuse;
+    const float rgb[3] = {colour.r, colour.g, colour.b};
+    const float scale = std::max({1.0f, rgb[0], rgb[1], rgb[2]});
+    for (unsigned c = 0; c < 3; ++c)
+        out.colour[c] = uint8_t(std::lround(std::clamp(rgb[c] / scale, 0.0f, 1.0f) * 255));
+    out.colour[3] = 255;
+    out.intensity = scale;
+    if (out.kind == 1 || out.kind == L::kSpotLight) {
+        bdae::LightExtras extras;
+        extras.attenuation = {source.mAttenuationConstant, source.mAttenuationLinear,
+                              source.mAttenuationQuadratic};
+        // The engine's cone is the angle between the axis and the edge in degrees, which is
+        // the model's falloff angle: assimp's inner cone in radians.
+        extras.cone = float(source.mAngleInnerCone * kDegreesPerRadian);
+        extras.falloff = spotFalloff(source);
+        out.extras = extras;
+    }
+    return true;
+}
+
+// A COLLADA camera's <optics><technique_common> values as the model gives them.
+struct Optics {
+    bool orthographic = false;
+    std::optional<double> x, y;  // xfov and yfov in degrees, or xmag and ymag
+    std::optional<double> aspect, nearPlane, farPlane;
+};
+
+// A number of the model; an exporter under a comma-decimal locale writes a decimal comma.
+std::optional<double> number(const pugi::xml_node& parent, const char* name)
+{
+    const pugi::xml_node element = parent.child(name);
+    if (!element)
+        return std::nullopt;
+    std::string value = element.child_value();
+    std::replace(value.begin(), value.end(), ',', '.');
+    char* end = nullptr;
+    const double parsed = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || !std::isfinite(parsed))
+        return std::nullopt;
+    return parsed;
+}
+
+// The cameras' optics of a COLLADA model by the id of the node that instantiates them (the name
+// assimp gives the camera; it makes one up for a node without an id), in the node's order;
+// empty for another kind of file.
+std::map<std::string, std::vector<Optics>> modelOptics(const std::string& path)
+{
+    std::map<std::string, std::vector<Optics>> out;
+    pugi::xml_document xml;
+    if (!xml.load_file(path.c_str()))
+        return out;
+    const pugi::xml_node root = xml.child("COLLADA");
+    std::map<std::string, Optics> byId;
+    for (const pugi::xml_node& camera : root.child("library_cameras").children("camera")) {
+        const pugi::xml_node common = camera.child("optics").child("technique_common");
+        Optics optics;
+        pugi::xml_node projection = common.child("perspective");
+        const char* x = "xfov";
+        const char* y = "yfov";
+        if (!projection) {
+            projection = common.child("orthographic");
+            optics.orthographic = true;
+            x = "xmag";
+            y = "ymag";
+        }
+        if (!projection)
+            continue;
+        optics.x = number(projection, x);
+        optics.y = number(projection, y);
+        optics.aspect = number(projection, "aspect_ratio");
+        optics.nearPlane = number(projection, "znear");
+        optics.farPlane = number(projection, "zfar");
+        byId[camera.attribute("id").value()] = optics;
+    }
+    if (byId.empty())
+        return out;
+    std::vector<pugi::xml_node> pending = {root};
+    while (!pending.empty()) {
+        const pugi::xml_node element = pending.back();
+        pending.pop_back();
+        for (const pugi::xml_node& child : element.children())
+            pending.push_back(child);
+        if (std::strcmp(element.name(), "node") != 0)
+            continue;
+        const std::string name = element.attribute("id").value();
+        for (const pugi::xml_node& instance : element.children("instance_camera")) {
+            const std::string url = instance.attribute("url").value();
+            const auto found = byId.find(url.empty() ? url : url.substr(1));
+            if (!url.empty() && url[0] == '#' && found != byId.end())
+                out[name].push_back(found->second);
+        }
+    }
+    return out;
+}
+
+// The record's camera from the model's optics by the COLLADA rules, as the record holds one
+// horizontal value: the field of view is xfov, or else 2 atan(tan(yfov / 2) aspect) (yfov
+// itself without an aspect, the view taken square); the magnification is xmag, or else ymag
+// aspect (ymag without an aspect); the aspect is the given one, or else the one that xfov and
+// yfov (tan(xfov / 2) / tan(yfov / 2)) or xmag and ymag (xmag / ymag) make, or else 0 (the
+// viewport's). A field of view or magnification, near or far the model leaves out keeps
+// assimp's.
+void applyOptics(const Optics& optics, bdae::Camera& out)
+{
+    std::optional<double> aspect = optics.aspect;
+    if (!aspect && optics.x && optics.y && *optics.y != 0)
+        aspect = optics.orthographic ? *optics.x / *optics.y
+                                     : std::tan(*optics.x / 2 / kDegreesPerRadian) /
+                                           std::tan(*optics.y / 2 / kDegreesPerRadian);
+    out.orthographic = optics.orthographic;
+    out.aspect = float(aspect.value_or(0));
+    if (optics.x)
+        out.fovOrMag = float(*optics.x);
+    else if (optics.y && optics.orthographic)
+        out.fovOrMag = float(*optics.y * aspect.value_or(1));
+    else if (optics.y)
+        out.fovOrMag =
+            float(2 * kDegreesPerRadian *
+                  std::atan(std::tan(*optics.y / 2 / kDegreesPerRadian) * aspect.value_or(1)));
+    out.nearPlane = float(optics.nearPlane.value_or(out.nearPlane));
+    out.farPlane = float(optics.farPlane.value_or(out.farPlane));
+}
+
+bdae::Camera camera(const aiCamera& source, const std::string& id)
+{
+    bdae::Camera out;
+    out.id = id;
+    if (source.mOrthographicWidth > 0) {
+        out.orthographic = 1;
+        out.fovOrMag = source.mOrthographicWidth;  // half the view's width, as a magnification
+    } else {
+        // The header calls it a half angle, but assimp's COLLADA reader stores the model's whole
+        // horizontal field of view there, in radians; the record wants it whole in degrees.
+        out.fovOrMag = float(source.mHorizontalFOV * kDegreesPerRadian);
+    }
+    out.aspect = source.mAspect;
+    out.nearPlane = source.mClipPlaneNear;
+    out.farPlane = source.mClipPlaneFar;
+    return out;
+}
+
 class Converter {
 public:
-    Converter(const aiScene& scene, bdae::Document& document) : m_scene(scene), m_doc(document) {}
+    // Without `meshes` the scene's meshes and materials are left out. `optics`: the model's
+    // cameras by node id (assimp loses some of their values).
+    Converter(const aiScene& scene, bdae::Document& document, bool meshes,
+              std::map<std::string, std::vector<Optics>> optics)
+        : m_scene(scene), m_doc(document), m_meshes(meshes), m_optics(std::move(optics))
+    {
+    }
 
     void run()
     {
         m_doc = bdae::Document();
         m_doc.upAxis = 1;
-        materials();
+        if (m_meshes)
+            materials();
         Names geometryIds;
-        for (unsigned m = 0; m < m_scene.mNumMeshes; ++m) {
+        for (unsigned m = 0; m_meshes && m < m_scene.mNumMeshes; ++m) {
             const aiMesh& mesh = *m_scene.mMeshes[m];
             m_doc.geometries.push_back(geometry(mesh, geometryIds.take(text(mesh.mName, "mesh"))));
         }
+        lightsAndCameras();
         const aiNode& root = *m_scene.mRootNode;
         bdae::VisualScene scene;
         scene.id = scene.name = text(root.mName, "scene");
@@ -180,6 +384,16 @@ private:
             effect.id = material.id + "-fx";
             material.effectUrl = "#" + effect.id;
             material.effect = static_cast<int32_t>(m_doc.effects.size());
+            std::vector<bdae::Parameter> params;
+            aiColor4D diffuse;
+            if (aiGetMaterialColor(&source, AI_MATKEY_COLOR_DIFFUSE, &diffuse) ==
+                aiReturn_SUCCESS) {
+                bdae::Parameter colour;
+                colour.name = "diffuseColor";
+                colour.kind = kColourKind;
+                colour.value = colourBytes(diffuse);
+                params.push_back(colour);
+            }
             const std::string file = diffuseFile(source);
             if (!file.empty()) {
                 auto found = images.find(file);
@@ -195,10 +409,42 @@ private:
                 sampler.name = "diffuse";
                 sampler.kind = L::effect::kImageKind;
                 sampler.images = {found->second};
-                effect.profiles[0].params.push_back(sampler);
+                params.push_back(sampler);
             }
+            // Both profiles declare the values, and the material sets them.
+            effect.profiles[0].params = params;
+            effect.profiles[1].params = params;
+            material.settings = std::move(params);
             m_doc.effects.push_back(std::move(effect));
             m_doc.materials.push_back(std::move(material));
+        }
+    }
+
+    // assimp names a light or a camera after the node that carries it.
+    void lightsAndCameras()
+    {
+        Names lightIds;
+        for (unsigned i = 0; i < m_scene.mNumLights; ++i) {
+            const aiLight& source = *m_scene.mLights[i];
+            const std::string name = text(source.mName, "light");
+            bdae::Light record;
+            if (!light(source, lightIds.take(name), record))
+                continue;
+            m_carried[name].push_back({L::scene::kLight, "#" + record.id, std::nullopt, {}});
+            m_doc.lights.push_back(std::move(record));
+        }
+        Names cameraIds;
+        for (unsigned i = 0; i < m_scene.mNumCameras; ++i) {
+            const aiCamera& source = *m_scene.mCameras[i];
+            const std::string name = text(source.mName, "camera");
+            m_doc.cameras.push_back(camera(source, cameraIds.take(name)));
+            std::vector<Optics>& optics = m_optics[name];
+            if (!optics.empty()) {
+                applyOptics(optics.front(), m_doc.cameras.back());
+                optics.erase(optics.begin());  // the node's next camera takes the next
+            }
+            m_carried[name].push_back(
+                {L::scene::kCamera, "#" + m_doc.cameras.back().id, std::nullopt, {}});
         }
     }
 
@@ -214,7 +460,7 @@ private:
         n.scale = {scale.x, scale.y, scale.z};
         for (unsigned i = 0; i < source.mNumMeshes; ++i) {
             const unsigned m = source.mMeshes[i];
-            if (m >= m_scene.mNumMeshes)
+            if (m >= m_doc.geometries.size())
                 continue;
             bdae::Instance instance;
             instance.kind = L::scene::kGeometry;
@@ -225,6 +471,11 @@ private:
                     {std::nullopt, "#" + m_doc.materials[material].id, int32_t(material)});
             n.instances.push_back(std::move(instance));
         }
+        const auto carried = m_carried.find(n.name);
+        if (carried != m_carried.end()) {
+            n.instances.insert(n.instances.end(), carried->second.begin(), carried->second.end());
+            m_carried.erase(carried);  // one node of a name carries them
+        }
         for (unsigned i = 0; i < source.mNumChildren; ++i)
             n.children.push_back(node(*source.mChildren[i]));
         return n;
@@ -232,6 +483,9 @@ private:
 
     const aiScene& m_scene;
     bdae::Document& m_doc;
+    const bool m_meshes;
+    std::map<std::string, std::vector<Optics>> m_optics;
+    std::map<std::string, std::vector<bdae::Instance>> m_carried;  // by node name
 };
 
 }  // namespace
@@ -245,9 +499,13 @@ bool importModel(const std::string& path, bdae::Document& document, std::string&
         error = "cannot read " + path + ": " + aiGetErrorString();
         return false;
     }
-    const bool complete = scene->mRootNode && !(scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE);
+    // assimp calls a model without meshes incomplete and gives it a mesh of its own drawing the
+    // node tree; a model of lights or cameras is still converted, without that mesh.
+    const bool incomplete = scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE;
+    const bool complete =
+        scene->mRootNode && (!incomplete || scene->mNumLights || scene->mNumCameras);
     if (complete)
-        Converter(*scene, document).run();
+        Converter(*scene, document, !incomplete, modelOptics(path)).run();
     else
         error = "no complete scene in " + path;
     aiReleaseImport(scene);

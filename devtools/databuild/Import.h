@@ -16,11 +16,19 @@
 //   its name as id and name, its transform as position, rotation quaternion (x, y, z, w, the
 //   rotation the engine's quaternion turns by) and scale, and one geometry instance per mesh
 //   with that mesh's material.
-// - per assimp material a material of that name and an effect named "<name>-fx"; a material
-//   with a diffuse texture file uses an image (material image 0, and a sampler parameter
-//   "diffuse" in the effect's fixed-function profile). Image files are named as the model names
-//   them, relative to its folder, without a leading "./"; ids are the file names without
-//   folder and extension. Textures embedded in the model are not written.
+// - per assimp material a material of that name and an effect named "<name>-fx". The effect
+//   declares the material's diffuse colour (a colour parameter "diffuseColor", four floats) and,
+//   for a material with a diffuse texture file, an image (material image 0, and a sampler parameter
+//   "diffuse"), alike in its fixed-function and its programmable profile, without techniques;
+//   the material sets the same values. Image files are named as the model names them, relative
+//   to its folder, without a leading "./"; ids are the file names without folder and extension.
+//   Textures embedded in the model are not written.
+// - per assimp light of kind ambient, point, spot or directional a light, and per camera a
+//   camera, with ids from their names (assimp's are those of the nodes carrying them); that node
+//   gets a light or camera instance. Area lights are left out. A model of lights or cameras and
+//   no meshes is converted too, without the mesh assimp draws its node tree with. assimp loses
+//   a COLLADA camera's orthographic projection and the values of one given by its vertical
+//   field of view: a camera's optics are read from the COLLADA document itself.
 #pragma once
 
 #include <string>

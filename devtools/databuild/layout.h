@@ -167,12 +167,29 @@ constexpr uint32_t kCamera = 1, kController = 2, kGeometry = 3, kLight = 4, kVis
 constexpr size_t kUrlInstanceSize = 8;
 constexpr size_t kInstanceUrl = 4;
 // Instance of a geometry or a controller: external file string or 0, URL, 0, instance
-// materials vector.
-constexpr size_t kMeshInstanceSize = 20;
+// materials vector, the node's rendering layer.
+constexpr size_t kMeshInstanceSize = 24;
 constexpr size_t kInstanceFile = 0;
 constexpr size_t kInstanceMaterials = 12;
-constexpr size_t kInstanceMaterialSize = 60;  // external file or 0, URL, s32 material index
+constexpr size_t kInstanceLayer = 20;
+// Instance material: external file or 0, URL, s32 material index, zeros, four vertex-input
+// lists (vectors), then two runtime words (the attribute map and the link, 0 in a file). The
+// list the engine takes depends on the driver type of the material's renderer: the one at 20 for
+// bits 0x60, 28 for 0x7 (fixed-function), 36 for 0x18 (programmable), 44 for 0x300.
+constexpr size_t kInstanceMaterialSize = 60;
 constexpr size_t kInstanceMaterialIndex = 8;
+constexpr size_t kInputListCount = 4;
+constexpr size_t kInputLists[kInputListCount] = {20, 28, 36, 44};
+constexpr size_t kInstanceMaterialRuntime = 52;  // 8 bytes
+// Vertex-input list entry: technique name string, pass count, ref to pass-count input records.
+constexpr size_t kInputEntrySize = 12;
+constexpr size_t kInputEntryPassCount = 4;
+constexpr size_t kInputEntryPasses = 8;
+// Input record of one pass: 0, count of vertex inputs, ref to that many bytes (the vertex
+// attribute of each input).
+constexpr size_t kInputPassSize = 12;
+constexpr size_t kInputPassCount = 4;
+constexpr size_t kInputPassAttributes = 8;
 }  // namespace scene
 
 namespace geometry {
@@ -241,16 +258,67 @@ constexpr size_t kSize = 116;
 constexpr size_t kProfileCount = 4;
 constexpr size_t kProfiles[kProfileCount] = {8, 32, 60, 88};  // techniques vector, params vector
 constexpr size_t kProfileParams = 8;
-constexpr size_t kTechniqueSize = 12;  // name string, pass count, ref to passes (0 here)
+// Technique: name string, pass count, ref to the consecutive pass records. Profile 0
+// (fixed-function, also read by the null driver) has fixed passes, profile 1 (programmable)
+// programmable passes; the techniques of profiles 2 and 3 have none (count 0, ref 0).
+constexpr size_t kTechniqueSize = 12;
+constexpr size_t kTechniquePassCount = 4;
+constexpr size_t kTechniquePasses = 8;
+constexpr size_t kFixedProfile = 0, kProgrammableProfile = 1;
+// Render state of a pass: 19 words, the engine's render-state record. Word 3 (offset 12) holds
+// the depth function, the polygon modes and one bit each for blend, cull face, front face (21),
+// depth test and depth mask.
+constexpr size_t kRenderStateWords = 19;
+constexpr size_t kRenderStateFlagWord = 3;
+constexpr unsigned kBlendBit = 19, kCullFaceBit = 20, kDepthTestBit = 22, kDepthMaskBit = 23;
+// The engine's default render state: bytes 01 01 00 FF FF 00 FF FF, the blend, stencil and cull
+// word, the depth and flags word, stencil test off, blend colour 0, then the floats 1, 0, 1, 1,
+// 1, 0, 1, 1 (line width at 40, point size at 44, polygon offset at 48 and 52, sample coverage
+// at 56) and four zero words.
+constexpr uint32_t kDefaultRenderState[kRenderStateWords] = {
+    0xFF000101, 0xFFFF00FF, 0x001C0F00, 0x01C03007, 0,          0, 0, 0x3F800000, 0, 0x3F800000,
+    0x3F800000, 0x3F800000, 0,          0x3F800000, 0x3F800000, 0, 0, 0,          0};
+// Fixed pass: 0, vertex-state word, fragment state (four texture environments of 16 bytes, then
+// a control word: 17 words), render state, bindings vector.
+constexpr size_t kFixedPassSize = 160;
+constexpr size_t kFixedVertexState = 4;
+constexpr size_t kFixedFragmentState = 8;
+constexpr size_t kFragmentStateWords = 17;
+constexpr size_t kFixedRenderState = 76;
+constexpr size_t kFixedBindings = 152;
+// Fixed binding: u16 shader parameter type (0xFF none), u16 occurrence, u16 effect-parameter
+// index, u16 stage.
+constexpr size_t kFixedBindingSize = 8;
+constexpr size_t kFixedBindingOccurrence = 2;
+constexpr size_t kFixedBindingParameter = 4;
+constexpr size_t kFixedBindingStage = 6;
+// Programmable pass: 0, vertex shader file string, 0, vertex shader text string (a header put
+// before the file), fragment file, 0, fragment text, render state, 0, bindings vector. An absent
+// file name or text is a null ref.
+constexpr size_t kProgrammablePassSize = 116;
+constexpr size_t kVertexFile = 4;
+constexpr size_t kVertexText = 12;
+constexpr size_t kFragmentFile = 16;
+constexpr size_t kFragmentText = 24;
+constexpr size_t kProgrammableRenderState = 28;
+constexpr size_t kProgrammableBindings = 108;
+// Programmable binding: symbol name string, u16 0, u16 effect-parameter index, u32 stage.
+constexpr size_t kShaderBindingSize = 12;
+constexpr size_t kShaderBindingParameter = 6;
+constexpr size_t kShaderBindingStage = 8;
 // Parameter: name, kind, shader parameter type, dimension count, ref to the u32 element count,
-// ref to the value (kind 12: element-count u32 image indices).
+// ref to the value. Kind 12: element-count u32 image indices; kind 17 (light): element-count
+// URL strings, where an empty string ends the list and "#" alone means none; kind 20 (technique
+// selection, material settings only): an 8-byte record, 0 then the technique name string.
 constexpr size_t kParamSize = 24;
 constexpr size_t kParamKind = 4;
 constexpr size_t kParamShaderType = 8;
 constexpr size_t kParamDimensions = 12;
 constexpr size_t kParamElements = 16;
 constexpr size_t kParamValue = 20;
-constexpr uint32_t kImageKind = 12;
+constexpr uint32_t kImageKind = 12, kLightKind = 17, kTechniqueKind = 20;
+constexpr size_t kTechniqueValueSize = 8;
+constexpr size_t kTechniqueValueName = 4;
 }  // namespace effect
 
 namespace material {

@@ -207,6 +207,7 @@ BDAE_LIBRARIES = (("animations", 20, 40), ("clips", 32, 12), ("cameras", 40, 28)
                   ("materials", 72, 64), ("geometries", 80, 16), ("controllers", 88, 12),
                   ("emitters", 96, 144), ("forces", 104, 16), ("visual_scenes", 112, 16))
 BDAE_PROFILES = (8, 32, 60, 88)
+BDAE_INPUT_LISTS = (20, 28, 36, 44)
 
 
 def bdae_default_size(channel_type):
@@ -376,18 +377,47 @@ class Bdae:
             raise ValueError("the plain image at %d has a texture slot" % at)
         return out
 
+    def zeros(self, what, at, *spans):
+        """Checks that the (offset, size) spans of a record hold only zeros."""
+        for offset, size in spans:
+            if any(self.data[at + offset:at + offset + size]):
+                raise ValueError("the %s at %d has bytes set at %d" % (what, at, offset))
+
     def instance(self, entry):
+        """Geometries and controllers carry instance materials and the node's rendering layer."""
         kind = self.u32(entry)
         mesh = kind in (2, 3)
-        record = self.record(entry + 4, 20 if mesh else 8)
+        record = self.record(entry + 4, 24 if mesh else 8)
         if record is None:
             raise ValueError("the instance entry at %d has no record" % entry)
         out = {"kind": kind, "url": self.string(record + 4)}
         if mesh:
+            self.zeros("instance", record, (8, 4))
             out["file"] = self.string(record)
-            out["materials"] = [{"file": self.string(m), "url": self.string(m + 4),
-                                 "index": self.s32(m + 8)} for m in self.vector(record + 12, 60)]
+            out["materials"] = [self.instance_material(m) for m in self.vector(record + 12, 60)]
+            out["layer"] = self.u32(record + 20)
         return out
+
+    def instance_material(self, at):
+        """The four vertex-input lists in the record's order: each entry is a technique and, per
+        pass, the vertex attribute of each input."""
+        self.zeros("instance material", at, (12, 8), (52, 8))
+        inputs = []
+        for offset in BDAE_INPUT_LISTS:
+            entries = []
+            for e in self.vector(at + offset, 12):
+                passes = []
+                for p in self.vector_of(e + 4, e + 8, 12):
+                    self.zeros("vertex-input pass", p, (0, 4))
+                    n = self.u32(p + 4)
+                    attributes = self.record(p + 8, n) if n else None
+                    if n and attributes is None:
+                        raise ValueError("the vertex-input pass at %d has no attributes" % p)
+                    passes.append([] if n == 0 else list(self.data[attributes:attributes + n]))
+                entries.append({"technique": self.string(e), "passes": passes})
+            inputs.append(entries)
+        return {"file": self.string(at), "url": self.string(at + 4), "index": self.s32(at + 8),
+                "inputs": inputs}
 
     def node(self, at):
         if at in self.nodes:
@@ -508,9 +538,16 @@ class Bdae:
         count_at = self.record(at + 16, 4)
         elements = None if count_at is None else self.u32(count_at)
         size = BDAE_PARAM_SIZE.get(kind, 0) * (elements or 0)
+        if kind == 20:
+            size = 8
         value = self.record(at + 20, size)
         if value is not None and kind == 12:
             value = list(struct.unpack_from("<%di" % elements, self.data, value))
+        elif value is not None and kind == 17:
+            value = [self.string(value + 4 * i) for i in range(elements or 0)]
+        elif value is not None and kind == 20:
+            self.zeros("technique selection", value, (0, 4))
+            value = self.string(value + 4)
         elif value is not None:
             value = list(self.data[value:value + size])
         out = {"name": self.string(at), "kind": kind, "elements": elements, "value": value}
@@ -519,12 +556,50 @@ class Bdae:
             out["dimensions"] = self.u32(at + 12)
         return out
 
+    def render_state(self, at):
+        return list(struct.unpack_from("<19I", self.data, at))
+
+    def fixed_pass(self, at):
+        """The vertex-state word, the fragment state and the render state as words; bindings
+        by shader parameter type (255 none), occurrence, effect parameter and stage."""
+        self.zeros("fixed pass", at, (0, 4))
+        bindings = [dict(zip(("shader_type", "occurrence", "parameter", "stage"),
+                             struct.unpack_from("<4H", self.data, b)))
+                    for b in self.vector(at + 152, 8)]
+        return {"vertex_state": self.u32(at + 4),
+                "fragment_state": list(struct.unpack_from("<17I", self.data, at + 8)),
+                "render_state": self.render_state(at + 76), "bindings": bindings}
+
+    def programmable_pass(self, at):
+        """The shader files and the texts put before them (null when absent), the render state;
+        bindings by symbol, effect parameter and stage."""
+        self.zeros("programmable pass", at, (0, 4), (8, 4), (20, 4), (104, 4))
+        bindings = []
+        for b in self.vector(at + 108, 12):
+            self.zeros("shader binding", b, (4, 2))
+            bindings.append({"symbol": self.string(b),
+                             "parameter": struct.unpack_from("<H", self.data, b + 6)[0],
+                             "stage": self.u32(b + 8)})
+        return {"vertex_file": self.string(at + 4), "vertex_text": self.string(at + 12),
+                "fragment_file": self.string(at + 16), "fragment_text": self.string(at + 24),
+                "render_state": self.render_state(at + 28), "bindings": bindings}
+
+    def technique(self, at, profile):
+        """Profile 0 has fixed passes, profile 1 programmable ones, the others none."""
+        readers = {0: (160, self.fixed_pass), 1: (116, self.programmable_pass)}
+        if profile not in readers:
+            if self.u32(at + 4) or self.u32(at + 8):
+                raise ValueError("the technique at %d of profile %d has passes" % (at, profile))
+            return {"name": self.string(at), "passes": []}
+        size, read = readers[profile]
+        return {"name": self.string(at),
+                "passes": [read(p) for p in self.vector_of(at + 4, at + 8, size)]}
+
     def effect(self, at):
         profiles = []
-        for p in BDAE_PROFILES:
+        for k, p in enumerate(BDAE_PROFILES):
             profiles.append({
-                "techniques": [{"name": self.string(t), "passes": self.u32(t + 4)}
-                               for t in self.vector(at + p, 12)],
+                "techniques": [self.technique(t, k) for t in self.vector(at + p, 12)],
                 "params": [self.parameter(n, 4, True) for n in self.vector(at + p + 8, 24)]})
         return {"id": self.string(at), "profiles": profiles}
 
@@ -565,7 +640,8 @@ def read_bdae(data):
     name, references followed, indices as stored), the scene's instances, the dependency name and
     the origin. Vertex streams, attributes and indices are lists of numbers; parameter values are
     bytes (kind 12: image indices); a default value is as many bytes as the first channel's
-    track value holds (3 floats for types 1-13, a colour for 16 and 62, 5 floats for 63-67)."""
+    track value holds (3 floats for types 1-13, a colour for 16 and 62, 5 floats for 63-67).
+    A light parameter's value is its URLs, a technique selection's value the technique name."""
     return Bdae(data).read()
 
 

@@ -162,6 +162,14 @@ std::string imageJson(const bdae::Image& image)
                 {"frames", frames}});
 }
 
+std::string vertexInputsJson(const bdae::VertexInputs& v)
+{
+    return obj({{"technique", q(v.technique)},
+                {"passes", list(v.passes, [](const std::vector<uint8_t>& attributes) {
+                     return list(attributes, [](uint8_t a) { return n(a); });
+                 })}});
+}
+
 std::string instanceJson(const bdae::Instance& i)
 {
     if (i.kind != L::scene::kGeometry && i.kind != L::scene::kController)
@@ -169,9 +177,16 @@ std::string instanceJson(const bdae::Instance& i)
     return obj({{"kind", n(i.kind)},
                 {"url", q(i.url)},
                 {"file", q(i.file)},
-                {"materials", list(i.materials, [](const bdae::InstanceMaterial& m) {
-                     return obj({{"file", q(m.file)}, {"url", q(m.url)}, {"index", n(m.index)}});
-                 })}});
+                {"materials", list(i.materials,
+                                   [](const bdae::InstanceMaterial& m) {
+                                       return obj({{"file", q(m.file)},
+                                                   {"url", q(m.url)},
+                                                   {"index", n(m.index)},
+                                                   {"inputs", list(m.inputs, [](const auto& l) {
+                                                        return list(l, vertexInputsJson);
+                                                    })}});
+                                   })},
+                {"layer", n(i.layer)}});
 }
 
 std::string nodeJson(const bdae::Node& node)
@@ -281,9 +296,13 @@ std::string meshJson(const bdae::Geometry& g)
 
 std::string parameterJson(const bdae::Parameter& p, bool effect)
 {
-    const std::string value = p.kind == 12      ? list(p.images, [](int32_t i) { return n(i); })
-                              : p.value.empty() ? "null"
-                                                : bytesList(p.value);
+    const std::string value =
+        p.kind == 12 ? list(p.images, [](int32_t i) { return n(i); })
+        : p.kind == 17
+            ? (p.urls.empty() ? "null" : list(p.urls, [](const std::string& u) { return q(u); }))
+        : p.kind == 20    ? q(p.technique)
+        : p.value.empty() ? "null"
+                          : bytesList(p.value);
     if (!effect) {
         return obj({{"name", q(p.name)},
                     {"kind", n(p.kind)},
@@ -296,6 +315,41 @@ std::string parameterJson(const bdae::Parameter& p, bool effect)
                 {"value", value},
                 {"shader_type", n(p.shaderType)},
                 {"dimensions", n(p.dimensions)}});
+}
+
+template <size_t N> std::string words(const std::array<uint32_t, N>& values)
+{
+    return list(values, [](uint32_t w) { return n(w); });
+}
+
+// Profile 0 has fixed-function passes, profile 1 programmable ones.
+std::string techniqueJson(const bdae::Technique& t, bool fixed)
+{
+    return obj(
+        {{"name", q(t.name)},
+         {"passes", list(t.passes, [fixed](const bdae::Pass& p) {
+              if (fixed) {
+                  return obj({{"vertex_state", n(p.vertexState)},
+                              {"fragment_state", words(p.fragmentState)},
+                              {"render_state", words(p.renderState.words)},
+                              {"bindings", list(p.fixedBindings, [](const bdae::FixedBinding& b) {
+                                   return obj({{"shader_type", n(b.shaderType)},
+                                               {"occurrence", n(b.occurrence)},
+                                               {"parameter", n(b.parameter)},
+                                               {"stage", n(b.stage)}});
+                               })}});
+              }
+              return obj({{"vertex_file", q(p.vertexFile)},
+                          {"vertex_text", q(p.vertexText)},
+                          {"fragment_file", q(p.fragmentFile)},
+                          {"fragment_text", q(p.fragmentText)},
+                          {"render_state", words(p.renderState.words)},
+                          {"bindings", list(p.shaderBindings, [](const bdae::ShaderBinding& b) {
+                               return obj({{"symbol", q(b.symbol)},
+                                           {"parameter", n(b.parameter)},
+                                           {"stage", n(b.stage)}});
+                           })}});
+          })}});
 }
 
 std::string idJson(const std::string& id)
@@ -325,13 +379,13 @@ std::string documentJson(const Document& d)
           list(d.effects,
                [](const bdae::Effect& e) {
                    return obj({{"id", q(e.id)},
-                               {"profiles", list(e.profiles, [](const bdae::Profile& p) {
+                               {"profiles", list(e.profiles, [&](const bdae::Profile& p) {
                                     return obj(
-                                        {{"techniques",
-                                          list(p.techniques,
-                                               [](const std::string& t) {
-                                                   return obj({{"name", q(t)}, {"passes", "0"}});
-                                               })},
+                                        {{"techniques", list(p.techniques,
+                                                             [&](const bdae::Technique& t) {
+                                                                 return techniqueJson(
+                                                                     t, &p == &e.profiles[0]);
+                                                             })},
                                          {"params", list(p.params, [](const bdae::Parameter& x) {
                                               return parameterJson(x, true);
                                           })}});
@@ -446,15 +500,26 @@ Document richDocument()
     d.images = {{"wall", "wall.png", {}, {}}, list};
     bdae::Effect effect;
     effect.id = "lit";
-    effect.profiles[0].techniques = {"fixed"};
-    effect.profiles[1].techniques = {"shaded", "outline"};
+    bdae::Pass fixed;
+    fixed.fixedBindings = {{13, 0, 0, 1}};
+    effect.profiles[0].techniques = {{"fixed", {fixed}}};
+    bdae::Pass shaded;
+    shaded.vertexFile = "a.vsh";
+    shaded.fragmentFile = "a.fsh";
+    shaded.shaderBindings = {{"u_shine", 1, 1}};
+    effect.profiles[1].techniques = {{"shaded", {shaded}}, {"outline"}};
     effect.profiles[1].params = {{"texture", 12, 13, 1, 1, {}, {0}},
                                  {"shine", 4, 5, 1, 1, floatBytes({0.25f}), {}}};
+    effect.profiles[2].techniques = {"spare"};
     d.effects = {effect};
     bdae::Material material;
     material.id = "brick";
     material.effectUrl = "#lit";
-    material.settings = {{"texture", 12, 0, 1, 2, {}, {1, -1}}};
+    bdae::Parameter select;
+    select.name = "technique";
+    select.kind = L::effect::kTechniqueKind;
+    select.technique = "outline";
+    material.settings = {{"texture", 12, 0, 1, 2, {}, {1, -1}}, select};
     material.images = {0, -1};
     d.materials = {material};
     d.geometries = {bdae::samples::separateTriangle(), bdae::samples::interleavedLine()};
@@ -474,13 +539,98 @@ Document richDocument()
     bdae::Node child = node("child");
     child.visible = 0;
     child.userData = "props";
-    child.instances = {
-        {L::scene::kGeometry, "#triangle", std::nullopt, {{std::nullopt, "#brick", 0}}},
-        {L::scene::kLight, "#sun", std::nullopt, {}}};
+    bdae::InstanceMaterial brick{std::nullopt, "#brick", 0};
+    brick.inputs[1] = {{"fixed", {{0, 1}}}};
+    child.instances = {{L::scene::kGeometry, "#triangle", std::nullopt, {brick}, 2},
+                       {L::scene::kLight, "#sun", std::nullopt, {}}};
     child.children = {node("leaf")};
     root.children = {child, node("sibling")};
     d.visualScenes = {{"scene", "Scene", {root}}};
     d.scene = {{L::scene::kVisualScene, "#scene", std::nullopt, {}}};
+    return d;
+}
+
+// Bytes of one element of a parameter's value, by kind.
+constexpr size_t kParameterSizes[] = {4, 8, 12, 16, 4, 8,  12, 16, 16, 36, 64,
+                                      4, 4, 4,  4,  4, 16, 4,  0,  0,  8};
+
+// Both profiles' passes with bindings, effect parameters of every kind, settings of the kinds
+// with records of their own, vertex-input lists in each slot and rendering layers.
+Document effectDocument()
+{
+    namespace E = L::effect;
+    Document d;
+    d.images = {{"wall", "wall.png", {}, {}}};
+    bdae::Effect effect;
+    effect.id = "lit";
+    bdae::Pass fixed;
+    fixed.vertexState = 0x12345678;
+    for (size_t i = 0; i < fixed.fragmentState.size(); ++i)
+        fixed.fragmentState[i] = uint32_t(0x01010101 * (i + 1));
+    fixed.renderState.flag(E::kBlendBit, true).flag(E::kDepthMaskBit, false);
+    fixed.renderState.words[10] = 0x40000000;  // point size 2
+    fixed.fixedBindings = {{0xFF, 0, 0, 0}, {7, 2, 17, 1}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}};
+    bdae::Pass plain;
+    effect.profiles[0].techniques = {{"fixed", {fixed, plain}}, {"bare"}};
+    bdae::Pass shaded;
+    shaded.vertexFile = "skin.vsh";
+    shaded.vertexText = "#define BONES 4\n";
+    shaded.fragmentFile = "lit.fsh";
+    shaded.fragmentText = "";
+    shaded.renderState.flag(E::kDepthTestBit, false).flag(E::kCullFaceBit, true);
+    shaded.shaderBindings = {{"u_texture", 0, 1}, {"", 0xFFFF, 0xFFFFFFFF}, {"u_light", 18, 0}};
+    bdae::Pass noShaders;
+    effect.profiles[1].techniques = {{"shaded", {shaded}}, {"outline", {noShaders, shaded}}};
+    effect.profiles[2].techniques = {"unused"};
+    effect.profiles[3].techniques = {"other", "more"};
+    for (uint32_t kind = 0; kind < 20; ++kind) {
+        bdae::Parameter p;
+        p.name = "p" + std::to_string(kind);
+        p.kind = kind;
+        p.shaderType = kind + 1;
+        p.dimensions = kind % 3;
+        p.elements = kind % 2 + 1;
+        if (kind == E::kImageKind) {
+            p.images = std::vector<int32_t>(p.elements, 0);
+        } else if (kind == E::kLightKind) {
+            p.urls = {"#sun", ""};
+        } else {
+            for (size_t i = 0; i < kParameterSizes[kind] * p.elements; ++i)
+                p.value.push_back(uint8_t(kind * 16 + i));
+        }
+        effect.profiles[kind % 2].params.push_back(p);
+    }
+    effect.profiles[3].params = {{"spare", 4, 5, 1, 1, floatBytes({0.5f}), {}}};
+    d.effects = {effect};
+    bdae::Material material;
+    material.id = "brick";
+    material.effectUrl = "#lit";
+    bdae::Parameter select;
+    select.name = "technique";
+    select.kind = E::kTechniqueKind;
+    select.technique = "outline";
+    bdae::Parameter none = select;
+    none.technique = "";
+    bdae::Parameter lights;
+    lights.name = "lights";
+    lights.kind = E::kLightKind;
+    lights.elements = 3;
+    lights.urls = {"#", "#sun", ""};
+    bdae::Parameter texture{"p12", 12, 0, 1, 2, {}, {0, -1}};
+    material.settings = {select, lights, none, texture};
+    d.materials = {material};
+    bdae::InstanceMaterial inputs{std::nullopt, "#brick", 0};
+    inputs.inputs[1] = {{"fixed", {{0, 5, 1}, {}}}, {"bare", {{0}}}};
+    inputs.inputs[2] = {{"shaded", {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}}};
+    inputs.inputs[3] = {{"", {}}};
+    bdae::InstanceMaterial plainInputs{"other.bdae", "#m", -1};
+    bdae::Node n = node("n");
+    n.instances = {{L::scene::kGeometry, "#g", std::nullopt, {inputs, plainInputs}, 7},
+                   {L::scene::kController, "#c", std::nullopt, {}, 0xFFFFFFFF},
+                   {L::scene::kLight, "#sun", std::nullopt, {}}};
+    d.visualScenes = {{"scene", "Scene", {n}}};
+    d.scene = {{L::scene::kVisualScene, "#scene", std::nullopt, {}},
+               {L::scene::kGeometry, "#g", std::nullopt, {inputs}, 3}};
     return d;
 }
 
@@ -608,6 +758,8 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              d.visualScenes = {{"scene", "Scene", {sprite, node("target")}}};
              return d;
          }},
+        {"passes of both profiles, bindings, every parameter kind, vertex inputs, layers",
+         effectDocument},
         {"a file with a dependency",
          [] {
              Document d = richDocument();
@@ -685,6 +837,50 @@ bdae::Hooks word(const std::string& record, uint32_t offset, uint32_t value)
     return h;
 }
 
+// The render state bytes of a pass in each profile: the engine's defaults (source and
+// destination factors, stencil, the packed enables, the line width, point size, polygon offset
+// and sample coverage floats) and the enable bits of the flag word.
+TEST(KitBdaeGoldenTest, RenderStatesByHand)
+{
+    namespace E = L::effect;
+    const std::string head = "010100ffff00ffff000f1c00";
+    const std::string tail = "000000000000000000000000"
+                             "0000803f000000000000803f0000803f0000803f000000000000803f0000803f" +
+                             std::string(32, '0');
+    const struct {
+        const char* name;
+        std::function<void(bdae::RenderState&)> change;
+        std::string flags;  // word 3
+    } cases[] = {
+        {"the defaults", [](bdae::RenderState&) {}, "0730c001"},
+        {"blend on", [](bdae::RenderState& r) { r.flag(E::kBlendBit, true); }, "0730c801"},
+        {"depth test and mask off, cull face on",
+         [](bdae::RenderState& r) {
+             r.flag(E::kDepthTestBit, false).flag(E::kDepthMaskBit, false);
+             r.flag(E::kCullFaceBit, true);
+         },
+         "07301001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bdae::Pass pass;
+        c.change(pass.renderState);
+        Document d;
+        d.effects = {{"e", {}}};
+        d.effects[0].profiles[0].techniques = {{"f", {pass}}};
+        d.effects[0].profiles[1].techniques = {{"p", {pass}}};
+        const std::vector<uint8_t> file = bdae::write(d);
+        const std::pair<std::string, uint32_t> states[] = {
+            {"effects[0].profiles[0].techniques[0].passes[0]", E::kFixedRenderState},
+            {"effects[0].profiles[1].techniques[0].passes[0]", E::kProgrammableRenderState}};
+        for (const auto& [record, offset] : states) {
+            const uint32_t at = position(d, record, offset);
+            EXPECT_EQ(hex({file.begin() + at, file.begin() + at + 76}), head + c.flags + tail)
+                << record;
+        }
+    }
+}
+
 TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
 {
     const Document d = richDocument();
@@ -693,6 +889,9 @@ TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
     cycle.references[{"visualScenes[0].nodes[0].children[0]", L::scene::kNodeChildren + 4}] =
         "visualScenes[0].nodes[0]";
     const std::string sampler = "animations[0].samplers[0]";
+    const std::string technique = "effects[0].profiles[0].techniques[0]";
+    const std::string shaded = "effects[0].profiles[1].techniques[0].passes[0]";
+    const std::string instance = "visualScenes[0].nodes[0].children[0].instances[0]";
     const struct {
         const char* name;
         bdae::Hooks hooks;
@@ -724,6 +923,27 @@ TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
          "effects[0].profiles[1].params[0].value", 0, 2, "\"value\":[2]"},
         {"a morph target of -2", word("controllers[0].morph.targets", 4, uint32_t(-2)),
          "controllers[0].morph.targets", 4, uint32_t(-2), "\"targets\":[0,-2]"},
+        {"a pass count past the image", word(technique, L::effect::kTechniquePassCount, UINT32_MAX),
+         technique, L::effect::kTechniquePassCount, UINT32_MAX, ""},
+        {"a fixed binding's effect parameter at the parameter count",
+         word(technique + ".passes[0].bindings[0]", L::effect::kFixedBindingParameter, 2),
+         technique + ".passes[0].bindings[0]", L::effect::kFixedBindingParameter, 2,
+         "\"shader_type\":13,\"occurrence\":0,\"parameter\":2"},
+        {"a shader binding's stage of -1",
+         word(shaded + ".bindings[0]", L::effect::kShaderBindingStage, UINT32_MAX),
+         shaded + ".bindings[0]", L::effect::kShaderBindingStage, UINT32_MAX,
+         "\"parameter\":1,\"stage\":4294967295"},
+        {"a setting's element count past the image",
+         word("materials[0].settings[0].elements", 0, UINT32_MAX),
+         "materials[0].settings[0].elements", 0, UINT32_MAX, ""},
+        {"a vertex-input count past the image",
+         word(instance + ".materials[0].inputs[1][0].passes[0]", L::scene::kInputPassCount,
+              UINT32_MAX),
+         instance + ".materials[0].inputs[1][0].passes[0]", L::scene::kInputPassCount, UINT32_MAX,
+         ""},
+        {"a rendering layer of -1",
+         word(instance + ".record", L::scene::kInstanceLayer, UINT32_MAX), instance + ".record",
+         L::scene::kInstanceLayer, UINT32_MAX, "\"layer\":4294967295"},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
@@ -771,6 +991,10 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
     unlisted.bres.entries[2] = 0;  // the entry after the root's lists the version field
     const uint32_t root = position(d, "root");
     const uint32_t lastIndices = uint32_t(bdae::write(d).size()) - 4;
+    const std::string fixedPass = "effects[0].profiles[0].techniques[0].passes[0]";
+    const std::string shadedPass = "effects[0].profiles[1].techniques[0].passes[0]";
+    const std::string spare = "effects[0].profiles[2].techniques[0]";
+    const std::string material = "visualScenes[0].nodes[0].children[0].instances[0].materials[0]";
     const struct {
         const char* name;
         bdae::Hooks hooks;
@@ -795,6 +1019,23 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
              " points into the main, not the tail"},
         {"a string without its terminator", word("root", L::document::kVersionField, root + 8),
          "the string at " + std::to_string(root) + " (0 bytes) has no terminator in its block"},
+        {"a fixed pass with its first word set", word(fixedPass, 0, 1),
+         "the fixed pass at " + std::to_string(position(d, fixedPass)) + " has bytes set at 0"},
+        {"a programmable pass with a word set after its render state",
+         word(shadedPass, L::effect::kProgrammableBindings - 4, 1),
+         "the programmable pass at " + std::to_string(position(d, shadedPass)) +
+             " has bytes set at 104"},
+        {"a technique with passes in a profile without a pass layout",
+         word(spare, L::effect::kTechniquePassCount, 1),
+         "the technique at " + std::to_string(position(d, spare)) + " of profile 2 has passes"},
+        {"an instance material's runtime slot set",
+         word(material, L::scene::kInstanceMaterialRuntime + 4, 1),
+         "the instance material at " + std::to_string(position(d, material)) +
+             " has bytes set at 52"},
+        {"a technique selection with its first word set",
+         word("materials[0].settings[1].value", 0, 1),
+         "the technique selection at " +
+             std::to_string(position(d, "materials[0].settings[1].value")) + " has bytes set at 0"},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -70,29 +71,98 @@ TEST_P(ImportedModel, MatchesTheModelAsPyColladaReadsIt)
 
 // Polygons with quads and pentagons and a texture; a triangle strip; two texture coordinate
 // sets; vertex colours over three materials of one geometry; three geometries under
-// transformed nodes, written with decimal commas; one geometry instanced again through an
-// instanced node.
+// transformed nodes, written with decimal commas, textured and coloured materials; one geometry
+// instanced again through an instanced node; a point light, a sun, a spot, an ambient light and
+// an area light (a point light in COLLADA); two perspective cameras and an orthographic one;
+// cameras of a vertical field of view and an aspect (whose values assimp loses).
 INSTANTIATE_TEST_SUITE_P(
     Collada, ImportedModel,
     ::testing::Values(
         ModelCase{"duck.dae", "geometries 1 triangles 4212 texcoord sets 1 colour sets 0 nodes 3 "
-                              "images 1"},
+                              "images 1 lights 1 cameras 1 materials 1"},
         ModelCase{"cube_tristrips.dae", "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
-                                        "nodes 7 images 0"},
+                                        "nodes 7 images 0 lights 2 cameras 2 materials 1"},
         ModelCase{"cube_with_2UVs.DAE", "geometries 1 triangles 12 texcoord sets 2 colour sets 0 "
-                                        "nodes 2 images 0"},
+                                        "nodes 2 images 0 lights 0 cameras 0 materials 2"},
         ModelCase{"kwxport_test_vcolors.dae", "geometries 3 triangles 12 texcoord sets 3 colour "
-                                              "sets 3 nodes 1 images 3"},
+                                              "sets 3 nodes 1 images 3 lights 0 cameras 0 "
+                                              "materials 3"},
         ModelCase{"teapots.DAE", "geometries 3 triangles 2976 texcoord sets 2 colour sets 0 nodes "
-                                 "3 images 1"},
+                                 "3 images 1 lights 0 cameras 0 materials 3"},
         ModelCase{"teapot_instancenodes.DAE", "geometries 1 triangles 1024 texcoord sets 1 colour "
-                                              "sets 0 nodes 3 images 0"}),
+                                              "sets 0 nodes 3 images 0 lights 0 cameras 0 "
+                                              "materials 1"},
+        ModelCase{"lights.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 5 "
+                                "images 0 lights 5 cameras 0 materials 0"},
+        ModelCase{"cameras.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 3 "
+                                 "images 0 lights 0 cameras 3 materials 0"}),
     [](const ::testing::TestParamInfo<ModelCase>& info) {
         std::string name;
         for (const char* c = info.param.file; *c && *c != '.'; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
+
+// Every form of optics COLLADA allows (the horizontal value, the vertical one with an aspect,
+// both without an aspect), and lights of a colour over one and of one under it, in a model
+// written here, converted and compared with pycollada's reading.
+TEST(ImportTest, CamerasOfEachFormOfOpticsAndColouredLightsMatchPyCollada)
+{
+    SKIP_WITHOUT_MODELS();
+    const char* const optics[] = {
+        "<perspective><xfov>60</xfov><znear>0.5</znear><zfar>200</zfar></perspective>",
+        "<perspective><xfov>35</xfov><aspect_ratio>1.25</aspect_ratio><znear>2</znear>"
+        "<zfar>80</zfar></perspective>",
+        "<perspective><yfov>40</yfov><aspect_ratio>2</aspect_ratio><znear>1</znear>"
+        "<zfar>50</zfar></perspective>",
+        "<perspective><xfov>70</xfov><yfov>50</yfov><znear>1</znear><zfar>50</zfar>"
+        "</perspective>",
+        "<orthographic><xmag>3</xmag><aspect_ratio>0.75</aspect_ratio><znear>0.25</znear>"
+        "<zfar>9</zfar></orthographic>",
+        "<orthographic><ymag>2.5</ymag><aspect_ratio>1.5</aspect_ratio><znear>0.1</znear>"
+        "<zfar>10</zfar></orthographic>",
+        "<orthographic><xmag>4</xmag><ymag>2</ymag><znear>0.1</znear><zfar>10</zfar>"
+        "</orthographic>",
+    };
+    const char* const lights[] = {
+        "<point><color>2 1 0.5</color><constant_attenuation>1</constant_attenuation>"
+        "<linear_attenuation>0.5</linear_attenuation><quadratic_attenuation>0.25"
+        "</quadratic_attenuation></point>",
+        "<directional><color>0.2 0.4 0.6</color></directional>",
+        "<ambient><color>0 3 0</color></ambient>",
+    };
+    std::string cameras, lightLibrary, nodes;
+    for (size_t i = 0; i < std::size(optics); ++i) {
+        const std::string n = std::to_string(i);
+        cameras += "<camera id=\"c" + n + "\"><optics><technique_common>" + optics[i] +
+                   "</technique_common></optics></camera>";
+        // A node's id names its camera, whatever its name.
+        nodes += "<node id=\"camera" + n + "\"" + (i % 2 ? " name=\"view" + n + "\"" : "") +
+                 "><instance_camera url=\"#c" + n + "\"/></node>";
+    }
+    for (size_t i = 0; i < std::size(lights); ++i) {
+        const std::string n = std::to_string(i);
+        lightLibrary += "<light id=\"l" + n + "\"><technique_common>" + std::string(lights[i]) +
+                        "</technique_common></light>";
+        nodes += "<node id=\"light" + n + "\"><instance_light url=\"#l" + n + "\"/></node>";
+    }
+    testsupport::TempDir dir;
+    const std::string file = dir.write(
+        "views.dae", "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/"
+                     "COLLADASchema\" version=\"1.4.1\"><asset><up_axis>Y_UP</up_axis></asset>"
+                     "<library_cameras>" +
+                         cameras + "</library_cameras><library_lights>" + lightLibrary +
+                         "</library_lights><library_visual_scenes><visual_scene id=\"scene\">" +
+                         nodes +
+                         "</visual_scene></library_visual_scenes><scene><instance_visual_scene "
+                         "url=\"#scene\"/></scene></COLLADA>\n");
+    const std::string json = dir.write("model.json", convert(dir, file));
+    const std::string check = testsupport::testSourceDir() + "/devtools/databuild/collada_model.py";
+    EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " + shellQuote(check) + " " +
+                            shellQuote(file) + " " + shellQuote(json)),
+              "compared: geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 10 images 0 "
+              "lights 3 cameras 7 materials 0\n");
+}
 
 TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
 {
@@ -102,11 +172,17 @@ TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
     EXPECT_NE(json.find("\"images\":[{\"id\":\"duckCM\",\"file\":\"duckCM.tga\",\"list\":0"),
               std::string::npos)
         << json.substr(0, 400);
-    EXPECT_NE(json.find("\"materials\":[{\"id\":\"blinn3\",\"effect_file\":null,\"effect_url\":"
-                        "\"#blinn3-fx\",\"effect\":0,\"settings\":[],\"images\":[0,-1]}]"),
-              std::string::npos);
+    // The texture sets no colour: assimp's white stands for it.
+    EXPECT_NE(
+        json.find("\"materials\":[{\"id\":\"blinn3\",\"effect_file\":null,\"effect_url\":"
+                  "\"#blinn3-fx\",\"effect\":0,\"settings\":[{\"name\":\"diffuseColor\",\"kind\":16,"
+                  "\"elements\":1,\"value\":[0,0,128,63,0,0,128,63,0,0,128,63,0,0,128,63]},{"
+                  "\"name\":\"diffuse\",\"kind\":12,\"elements\":1,\"value\":[0]}],\"images\":"
+                  "[0,-1]}]"),
+        std::string::npos);
     EXPECT_NE(json.find("{\"kind\":3,\"url\":\"#LOD3spShape-lib\",\"file\":null,\"materials\":[{"
-                        "\"file\":null,\"url\":\"#blinn3\",\"index\":0}]}"),
+                        "\"file\":null,\"url\":\"#blinn3\",\"index\":0,\"inputs\":[[],[],[],[]]}],"
+                        "\"layer\":0}"),
               std::string::npos);
 }
 

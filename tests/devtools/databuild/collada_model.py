@@ -4,8 +4,8 @@
     collada_model.py <model.dae> <document.json>
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
-"compared: geometries G triangles T texcoord sets K colour sets C nodes N images I", then one
-line per disagreement (at most 20), "mismatch: ...".
+"compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
+cameras A materials M", then one line per disagreement (at most 20), "mismatch: ...".
 
 Geometries: each primitive set of each model geometry, in the model's order, is one geometry of
 the document, with the geometry's id (a later set of the same geometry: id-1, id-2, ...). Its
@@ -22,12 +22,24 @@ Nodes: the children of the document's root node are the visual scene's nodes, wi
 their local matrices (composed from position, rotation quaternion and scale) and, per geometry
 they instantiate, one instance of each of its primitive sets' geometries in order.
 
+Lights and cameras: each node that instantiates one carries a light (kind 4) or camera (kind 1)
+instance of a record named after the node's id, in the model's order, and the record holds the
+model's values: the kind; the colour (the colour bytes times intensity / 255, to half a byte);
+for point lights and spots the attenuation; for spots the falloff angle (degrees) and exponent
+(compared through the angle where cos^e falls to a tenth, as the exponent travels); for cameras
+the projection, the horizontal field of view in degrees or the magnification and the aspect
+(horizontal() says how they come from what the model gives), near and far.
+
+Materials: each of the model's materials is a material of the document of its name (its id
+without one), whose effect and settings carry its diffuse colour or texture (check_materials).
+
 Images: every image the model's materials sample is an image file of the document, named as the
 model names it (without a leading "./" and a "file://" scheme).
 """
 import io
 import json
 import re
+import struct
 import sys
 
 import collada
@@ -264,17 +276,172 @@ def check_nodes(check, model, children, nodes):
     return count
 
 
+def instanced(model, children, tag):
+    """(node name, element the node instantiates) for each `tag` instance, depth first."""
+    out = []
+    for child in children:
+        if isinstance(child, collada.scene.NodeNode):
+            child = child.node
+        if not isinstance(child, collada.scene.Node):
+            continue
+        name = child.id
+        for element in child.xmlnode.findall(collada.tag(tag)):
+            out.append((name, element.get("url", "").lstrip("#")))
+        out += instanced(model, child.children, tag)
+    return out
+
+
+def node_instances(nodes, kind):
+    out = []
+    for node in nodes:
+        out += [(node["name"], i["url"]) for i in node["instances"] if i["kind"] == kind]
+        out += node_instances(node["children"], kind)
+    return out
+
+
+def check_carried(check, what, model, library, tag, kind, records, roots):
+    """The records and instances of lights or cameras; the pairs of model and record."""
+    by_id = {item.id: item for item in library}
+    carried = [(name, by_id[url]) for name, url in instanced(model, model.scene.nodes, tag)
+               if url in by_id]
+    wanted = [(name, "#" + name) for name, _ in carried]
+    actual = node_instances(roots, kind)
+    if actual != wanted:
+        check.fail("%s instances %s, expected %s" % (what, actual, wanted))
+    if [r["id"] for r in records] != [name for name, _ in carried]:
+        check.fail("%s %s, expected %s" % (what, [r["id"] for r in records],
+                                          [name for name, _ in carried]))
+        return []
+    return [(item, record) for (_, item), record in zip(carried, records)]
+
+
+def falloff_angle(exponent):
+    return numpy.arccos(0.1 ** (1 / exponent)) if exponent > 0 else 0.0
+
+
+def check_lights(check, model, document, roots):
+    kinds = {collada.light.AmbientLight: 0, collada.light.PointLight: 1,
+             collada.light.SpotLight: 2, collada.light.DirectionalLight: 3}
+    pairs = check_carried(check, "lights", model, model.lights, "instance_light", 4,
+                          document["lights"], roots)
+    for light, record in pairs:
+        name = record["id"]
+        kind = kinds.get(type(light))
+        if record["kind"] != kind:
+            check.fail("%s: kind %d, expected %s" % (name, record["kind"], kind))
+            continue
+        scale = record["intensity"] / 255
+        colour = [b * scale for b in record["colour"][:3]]
+        if any(abs(c - float(m)) > 0.5 * scale for c, m in zip(colour, light.color)):
+            check.fail("%s: colour %s, expected %s" % (name, colour, list(light.color)))
+        if kind not in (1, 2):
+            if record["extras"] is not None:
+                check.fail("%s: extras %s, expected none" % (name, record["extras"]))
+            continue
+        extras = record["extras"] or {}
+        attenuation = [float(light.constant_att), float(light.linear_att), float(light.quad_att)]
+        if not close(extras.get("attenuation", []), attenuation):
+            check.fail("%s: attenuation %s, expected %s" %
+                       (name, extras.get("attenuation"), attenuation))
+        if kind == 2:
+            if not close([extras.get("cone", 0)], [float(light.falloff_ang)]):
+                check.fail("%s: cone %s, expected %s" % (name, extras.get("cone"),
+                                                        light.falloff_ang))
+            got, want = falloff_angle(extras.get("falloff", 0)), falloff_angle(light.falloff_exp)
+            if abs(got - want) > 1e-6:
+                check.fail("%s: falloff %s, expected %s" % (name, extras.get("falloff"),
+                                                           light.falloff_exp))
+    return len(pairs)
+
+
+def horizontal(camera):
+    """The camera's horizontal field of view (degrees) or magnification and its aspect by the
+    COLLADA rules: x given, else y turned by the aspect (y itself without one); the aspect given,
+    else from x and y when both are given, else 0."""
+    orthographic = isinstance(camera, collada.camera.OrthographicCamera)
+    x, y = (camera.xmag, camera.ymag) if orthographic else (camera.xfov, camera.yfov)
+    aspect = camera.aspect_ratio
+    if aspect is None and x is not None and y is not None:
+        aspect = x / y if orthographic else numpy.tan(numpy.radians(x) / 2) / numpy.tan(
+            numpy.radians(y) / 2)
+    if x is None:
+        turn = 1.0 if aspect is None else aspect
+        x = y * turn if orthographic else numpy.degrees(
+            2 * numpy.arctan(turn * numpy.tan(numpy.radians(y) / 2)))
+    return int(orthographic), x, 0.0 if aspect is None else aspect
+
+
+def check_cameras(check, model, document, roots):
+    pairs = check_carried(check, "cameras", model, model.cameras, "instance_camera", 1,
+                          document["cameras"], roots)
+    for camera, record in pairs:
+        name = record["id"]
+        orthographic, fov_mag, aspect = horizontal(camera)
+        wanted = {"orthographic": orthographic, "fov_mag": fov_mag, "aspect": aspect,
+                  "near": camera.znear, "far": camera.zfar}
+        for field, value in wanted.items():
+            if not close([record[field]], [float(value)]):
+                check.fail("%s: %s %s, expected %s" % (name, field, record[field], value))
+    return len(pairs)
+
+
+def image_path(image):
+    path = image.path
+    if path.startswith("file://"):
+        path = path[len("file://"):]
+    while path.startswith("./"):
+        path = path[2:]
+    return path
+
+
+def check_materials(check, model, document):
+    """Each material's effect and settings carry its diffuse colour (four floats, "diffuseColor")
+    or texture (an image of the file the model names, "diffuse"); the fixed-function and the
+    programmable profile declare the same parameters and the material sets them."""
+    records = {m["id"]: m for m in document["materials"]}
+    expected = {material.name or material.id: material for material in model.materials}
+    if sorted(records) != sorted(expected):
+        check.fail("materials %s, expected %s" % (sorted(records), sorted(expected)))
+    count = 0
+    for name in sorted(set(records) & set(expected)):
+        record, material = records[name], expected[name]
+        count += 1
+        effect = document["effects"][record["effect"]]
+        params = [{k: p[k] for k in ("name", "kind", "elements", "value")}
+                  for p in effect["profiles"][0]["params"]]
+        if [{k: p[k] for k in ("name", "kind", "elements", "value")}
+                for p in effect["profiles"][1]["params"]] != params:
+            check.fail("%s: programmable parameters %s, expected %s" %
+                       (name, effect["profiles"][1]["params"], params))
+        if [{k: p[k] for k in ("name", "kind", "elements", "value")}
+                for p in record["settings"]] != params:
+            check.fail("%s: settings %s, expected %s" % (name, record["settings"], params))
+        colours = [struct.unpack("<4f", bytes(p["value"])) for p in params
+                   if p["name"] == "diffuseColor" and p["kind"] == 16 and p["elements"] == 1]
+        samplers = [p["value"] for p in params if p["name"] == "diffuse" and p["kind"] == 12]
+        diffuse = material.effect.diffuse
+        if isinstance(diffuse, collada.material.Map):
+            files = [document["images"][i]["file"] for value in samplers for i in value or []]
+            if files != [image_path(diffuse.sampler.surface.image)]:
+                check.fail("%s: diffuse images %s, expected %s" %
+                           (name, files, diffuse.sampler.surface.image.path))
+            if len(colours) != 1:
+                check.fail("%s: diffuse colours %s, expected one" % (name, colours))
+        else:
+            if samplers:
+                check.fail("%s: diffuse images %s, expected none" % (name, samplers))
+            wanted = [float(c) for c in diffuse]
+            if len(colours) != 1 or not close(colours[0], wanted):
+                check.fail("%s: diffuse colours %s, expected %s" % (name, colours, wanted))
+    return count
+
+
 def model_images(model):
     names = set()
     for material in model.materials:
         for value in vars(material.effect).values():
             if isinstance(value, collada.material.Map):
-                path = value.sampler.surface.image.path
-                if path.startswith("file://"):
-                    path = path[len("file://"):]
-                while path.startswith("./"):
-                    path = path[2:]
-                names.add(path)
+                names.add(image_path(value.sampler.surface.image))
     return names
 
 
@@ -305,9 +472,13 @@ def main():
     files = {i["file"] for i in document["images"]}
     if images != files:
         check.fail("image files %s, expected %s" % (sorted(files), sorted(images)))
+    lights = check_lights(check, model, document, roots)
+    cameras = check_cameras(check, model, document, roots)
+    materials = check_materials(check, model, document)
     print("compared: geometries %d triangles %d texcoord sets %d colour sets %d nodes %d "
-          "images %d" % (len(document["geometries"]), triangles, texcoord_sets, colour_sets,
-                         nodes, len(images)))
+          "images %d lights %d cameras %d materials %d" % (
+              len(document["geometries"]), triangles, texcoord_sets, colour_sets, nodes,
+              len(images), lights, cameras, materials))
     for line in check.mismatches[:20]:
         print("mismatch: " + line)
     return 0
