@@ -111,6 +111,7 @@ TEST_F(ConstructionTest, BuildsTheTreeInRecordOrderWithTheSettersAfterTheInstanc
     a.userData = "props";
     a.instances = {instance(S::kLight, "#sun"), instance(S::kCamera, "#cam"),
                    instance(S::kGeometry, "#tri")};
+    a.instances.back().layer = 5;
     bdae::Node b = node("b", {node("d")}, {instance(S::kLight, "#sun")});
     b.billboard = bdae::Billboard{};
     a.children = {b, node("c")};
@@ -160,12 +161,14 @@ TEST_F(ConstructionTest, BuildsTheTreeInRecordOrderWithTheSettersAfterTheInstanc
         expected.push_back("e" + line);
     EXPECT_EQ(factory.events, expected);
 
-    // The placement the setters gave, and what the mesh node took (nothing of the record).
+    // The placement the setters gave, and what the mesh node took: the instance's rendering
+    // layer, nothing of the record.
     const ISceneNode& first = root->getChildren().front();
     EXPECT_FALSE(first.isVisible());
     EXPECT_EQ(first.getScale(), core::vector3d<float>(2, 3, 4));
     for (const ISceneNode& child : first.getChildren())
         if (child.getType() == collada::ESNT_COLLADA_MESH) {
+            EXPECT_EQ(child.getRenderingLayer(), 5);
             EXPECT_EQ(child.getUserProperty(), nullptr);
             EXPECT_EQ(child.getID(), -1);
             EXPECT_EQ(child.getPosition(), core::vector3d<float>(0, 0, 0));
@@ -612,6 +615,7 @@ TEST_F(ConstructionTest, AControllerBecomesASkinOrMeshNodeInitialisedWithItsMate
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bdae::Node n = node("n", {}, {instance(S::kController, "#ctl", {{{}, "#wood", 0}})});
+        n.instances[0].layer = 9;
         n.userData = "props";
         bdae::Document d = sceneDocument({n});
         d.geometries = {triangle("tri")};
@@ -640,6 +644,7 @@ TEST_F(ConstructionTest, AControllerBecomesASkinOrMeshNodeInitialisedWithItsMate
         EXPECT_EQ(factory.maps, std::vector<std::string>{"0 0 (none)"});
         const ISceneNode& meshNode = built->getChildren().front().getChildren().front();
         EXPECT_EQ(meshNode.getAutomaticCulling(), scene::EAC_FRUSTUM_BOX);
+        EXPECT_EQ(meshNode.getRenderingLayer(), 9);
         EXPECT_FALSE(meshNode.getMaterial(0));
     }
 }
