@@ -39,7 +39,8 @@ bdae::Instance instance(std::uint32_t kind, const std::string& url,
 bdae::Document kinds()
 {
     bdae::Document d;
-    d.cameras = {{"cam", 0, 60, 1.5f, 1, 100, std::string("#top")}};
+    // The target is no ancestor of the camera: a camera holds its target, which would hold it.
+    d.cameras = {{"cam", 0, 60, 1.5f, 1, 100, std::string("#turning")}};
     d.lights = {{"sun", {255, 255, 255, 255}, 3, 1}, {""}};
     d.geometries = {bdae::samples::separateTriangle(), bdae::samples::interleavedLine()};
     bdae::Material wood;

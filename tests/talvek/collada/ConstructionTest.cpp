@@ -273,6 +273,17 @@ TEST_F(ConstructionTest, TheSceneBuildsEachVisualSceneItInstantiatesIntoOneRoot)
     }
 }
 
+TEST_F(ConstructionTest, AnEmptyHandleBuildsAnEmptyRootWithoutUID)
+{
+    const CColladaDatabase empty{intrusive_ptr<collada::CResFile>()};
+    const intrusive_ptr<CRootSceneNode> root = adopt(empty.constructScene(driver(), true));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->getUID(), nullptr);
+    EXPECT_TRUE(root->getChildren().empty());
+    EXPECT_TRUE(root->isPostLoaded());
+    EXPECT_EQ(empty.constructNode(driver(), "n"), nullptr);
+}
+
 TEST_F(ConstructionTest, AVisualSceneBuildsIntoTheRootItIsGivenAndNamesIt)
 {
     bdae::Document d;
