@@ -10,6 +10,8 @@
 //       <dvd name>\t<content file>[\tid=<pinned id>][\tshort=<short name>][\tpacked]
 //   databuild import <model> <out.bdae>
 //       converts a model that assimp reads (see Import.h); native builds only
+//   databuild scene <folder>
+//       writes the kit's scene (see KitScene.h) into an existing folder
 //
 // resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
 // standard error.
@@ -25,6 +27,7 @@
 #ifdef DATABUILD_IMPORT
 #include "databuild/Import.h"
 #endif
+#include "databuild/KitScene.h"
 #include "databuild/ResArray.h"
 #include "databuild/StrTable.h"
 
@@ -227,6 +230,15 @@ int importModel(const char* model, const char* output)
 }
 #endif
 
+int scene(const char* folder)
+{
+    std::string error;
+    if (databuild::writeKitScene(folder, error))
+        return 0;
+    std::cerr << "databuild: " << error << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -243,9 +255,12 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "import") == 0)
         return importModel(argv[2], argv[3]);
 #endif
+    if (argc == 3 && std::strcmp(argv[1], "scene") == 0)
+        return scene(argv[2]);
     std::cerr << "usage: databuild resarray <manifest> <Res.array>\n"
                  "       databuild strtable <manifest> <output>\n"
                  "       databuild root [--pack-index] <manifest> <data root>\n"
+                 "       databuild scene <folder>\n"
 #ifdef DATABUILD_IMPORT
                  "       databuild import <model> <out.bdae>\n"
 #endif
