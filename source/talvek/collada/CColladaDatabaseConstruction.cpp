@@ -189,27 +189,32 @@ public:
             std::uint32_t Next;
             scene::ISceneNode* Node;
         };
+        // Each array is resolved once, when its level starts.
+        const auto level = [](const SNode& record, scene::ISceneNode* node) {
+            const SNode* children = record.Children.data();
+            return SLevel{children, children ? record.Children.Count : 0, 0, node};
+        };
         SLevel path[CColladaDatabase::MAX_NODE_DEPTH + 1];
         int depth = 0;
         scene::ISceneNode* made = makeNode(top);
         if (!made)
             return nullptr;
-        path[depth++] = {top.Children.data(), top.Children.size(), 0, made};
+        path[depth++] = level(top, made);
         while (depth > 0) {
-            SLevel& level = path[depth - 1];
-            if (level.Next == level.Count) {
+            SLevel& current = path[depth - 1];
+            if (current.Next == current.Count) {
                 --depth;
                 if (depth > 0)
-                    attach(*path[depth - 1].Node, level.Node);
+                    attach(*path[depth - 1].Node, current.Node);
                 continue;
             }
-            const SNode& child = level.Children[level.Next++];
+            const SNode& child = current.Children[current.Next++];
             if (depth > CColladaDatabase::MAX_NODE_DEPTH) {
                 m_limits.tooDeep(child);
                 continue;
             }
             if (scene::ISceneNode* node = makeNode(child))
-                path[depth++] = {child.Children.data(), child.Children.size(), 0, node};
+                path[depth++] = level(child, node);
         }
         return made;
     }
@@ -233,11 +238,10 @@ private:
                                       : m_factory.createBillboard(m_database, &record);
         if (!node)
             return nullptr;
-        for (const SInstance& entry : record.Instances) {
-            if (!m_limits.takeInstance(record))
-                break;
-            attach(*node, makeInstance(entry, record.UserData.get()));
-        }
+        const SInstance* entries = record.Instances.data();
+        const std::uint32_t count = entries ? record.Instances.Count : 0;
+        for (std::uint32_t i = 0; i < count && m_limits.takeInstance(record); ++i)
+            attach(*node, makeInstance(entries[i], record.UserData.get()));
         node->setName(record.Name.c_str());
         node->setPosition(
             core::vector3d<float>(record.Position[0], record.Position[1], record.Position[2]));
