@@ -5,12 +5,14 @@
 // cycles, very deep or shared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ConstructionTestSupport.h"
+#include "databuild/KitScene.h"
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMesh.h"
@@ -270,6 +272,43 @@ TEST_F(ConstructionTest, TheSceneBuildsEachVisualSceneItInstantiatesIntoOneRoot)
         EXPECT_STREQ(root->getName(), c.rootName);
         EXPECT_EQ(describeChildren(*root), c.tree);
         EXPECT_TRUE(root->getAnimators().empty());
+    }
+}
+
+TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes)
+{
+    const databuild::KitScenePlacement placement;
+    for (const bool quantized : {false, true}) {
+        SCOPED_TRACE(quantized ? "quantized" : "float");
+        const CColladaDatabase database = open(quantized ? "kit-quantized.bdae" : "kit.bdae",
+                                               databuild::kitScene(placement, quantized));
+        levels.lines.clear();
+        const intrusive_ptr<CRootSceneNode> built = adopt(database.constructScene(driver()));
+        ASSERT_TRUE(built);
+        EXPECT_STREQ(built->getName(), "Kit scene");
+        EXPECT_EQ(describeChildren(*built),
+                  "daen:camera(daec:camera-optics) daen:light-node(lght:light) "
+                  "daen:cube(daem:cube-geometry) daen:pane(daem:pane-geometry)");
+        ASSERT_EQ(built->getCameras().size(), 1u);
+        EXPECT_EQ(built->getCameras()[0]->getTargetNode(),
+                  built->getSceneNodeFromUID(databuild::kKitSceneCubeNode));
+        ASSERT_EQ(built->getLights().size(), 1u);
+        EXPECT_EQ(
+            built->getLights()[0]->getAbsolutePosition(),
+            core::vector3d<float>(placement.light[0], placement.light[1], placement.light[2]));
+        // The cube and the pane, placed.
+        const float h = placement.cubeHalfSize;
+        const core::aabbox3d<float> expected(
+            -h, -h, -h, std::max(h, placement.pane[0] + placement.paneHalfSize[0]),
+            std::max(h, placement.pane[1] + placement.paneHalfSize[1]),
+            std::max(h, placement.pane[2]));
+        const core::aabbox3d<float>& box = built->getBoundingBox();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR((&box.MinEdge.X)[i], (&expected.MinEdge.X)[i], 1e-3) << i;
+            EXPECT_NEAR((&box.MaxEdge.X)[i], (&expected.MaxEdge.X)[i], 1e-3) << i;
+        }
+        // The cube's light URL names a light of this root.
+        EXPECT_TRUE(errors().empty());
     }
 }
 
