@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 build(database);
         }
         manager->unloadAll();
+        // Every scene is gone: nothing may still hold the file, whose image may lie in `bytes`.
+        fuzzsupport::check(manager->getLoadedFiles().empty());
         file->drop();
     }
     return 0;
