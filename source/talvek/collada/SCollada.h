@@ -170,8 +170,40 @@ struct SMorph {
 };
 
 // An effect parameter, or a parameter setting of a material (which reads fewer fields).
+// Values of kind ET_FLOAT4X4 follow each other every 64 bytes; samplers are image references
+// (only ET_SAMPLER2D's are made references after loading), lights URL strings (an empty one ends
+// the list, "#" alone means none), a technique selection an STechniqueSelection.
 struct SParam {
-    enum E_TYPE : std::uint32_t { ET_SAMPLER2D = 12, ET_LIGHT = 17, ET_TECHNIQUE = 20 };
+    enum E_TYPE : std::uint32_t {
+        ET_INT,
+        ET_INT2,
+        ET_INT3,
+        ET_INT4,
+        ET_FLOAT,
+        ET_FLOAT2,
+        ET_FLOAT3,
+        ET_FLOAT4,
+        ET_FLOAT2X2,
+        ET_FLOAT3X3,
+        ET_FLOAT4X4,
+        ET_SAMPLER1D,
+        ET_SAMPLER2D,
+        ET_SAMPLER3D,
+        ET_SAMPLERCUBE,
+        ET_COLOR,
+        ET_COLORF,
+        ET_LIGHT,
+        ET_NONE_18,
+        ET_NONE_19,
+        ET_TECHNIQUE,
+        ET_COUNT
+    };
+};
+
+// The value of a material setting that selects the material's technique.
+struct STechniqueSelection {
+    std::uint32_t Unread0;
+    res::String Technique;
 };
 
 struct SNewParam {
@@ -318,9 +350,10 @@ static_assert(sizeof(SVertexInputPass) == 12 && sizeof(SVertexInputTechnique) ==
                   sizeof(SVisualScene) == 16 && sizeof(SInstance) == 8 &&
                   sizeof(SController) == 12 && sizeof(SMorph) == 32 && sizeof(SNewParam) == 24 &&
                   sizeof(SParameterSetting) == 24 && sizeof(STechnique) == 12 &&
-                  sizeof(SEffect) == 116 && sizeof(SMaterial) == 64 && sizeof(SLight) == 24 &&
-                  sizeof(SCamera) == 28 && sizeof(SAnimationClip) == 12 &&
-                  sizeof(SEmitter) == 144 && sizeof(SForce) == 16 && sizeof(SCollada) == 152,
+                  sizeof(STechniqueSelection) == 8 && sizeof(SEffect) == 116 &&
+                  sizeof(SMaterial) == 64 && sizeof(SLight) == 24 && sizeof(SCamera) == 28 &&
+                  sizeof(SAnimationClip) == 12 && sizeof(SEmitter) == 144 && sizeof(SForce) == 16 &&
+                  sizeof(SCollada) == 152,
               "document records keep the file's layout");
 static_assert(offsetof(SNode, Billboard) == 76 && offsetof(SLight, Kind) == 8 &&
                   offsetof(SLight, Intensity) == 16 && offsetof(SLight, Extras) == 20 &&

@@ -74,8 +74,10 @@ TEST(RenderPassState, DefaultBlock)
 
 TEST(RenderPassState, DefaultFullRecordHoldsTheEffectDataDefaults)
 {
-    const collada::SPass pass;
+    const collada::SPass<collada::SRenderStatesGLES> pass;
     const FullRecord& record = pass.RenderState;
+    const collada::SPass<collada::SRenderStatesProgrammable> programmable;
+    EXPECT_EQ(std::memcmp(&programmable.RenderState, &record, sizeof(record)), 0);
     ASSERT_EQ(sizeof(record), 76u);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&record);
     const std::vector<unsigned char> head(bytes, bytes + 8);
