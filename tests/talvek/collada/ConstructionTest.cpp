@@ -23,6 +23,7 @@
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/video/CMaterial.h"
+#include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/IVideoDriver.h"
 
@@ -307,8 +308,15 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
             EXPECT_NEAR((&box.MinEdge.X)[i], (&expected.MinEdge.X)[i], 1e-3) << i;
             EXPECT_NEAR((&box.MaxEdge.X)[i], (&expected.MaxEdge.X)[i], 1e-3) << i;
         }
-        // The cube's light URL names a light of this root.
-        EXPECT_TRUE(errors().empty());
+        // Each mesh's material, built once for this root (the null driver binds none of the
+        // effects' parameters: the light a material names is followed on GL ES 2.0).
+        const ISceneNode* cube = built->getSceneNodeFromUID(databuild::kKitSceneCubeNode);
+        ASSERT_TRUE(cube && cube->getChildren().size() == 1);
+        const intrusive_ptr<video::CMaterial> lit = cube->getChildren().front().getMaterial(0);
+        ASSERT_TRUE(lit);
+        EXPECT_STREQ(lit->getName().c_str(), "lit-material");
+        ASSERT_EQ(built->getMaterialCount(), 2u);
+        EXPECT_EQ(built->getMaterial(0u), lit);
     }
 }
 
