@@ -38,9 +38,10 @@ protected:
         const intrusive_ptr<video::CMaterial> lit = cube->getChildren().front().getMaterial(0);
         EXPECT_TRUE(lit);
         intrusive_ptr<video::CLight> light;
-        if (lit)
+        if (lit) {
             EXPECT_TRUE(
                 lit->getParameter(lit->getMaterialRenderer()->getParameterID("light"), 0, light));
+        }
         return light;
     }
 
