@@ -21,6 +21,10 @@ namespace talvek {
 namespace io {
 class IReadFile;
 }
+namespace scene {
+class ISceneNode;
+class ISceneNodeAnimator;
+}  // namespace scene
 namespace video {
 class CMaterial;
 class CMaterialRenderer;
@@ -29,9 +33,13 @@ class IVideoDriver;
 
 namespace collada {
 
+class CCameraSceneNode;
 class CImage;
+class CLightSceneNode;
 class CRootSceneNode;
 class IAnimationTrackEx;
+class IMesh;
+struct SInstanceEmitter;
 
 class CColladaDatabase {
 public:
@@ -148,7 +156,122 @@ public:
     int getDefaultValue(const SChannel* channel, void** value) const;
 
     // ---- Construction: runtime objects made by the factory from the records ----------------
-    // Every result carries one reference for the caller; a null record gives null.
+    // Every result carries one reference for the caller; a null record gives null. The forms by
+    // id and by index look the record up (by id, by index) and build from it.
+    //
+    // Node trees: one construction makes at most one node per sizeof(SNode) bytes of the file and
+    // handles at most one instance entry per sizeof(SInstance) bytes, and follows children at most
+    // MAX_NODE_DEPTH levels below where it starts; past a limit it logs once and skips what lies
+    // beyond. Records that list themselves or an ancestor as a child, or a child shared by many
+    // parents, end there. The builder keeps its own stack.
+
+    // A root holding every visual scene the document's scene instantiates (the root keeps the
+    // last one's name), finished (onPostLoad) and with its light URLs resolved; null when the
+    // factory makes no root.
+    CRootSceneNode* constructScene(video::IVideoDriver* driver) const;
+    // The same, with the document's animator added to the root when asked for and one is built.
+    CRootSceneNode* constructScene(video::IVideoDriver* driver, bool withAnimator) const;
+    // The animator of the document's animations; null: animators are not built yet.
+    scene::ISceneNodeAnimator* constructAnimator() const;
+
+    // Each root node of the scene built into `root` (a new one when null), which takes the
+    // scene's name; the root, or null.
+    CRootSceneNode* constructVisualScene(video::IVideoDriver* driver, const SVisualScene* scene,
+                                         CRootSceneNode* root) const;
+    CRootSceneNode* constructVisualScene(video::IVideoDriver* driver, const char* id,
+                                         CRootSceneNode* root) const;
+    CRootSceneNode* constructVisualScene(video::IVideoDriver* driver, int index,
+                                         CRootSceneNode* root) const;
+
+    // A new root holding the node's tree, finished (onPostLoad) but with its light URLs left
+    // unresolved.
+    CRootSceneNode* constructNode(video::IVideoDriver* driver, const SNode* node) const;
+    // By id through getNode.
+    CRootSceneNode* constructNode(video::IVideoDriver* driver, const char* id) const;
+    // The node's tree: the node (a billboard when its record has one), its instances as children,
+    // its name, placement and visibility from the record, then its children's trees. What it
+    // finds reports to `root`.
+    scene::ISceneNode* constructNode(video::IVideoDriver* driver, const SNode* node,
+                                     CRootSceneNode* root) const;
+
+    // Static entry points: the file loaded through CResFileManager::Inst, built from through a
+    // temporary handle with the factory (the default one for null) while the manager's auto-unload
+    // flag is off; null when the file does not load. The scene comes with its animator unless
+    // asked otherwise; the node is the one of that id (getNode).
+    static CRootSceneNode* constructScene(video::IVideoDriver* driver, const char* fileName,
+                                          CColladaFactory* factory = &DefaultFactory);
+    static CRootSceneNode* constructScene(video::IVideoDriver* driver, const char* fileName,
+                                          bool withAnimator, CColladaFactory* factory);
+    static CRootSceneNode* constructScene(video::IVideoDriver* driver, io::IReadFile* file,
+                                          bool withAnimator, CColladaFactory* factory);
+    static CRootSceneNode* constructScene(video::IVideoDriver* driver, io::IReadFile* file,
+                                          bool withAnimator, bool useMemory,
+                                          CColladaFactory* factory);
+    static CRootSceneNode* constructNode(video::IVideoDriver* driver, const char* fileName,
+                                         const char* id, CColladaFactory* factory);
+    static CRootSceneNode* constructNode(video::IVideoDriver* driver, io::IReadFile* file,
+                                         const char* id, CColladaFactory* factory);
+    static CRootSceneNode* constructNode(video::IVideoDriver* driver, io::IReadFile* file,
+                                         const char* id, bool useMemory, CColladaFactory* factory);
+
+    // The mesh of a geometry of kind mesh; null for other kinds.
+    boost::intrusive_ptr<IMesh> constructGeometry(video::IVideoDriver* driver,
+                                                  const SGeometry* geometry) const;
+    boost::intrusive_ptr<IMesh> constructGeometry(video::IVideoDriver* driver,
+                                                  const char* id) const;
+    boost::intrusive_ptr<IMesh> constructGeometry(video::IVideoDriver* driver, int index) const;
+    // The geometry of that id in the file of that name (relative to this one's folder), made by
+    // this handle's factory; null, logged, when the file or the geometry is missing.
+    boost::intrusive_ptr<IMesh> constructGeometry(video::IVideoDriver* driver, const char* fileName,
+                                                  const char* id) const;
+    // The instantiated geometry (external or this document's) with each buffer's material from
+    // `root` and its attribute map; a buffer whose material record is missing gets neither.
+    boost::intrusive_ptr<IMesh> constructGeometry(video::IVideoDriver* driver,
+                                                  const SInstanceGeometry* instance,
+                                                  CRootSceneNode* root) const;
+
+    // Skins and morphs by the controller's kind; null for other kinds.
+    boost::intrusive_ptr<IMesh> constructController(video::IVideoDriver* driver,
+                                                    const SController* controller,
+                                                    CRootSceneNode* root) const;
+    boost::intrusive_ptr<IMesh> constructController(video::IVideoDriver* driver, const char* id,
+                                                    CRootSceneNode* root) const;
+    boost::intrusive_ptr<IMesh> constructController(video::IVideoDriver* driver, int index,
+                                                    CRootSceneNode* root) const;
+    // The instantiated controller with the materials from `root`, initialised (init with the
+    // flag), then each buffer's attribute map for the material it has after initialisation.
+    boost::intrusive_ptr<IMesh> constructController(video::IVideoDriver* driver,
+                                                    const SInstanceController* instance,
+                                                    CRootSceneNode* root, bool initFlag) const;
+    boost::intrusive_ptr<IMesh> constructSkin(video::IVideoDriver* driver,
+                                              const SController* controller,
+                                              CRootSceneNode* root) const;
+    boost::intrusive_ptr<IMesh> constructMorph(video::IVideoDriver* driver,
+                                               const SController* controller,
+                                               CRootSceneNode* root) const;
+    boost::intrusive_ptr<IMesh> constructModularSkin(const SInstanceRecord* instance,
+                                                     CRootSceneNode* root) const;
+
+    // Reported to `root` (when given).
+    CLightSceneNode* constructLight(const SLight* light, CRootSceneNode* root) const;
+    CLightSceneNode* constructLight(const char* id, CRootSceneNode* root) const;
+    CLightSceneNode* constructLight(int index, CRootSceneNode* root) const;
+    CCameraSceneNode* constructCamera(const SCamera* camera, CRootSceneNode* root) const;
+    CCameraSceneNode* constructCamera(const char* id, CRootSceneNode* root) const;
+    CCameraSceneNode* constructCamera(int index, CRootSceneNode* root) const;
+    // Builds nothing: null.
+    CCameraSceneNode* constructCamera(const SInstanceRecord* instance, CRootSceneNode* root) const;
+
+    // The particle system of an emitter, handed the names.
+    scene::ISceneNode* constructEmitter(const SEmitter* emitter, video::IVideoDriver* driver,
+                                        const res::vector<res::String>* names,
+                                        CRootSceneNode* root) const;
+    scene::ISceneNode* constructEmitter(const SInstanceEmitter* instance,
+                                        video::IVideoDriver* driver, CRootSceneNode* root) const;
+    // The force node of the force's kind (0 gravity, 1 wind, 2 deflector); null for others.
+    scene::ISceneNode* constructForce(const SForce* force, CRootSceneNode* root) const;
+    scene::ISceneNode* constructForce(const char* id, CRootSceneNode* root) const;
+    scene::ISceneNode* constructForce(const SInstanceRecord* instance, CRootSceneNode* root) const;
 
     // The effect's renderer for the driver's profile.
     boost::intrusive_ptr<video::CMaterialRenderer>

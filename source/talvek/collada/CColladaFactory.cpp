@@ -65,9 +65,11 @@ boost::intrusive_ptr<IMesh> CColladaFactory::createGeometry(const CColladaDataba
 {
     if (!geometry)
         return nullptr;
-    return boost::intrusive_ptr<IMesh>(new CMesh(database, driver, *geometry,
-                                                 getVertexBufferConfig(database, geometry),
-                                                 getIndexBufferConfig(database, geometry)));
+    // Asked in this order whatever order the compiler evaluates arguments in.
+    const SBufferConfig vertexConfig = getVertexBufferConfig(database, geometry);
+    const SBufferConfig indexConfig = getIndexBufferConfig(database, geometry);
+    return boost::intrusive_ptr<IMesh>(
+        new CMesh(database, driver, *geometry, vertexConfig, indexConfig));
 }
 
 boost::intrusive_ptr<IMesh> CColladaFactory::createMorph(const CColladaDatabase&,
