@@ -2,8 +2,19 @@
 
 #include <cassert>
 #include <cstring>
+#include <fstream>
 
 namespace databuild {
+
+bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(bytes), std::streamsize(size));
+    if (out.good())
+        return true;
+    error = "cannot write " + path;
+    return false;
+}
 
 void Bytes::put(size_t offset, uint32_t value, int size)
 {

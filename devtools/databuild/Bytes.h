@@ -9,6 +9,9 @@
 
 namespace databuild {
 
+// Writes the bytes as the whole file at the path; false with the reason in `error`.
+bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error);
+
 class Bytes {
 public:
     void u8(uint8_t value) { m_data.push_back(value); }

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
+#include "databuild/Bytes.h"
 #include "databuild/layout.h"
 
 namespace databuild {
@@ -174,16 +174,6 @@ bdae::RenderState renderState(const SEffectKind& kind)
     return state;
 }
 
-bool writeText(const std::string& path, const void* bytes, size_t size, std::string& error)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(bytes), std::streamsize(size));
-    if (out.good())
-        return true;
-    error = "cannot write " + path;
-    return false;
-}
-
 }  // namespace
 
 bdae::Document defaultEffects()
@@ -216,11 +206,11 @@ bdae::Document defaultEffects()
 bool writeDefaultEffects(const std::string& folder, std::string& error)
 {
     const std::vector<uint8_t> bytes = bdae::write(defaultEffects());
-    return writeText(folder + "/" + kDefaultEffectsFile, bytes.data(), bytes.size(), error) &&
-           writeText(folder + "/" + kDefaultEffectsVertexShader, kVertexShader,
-                     std::strlen(kVertexShader), error) &&
-           writeText(folder + "/" + kDefaultEffectsFragmentShader, kFragmentShader,
-                     std::strlen(kFragmentShader), error);
+    return writeFileBytes(folder + "/" + kDefaultEffectsFile, bytes.data(), bytes.size(), error) &&
+           writeFileBytes(folder + "/" + kDefaultEffectsVertexShader, kVertexShader,
+                          std::strlen(kVertexShader), error) &&
+           writeFileBytes(folder + "/" + kDefaultEffectsFragmentShader, kFragmentShader,
+                          std::strlen(kFragmentShader), error);
 }
 
 }  // namespace databuild

@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
+#include "databuild/Bytes.h"
 #include "databuild/layout.h"
 
 extern char** environ;
@@ -327,20 +327,10 @@ bdae::Node node(const char* id, const std::array<float, 3>& position, uint32_t k
     return n;
 }
 
-bool writeBytes(const std::string& path, const void* bytes, size_t size, std::string& error)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(static_cast<const char*>(bytes), std::streamsize(size));
-    if (out.good())
-        return true;
-    error = "cannot write " + path;
-    return false;
-}
-
 bool writeDocument(const std::string& path, const bdae::Document& document, std::string& error)
 {
     const std::vector<uint8_t> bytes = bdae::write(document);
-    return writeBytes(path, bytes.data(), bytes.size(), error);
+    return writeFileBytes(path, bytes.data(), bytes.size(), error);
 }
 
 // Runs a program found on the path, in the folder, without a shell.
@@ -445,7 +435,8 @@ bool writeKitScene(const std::string& folder, std::string& error)
                    {kKitScenePaneVertexShader, kKitScenePaneVertexSource},
                    {kKitScenePaneFragmentShader, kKitScenePaneFragmentSource}};
     for (const auto& shader : shaders)
-        if (!writeBytes(folder + "/" + shader.name, shader.text, std::strlen(shader.text), error))
+        if (!writeFileBytes(folder + "/" + shader.name, shader.text, std::strlen(shader.text),
+                            error))
             return false;
     return writeDocument(folder + "/" + kKitSceneFile, kitScene(), error) &&
            writeDocument(folder + "/" + kKitSceneQuantizedFile, kitScene({}, true), error) &&

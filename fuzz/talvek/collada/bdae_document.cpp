@@ -3,32 +3,16 @@
 // searched with and without hints at times around its length, and every geometry becomes a mesh
 // (its buffers made by the null driver). Nothing may read outside what the file holds.
 #include <cstdint>
-#include <cstdlib>
-#include <vector>
 
-#include "talvek/InitSteps.h"
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CMesh.h"
-#include "talvek/collada/CResFileManager.h"
-#include "talvek/io/CMemoryReadFile.h"
 #include "talvek/scene/CMeshBuffer.h"
-#include "testsupport/talvek/QuietNullDevice.h"
 
-#include "FuzzCheck.h"
+#include "DocumentFuzzSupport.h"
 
 namespace {
 
 using namespace talvek;
-
-testsupport::CQuietNullDevice& device()
-{
-    static testsupport::CQuietNullDevice* made = [] {
-        if (!talvek::init())
-            std::abort();
-        return new testsupport::CQuietNullDevice;
-    }();
-    return *made;
-}
 
 void searchKeys(const collada::SAnimation& animation)
 {
@@ -69,8 +53,8 @@ void walk(const collada::CColladaDatabase& database)
     }
     const collada::SBufferConfig config;
     for (const collada::SGeometry& geometry : root->Geometries) {
-        const boost::intrusive_ptr<collada::CMesh> mesh(
-            new collada::CMesh(database, device().getVideoDriver(), geometry, config, config));
+        const boost::intrusive_ptr<collada::CMesh> mesh(new collada::CMesh(
+            database, fuzzsupport::documentDevice().getVideoDriver(), geometry, config, config));
         for (unsigned i = 0; i < mesh->getMeshBufferCount(); ++i)
             if (const auto buffer = mesh->getMeshBuffer(i))
                 fuzzsupport::check(buffer->getVertexStreams() != nullptr);
@@ -89,19 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20))
         return 0;
-    collada::CResFileManager* manager = device().getResFileManager();
-    for (bool useMemory : {false, true}) {
-        std::vector<std::uint8_t> bytes(data, data + size);
-        io::CMemoryReadFile* file = new io::CMemoryReadFile(
-            bytes.data(), static_cast<long>(bytes.size()), "fuzz.bdae", false);
-        {
-            const collada::CColladaDatabase database(file, useMemory, nullptr);
-            if (database.hasData())
-                walk(database);
-        }
-        manager->unloadAll();
-        file->drop();
-    }
+    fuzzsupport::forEachLoadedDocument(data, size, walk);
     return 0;
 }
 

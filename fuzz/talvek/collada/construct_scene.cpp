@@ -4,31 +4,16 @@
 // outside what the file holds, loop without end or overflow the stack, whatever its trees look
 // like.
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "talvek/InitSteps.h"
 #include "talvek/collada/CColladaDatabase.h"
-#include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
-#include "talvek/io/CMemoryReadFile.h"
-#include "testsupport/talvek/QuietNullDevice.h"
 
-#include "FuzzCheck.h"
+#include "DocumentFuzzSupport.h"
 
 namespace {
 
 using namespace talvek;
-
-testsupport::CQuietNullDevice& device()
-{
-    static testsupport::CQuietNullDevice* made = [] {
-        if (!talvek::init())
-            std::abort();
-        return new testsupport::CQuietNullDevice;
-    }();
-    return *made;
-}
 
 // Visits every node below the root without recursion, asking what the scene's users ask.
 void walk(const scene::ISceneNode& root)
@@ -50,7 +35,7 @@ void walk(const scene::ISceneNode& root)
 
 void build(const collada::CColladaDatabase& database)
 {
-    video::IVideoDriver* driver = device().getVideoDriver();
+    video::IVideoDriver* driver = fuzzsupport::documentDevice().getVideoDriver();
     collada::CRootSceneNode* root = database.constructScene(driver, true);
     fuzzsupport::check(root != nullptr);
     walk(*root);
@@ -74,21 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20))
         return 0;
-    collada::CResFileManager* manager = device().getResFileManager();
-    for (bool useMemory : {false, true}) {
-        std::vector<std::uint8_t> bytes(data, data + size);
-        io::CMemoryReadFile* file = new io::CMemoryReadFile(
-            bytes.data(), static_cast<long>(bytes.size()), "fuzz.bdae", false);
-        {
-            const collada::CColladaDatabase database(file, useMemory, nullptr);
-            if (database.hasData())
-                build(database);
-        }
-        manager->unloadAll();
-        // Every scene is gone: nothing may still hold the file, whose image may lie in `bytes`.
-        fuzzsupport::check(manager->getLoadedFiles().empty());
-        file->drop();
-    }
+    fuzzsupport::forEachLoadedDocument(data, size, build);
     return 0;
 }
 
