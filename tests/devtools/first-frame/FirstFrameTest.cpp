@@ -2,7 +2,6 @@
 // its PNG matches a table of known pixels on each mesh, lit and in shadow, and on the clear
 // colour, so a light that moves or a mesh that goes missing fails it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "testsupport/GlesContext.h"
+#include "testsupport/PngPixels.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 
@@ -19,22 +19,6 @@ struct SPixel {
     int X, Y;  // (0, 0) the top-left corner
     int R, G, B;
 };
-
-// Rows of RGB bytes, top row first; empty when the file is no PNG.
-std::vector<std::uint8_t> readRgb(const std::string& path, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return {};
-    width = int(image.width);
-    height = int(image.height);
-    return pixels;
-}
 
 }  // namespace
 
@@ -52,7 +36,7 @@ TEST(FirstFrame, DrawsTheLitSceneAsAPng)
               0);
     EXPECT_EQ(testsupport::readFile(printed), png + "\n");
     int width = 0, height = 0;
-    const std::vector<std::uint8_t> rgb = readRgb(png, width, height);
+    const std::vector<std::uint8_t> rgb = testsupport::readPngRgb(png, width, height);
     ASSERT_FALSE(rgb.empty());
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 480);
