@@ -71,9 +71,10 @@ constexpr size_t kPosition = 0, kTexcoord = 1, kNormal = 5, kColour = 6;
 // Positions of the quantized document: value = stored / 16384.
 constexpr float kQuantum = 1.0f / 16384;
 
-// The fixed-function words: smooth shading, one light; texture environment 0 modulating the
-// texture with the lit colour (the engine's modulate combiner, scales 1).
-constexpr uint32_t kSmoothShading = 1u << 2, kOneLight = 1u << 4;
+// The fixed-function words: smooth shading, normals normalised (the quantized positions' scale
+// reaches the normals through the model-view matrix), one light; texture environment 0
+// modulating the texture with the lit colour (the engine's modulate combiner, scales 1).
+constexpr uint32_t kNormalize = 1u << 1, kSmoothShading = 1u << 2, kOneLight = 1u << 4;
 constexpr uint32_t kModulateCombiner = 0x5862A000u, kOne = 0x3F800000u;
 constexpr unsigned kActiveUnitShift = 4;
 constexpr uint8_t kAlphaBlend = 0x54;  // source alpha, one minus source alpha
@@ -245,7 +246,7 @@ std::vector<bdae::Parameter> litParameters(bool fixedFunction)
         out.push_back(colour("ambient", kAmbientType, {51, 51, 51, 255}));
         out.push_back(colour("diffuse", kDiffuseType, {255, 255, 255, 255}));
         out.push_back(colour("specular", kSpecularType, {0, 0, 0, 255}));
-        out.push_back(colour("emission", kEmissionType, {0, 0, 0, 255}));
+        out.push_back(colour("emission", kEmissionType, {51, 51, 51, 255}));
         bdae::Parameter shininess;
         shininess.name = "shininess";
         shininess.kind = kFloatKind;
@@ -259,9 +260,9 @@ std::vector<bdae::Parameter> litParameters(bool fixedFunction)
 bdae::Effect litEffect()
 {
     bdae::Effect effect;
-    effect.id = "lit";
+    effect.id = "kit-scene-lit";
     bdae::Pass fixed;
-    fixed.vertexState = kSmoothShading | kOneLight;
+    fixed.vertexState = kNormalize | kSmoothShading | kOneLight;
     fixed.fragmentState[0] = 0;  // modulate
     fixed.fragmentState[1] = kModulateCombiner;
     fixed.fragmentState[2] = fixed.fragmentState[3] = kOne;
@@ -293,7 +294,7 @@ bdae::Effect paneEffect()
     state.words[0] = (state.words[0] & ~0xFFu) | kAlphaBlend;
     state.flag(E::kBlendBit, true).flag(E::kDepthMaskBit, false);
     bdae::Effect effect;
-    effect.id = "pane";
+    effect.id = "kit-scene-pane";
     bdae::Pass fixed;
     fixed.renderState = state;
     fixed.vertexState = kSmoothShading;
@@ -384,7 +385,7 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     d.effects = {litEffect(), paneEffect()};
     bdae::Material lit;
     lit.id = "lit-material";
-    lit.effectUrl = "#lit";
+    lit.effectUrl = "#kit-scene-lit";
     lit.effect = 0;
     bdae::Parameter texture;
     texture.name = "texture";
@@ -398,7 +399,7 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     lit.images[0] = 0;
     bdae::Material paneMaterial;
     paneMaterial.id = "pane-material";
-    paneMaterial.effectUrl = "#pane";
+    paneMaterial.effectUrl = "#kit-scene-pane";
     paneMaterial.effect = 1;
     d.materials = {lit, paneMaterial};
     d.geometries = {cube(placement.cubeHalfSize, quantized),

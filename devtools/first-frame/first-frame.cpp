@@ -1,27 +1,39 @@
-// Draws one scene with the OpenGL ES 2.0 driver on a headless pbuffer and writes it as a PNG:
-// first-frame <output.png>. Under the scene manager: the active camera, one point light and three
-// geometry-creator meshes (a cube, a sphere, a hill plane) with a textured GLSL material lit by
-// the driver's dynamic light. The shaders and glsl.config are read through the device's file
-// system from a temporary data folder. Exits non-zero, with one line on stderr, when the device,
-// the shader or the material cannot be made, on a GL error, or when the frame is flat (every
-// pixel one colour).
+// Draws two scenes with the OpenGL ES 2.0 driver on a headless pbuffer and writes each as a PNG:
+// first-frame <output.png> <kit-scene.png>.
+// - The first, under the scene manager: the active camera, one point light and three
+//   geometry-creator meshes (a cube, a sphere, a hill plane) with a textured GLSL material lit by
+//   the driver's dynamic light. The shaders and glsl.config are read through the device's file
+//   system from a temporary data folder.
+// - The second, the kit's scene (`databuild scene`) as a game ships it: the default effects file
+//   and the scene's archive in the data folder, the scene built by constructScene from the
+//   archive, under a 2D overlay of the device's 2D driver (a translucent bar holding the scene's
+//   picture).
+// Exits non-zero, with one line on stderr, when the device, a shader, a material or the scene
+// cannot be made, on a GL error, or when a frame is flat (every pixel one colour).
 #include <GLES2/gl2.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "HeadlessEgl.h"
+#include "databuild/DefaultEffects.h"
+#include "databuild/KitScene.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
+#include "talvek/collada/CCameraSceneNode.h"
+#include "talvek/collada/CColladaDatabase.h"
+#include "talvek/collada/CRootSceneNode.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/GeometryCreator.h"
 #include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/scene/IMeshSceneNode.h"
+#include "talvek/video/C2DDriver.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CTextureManager.h"
@@ -196,7 +208,70 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
     return true;
 }
 
-int drawFrame(const char* output, const std::string& dataFolder)
+// The frame drawn into the pbuffer, written as a PNG whose path is printed.
+int writeFrame(COpenGLES2Driver& driver, const char* output)
+{
+    const GLenum glError = detail::gl().glGetError();
+    if (glError != GL_NO_ERROR) {
+        std::fprintf(stderr, "first-frame: GL error 0x%04X\n", glError);
+        return 1;
+    }
+    const boost::intrusive_ptr<CImage> shot = driver.createScreenShot();
+    if (!shot)
+        return fail("no screenshot");
+    if (isFlat(*shot))
+        return fail("the frame is flat");
+    if (!driver.getTextureManager()->writeImageToFile(shot, output))
+        return fail("cannot write the PNG");
+    std::printf("%s\n", output);
+    return 0;
+}
+
+// The kit's scene from its archive in the data folder, seen by its own camera, under the overlay.
+int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& dataFolder,
+                 const char* output)
+{
+    std::string error;
+    if (!databuild::writeDefaultEffects(dataFolder, error) ||
+        !databuild::writeKitScene(dataFolder, error))
+        return fail(error.c_str());
+    // The documents as a game ships them: only in the archive.
+    std::remove((dataFolder + "/" + databuild::kKitSceneFile).c_str());
+    std::remove((dataFolder + "/" + databuild::kKitSceneQuantizedFile).c_str());
+    io::IFileSystem& files = *device.getFileSystem();
+    if (!files.addZipFileArchive(databuild::kKitSceneArchive, false, false))
+        return fail("cannot mount the scene's archive");
+    const boost::intrusive_ptr<collada::CRootSceneNode> root(
+        collada::CColladaDatabase::constructScene(&driver, databuild::kKitSceneFile), false);
+    if (!root || root->getCameras().empty())
+        return fail("the kit's scene does not build");
+    scene::CSceneManager& scene = *device.getSceneManager();
+    scene.getRootSceneNode()->addChild(root.get());
+    scene.setActiveCamera(root->getCameras()[0]);
+    const boost::intrusive_ptr<ITexture> picture =
+        driver.getTextureManager()->getTexture(databuild::kKitScenePicture);
+    C2DDriver* overlay = device.get2DDriver();
+    if (!picture || !overlay)
+        return fail("no picture or no 2D driver for the overlay");
+
+    driver.beginScene();
+    driver.setClearColor(SColor(20, 20, 30, 255));
+    driver.clearBuffers(3);
+    scene.update(0, false);
+    scene.drawAll();
+    driver.beginScene2D();
+    overlay->draw2DRectangle(SColor(0, 0, 0, 160), core::rect<int>(0, HEIGHT - 80, WIDTH, HEIGHT),
+                             nullptr);
+    overlay->draw2DImage(picture.get(), core::position2d<int>(8, HEIGHT - 72));
+    driver.endScene2D();
+    driver.endScene();
+    const int status = writeFrame(driver, output);
+    scene.setActiveCamera(nullptr);
+    root->remove();
+    return status;
+}
+
+int drawFrame(const char* output, const char* kitOutput, const std::string& dataFolder)
 {
     platform::HeadlessPbufferOptions options;
     options.width = WIDTH;
@@ -236,28 +311,19 @@ int drawFrame(const char* output, const std::string& dataFolder)
     scene.update(0, false);
     scene.drawAll();
     driver.endScene();
-    const GLenum glError = detail::gl().glGetError();
-    if (glError != GL_NO_ERROR) {
-        std::fprintf(stderr, "first-frame: GL error 0x%04X\n", glError);
-        return 1;
-    }
-    const boost::intrusive_ptr<CImage> shot = driver.createScreenShot();
-    if (!shot)
-        return fail("no screenshot");
-    if (isFlat(*shot))
-        return fail("the frame is flat");
-    if (!driver.getTextureManager()->writeImageToFile(shot, output))
-        return fail("cannot write the PNG");
-    std::printf("%s\n", output);
-    return 0;
+    const int status = writeFrame(driver, output);
+    if (status != 0)
+        return status;
+    scene.getRootSceneNode()->removeAll();
+    return drawKitScene(*device, driver, dataFolder, kitOutput);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: first-frame <output.png>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: first-frame <output.png> <kit-scene.png>\n");
         return 2;
     }
     char folder[] = "/tmp/first-frame-XXXXXX";
@@ -265,11 +331,9 @@ int main(int argc, char** argv)
         return fail("no temporary data folder");
     if (!talvek::init())
         return fail("the engine does not start");
-    const int status = drawFrame(argv[1], folder);
+    const int status = drawFrame(argv[1], argv[2], folder);
     talvek::exit();
-    const std::string data(folder);
-    for (const SDataFile& file : DATA_FILES)
-        std::remove((data + "/" + file.Name).c_str());
-    std::remove(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return status;
 }

@@ -83,6 +83,8 @@ public:
     const std::uint8_t* header() const { return m_image ? m_image : m_data; }
     std::uint16_t getFlags() const;
     std::uint32_t getOrigin() const { return m_origin; }
+    // The header's size of the whole file, which loading checked against the bytes read.
+    std::uint32_t getFileSize() const { return m_fileSize; }
     std::uint32_t getTailSize() const { return m_tailSize; }
     bool isInMemory() const { return m_image != nullptr; }
 

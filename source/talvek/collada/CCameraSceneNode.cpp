@@ -86,7 +86,18 @@ void CCameraSceneNode::attach(scene::ISceneNode* root)
     if (!url || !*url)
         return;
     // The URL's first character is "#".
-    m_target = root ? root->getSceneNodeFromUID(url + 1) : nullptr;
+    scene::ISceneNode* found = root ? root->getSceneNodeFromUID(url + 1) : nullptr;
+    // The camera's holders hold it: a reference back on one of them would keep the whole tree
+    // alive.
+    for (const scene::ISceneNode* holder = this; found && holder; holder = holder->getParent()) {
+        if (holder == found) {
+            os::logFailure("collada::CCameraSceneNode::attach",
+                           "camera \"%s\" targets \"%s\", which holds it; it keeps no target",
+                           getUID(), url + 1);
+            found = nullptr;
+        }
+    }
+    m_target = found;
 }
 
 }  // namespace collada

@@ -39,8 +39,8 @@ public:
     scene::ISceneNode* getTargetNode() override { return m_target.get(); }
 
     // With a target URL that is not empty: the node under `root` whose UID is the URL without
-    // its first character becomes the target, or no node when none matches. An empty URL leaves
-    // the target as it is.
+    // its first character becomes the target, or no node when none matches or the match holds
+    // the camera (itself or a node above it: logged). An empty URL leaves the target as it is.
     void attach(scene::ISceneNode* root);
 
     const SCamera& getCameraRecord() const { return m_record; }

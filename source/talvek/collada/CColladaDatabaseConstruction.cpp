@@ -25,12 +25,6 @@
 namespace talvek {
 namespace collada {
 
-// An emitter instance: the geometry instance's fields, then names handed to the particle system.
-struct SInstanceEmitter : SInstanceGeometry {
-    res::vector<res::String> Names;
-};
-static_assert(sizeof(SInstanceEmitter) == 32, "emitter instances keep the file's layout");
-
 namespace {
 
 constexpr const char* WHERE = "CColladaDatabase::constructNode";
@@ -103,10 +97,7 @@ public:
     explicit CLimits(const CColladaDatabase& database)
     {
         const CResFile* file = database.getResFile().get();
-        // The header's size field, which loading checked against the bytes read.
-        std::uint32_t size = 0;
-        if (file && file->getFile().header())
-            std::memcpy(&size, file->getFile().header() + FILE_SIZE_FIELD, sizeof size);
+        const std::uint32_t size = file ? file->getFile().getFileSize() : 0;
         m_fileSize = size;
         m_nodes = size / sizeof(SNode);
         m_instances = size / sizeof(SInstance);
@@ -151,8 +142,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t FILE_SIZE_FIELD = 12;
-
     std::uint32_t m_fileSize = 0;
     std::uint32_t m_nodes = 0;
     std::uint32_t m_instances = 0;
@@ -684,13 +673,12 @@ scene::ISceneNode* CColladaDatabase::constructForce(const SForce* force, CRootSc
 {
     if (!force)
         return nullptr;
-    // The force's kind lies at offset 8.
-    switch (force->Unread4[1]) {
-    case 0:
+    switch (force->Kind) {
+    case SForce::EK_GRAVITY:
         return factory().createParticleSystemGravityForce(*this, force);
-    case 1:
+    case SForce::EK_WIND:
         return factory().createParticleSystemWindForce(*this, force);
-    case 2:
+    case SForce::EK_DEFLECTOR:
         return factory().createParticleSystemDeflectorForce(*this, force);
     default:
         return nullptr;

@@ -114,6 +114,11 @@ struct SInstanceGeometry : SInstanceRecord {
 };
 using SInstanceController = SInstanceGeometry;
 
+// An emitter instance: the geometry instance's fields, then names handed to the particle system.
+struct SInstanceEmitter : SInstanceGeometry {
+    res::vector<res::String> Names;
+};
+
 // How a node turns towards the active camera.
 struct SBillboard {
     enum E_MODE : std::uint32_t { EM_AXIS = 2 };
@@ -316,8 +321,11 @@ struct SEmitter {
 };
 
 struct SForce {
+    enum E_KIND : std::uint32_t { EK_GRAVITY = 0, EK_WIND = 1, EK_DEFLECTOR = 2 };
     res::String Id;
-    std::uint32_t Unread4[3];
+    std::uint32_t Unread4;
+    std::uint32_t Kind;
+    std::uint32_t Unread12;
 };
 
 struct SCollada {
@@ -345,20 +353,20 @@ struct SCollada {
 
 static_assert(sizeof(SVertexInputPass) == 12 && sizeof(SVertexInputTechnique) == 12 &&
                   sizeof(SInstanceMaterial) == 60 && sizeof(SInstanceGeometry) == 24 &&
-                  sizeof(SImage) == 20 && sizeof(SImageIFL) == 44 && sizeof(SNode) == 80 &&
-                  sizeof(SBillboard) == 32 && sizeof(SLightExtras) == 20 &&
-                  sizeof(SVisualScene) == 16 && sizeof(SInstance) == 8 &&
-                  sizeof(SController) == 12 && sizeof(SMorph) == 32 && sizeof(SNewParam) == 24 &&
-                  sizeof(SParameterSetting) == 24 && sizeof(STechnique) == 12 &&
-                  sizeof(STechniqueSelection) == 8 && sizeof(SEffect) == 116 &&
-                  sizeof(SMaterial) == 64 && sizeof(SLight) == 24 && sizeof(SCamera) == 28 &&
-                  sizeof(SAnimationClip) == 12 && sizeof(SEmitter) == 144 && sizeof(SForce) == 16 &&
-                  sizeof(SCollada) == 152,
+                  sizeof(SInstanceEmitter) == 32 && sizeof(SImage) == 20 &&
+                  sizeof(SImageIFL) == 44 && sizeof(SNode) == 80 && sizeof(SBillboard) == 32 &&
+                  sizeof(SLightExtras) == 20 && sizeof(SVisualScene) == 16 &&
+                  sizeof(SInstance) == 8 && sizeof(SController) == 12 && sizeof(SMorph) == 32 &&
+                  sizeof(SNewParam) == 24 && sizeof(SParameterSetting) == 24 &&
+                  sizeof(STechnique) == 12 && sizeof(STechniqueSelection) == 8 &&
+                  sizeof(SEffect) == 116 && sizeof(SMaterial) == 64 && sizeof(SLight) == 24 &&
+                  sizeof(SCamera) == 28 && sizeof(SAnimationClip) == 12 &&
+                  sizeof(SEmitter) == 144 && sizeof(SForce) == 16 && sizeof(SCollada) == 152,
               "document records keep the file's layout");
 static_assert(offsetof(SNode, Billboard) == 76 && offsetof(SLight, Kind) == 8 &&
                   offsetof(SLight, Intensity) == 16 && offsetof(SLight, Extras) == 20 &&
                   offsetof(SLightExtras, OuterCone) == 12 && offsetof(SCamera, Target) == 24 &&
-                  offsetof(SBillboard, Axis) == 20,
+                  offsetof(SBillboard, Axis) == 20 && offsetof(SForce, Kind) == 8,
               "the fields the nodes read lie where the file puts them");
 
 }  // namespace collada

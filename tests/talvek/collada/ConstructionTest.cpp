@@ -1032,5 +1032,27 @@ TEST_F(ConstructionLimits, SharedInstanceArraysAreHandledUpToOneEntryPerEntrySiz
                             std::to_string(budget / 300) + "\" and the rest are skipped"});
 }
 
+// A camera aimed at a node that holds it (its own node, one above) would hold its holders: the
+// tree would outlive its root and keep the file loaded.
+TEST_F(ConstructionTest, ACameraAimedAtANodeAboveItKeepsNoTargetAndTheTreeGoesWithItsRoot)
+{
+    for (const std::string target : {"#holder", "#top"}) {
+        SCOPED_TRACE(target);
+        bdae::Document d =
+            sceneDocument({node("top", {node("holder", {}, {instance(S::kCamera, "#cam")})})});
+        d.cameras.push_back({"cam", 0, 60, 1, 1, 100, target});
+        levels.lines.clear();
+        {
+            const CColladaDatabase database = open("self.bdae", d);
+            const intrusive_ptr<CRootSceneNode> scene = adopt(database.constructScene(driver()));
+            ASSERT_TRUE(scene);
+            ASSERT_EQ(scene->getCameras().size(), 1u);
+            EXPECT_EQ(scene->getCameras()[0]->getTargetNode(), nullptr);
+            EXPECT_EQ(errors().size(), 1u);
+        }
+        EXPECT_EQ(cached("self.bdae"), nullptr) << "the tree kept its file";
+    }
+}
+
 }  // namespace
 }  // namespace constructtest
