@@ -11,9 +11,13 @@
 #include "ColladaNodeTestSupport.h"
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CLightSceneNode.h"
+#include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
 #include "talvek/collada/SCollada.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/KitDocuments.h"
 
 namespace {
 
@@ -27,29 +31,70 @@ using nodestest::bdae::Light;
 using nodestest::bdae::LightExtras;
 using testsupport::adopt;
 
+// The importer needs assimp and the models, which native builds have and fetch; a cross build
+// has neither.
+#ifdef TEST_MODELS_DIR
+constexpr const char* kModelsDir = TEST_MODELS_DIR;
+#else
+constexpr const char* kModelsDir = nullptr;
+#endif
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
 using ColladaLightNode = nodestest::ColladaNodeTest;
 using ColladaCameraNode = nodestest::ColladaNodeTest;
 
-// What a light record holds of its extras, as the model reads them.
-std::string extrasWords(const Light& light)
+// The model's case of a light record: kind, colour bytes, intensity and the extras it holds (a
+// spot's five values, another kind's attenuation).
+std::string lightLine(const collada::SLight& light)
 {
-    if (!light.extras)
-        return " 0";
-    const LightExtras& e = *light.extras;
-    std::string out = light.kind == 2 ? " 5" : " 3";
-    for (float v : e.attenuation)
+    std::string out = "light " + std::to_string(light.Kind);
+    for (std::uint8_t c : light.Color)
+        out += " " + std::to_string(c);
+    out += " " + number(light.Intensity);
+    const collada::SLightExtras* e = light.Extras.get();
+    if (!e)
+        return out + " 0";
+    const std::vector<float> extras =
+        light.Kind == collada::SLight::EK_SPOT
+            ? std::vector<float>{e->Attenuation[0], e->Attenuation[1], e->Attenuation[2],
+                                 e->OuterCone, e->Falloff}
+            : std::vector<float>{e->Attenuation[0], e->Attenuation[1], e->Attenuation[2]};
+    out += " " + std::to_string(extras.size());
+    for (float v : extras)
         out += " " + number(v);
-    if (light.kind == 2)
-        out += " " + number(e.cone) + " " + number(e.falloff);
     return out;
 }
 
 std::vector<float> colourWords(const video::SColorf& c)
 {
     return {c.r, c.g, c.b, c.a};
+}
+
+// The light node against the model's answer: type, colours, attenuation, cone, falloff, box and
+// culling.
+void expectLightAsModel(const collada::CLightSceneNode& node, const std::vector<std::string>& model)
+{
+    const video::CLight& light = *node.getLightData();
+    std::vector<float> ours;
+    for (const video::SColorf& colour :
+         {light.AmbientColor, light.DiffuseColor, light.SpecularColor})
+        for (float v : colourWords(colour))
+            ours.push_back(v);
+    for (float v : {light.Attenuation.X, light.Attenuation.Y, light.Attenuation.Z,
+                    light.OuterConeAngle, light.Falloff})
+        ours.push_back(v);
+    const core::aabbox3d<float>& box = node.getBoundingBox();
+    for (float v :
+         {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z, box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z})
+        ours.push_back(v);
+    ASSERT_EQ(model.size(), ours.size() + 2);
+    EXPECT_EQ(std::to_string(light.Type), model[0]);
+    // Products of bytes and one quotient: the model's float32 arithmetic gives the same bits.
+    for (size_t k = 0; k < ours.size(); ++k)
+        EXPECT_EQ(number(ours[k]), model[k + 1]) << "value " << k;
+    EXPECT_EQ(std::to_string(node.getAutomaticCulling()), model.back());
 }
 
 TEST_F(ColladaLightNode, EachKindSetsTheLightAsTheModelDoes)
@@ -77,19 +122,15 @@ TEST_F(ColladaLightNode, EachKindSetsTheLightAsTheModelDoes)
          {"bad", {255, 255, 255, 255}, 255, 1, spot},
          {"collada::CLightSceneNode: light \"bad\" of unknown kind 255 keeps its type"}},
     };
-    std::vector<std::string> lines;
     Document document;
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         document.lights.push_back(c.Record);
-        const Light& l = c.Record;
-        lines.push_back("light " + std::to_string(l.kind) + " " + std::to_string(l.colour[0]) +
-                        " " + std::to_string(l.colour[1]) + " " + std::to_string(l.colour[2]) +
-                        " " + std::to_string(l.colour[3]) + " " + number(l.intensity) +
-                        extrasWords(l));
-    }
+    const collada::CColladaDatabase db = database("lights.bdae", document);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        lines.push_back(lightLine(*db.getLight(int(i))));
     const auto answers = nodestest::modelAnswers(lines);
     ASSERT_EQ(answers.size(), std::size(cases));
-    const collada::CColladaDatabase db = database("lights.bdae", document);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].Name);
         log.clear();
@@ -97,31 +138,12 @@ TEST_F(ColladaLightNode, EachKindSetsTheLightAsTheModelDoes)
         ASSERT_NE(record, nullptr);
         const intrusive_ptr<collada::CLightSceneNode> node =
             adopt(new collada::CLightSceneNode(db, *record));
-        const video::CLight& light = *node->getLightData();
         EXPECT_EQ(log.texts(), cases[i].Lines);
         EXPECT_EQ(&node->getLightID(), record);
         EXPECT_STREQ(node->getUID(), cases[i].Record.id.c_str());
         EXPECT_EQ(node->getType(), scene::ESNT_LIGHT);
 
-        std::vector<float> ours;
-        for (const video::SColorf& colour :
-             {light.AmbientColor, light.DiffuseColor, light.SpecularColor})
-            for (float v : colourWords(colour))
-                ours.push_back(v);
-        for (float v : {light.Attenuation.X, light.Attenuation.Y, light.Attenuation.Z,
-                        light.OuterConeAngle, light.Falloff})
-            ours.push_back(v);
-        const core::aabbox3d<float>& box = node->getBoundingBox();
-        for (float v : {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z, box.MaxEdge.X, box.MaxEdge.Y,
-                        box.MaxEdge.Z})
-            ours.push_back(v);
-        const std::vector<std::string>& model = answers[i];
-        ASSERT_EQ(model.size(), ours.size() + 2);
-        EXPECT_EQ(std::to_string(light.Type), model[0]);
-        // Products of bytes and one quotient: the model's float32 arithmetic gives the same bits.
-        for (size_t k = 0; k < ours.size(); ++k)
-            EXPECT_EQ(number(ours[k]), model[k + 1]) << "value " << k;
-        EXPECT_EQ(std::to_string(node->getAutomaticCulling()), model.back());
+        expectLightAsModel(*node, answers[i]);
     }
 }
 
@@ -156,11 +178,30 @@ TEST_F(ColladaLightNode, TheNodeHoldsTheDocument)
     EXPECT_EQ(db.getResFile()->getReferenceCount(), references);
 }
 
-std::string cameraLine(unsigned upAxis, const Camera& c)
+std::string cameraLine(unsigned upAxis, const collada::SCamera& c)
 {
-    return "camera " + std::to_string(upAxis) + " " + std::to_string(c.orthographic) + " " +
-           number(c.fovOrMag) + " " + number(c.aspect) + " " + number(c.nearPlane) + " " +
-           number(c.farPlane);
+    return "camera " + std::to_string(upAxis) + " " + std::to_string(c.Orthographic) + " " +
+           number(c.FovOrMag) + " " + number(c.Aspect) + " " + number(c.Near) + " " + number(c.Far);
+}
+
+// The camera node against the model's answer: projection kind, field of view, aspect, near and
+// far, up vector and projection matrix.
+void expectCameraAsModel(const collada::CCameraSceneNode& camera,
+                         const std::vector<std::string>& model)
+{
+    ASSERT_EQ(model.size(), 25u);
+    EXPECT_EQ(camera.isOrthogonal() ? "1" : "0", model[0]);
+    EXPECT_TRUE(close(camera.getFOV(), model[1]));
+    EXPECT_TRUE(close(camera.getAspectRatio(), model[2]));
+    EXPECT_TRUE(close(camera.getNearValue(), model[4]));
+    EXPECT_TRUE(close(camera.getFarValue(), model[5]));
+    const core::vector3d<float>& upVector = camera.getUpVector();
+    EXPECT_TRUE(close(upVector.X, model[6]));
+    EXPECT_TRUE(close(upVector.Y, model[7]));
+    EXPECT_TRUE(close(upVector.Z, model[8]));
+    const float* projection = camera.getProjectionMatrix().pointer();
+    for (int k = 0; k < 16; ++k)
+        EXPECT_TRUE(close(projection[k], model[9 + k])) << "projection " << k;
 }
 
 TEST_F(ColladaCameraNode, ProjectionAndUpAxisFollowTheModel)
@@ -201,41 +242,69 @@ TEST_F(ColladaCameraNode, ProjectionAndUpAxisFollowTheModel)
     };
     // Up axes X, Y, Z and one that is none.
     const unsigned upAxes[] = {0, 1, 2, 7};
+    std::vector<collada::CColladaDatabase> databases;
     std::vector<std::string> lines;
-    for (unsigned up : upAxes)
-        for (const auto& c : cameras)
-            lines.push_back(cameraLine(up, c.Record));
-    const auto answers = nodestest::modelAnswers(lines);
-    ASSERT_EQ(answers.size(), lines.size());
-    size_t line = 0;
     for (unsigned up : upAxes) {
         Document document;
         document.upAxis = up;
         for (const auto& c : cameras)
             document.cameras.push_back(c.Record);
-        const collada::CColladaDatabase db =
-            database("cameras" + std::to_string(up) + ".bdae", document);
+        databases.push_back(database("cameras" + std::to_string(up) + ".bdae", document));
+        for (size_t i = 0; i < std::size(cameras); ++i)
+            lines.push_back(cameraLine(up, *databases.back().getCamera(int(i))));
+    }
+    const auto answers = nodestest::modelAnswers(lines);
+    ASSERT_EQ(answers.size(), lines.size());
+    size_t line = 0;
+    for (size_t u = 0; u < std::size(upAxes); ++u) {
+        const collada::CColladaDatabase& db = databases[u];
         for (size_t i = 0; i < std::size(cameras); ++i, ++line) {
-            SCOPED_TRACE(std::string(cameras[i].Name) + ", up axis " + std::to_string(up));
+            SCOPED_TRACE(std::string(cameras[i].Name) + ", up axis " + std::to_string(upAxes[u]));
             log.clear();
             const intrusive_ptr<collada::CCameraSceneNode> camera =
                 adopt(new collada::CCameraSceneNode(db, *db.getCamera(int(i))));
             EXPECT_EQ(log.texts(), cameras[i].Lines);
-            const std::vector<std::string>& model = answers[line];
-            ASSERT_EQ(model.size(), 25u);
-            EXPECT_EQ(camera->isOrthogonal() ? "1" : "0", model[0]);
-            EXPECT_TRUE(close(camera->getFOV(), model[1]));
-            EXPECT_TRUE(close(camera->getAspectRatio(), model[2]));
-            EXPECT_TRUE(close(camera->getNearValue(), model[4]));
-            EXPECT_TRUE(close(camera->getFarValue(), model[5]));
-            const core::vector3d<float>& upVector = camera->getUpVector();
-            EXPECT_TRUE(close(upVector.X, model[6]));
-            EXPECT_TRUE(close(upVector.Y, model[7]));
-            EXPECT_TRUE(close(upVector.Z, model[8]));
-            const float* projection = camera->getProjectionMatrix().pointer();
-            for (int k = 0; k < 16; ++k)
-                EXPECT_TRUE(close(projection[k], model[9 + k])) << "projection " << k;
+            expectCameraAsModel(*camera, answers[line]);
         }
+    }
+}
+
+// The test models' lights.dae and cameras.dae converted by `databuild import` (whose records the
+// import test checks against pycollada's reading of the models): the scene built from each holds
+// a light or camera node per instance, set up from its record as the model says.
+TEST_F(ColladaCameraNode, TheConvertedModelsLightsAndCamerasFollowTheModel)
+{
+    if (!kModelsDir)
+        GTEST_SKIP() << "the importer and its test models are native only (cross build)";
+    const testsupport::TempDir out;
+    for (const char* model : {"lights", "cameras"}) {
+        SCOPED_TRACE(model);
+        const std::string converted = out.file(std::string(model) + ".bdae");
+        ASSERT_EQ(testsupport::runCommand(std::string(DATABUILD_TOOL) + " import " +
+                                          testsupport::shellQuote(std::string(kModelsDir) +
+                                                                  "/Collada/" + model + ".dae") +
+                                          " " + testsupport::shellQuote(converted)),
+                  0);
+        const std::string bytes = testsupport::readFile(converted);
+        const collada::CColladaDatabase db(intrusive_ptr<collada::CResFile>(testsupport::loadBytes(
+            files, converted, std::vector<std::uint8_t>(bytes.begin(), bytes.end()))));
+        ASSERT_TRUE(db.hasData());
+        const intrusive_ptr<collada::CRootSceneNode> root = adopt(db.constructScene(nullptr));
+        ASSERT_TRUE(root);
+        std::vector<std::string> lines;
+        for (const collada::CLightSceneNode* light : root->getLights())
+            lines.push_back(lightLine(light->getLightID()));
+        for (const collada::CCameraSceneNode* camera : root->getCameras())
+            lines.push_back(cameraLine(db.getRoot()->UpAxis, camera->getCameraRecord()));
+        EXPECT_FALSE(std::string(model) == "lights" ? root->getLights().empty()
+                                                    : root->getCameras().empty());
+        const auto answers = nodestest::modelAnswers(lines);
+        ASSERT_EQ(answers.size(), lines.size());
+        size_t line = 0;
+        for (const collada::CLightSceneNode* light : root->getLights())
+            expectLightAsModel(*light, answers[line++]);
+        for (const collada::CCameraSceneNode* camera : root->getCameras())
+            expectCameraAsModel(*camera, answers[line++]);
     }
 }
 

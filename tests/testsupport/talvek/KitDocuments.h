@@ -12,16 +12,22 @@
 namespace testsupport {
 
 // The cached file, or null when the document does not load.
-inline talvek::collada::CResFile* loadDocument(talvek::collada::CResFileManager& manager,
-                                               const std::string& name,
-                                               const databuild::bdae::Document& document)
+inline talvek::collada::CResFile* loadBytes(talvek::collada::CResFileManager& manager,
+                                            const std::string& name,
+                                            std::vector<std::uint8_t> bytes)
 {
-    std::vector<std::uint8_t> bytes = databuild::bdae::write(document);
     talvek::io::CMemoryReadFile* file = new talvek::io::CMemoryReadFile(
         bytes.data(), static_cast<long>(bytes.size()), name.c_str(), false);
     talvek::collada::CResFile* loaded = manager.get(file, true, false);
     file->drop();
     return loaded;
+}
+
+inline talvek::collada::CResFile* loadDocument(talvek::collada::CResFileManager& manager,
+                                               const std::string& name,
+                                               const databuild::bdae::Document& document)
+{
+    return loadBytes(manager, name, databuild::bdae::write(document));
 }
 
 // A document that defines effects of these ids and nothing else.
