@@ -3,12 +3,29 @@
 #include <cstdio>
 
 #include "generic/core/SysLog.h"
+#include "talvek/collada/CCameraSceneNode.h"
+#include "talvek/collada/CColladaDatabase.h"
+#include "talvek/collada/CRootSceneNode.h"
+#include "talvek/io/IFileSystem.h"
+#include "talvek/scene/CSceneManager.h"
+#include "talvek/video/C2DDriver.h"
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/IVideoDriver.h"
 
 Application* Application::CreateInstance()
 {
     return s_instance ? s_instance : new StandInGame;
+}
+
+StandInGame::StandInGame()
+{
+    SetParts(this);
+}
+
+StandInGame::~StandInGame()
+{
+    dropScene();
+    SetParts(nullptr);
 }
 
 void StandInGame::Init(talvek::IDevice* device)
@@ -25,6 +42,72 @@ void StandInGame::Init(talvek::IDevice* device)
         if (!textures->getTexture(kTextureFile, name))
             return;
     }
+    loadScene();
+}
+
+void StandInGame::loadScene()
+{
+    talvek::IDevice* device = GetDevice();
+    talvek::scene::CSceneManager* scenes = device->getSceneManager();
+    talvek::io::IFileSystem* files = device->getFileSystem().get();
+    if (m_scene || !scenes || !files || !files->existFile(kSceneArchive))
+        return;
+    if (!files->addZipFileArchive(kSceneArchive, false, false)) {
+        sys::println("StandInGame: %s does not open; no scene", kSceneArchive);
+        return;
+    }
+    // One reference comes with the root; the scene manager's root node takes its own.
+    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(GetVideoDriver(), kSceneFile),
+                  false);
+    if (!m_scene) {
+        sys::println("StandInGame: %s does not build; no scene", kSceneFile);
+        return;
+    }
+    if (m_scene->getCameras().empty()) {
+        sys::println("StandInGame: %s has no camera; no scene", kSceneFile);
+        m_scene.reset();
+        return;
+    }
+    scenes->getRootSceneNode()->addChild(m_scene.get());
+    scenes->setActiveCamera(m_scene->getCameras().front());
+    m_picture = GetVideoDriver()->getTextureManager()->getTexture(kScenePicture);
+}
+
+void StandInGame::dropScene()
+{
+    m_picture.reset();
+    if (!m_scene)
+        return;
+    talvek::scene::CSceneManager* scenes = GetDevice()->getSceneManager();
+    if (scenes) {
+        talvek::scene::ICameraSceneNode* active = scenes->getActiveCamera();
+        for (talvek::collada::CCameraSceneNode* camera : m_scene->getCameras())
+            if (active == camera)
+                scenes->setActiveCamera(nullptr);
+    }
+    m_scene->remove();
+    m_scene.reset();
+}
+
+void StandInGame::Quit()
+{
+    dropScene();
+}
+
+void StandInGame::UpdateAndRenderEffects(int ms)
+{
+    if (!m_scene || IsPaused())
+        return;
+    talvek::scene::CSceneManager* scenes = GetDevice()->getSceneManager();
+    scenes->update(static_cast<float>(ms), false);
+    scenes->drawAll();
+}
+
+void StandInGame::Draw2D()
+{
+    if (m_picture && !IsPaused())
+        talvek::video::C2DDriver::draw2DImage(GetVideoDriver(), m_picture.get(),
+                                              {kPictureLeft, kPictureTop});
 }
 
 bool StandInGame::GetClearColor(talvek::video::SColor& colour)

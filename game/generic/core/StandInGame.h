@@ -3,19 +3,58 @@
 // picture of the data root under names of their own, so that the texture manager can read each
 // again after a context loss; without the picture there are none. Touches are logged and
 // dropped (there is no state to take them); keys reach the touch screen.
+//
+// When the data root holds the kit's scene archive, Init mounts it and builds its scene once
+// under the scene manager's root, with the scene's camera active; every frame of a running game
+// then draws the scene (as a game's world is drawn, between the frame's start and its 2D pass)
+// and the scene's picture in the upper left corner with the device's 2D driver. A scene that does
+// not build is logged and the stand-in draws its clear colour alone. The scene is dropped at Quit
+// and at destruction, before the device goes.
 #pragma once
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "generic/core/Application.h"
 
-class StandInGame : public Application {
+namespace talvek {
+namespace collada {
+class CRootSceneNode;
+}
+namespace video {
+class ITexture;
+}
+}  // namespace talvek
+
+class StandInGame : public Application, private ApplicationParts {
 public:
     static constexpr int kTextureCount = 64;
     // Relative to the data root, as the engine's file system takes names.
     static constexpr const char* kTextureFile = "data/StandInTexture.tga";
+    static constexpr const char* kSceneArchive = "scene.zip";
+    static constexpr const char* kSceneFile = "scene.bdae";
+    static constexpr const char* kScenePicture = "scene.png";
+    // Where the picture's upper left corner lies, in screen pixels from the upper left.
+    static constexpr int kPictureLeft = 16;
+    static constexpr int kPictureTop = 16;
     // Sky blue.
     static constexpr unsigned kClearColour = 0xFFEBCE87;
 
+    StandInGame();
+    ~StandInGame() override;
+
     void Init(talvek::IDevice* device) override;
+    void Quit() override;
+    void Draw2D() override;
     bool GetClearColor(talvek::video::SColor& colour) override;
     bool onEvent(const talvek::SEvent& event) override;
+
+private:
+    // The scene's update and drawing, for frames of a game that is not paused (while a lost
+    // context is being restored the game stays paused, and the scene's GL objects are stale).
+    void UpdateAndRenderEffects(int ms) override;
+    void loadScene();
+    void dropScene();
+
+    boost::intrusive_ptr<talvek::collada::CRootSceneNode> m_scene;
+    boost::intrusive_ptr<talvek::video::ITexture> m_picture;
 };

@@ -3,7 +3,6 @@
 // the clear colour (and for the kit's scene on its blended pane and 2D overlay), so a light that
 // moves or a mesh that goes missing fails it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "testsupport/GlesContext.h"
+#include "testsupport/PngPixels.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 
@@ -21,27 +21,11 @@ struct SPixel {
     int R, G, B;
 };
 
-// Rows of RGB bytes, top row first; empty when the file is no PNG.
-std::vector<std::uint8_t> readRgb(const std::string& path, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return {};
-    width = int(image.width);
-    height = int(image.height);
-    return pixels;
-}
-
 // The PNG's pixels against the table, each channel within 2.
 void expectPixels(const std::string& png, const std::vector<SPixel>& golden)
 {
     int width = 0, height = 0;
-    const std::vector<std::uint8_t> rgb = readRgb(png, width, height);
+    const std::vector<std::uint8_t> rgb = testsupport::readPngRgb(png, width, height);
     ASSERT_FALSE(rgb.empty()) << png;
     ASSERT_EQ(width, 800);
     ASSERT_EQ(height, 480);

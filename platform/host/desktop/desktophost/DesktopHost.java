@@ -28,8 +28,9 @@ import com.torvanel.android.QVRN.TarvoKEDR.ZQM.TrvUtils.Device;
  *     java -Xcheck:jni -cp ... desktophost.DesktopHost <libmirethalon.so> <GL helper .so> <folder>
  *
  * Saves chosen frames as PNG files in the folder and prints each path. Exits non-zero when the
- * GL context cannot be made or a saved frame does not show what it should: the clear colour
- * before the pause and after the reload, the start-up background during it.
+ * GL context cannot be made or a saved frame does not show what it should: the game's clear
+ * colour in the corners before the pause and after the reload (the game may draw a scene in
+ * between), the start-up background during it.
  */
 public final class DesktopHost {
     static final int WIDTH = 800;
@@ -100,7 +101,7 @@ public final class DesktopHost {
         frames(SAVED_RELOAD_FRAME);
         good &= expectBackground("reloading");
         int reloadFrames = 0;
-        while (!isClearColour(centre(readPixels())) && reloadFrames < MOST_RELOAD_FRAMES) {
+        while (!isClearColour(rgb(readPixels(), 0, 0)) && reloadFrames < MOST_RELOAD_FRAMES) {
             frames(1);
             ++reloadFrames;
         }
@@ -190,17 +191,14 @@ public final class DesktopHost {
         return (rgba[at] & 0xFF) << 16 | (rgba[at + 1] & 0xFF) << 8 | (rgba[at + 2] & 0xFF);
     }
 
-    static int centre(byte[] rgba) {
-        return rgb(rgba, WIDTH / 2, HEIGHT / 2);
-    }
-
     static boolean isClearColour(int rgb) {
         return rgb == CLEAR_COLOUR;
     }
 
     private boolean expectClearColour(String name) throws Exception {
         byte[] rgba = save(name);
-        for (int[] at : new int[][] {{0, 0}, {WIDTH / 2, HEIGHT / 2}, {WIDTH - 1, HEIGHT - 1}}) {
+        for (int[] at :
+                new int[][] {{0, 0}, {WIDTH - 1, 0}, {0, HEIGHT - 1}, {WIDTH - 1, HEIGHT - 1}}) {
             int found = rgb(rgba, at[0], at[1]);
             if (!isClearColour(found)) {
                 System.err.printf("DesktopHost: frame %s shows %06x at %d, %d, not the clear colour%n",

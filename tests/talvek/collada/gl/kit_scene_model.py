@@ -15,7 +15,9 @@ it lies more than a pixel outside both, 2 on an edge; and OUTDIR/cases.txt:
 
 one line per face of the cube the camera sees ("+x", "-z", ...): the cosine of the angle between
 its normal and the light at its centre (0 when turned away) and two pixels on it, a quarter of
-the face from its centre along the face's first axis each way, that the pane does not cover.
+the face from its centre along the face's first axis each way, that the pane does not cover;
+and OUTDIR/pane.txt, "<x> <y>": a pixel inside the pane's outline and outside the cube's, the
+one of them nearest their centroid (where the pane lies over the background alone).
 """
 
 import importlib.util
@@ -71,12 +73,14 @@ def main():
 
     geometries = {g["id"]: g for g in document["geometries"]}
     masks, outlines, cube = [], {}, None
+    inside = {}
     for node, url in nodes_with(scene, 3):
         position = np.array(node["position"], float)
         box = geometries[url[1:]]["mesh"]["box"]
         outline = hull(to_pixels(box_corners(box, position), view_projection, width, height))
         outlines[node["id"]] = outline
         masks.append(coverage(outline, width, height))
+        inside[node["id"]] = masks[-1]
         if box[2] != box[5]:
             cube = (node, box, position)
     mask = np.zeros((height, width), np.uint8)
@@ -109,6 +113,12 @@ def main():
                                                     tuple(int(v) for v in points.reshape(4))))
     with open(os.path.join(out, "cases.txt"), "w") as manifest:
         manifest.write("\n".join(lines) + "\n")
+
+    (pane_mask,) = [m for key, m in inside.items() if key != node["id"]]
+    ys, xs = np.nonzero((pane_mask == 1) & (inside[node["id"]] == 0))
+    nearest = np.argmin((xs - xs.mean()) ** 2 + (ys - ys.mean()) ** 2)
+    with open(os.path.join(out, "pane.txt"), "w") as manifest:
+        manifest.write("%d %d\n" % (xs[nearest], ys[nearest]))
 
 
 if __name__ == "__main__":
