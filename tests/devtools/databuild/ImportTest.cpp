@@ -174,11 +174,12 @@ TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
         << json.substr(0, 400);
     // The texture sets no colour: assimp's white stands for it.
     EXPECT_NE(
-        json.find("\"materials\":[{\"id\":\"blinn3\",\"effect_file\":null,\"effect_url\":"
-                  "\"#blinn3-fx\",\"effect\":0,\"settings\":[{\"name\":\"diffuseColor\",\"kind\":16,"
-                  "\"elements\":1,\"value\":[0,0,128,63,0,0,128,63,0,0,128,63,0,0,128,63]},{"
-                  "\"name\":\"diffuse\",\"kind\":12,\"elements\":1,\"value\":[0]}],\"images\":"
-                  "[0,-1]}]"),
+        json.find(
+            "\"materials\":[{\"id\":\"blinn3\",\"effect_file\":null,\"effect_url\":"
+            "\"#blinn3-fx\",\"effect\":0,\"settings\":[{\"name\":\"diffuseColor\",\"kind\":16,"
+            "\"elements\":1,\"value\":[0,0,128,63,0,0,128,63,0,0,128,63,0,0,128,63]},{"
+            "\"name\":\"diffuse\",\"kind\":12,\"elements\":1,\"value\":[0]}],\"images\":"
+            "[0,-1]}]"),
         std::string::npos);
     EXPECT_NE(json.find("{\"kind\":3,\"url\":\"#LOD3spShape-lib\",\"file\":null,\"materials\":[{"
                         "\"file\":null,\"url\":\"#blinn3\",\"index\":0,\"inputs\":[[],[],[],[]]}],"
