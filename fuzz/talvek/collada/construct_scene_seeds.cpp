@@ -6,12 +6,12 @@
 //   fuzz_seeds_talvek_collada_construct_scene <corpus folder>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "databuild/Bdae.h"
 #include "databuild/BdaeSamples.h"
+#include "databuild/Bytes.h"
 
 namespace {
 
@@ -95,14 +95,6 @@ bdae::Document chain(int depth)
     return d;
 }
 
-bool save(const std::string& folder, const char* name, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(folder + "/" + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -147,8 +139,11 @@ int main(int argc, char** argv)
         {"shared.bdae", doubling, shared},
     };
     for (const auto& seed : seeds) {
-        if (!save(argv[1], seed.name, bdae::write(seed.document, seed.hooks))) {
-            std::fprintf(stderr, "%s: cannot write %s/%s\n", argv[0], argv[1], seed.name);
+        const std::vector<std::uint8_t> bytes = bdae::write(seed.document, seed.hooks);
+        std::string error;
+        if (!databuild::writeFileBytes(std::string(argv[1]) + "/" + seed.name, bytes.data(),
+                                       bytes.size(), error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
             return 1;
         }
     }
