@@ -19,6 +19,7 @@ registered in that slot. Entry 0's value is the raw word at its place; the value
 another file is null.
 """
 import json
+import math
 import struct
 import sys
 
@@ -40,6 +41,14 @@ class Reader:
 
     def int16(self):
         return struct.unpack("<h", self.take(2))[0]
+
+
+def single(value):
+    """The value rounded to single precision (exact products and sums of singles round once)."""
+    try:
+        return struct.unpack("<f", struct.pack("<f", value))[0]
+    except OverflowError:
+        return math.copysign(math.inf, value)
 
 
 def text(raw):
@@ -206,6 +215,15 @@ BDAE_LIBRARIES = (("animations", 20, 40), ("clips", 32, 12), ("cameras", 40, 28)
                   ("lights", 48, 24), ("images", 56, 20), ("effects", 64, 116),
                   ("materials", 72, 64), ("geometries", 80, 16), ("controllers", 88, 12),
                   ("emitters", 96, 144), ("forces", 104, 16), ("visual_scenes", 112, 16))
+# Key times: frame numbers at 30 a second (u8, u16) or milliseconds (s32); a frame lasts the
+# single-precision 1000 / 30.
+BDAE_FRAME_TIMES = (1, 3)
+BDAE_MS_TIMES = 4
+BDAE_FRAME_MS = struct.unpack("<f", struct.pack("<I", 0x42055555))[0]
+# The value type of quantised key values by encoding (2: floats); channels that read no
+# quantisation store floats or a colour's bytes.
+BDAE_KEY_STORAGE = {0: 0, 1: 2, 2: 6}
+BDAE_KEY_STORAGE_PLAIN = (6, 1)
 BDAE_PROFILES = (8, 32, 60, 88)
 BDAE_INPUT_LISTS = (20, 28, 36, 44)
 
@@ -347,7 +365,60 @@ class Bdae:
                             "scale": self.float_list(quantisation + 4, n),
                             "offset": self.float_list(quantisation + 8, n)}
         out["quantisation"] = quantisation
+        if not frame_names:
+            out["keys"] = self.keys(at, out)
         return out
+
+    def keys(self, at, animation):
+        """Sampler 0's key times in milliseconds and its values per key, dequantised; null when
+        sampler 0 does not name its two sources."""
+        sources, samplers = animation["sources"], animation["samplers"]
+        if not samplers or not all(0 <= samplers[0][k] < len(sources)
+                                   for k in ("input", "output")):
+            return None
+        times, values = sources[samplers[0]["input"]], sources[samplers[0]["output"]]
+        if times["type"] not in BDAE_FRAME_TIMES + (BDAE_MS_TIMES,) or times["components"] != 1:
+            raise ValueError("the key times of the animation at %d are of type %d, %d a key, not "
+                             "one u8, u16 or s32" % (at, times["type"], times["components"]))
+        if values["keys"] != times["keys"]:
+            raise ValueError("the animation at %d has %d key times for %d keys" %
+                             (at, times["keys"], values["keys"]))
+        if not 1 <= values["components"] <= 4:
+            raise ValueError("the animation at %d has %d values a key, not 1 to 4" %
+                             (at, values["components"]))
+        if times["type"] == BDAE_MS_TIMES:
+            ms = times["data"]
+        else:
+            ms = [int(single(k * BDAE_FRAME_MS)) for k in times["data"]]
+        channels, quantisation = animation["channels"], animation["quantisation"]
+        # Only the node transform channels read the quantisation record; the others store
+        # floats or a colour's bytes.
+        encoding = 2
+        if channels and 1 <= channels[0]["type"] <= 13:
+            if quantisation is not None:
+                encoding = quantisation["encoding"]
+            if encoding not in BDAE_KEY_STORAGE:
+                raise ValueError("the animation at %d has quantisation encoding %d, not 0, 1 or 2" %
+                                 (at, encoding))
+            stored = (BDAE_KEY_STORAGE[encoding],)
+        else:
+            stored = BDAE_KEY_STORAGE_PLAIN
+        if values["type"] not in stored:
+            raise ValueError("the animation at %d stores its values as type %d, not %s" %
+                             (at, values["type"], " or ".join(str(t) for t in stored)))
+        n = values["components"]
+        data = values["data"]
+        if encoding != 2:
+            if quantisation["scale"] is None or quantisation["offset"] is None:
+                raise ValueError("the quantisation of the animation at %d has no scale or "
+                                 "offset" % at)
+            scale, offset = quantisation["scale"], quantisation["offset"]
+            # The product is rounded to single precision before the offset is added.
+            data = [single(single(v * scale[i % n]) + offset[i % n]) for i, v in enumerate(data)]
+        if not all(math.isfinite(v) for v in data):
+            raise ValueError("the animation at %d has a key value that is not a finite number" %
+                             at)
+        return {"times": ms, "values": [data[k:k + n] for k in range(0, len(data), n)]}
 
     def vector_of(self, count_at, ref_at, size):
         """A count and a reference that are not side by side."""
@@ -641,7 +712,10 @@ def read_bdae(data):
     the origin. Vertex streams, attributes and indices are lists of numbers; parameter values are
     bytes (kind 12: image indices); a default value is as many bytes as the first channel's
     track value holds (3 floats for types 1-13, a colour for 16 and 62, 5 floats for 63-67).
-    A light parameter's value is its URLs, a technique selection's value the technique name."""
+    A light parameter's value is its URLs, a technique selection's value the technique name.
+    Each animation also has "keys": sampler 0's key times in milliseconds and its output values,
+    a list per key, dequantised in single precision; animations that cannot be played that way
+    (key times or values of another type, other counts, an unknown encoding) stop the reader."""
     return Bdae(data).read()
 
 

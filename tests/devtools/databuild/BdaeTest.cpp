@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,27 @@ size_t defaultSize(uint32_t type)
                                       : 0;
 }
 
-std::string animationJson(const bdae::Animation& a, const std::vector<std::string>* frames)
+// Sampler 0's keys as the reader decodes them: times in milliseconds and the values of each key
+// (a colour's bytes as integers).
+struct Keys {
+    std::vector<int64_t> times;
+    std::vector<std::vector<float>> values;
+};
+
+std::string keysJson(const bdae::Animation& a, const std::optional<Keys>& keys)
+{
+    if (!keys)
+        return "null";
+    const bool bytes = a.sources.at(a.samplers.at(0).output).type == L::U8;
+    return obj({{"times", list(keys->times, n)},
+                {"values", list(keys->values, [&](const std::vector<float>& key) {
+                     return bytes ? list(key, [](float b) { return n(int64_t(b)); }) : floats(key);
+                 })}});
+}
+
+// `keys` is left out for an image list's own animation (frames given).
+std::string animationJson(const bdae::Animation& a, const std::vector<std::string>* frames,
+                          const std::optional<Keys>& keys = std::nullopt)
 {
     size_t k = 0;
     const std::string sources = list(a.sources, [&](const bdae::Values& s) {
@@ -142,7 +163,9 @@ std::string animationJson(const bdae::Animation& a, const std::vector<std::strin
              {"defaults", defaults},
              {"quantisation", quantisation}});
     // A list's own animation has no id.
-    return frames ? fields : "{\"id\":" + q(a.id) + "," + fields.substr(1);
+    return frames ? fields
+                  : "{\"id\":" + q(a.id) + "," + fields.substr(1, fields.size() - 2) +
+                        ",\"keys\":" + keysJson(a, keys) + "}";
 }
 
 std::string imageJson(const bdae::Image& image)
@@ -357,8 +380,10 @@ std::string idJson(const std::string& id)
     return obj({{"id", q(id)}});
 }
 
-std::string documentJson(const Document& d)
+// `keys`: the decoded keys of each animation, in library order.
+std::string documentJson(const Document& d, const std::vector<std::optional<Keys>>& keys)
 {
+    size_t k = 0;
     return obj(
         {{"version", q(d.version)},
          {"linked", "0"},
@@ -367,7 +392,8 @@ std::string documentJson(const Document& d)
          {"animation_flag", n(d.animationFlag)},
          {"events_track", "0"},
          {"animations",
-          list(d.animations, [](const bdae::Animation& a) { return animationJson(a, nullptr); })},
+          list(d.animations,
+               [&](const bdae::Animation& a) { return animationJson(a, nullptr, keys[k++]); })},
          {"clips", list(d.clips,
                         [](const bdae::Clip& c) {
                             return obj({{"id", q(c.id)}, {"start", n(c.start)}, {"end", n(c.end)}});
@@ -476,6 +502,12 @@ bdae::Animation positionAnimation(uint32_t timeType, std::vector<double> times)
     a.samplers = {{1, 0, 1, {-1, -1}}};
     a.channels = {{"node", 1, 0, ""}};
     return a;
+}
+
+// positionAnimation's keys at the given times, in milliseconds.
+Keys moveKeys(std::vector<int64_t> times)
+{
+    return {std::move(times), {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}}};
 }
 
 bdae::Node node(const std::string& id)
@@ -639,10 +671,14 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
     struct Case {
         const char* name;
         std::function<Document()> build;
+        // Frame k lies at k x 33.333332 ms rounded to single precision, then truncated; values
+        // are q x scale rounded to single precision, plus offset.
+        std::vector<std::optional<Keys>> keys = {};
     };
+    const Keys richKeys = moveKeys({0, 499, 999});
     const Case cases[] = {
         {"an empty document", [] { return Document(); }},
-        {"every record family", richDocument},
+        {"every record family", richDocument, {richKeys}},
         {"another version, up axis and ids with bytes past ASCII",
          [] {
              Document d;
@@ -682,7 +718,10 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
                              positionAnimation(L::U16, {0, 1000, 65535}),
                              positionAnimation(L::S32, {-100, 0, 2147483647})};
              return d;
-         }},
+         },
+         // Frame 255 at 8499.99966 ms rounds up to 8500 in single precision, 65535 to 2184500.
+         {moveKeys({0, 499, 8500}), moveKeys({0, 33333, 2184500}),
+          moveKeys({-100, 0, 2147483647})}},
         {"quantised animations, defaults, step samplers and named parameters",
          [] {
              Document d;
@@ -705,7 +744,56 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              empty.defaults = bdae::AnimationDefaults{0, 0, {}};
              d.animations = {s8, s16, colour, empty};
              return d;
-         }},
+         },
+         {Keys{{0, 999}, {{-65, 0, 255}, {-0.5f, -1, 5}}},
+          Keys{{0, 500}, {{-32768, 0, 32767, 0.125f}, {2, 3, 4, 0.625f}}},
+          Keys{{0, 333, 666}, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}}},
+          std::nullopt}},
+        {"animations of each value layout and quantisation",
+         [] {
+             Document d;
+             bdae::Animation s8 = positionAnimation(L::U8, {3, 4});
+             s8.sources[1] = {L::S8, 3, {-72, 3, -128, 127, 0, 1}};
+             s8.quantisation =
+                 bdae::AnimationQuantisation{0, {0.1f, 0.1f, 0.25f}, {0.2f, 0.2f, 1.5f}};
+             bdae::Animation s16 = positionAnimation(L::S32, {7});
+             s16.sources[1] = {L::S16, 1, {-24873}};
+             s16.channels[0].type = 9;
+             s16.quantisation = bdae::AnimationQuantisation{1, {1.0f / 3}, {100}};
+             bdae::Animation stored = positionAnimation(L::U16, {0, 1});
+             stored.sources[1] = {L::Float, 1, {0.1f, -2.5f}};
+             stored.channels[0].type = 3;
+             stored.quantisation = bdae::AnimationQuantisation{2, {4}, {8}};
+             bdae::Animation quaternion = positionAnimation(L::S32, {0, 40});
+             quaternion.sources[1] = {L::Float, 4, {0, 0, 0, 1, 0.5f, -0.5f, 0.5f, -0.5f}};
+             quaternion.channels[0].type = 5;
+             // A morph weight reads no quantisation record: its floats stand as stored.
+             bdae::Animation weight = positionAnimation(L::U8, {0});
+             weight.sources[1] = {L::Float, 1, {0.75f}};
+             weight.channels = {{"blend", 14, 1, ""}};
+             weight.quantisation = bdae::AnimationQuantisation{0, {2}, {1}};
+             bdae::Animation pair = positionAnimation(L::U16, {6, 9});
+             pair.sources[1] = {L::Float, 2, {1.5f, 2, -3, 0.25f}};
+             pair.channels = {{"brick", 62, 0, "Offset"}};
+             bdae::Animation light = positionAnimation(L::U8, {0, 1});
+             light.sources[1] = {L::U8, 3, {1, 2, 3, 250, 251, 252}};
+             light.channels = {{"sun", 16, 0, ""}};
+             bdae::Animation alpha = positionAnimation(L::U8, {0});
+             alpha.sources[1] = {L::U8, 1, {128}};
+             alpha.channels = {{"brick", 62, 0, "Diffuse Color"}};
+             alpha.defaults = bdae::AnimationDefaults{8, 2, {1, 2, 3, 4}};
+             bdae::Animation none = positionAnimation(L::U8, {});
+             none.sources[1].values.clear();
+             d.animations = {s8, s16, stored, quaternion, weight, pair, light, alpha, none};
+             return d;
+         },
+         // -72 x 0.1 rounds to -7.2000003 before 0.2 is added, -24873 / 3 to -8291 before 100;
+         // frame 9 at 299.99998 ms rounds to 300 in single precision.
+         {Keys{{100, 133}, {{-7.00000048f, 0.5f, -30.5f}, {12.8999996f, 0.2f, 1.75f}}},
+          Keys{{7}, {{-8191}}}, Keys{{0, 33}, {{0.1f}, {-2.5f}}},
+          Keys{{0, 40}, {{0, 0, 0, 1}, {0.5f, -0.5f, 0.5f, -0.5f}}}, Keys{{0}, {{0.75f}}},
+          Keys{{200, 300}, {{1.5f, 2}, {-3, 0.25f}}}, Keys{{0, 33}, {{1, 2, 3}, {250, 251, 252}}},
+          Keys{{0}, {{128}}}, Keys{{}, {}}}},
         {"geometries of each layout, u32 indices, a geometry of another kind",
          [] {
              Document d;
@@ -765,19 +853,22 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              Document d = richDocument();
              d.dependency = "common/shared.bdae";
              return d;
-         }},
+         },
+         {richKeys}},
         {"a dependency file, registered in slot 1",
          [] {
              Document d = richDocument();
              d.origin = 0x80000000u;
              return d;
-         }},
+         },
+         {richKeys}},
     };
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Document d = c.build();
-        EXPECT_EQ(readBdae(dir, bdae::write(d)), canonical(documentJson(d)));
+        ASSERT_EQ(c.keys.size(), d.animations.size());
+        EXPECT_EQ(readBdae(dir, bdae::write(d)), canonical(documentJson(d, c.keys)));
     }
 }
 
