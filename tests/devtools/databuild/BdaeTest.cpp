@@ -1135,4 +1135,93 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
     }
 }
 
+// Animations whose keys the engine cannot play as stored: the reader names the animation.
+TEST(KitBdaeReaderTest, PythonRefusesAnimationsItCannotDecode)
+{
+    namespace A = L::animation;
+    const auto with = [](uint32_t type, uint32_t components, std::vector<double> values,
+                         uint32_t channel, std::optional<uint32_t> encoding) {
+        bdae::Animation a = positionAnimation(L::U8, {0, 1});
+        a.sources[1] = {type, components, std::move(values)};
+        a.channels[0].type = channel;
+        if (encoding)
+            a.quantisation = bdae::AnimationQuantisation{
+                *encoding, std::vector<float>(components, 1), std::vector<float>(components, 0)};
+        return a;
+    };
+    bdae::Animation floatTimes = positionAnimation(L::Float, {0, 0.5, 1});
+    bdae::Animation pairedTimes = positionAnimation(L::U8, {0, 1, 2, 3, 4, 5});
+    pairedTimes.sources[0].components = 2;
+    pairedTimes.sources[1].values.resize(9);
+    bdae::Animation huge = with(L::S8, 1, {127, 1}, 2, 0);
+    huge.quantisation->scale = {3e38f};
+    const struct {
+        const char* name;
+        bdae::Animation animation;
+        bdae::Hooks hooks;
+        std::string line;  // after "the animation at <position>"
+    } cases[] = {
+        {"float key times",
+         floatTimes,
+         {},
+         "the key times of # are of type 6, 1 a key, not one u8, u16 or s32"},
+        {"two key times a key",
+         pairedTimes,
+         {},
+         "the key times of # are of type 1, 2 a key, not one u8, u16 or s32"},
+        {"fewer values than key times",
+         positionAnimation(L::U16, {0, 1, 2, 3}),
+         {},
+         "# has 4 key times for 3 keys"},
+        {"five floats a key",
+         with(L::Float, 5, std::vector<double>(10), 62, std::nullopt),
+         {},
+         "# has 5 values a key, not 1 to 4"},
+        {"no values a key", positionAnimation(L::U8, {0, 1, 2}),
+         word("animations[0].sources[1]", A::kSourceComponents, 0),
+         "# has 0 values a key, not 1 to 4"},
+        {"an unknown quantisation encoding",
+         with(L::S8, 3, std::vector<double>(6), 1, 3),
+         {},
+         "# has quantisation encoding 3, not 0, 1 or 2"},
+        {"s8 positions without quantisation",
+         with(L::S8, 3, std::vector<double>(6), 1, std::nullopt),
+         {},
+         "# stores its values as type 0, not 6"},
+        {"byte positions",
+         with(L::U8, 3, std::vector<double>(6), 1, std::nullopt),
+         {},
+         "# stores its values as type 1, not 6"},
+        {"s16 values for the s8 encoding",
+         with(L::S16, 3, std::vector<double>(6), 10, 0),
+         {},
+         "# stores its values as type 2, not 0"},
+        {"floats for the s16 encoding",
+         with(L::Float, 1, {0, 1}, 4, 1),
+         {},
+         "# stores its values as type 6, not 2"},
+        {"s8 values of a material, which reads no quantisation",
+         with(L::S8, 4, std::vector<double>(8), 62, 0),
+         {},
+         "# stores its values as type 0, not 6 or 1"},
+        {"a quantisation without its scale", with(L::S8, 3, std::vector<double>(6), 1, 0),
+         word("animations[0].quantisation", A::kQuantisationScale, 0),
+         "the quantisation of # has no scale or offset"},
+        {"a dequantised value past single precision",
+         huge,
+         {},
+         "# has a key value that is not a finite number"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d;
+        d.animations = {c.animation};
+        std::string line = c.line;
+        line.replace(line.find('#'), 1,
+                     "the animation at " + std::to_string(position(d, "animations[0]")));
+        EXPECT_EQ(readerLine(dir, bdae::write(d, c.hooks)), line + "\nexit 1\n");
+    }
+}
+
 }  // namespace
