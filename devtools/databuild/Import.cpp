@@ -335,6 +335,62 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
     return out;
 }
 
+// The node channels of every animation the model has, as the engine's node animations: per
+// animated node and kind (translation, rotation, scale) one animation "<node>-translation",
+// "-rotation" or "-scale" whose channel 0 targets the node's id with type 1, 5 or 10. Source 0
+// holds the key times in whole milliseconds (s32, rounded from assimp's ticks and ticks per
+// second; a model that gives no rate counts its ticks in milliseconds), source 1 the values as
+// floats: 3 a key for translation and scale, the quaternion x, y, z, w (as the node's rotation)
+// for rotation. One linear sampler reads them. assimp already turns the model's transform
+// animations (matrices, angles about an axis, ...) into these keys.
+void animations(const aiScene& scene, std::vector<bdae::Animation>& out)
+{
+    constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10;
+    Names ids;
+    auto add = [&](const std::string& node, const char* kind, uint32_t type, double ticksPerMs,
+                   unsigned count, uint32_t components, auto&& key) {
+        if (!count)
+            return;
+        bdae::Animation a;
+        a.id = ids.take(node + "-" + kind);
+        bdae::Values times{L::S32, 1, {}};
+        bdae::Values values = floats(components);
+        for (unsigned k = 0; k < count; ++k) {
+            const auto [ticks, value] = key(k);
+            times.values.push_back(std::round(ticks / ticksPerMs));
+            values.values.insert(values.values.end(), value.begin(), value.begin() + components);
+        }
+        a.sources = {std::move(times), std::move(values)};
+        a.samplers.push_back(bdae::AnimationSampler{});
+        a.channels.push_back(bdae::AnimationChannel{node, type, 0, {}});
+        out.push_back(std::move(a));
+    };
+    using Key = std::pair<double, std::array<double, 4>>;
+    for (unsigned i = 0; i < scene.mNumAnimations; ++i) {
+        const aiAnimation& animation = *scene.mAnimations[i];
+        const double ticksPerMs =
+            animation.mTicksPerSecond > 0 ? animation.mTicksPerSecond / 1000 : 1;
+        for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+            const aiNodeAnim& channel = *animation.mChannels[c];
+            const std::string node = text(channel.mNodeName, "");
+            add(node, "translation", kTranslation, ticksPerMs, channel.mNumPositionKeys, 3,
+                [&](unsigned k) {
+                    const aiVectorKey& key = channel.mPositionKeys[k];
+                    return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, 0}};
+                });
+            add(node, "rotation", kRotation, ticksPerMs, channel.mNumRotationKeys, 4,
+                [&](unsigned k) {
+                    const aiQuatKey& key = channel.mRotationKeys[k];
+                    return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w}};
+                });
+            add(node, "scale", kScale, ticksPerMs, channel.mNumScalingKeys, 3, [&](unsigned k) {
+                const aiVectorKey& key = channel.mScalingKeys[k];
+                return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, 0}};
+            });
+        }
+    }
+}
+
 class Converter {
 public:
     // Without `meshes` the scene's meshes and materials are left out. `optics`: the model's
@@ -366,6 +422,7 @@ public:
         instance.url = "#" + scene.id;
         m_doc.scene.push_back(instance);
         m_doc.visualScenes.push_back(std::move(scene));
+        animations(m_scene, m_doc.animations);
     }
 
 private:

@@ -74,28 +74,39 @@ TEST_P(ImportedModel, MatchesTheModelAsPyColladaReadsIt)
 // transformed nodes, written with decimal commas, textured and coloured materials; one geometry
 // instanced again through an instanced node; a point light, a sun, a spot, an ambient light and
 // an area light (a point light in COLLADA); two perspective cameras and an orthographic one;
-// cameras of a vertical field of view and an aspect (whose values assimp loses).
+// cameras of a vertical field of view and an aspect (whose values assimp loses); 64 nested
+// nodes each turned about z by a whole turn between two keys, which assimp splits into quarter
+// turns at times between the model's keys; a bone under a skin animated by matrices, in an
+// animation nested in another.
 INSTANTIATE_TEST_SUITE_P(
     Collada, ImportedModel,
     ::testing::Values(
         ModelCase{"duck.dae", "geometries 1 triangles 4212 texcoord sets 1 colour sets 0 nodes 3 "
-                              "images 1 lights 1 cameras 1 materials 1"},
-        ModelCase{"cube_tristrips.dae", "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
-                                        "nodes 7 images 0 lights 2 cameras 2 materials 1"},
-        ModelCase{"cube_with_2UVs.DAE", "geometries 1 triangles 12 texcoord sets 2 colour sets 0 "
-                                        "nodes 2 images 0 lights 0 cameras 0 materials 2"},
+                              "images 1 lights 1 cameras 1 materials 1 animations 0 keys 0"},
+        ModelCase{"cube_tristrips.dae",
+                  "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
+                  "nodes 7 images 0 lights 2 cameras 2 materials 1 animations 0 keys 0"},
+        ModelCase{"cube_with_2UVs.DAE",
+                  "geometries 1 triangles 12 texcoord sets 2 colour sets 0 "
+                  "nodes 2 images 0 lights 0 cameras 0 materials 2 animations 0 keys 0"},
         ModelCase{"kwxport_test_vcolors.dae", "geometries 3 triangles 12 texcoord sets 3 colour "
                                               "sets 3 nodes 1 images 3 lights 0 cameras 0 "
-                                              "materials 3"},
+                                              "materials 3 animations 0 keys 0"},
         ModelCase{"teapots.DAE", "geometries 3 triangles 2976 texcoord sets 2 colour sets 0 nodes "
-                                 "3 images 1 lights 0 cameras 0 materials 3"},
+                                 "3 images 1 lights 0 cameras 0 materials 3 animations 0 keys 0"},
         ModelCase{"teapot_instancenodes.DAE", "geometries 1 triangles 1024 texcoord sets 1 colour "
                                               "sets 0 nodes 3 images 0 lights 0 cameras 0 "
-                                              "materials 1"},
+                                              "materials 1 animations 0 keys 0"},
         ModelCase{"lights.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 5 "
-                                "images 0 lights 5 cameras 0 materials 0"},
+                                "images 0 lights 5 cameras 0 materials 0 animations 0 keys 0"},
         ModelCase{"cameras.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 3 "
-                                 "images 0 lights 0 cameras 3 materials 0"}),
+                                 "images 0 lights 0 cameras 3 materials 0 animations 0 keys 0"},
+        ModelCase{"anims_with_full_rotations_between_keys.DAE",
+                  "geometries 64 triangles 768 texcoord sets 64 colour sets 0 nodes 128 images 0 "
+                  "lights 0 cameras 0 materials 0 animations 192 keys 960"},
+        ModelCase{"box_nested_animation.dae", "geometries 1 triangles 12 texcoord sets 1 colour "
+                                              "sets 0 nodes 3 images 0 lights 0 cameras 0 "
+                                              "materials 1 animations 3 keys 120"}),
     [](const ::testing::TestParamInfo<ModelCase>& info) {
         std::string name;
         for (const char* c = info.param.file; *c && *c != '.'; ++c)
@@ -161,7 +172,7 @@ TEST(ImportTest, CamerasOfEachFormOfOpticsAndColouredLightsMatchPyCollada)
     EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " + shellQuote(check) + " " +
                             shellQuote(file) + " " + shellQuote(json)),
               "compared: geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 10 images 0 "
-              "lights 3 cameras 7 materials 0\n");
+              "lights 3 cameras 7 materials 0 animations 0 keys 0\n");
 }
 
 TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
