@@ -342,30 +342,46 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
 // second; a model that gives no rate counts its ticks in milliseconds), source 1 the values as
 // floats: 3 a key for translation and scale, the quaternion x, y, z, w (as the node's rotation)
 // for rotation. One linear sampler reads them. assimp already turns the model's transform
-// animations (matrices, angles about an axis, ...) into these keys.
-void animations(const aiScene& scene, std::vector<bdae::Animation>& out)
+// animations (matrices, angles about an axis, ...) into these keys. The engine reads key times
+// that do not decrease: a time that is not a number, falls outside the s32 milliseconds or lies
+// before the one ahead of it fails the model, with one line in `error`.
+bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::string& error)
 {
     constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10;
+    using Key = std::pair<double, std::array<double, 4>>;  // ticks, value
     Names ids;
     auto add = [&](const std::string& node, const char* kind, uint32_t type, double ticksPerMs,
                    unsigned count, uint32_t components, auto&& key) {
         if (!count)
-            return;
+            return true;
         bdae::Animation a;
         a.id = ids.take(node + "-" + kind);
         bdae::Values times{L::S32, 1, {}};
         bdae::Values values = floats(components);
         for (unsigned k = 0; k < count; ++k) {
-            const auto [ticks, value] = key(k);
-            times.values.push_back(std::round(ticks / ticksPerMs));
-            values.values.insert(values.values.end(), value.begin(), value.begin() + components);
+            const Key keyed = key(k);
+            const double ms = std::round(keyed.first / ticksPerMs);
+            if (!(ms >= std::numeric_limits<int32_t>::min() &&
+                  ms <= std::numeric_limits<int32_t>::max()) ||
+                (k && ms < times.values.back())) {
+                error = "animation " + a.id + ": key " + std::to_string(k) + " (tick " +
+                        std::to_string(keyed.first) +
+                        ") lies outside the s32 milliseconds or before the key ahead of it";
+                return false;
+            }
+            times.values.push_back(ms);
+            values.values.insert(values.values.end(), keyed.second.begin(),
+                                 keyed.second.begin() + components);
         }
         a.sources = {std::move(times), std::move(values)};
         a.samplers.push_back(bdae::AnimationSampler{});
         a.channels.push_back(bdae::AnimationChannel{node, type, 0, {}});
         out.push_back(std::move(a));
+        return true;
     };
-    using Key = std::pair<double, std::array<double, 4>>;
+    auto vector = [](const aiVectorKey& key) {
+        return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, 0}};
+    };
     for (unsigned i = 0; i < scene.mNumAnimations; ++i) {
         const aiAnimation& animation = *scene.mAnimations[i];
         const double ticksPerMs =
@@ -373,22 +389,21 @@ void animations(const aiScene& scene, std::vector<bdae::Animation>& out)
         for (unsigned c = 0; c < animation.mNumChannels; ++c) {
             const aiNodeAnim& channel = *animation.mChannels[c];
             const std::string node = text(channel.mNodeName, "");
-            add(node, "translation", kTranslation, ticksPerMs, channel.mNumPositionKeys, 3,
-                [&](unsigned k) {
-                    const aiVectorKey& key = channel.mPositionKeys[k];
-                    return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, 0}};
-                });
-            add(node, "rotation", kRotation, ticksPerMs, channel.mNumRotationKeys, 4,
-                [&](unsigned k) {
-                    const aiQuatKey& key = channel.mRotationKeys[k];
-                    return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, key.mValue.w}};
-                });
-            add(node, "scale", kScale, ticksPerMs, channel.mNumScalingKeys, 3, [&](unsigned k) {
-                const aiVectorKey& key = channel.mScalingKeys[k];
-                return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, 0}};
-            });
+            const bool added =
+                add(node, "translation", kTranslation, ticksPerMs, channel.mNumPositionKeys, 3,
+                    [&](unsigned k) { return vector(channel.mPositionKeys[k]); }) &&
+                add(node, "rotation", kRotation, ticksPerMs, channel.mNumRotationKeys, 4,
+                    [&](unsigned k) {
+                        const aiQuaternion& q = channel.mRotationKeys[k].mValue;
+                        return Key{channel.mRotationKeys[k].mTime, {q.x, q.y, q.z, q.w}};
+                    }) &&
+                add(node, "scale", kScale, ticksPerMs, channel.mNumScalingKeys, 3,
+                    [&](unsigned k) { return vector(channel.mScalingKeys[k]); });
+            if (!added)
+                return false;
         }
     }
+    return true;
 }
 
 class Converter {
@@ -401,7 +416,8 @@ public:
     {
     }
 
-    void run()
+    // False with one line in `error` for animations the document cannot hold.
+    bool run(std::string& error)
     {
         m_doc = bdae::Document();
         m_doc.upAxis = 1;
@@ -422,7 +438,7 @@ public:
         instance.url = "#" + scene.id;
         m_doc.scene.push_back(instance);
         m_doc.visualScenes.push_back(std::move(scene));
-        animations(m_scene, m_doc.animations);
+        return animations(m_scene, m_doc.animations, error);
     }
 
 private:
@@ -561,12 +577,13 @@ bool importModel(const std::string& path, bdae::Document& document, std::string&
     const bool incomplete = scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE;
     const bool complete =
         scene->mRootNode && (!incomplete || scene->mNumLights || scene->mNumCameras);
+    bool converted = false;
     if (complete)
-        Converter(*scene, document, !incomplete, modelOptics(path)).run();
+        converted = Converter(*scene, document, !incomplete, modelOptics(path)).run(error);
     else
         error = "no complete scene in " + path;
     aiReleaseImport(scene);
-    return complete;
+    return converted;
 }
 
 }  // namespace databuild

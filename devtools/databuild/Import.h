@@ -41,7 +41,7 @@
 namespace databuild {
 
 // Fills `document` from the model at `path`; false with one line in `error` when assimp cannot
-// read it or reads no complete scene from it.
+// read it, reads no complete scene from it, or gives key times the document cannot hold.
 bool importModel(const std::string& path, bdae::Document& document, std::string& error);
 
 }  // namespace databuild

@@ -175,6 +175,91 @@ TEST(ImportTest, CamerasOfEachFormOfOpticsAndColouredLightsMatchPyCollada)
               "lights 3 cameras 7 materials 0 animations 0 keys 0\n");
 }
 
+// A model written here: one node moved by `transforms`, carrying a light (a model without
+// meshes needs one to convert), one channel of `target` keyed at `times` (seconds) to `values`
+// of `stride` numbers a key.
+struct AnimatedCase {
+    const char* what;
+    const char* transforms;
+    const char* target;
+    const char* times;
+    const char* values;
+    int stride;
+    const char* expected;  // the checker's summary, or the converter's error after the model
+};
+
+std::string animatedModel(const AnimatedCase& c)
+{
+    auto floats = [](const std::string& id, const std::string& numbers, int stride) {
+        const long count = std::count(numbers.begin(), numbers.end(), ' ') + 1;
+        std::string params;  // one a number of the key: a reader binds those it names
+        for (int k = 0; k < stride; ++k)
+            params += "<param type=\"float\"/>";
+        return "<source id=\"" + id + "\"><float_array id=\"" + id + "-a\" count=\"" +
+               std::to_string(count) + "\">" + numbers +
+               "</float_array><technique_common><accessor source=\"#" + id + "-a\" count=\"" +
+               std::to_string(count / stride) + "\" stride=\"" + std::to_string(stride) + "\">" +
+               params + "</accessor></technique_common></source>";
+    };
+    return std::string("<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/"
+                       "COLLADASchema\" version=\"1.4.1\"><asset><up_axis>Y_UP</up_axis></asset>"
+                       "<library_animations><animation id=\"a\">") +
+           floats("in", c.times, 1) + floats("out", c.values, c.stride) +
+           "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#in\"/><input semantic=\"OUTPUT\" "
+           "source=\"#out\"/></sampler><channel source=\"#s\" target=\"" +
+           c.target +
+           "\"/></animation></library_animations><library_lights><light id=\"l\">"
+           "<technique_common><directional><color>1 1 1</color></directional></technique_common>"
+           "</light></library_lights><library_visual_scenes><visual_scene id=\"scene\"><node "
+           "id=\"moved\">" +
+           c.transforms +
+           "<instance_light url=\"#l\"/></node></visual_scene></library_visual_scenes><scene>"
+           "<instance_visual_scene url=\"#scene\"/></scene></COLLADA>\n";
+}
+
+// Channels on one member of an element and on a whole element, after other elements; key times
+// between milliseconds; and a key time past the s32 milliseconds, which fails the model with one
+// line naming the animation.
+TEST(ImportTest, AnimatedTransformElementsMatchPyColladaOrFailWithOneLine)
+{
+    SKIP_WITHOUT_MODELS();
+    const char* const summary = "compared: geometries 0 triangles 0 texcoord sets 0 colour sets 0 "
+                                "nodes 1 images 0 lights 1 cameras 0 materials 0 animations 3 ";
+    const AnimatedCase cases[] = {
+        {"a translation's x", "<translate sid=\"t\">0 2 0</translate>", "moved/t.X", "0 0.5", "1 2",
+         1, "keys 6"},
+        {"an angle about an axis after a translation",
+         "<translate sid=\"t\">1 2 3</translate><rotate sid=\"r\">0 1 0 10</rotate>",
+         "moved/r.ANGLE", "0.0004 0.25 1.0006", "0 90 45", 1, "keys 9"},
+        {"a whole scale between a rotation and a translation",
+         "<rotate sid=\"r\">1 0 0 30</rotate><scale sid=\"s\">1 1 1</scale>"
+         "<translate sid=\"t\">0 1 0</translate>",
+         "moved/s", "0 0.1 0.3", "1 1 1 2 0.5 1 3 3 0.25", 3, "keys 9"},
+        {"a key past the s32 milliseconds", "<translate sid=\"t\">0 0 0</translate>", "moved/t.X",
+         "0 3e6", "1 2", 1,
+         "databuild: animation moved-translation: key 1 (tick 3000000000.000000) lies outside "
+         "the s32 milliseconds or before the key ahead of it\n1\n"},
+    };
+    const std::string check = testsupport::testSourceDir() + "/devtools/databuild/collada_model.py";
+    for (const AnimatedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string file = dir.write("animated.dae", animatedModel(c));
+        const std::string bdae = dir.file("model.bdae");
+        const std::string out =
+            commandOutput(std::string(DATABUILD_TOOL) + " import " + shellQuote(file) + " " +
+                          shellQuote(bdae) + " 2>&1; echo $?");
+        if (out != "0\n") {
+            EXPECT_EQ(out, c.expected);
+            continue;
+        }
+        const std::string json = dir.write("model.json", kitsupport::readBack("bdae", bdae));
+        EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " + shellQuote(check) + " " +
+                                shellQuote(file) + " " + shellQuote(json)),
+                  std::string(summary) + c.expected + "\n");
+    }
+}
+
 TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)
 {
     SKIP_WITHOUT_MODELS();

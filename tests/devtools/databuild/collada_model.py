@@ -5,7 +5,7 @@
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
 "compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
-cameras A materials M", then one line per disagreement (at most 20), "mismatch: ...".
+cameras A materials M animations B keys Y", then one line per disagreement (at most 20), "mismatch: ...".
 
 Geometries: each primitive set of each model geometry, in the model's order, is one geometry of
 the document, with the geometry's id (a later set of the same geometry: id-1, id-2, ...). Its
@@ -20,7 +20,8 @@ converter gives every corner a vertex of its own.
 
 Nodes: the children of the document's root node are the visual scene's nodes, with their ids,
 their local matrices (composed from position, rotation quaternion and scale) and, per geometry
-they instantiate, one instance of each of its primitive sets' geometries in order.
+they instantiate (themselves or through a skin), one instance of each of its primitive sets'
+geometries in order.
 
 Lights and cameras: each node that instantiates one carries a light (kind 4) or camera (kind 1)
 instance of a record named after the node's id, in the model's order, and the record holds the
@@ -35,6 +36,9 @@ without one), whose effect and settings carry its diffuse colour or texture (che
 
 Images: every image the model's materials sample is an image file of the document, named as the
 model names it (without a leading "./" and a "file://" scheme).
+
+Animations: each node the model animates has a translation, a rotation and a scale animation
+whose keys hold the node's local matrix as the model's channels animate it (check_animations).
 """
 import io
 import json
