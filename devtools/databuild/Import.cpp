@@ -335,6 +335,77 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
     return out;
 }
 
+// The node channels of every animation the model has, as the engine's node animations: per
+// animated node and kind (translation, rotation, scale) one animation "<node>-translation",
+// "-rotation" or "-scale" whose channel 0 targets the node's id with type 1, 5 or 10. Source 0
+// holds the key times in whole milliseconds (s32, rounded from assimp's ticks and ticks per
+// second; a model that gives no rate counts its ticks in milliseconds), source 1 the values as
+// floats: 3 a key for translation and scale, the quaternion x, y, z, w (as the node's rotation)
+// for rotation. One linear sampler reads them. assimp already turns the model's transform
+// animations (matrices, angles about an axis, ...) into these keys. The engine reads key times
+// that do not decrease: a time that is not a number, falls outside the s32 milliseconds or lies
+// before the one ahead of it fails the model, with one line in `error`.
+bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::string& error)
+{
+    constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10;
+    using Key = std::pair<double, std::array<double, 4>>;  // ticks, value
+    Names ids;
+    auto add = [&](const std::string& node, const char* kind, uint32_t type, double ticksPerMs,
+                   unsigned count, uint32_t components, auto&& key) {
+        if (!count)
+            return true;
+        bdae::Animation a;
+        a.id = ids.take(node + "-" + kind);
+        bdae::Values times{L::S32, 1, {}};
+        bdae::Values values = floats(components);
+        for (unsigned k = 0; k < count; ++k) {
+            const Key keyed = key(k);
+            const double ms = std::round(keyed.first / ticksPerMs);
+            if (!(ms >= std::numeric_limits<int32_t>::min() &&
+                  ms <= std::numeric_limits<int32_t>::max()) ||
+                (k && ms < times.values.back())) {
+                error = "animation " + a.id + ": key " + std::to_string(k) + " (tick " +
+                        std::to_string(keyed.first) +
+                        ") lies outside the s32 milliseconds or before the key ahead of it";
+                return false;
+            }
+            times.values.push_back(ms);
+            values.values.insert(values.values.end(), keyed.second.begin(),
+                                 keyed.second.begin() + components);
+        }
+        a.sources = {std::move(times), std::move(values)};
+        a.samplers.push_back(bdae::AnimationSampler{});
+        a.channels.push_back(bdae::AnimationChannel{node, type, 0, {}});
+        out.push_back(std::move(a));
+        return true;
+    };
+    auto vector = [](const aiVectorKey& key) {
+        return Key{key.mTime, {key.mValue.x, key.mValue.y, key.mValue.z, 0}};
+    };
+    for (unsigned i = 0; i < scene.mNumAnimations; ++i) {
+        const aiAnimation& animation = *scene.mAnimations[i];
+        const double ticksPerMs =
+            animation.mTicksPerSecond > 0 ? animation.mTicksPerSecond / 1000 : 1;
+        for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+            const aiNodeAnim& channel = *animation.mChannels[c];
+            const std::string node = text(channel.mNodeName, "");
+            const bool added =
+                add(node, "translation", kTranslation, ticksPerMs, channel.mNumPositionKeys, 3,
+                    [&](unsigned k) { return vector(channel.mPositionKeys[k]); }) &&
+                add(node, "rotation", kRotation, ticksPerMs, channel.mNumRotationKeys, 4,
+                    [&](unsigned k) {
+                        const aiQuaternion& q = channel.mRotationKeys[k].mValue;
+                        return Key{channel.mRotationKeys[k].mTime, {q.x, q.y, q.z, q.w}};
+                    }) &&
+                add(node, "scale", kScale, ticksPerMs, channel.mNumScalingKeys, 3,
+                    [&](unsigned k) { return vector(channel.mScalingKeys[k]); });
+            if (!added)
+                return false;
+        }
+    }
+    return true;
+}
+
 class Converter {
 public:
     // Without `meshes` the scene's meshes and materials are left out. `optics`: the model's
@@ -345,7 +416,8 @@ public:
     {
     }
 
-    void run()
+    // False with one line in `error` for animations the document cannot hold.
+    bool run(std::string& error)
     {
         m_doc = bdae::Document();
         m_doc.upAxis = 1;
@@ -366,6 +438,7 @@ public:
         instance.url = "#" + scene.id;
         m_doc.scene.push_back(instance);
         m_doc.visualScenes.push_back(std::move(scene));
+        return animations(m_scene, m_doc.animations, error);
     }
 
 private:
@@ -504,12 +577,13 @@ bool importModel(const std::string& path, bdae::Document& document, std::string&
     const bool incomplete = scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE;
     const bool complete =
         scene->mRootNode && (!incomplete || scene->mNumLights || scene->mNumCameras);
+    bool converted = false;
     if (complete)
-        Converter(*scene, document, !incomplete, modelOptics(path)).run();
+        converted = Converter(*scene, document, !incomplete, modelOptics(path)).run(error);
     else
         error = "no complete scene in " + path;
     aiReleaseImport(scene);
-    return complete;
+    return converted;
 }
 
 }  // namespace databuild

@@ -29,6 +29,9 @@
 //   no meshes is converted too, without the mesh assimp draws its node tree with. assimp loses
 //   a COLLADA camera's orthographic projection and the values of one given by its vertical
 //   field of view: a camera's optics are read from the COLLADA document itself.
+// - per animated node and kind (translation, rotation, scale) an animation of that node's id
+//   with linear keys at whole milliseconds (the comment at `animations` in Import.cpp says how).
+//   assimp merges a model's animations into one; the model's animation clips are not written.
 #pragma once
 
 #include <string>
@@ -38,7 +41,7 @@
 namespace databuild {
 
 // Fills `document` from the model at `path`; false with one line in `error` when assimp cannot
-// read it or reads no complete scene from it.
+// read it, reads no complete scene from it, or gives key times the document cannot hold.
 bool importModel(const std::string& path, bdae::Document& document, std::string& error);
 
 }  // namespace databuild

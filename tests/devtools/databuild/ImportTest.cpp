@@ -74,28 +74,39 @@ TEST_P(ImportedModel, MatchesTheModelAsPyColladaReadsIt)
 // transformed nodes, written with decimal commas, textured and coloured materials; one geometry
 // instanced again through an instanced node; a point light, a sun, a spot, an ambient light and
 // an area light (a point light in COLLADA); two perspective cameras and an orthographic one;
-// cameras of a vertical field of view and an aspect (whose values assimp loses).
+// cameras of a vertical field of view and an aspect (whose values assimp loses); 64 nested
+// nodes each turned about z by a whole turn between two keys, which assimp splits into quarter
+// turns at times between the model's keys; a bone under a skin animated by matrices, in an
+// animation nested in another.
 INSTANTIATE_TEST_SUITE_P(
     Collada, ImportedModel,
     ::testing::Values(
         ModelCase{"duck.dae", "geometries 1 triangles 4212 texcoord sets 1 colour sets 0 nodes 3 "
-                              "images 1 lights 1 cameras 1 materials 1"},
-        ModelCase{"cube_tristrips.dae", "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
-                                        "nodes 7 images 0 lights 2 cameras 2 materials 1"},
-        ModelCase{"cube_with_2UVs.DAE", "geometries 1 triangles 12 texcoord sets 2 colour sets 0 "
-                                        "nodes 2 images 0 lights 0 cameras 0 materials 2"},
+                              "images 1 lights 1 cameras 1 materials 1 animations 0 keys 0"},
+        ModelCase{"cube_tristrips.dae",
+                  "geometries 1 triangles 12 texcoord sets 0 colour sets 0 "
+                  "nodes 7 images 0 lights 2 cameras 2 materials 1 animations 0 keys 0"},
+        ModelCase{"cube_with_2UVs.DAE",
+                  "geometries 1 triangles 12 texcoord sets 2 colour sets 0 "
+                  "nodes 2 images 0 lights 0 cameras 0 materials 2 animations 0 keys 0"},
         ModelCase{"kwxport_test_vcolors.dae", "geometries 3 triangles 12 texcoord sets 3 colour "
                                               "sets 3 nodes 1 images 3 lights 0 cameras 0 "
-                                              "materials 3"},
+                                              "materials 3 animations 0 keys 0"},
         ModelCase{"teapots.DAE", "geometries 3 triangles 2976 texcoord sets 2 colour sets 0 nodes "
-                                 "3 images 1 lights 0 cameras 0 materials 3"},
+                                 "3 images 1 lights 0 cameras 0 materials 3 animations 0 keys 0"},
         ModelCase{"teapot_instancenodes.DAE", "geometries 1 triangles 1024 texcoord sets 1 colour "
                                               "sets 0 nodes 3 images 0 lights 0 cameras 0 "
-                                              "materials 1"},
+                                              "materials 1 animations 0 keys 0"},
         ModelCase{"lights.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 5 "
-                                "images 0 lights 5 cameras 0 materials 0"},
+                                "images 0 lights 5 cameras 0 materials 0 animations 0 keys 0"},
         ModelCase{"cameras.dae", "geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 3 "
-                                 "images 0 lights 0 cameras 3 materials 0"}),
+                                 "images 0 lights 0 cameras 3 materials 0 animations 0 keys 0"},
+        ModelCase{"anims_with_full_rotations_between_keys.DAE",
+                  "geometries 64 triangles 768 texcoord sets 64 colour sets 0 nodes 128 images 0 "
+                  "lights 0 cameras 0 materials 0 animations 192 keys 960"},
+        ModelCase{"box_nested_animation.dae", "geometries 1 triangles 12 texcoord sets 1 colour "
+                                              "sets 0 nodes 3 images 0 lights 0 cameras 0 "
+                                              "materials 1 animations 3 keys 120"}),
     [](const ::testing::TestParamInfo<ModelCase>& info) {
         std::string name;
         for (const char* c = info.param.file; *c && *c != '.'; ++c)
@@ -161,7 +172,92 @@ TEST(ImportTest, CamerasOfEachFormOfOpticsAndColouredLightsMatchPyCollada)
     EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " + shellQuote(check) + " " +
                             shellQuote(file) + " " + shellQuote(json)),
               "compared: geometries 0 triangles 0 texcoord sets 0 colour sets 0 nodes 10 images 0 "
-              "lights 3 cameras 7 materials 0\n");
+              "lights 3 cameras 7 materials 0 animations 0 keys 0\n");
+}
+
+// A model written here: one node moved by `transforms`, carrying a light (a model without
+// meshes needs one to convert), one channel of `target` keyed at `times` (seconds) to `values`
+// of `stride` numbers a key.
+struct AnimatedCase {
+    const char* what;
+    const char* transforms;
+    const char* target;
+    const char* times;
+    const char* values;
+    int stride;
+    const char* expected;  // the checker's summary, or the converter's error after the model
+};
+
+std::string animatedModel(const AnimatedCase& c)
+{
+    auto floats = [](const std::string& id, const std::string& numbers, int stride) {
+        const long count = std::count(numbers.begin(), numbers.end(), ' ') + 1;
+        std::string params;  // one a number of the key: a reader binds those it names
+        for (int k = 0; k < stride; ++k)
+            params += "<param type=\"float\"/>";
+        return "<source id=\"" + id + "\"><float_array id=\"" + id + "-a\" count=\"" +
+               std::to_string(count) + "\">" + numbers +
+               "</float_array><technique_common><accessor source=\"#" + id + "-a\" count=\"" +
+               std::to_string(count / stride) + "\" stride=\"" + std::to_string(stride) + "\">" +
+               params + "</accessor></technique_common></source>";
+    };
+    return std::string("<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/"
+                       "COLLADASchema\" version=\"1.4.1\"><asset><up_axis>Y_UP</up_axis></asset>"
+                       "<library_animations><animation id=\"a\">") +
+           floats("in", c.times, 1) + floats("out", c.values, c.stride) +
+           "<sampler id=\"s\"><input semantic=\"INPUT\" source=\"#in\"/><input semantic=\"OUTPUT\" "
+           "source=\"#out\"/></sampler><channel source=\"#s\" target=\"" +
+           c.target +
+           "\"/></animation></library_animations><library_lights><light id=\"l\">"
+           "<technique_common><directional><color>1 1 1</color></directional></technique_common>"
+           "</light></library_lights><library_visual_scenes><visual_scene id=\"scene\"><node "
+           "id=\"moved\">" +
+           c.transforms +
+           "<instance_light url=\"#l\"/></node></visual_scene></library_visual_scenes><scene>"
+           "<instance_visual_scene url=\"#scene\"/></scene></COLLADA>\n";
+}
+
+// Channels on one member of an element and on a whole element, after other elements; key times
+// between milliseconds; and a key time past the s32 milliseconds, which fails the model with one
+// line naming the animation.
+TEST(ImportTest, AnimatedTransformElementsMatchPyColladaOrFailWithOneLine)
+{
+    SKIP_WITHOUT_MODELS();
+    const char* const summary = "compared: geometries 0 triangles 0 texcoord sets 0 colour sets 0 "
+                                "nodes 1 images 0 lights 1 cameras 0 materials 0 animations 3 ";
+    const AnimatedCase cases[] = {
+        {"a translation's x", "<translate sid=\"t\">0 2 0</translate>", "moved/t.X", "0 0.5", "1 2",
+         1, "keys 6"},
+        {"an angle about an axis after a translation",
+         "<translate sid=\"t\">1 2 3</translate><rotate sid=\"r\">0 1 0 10</rotate>",
+         "moved/r.ANGLE", "0.0004 0.25 1.0006", "0 90 45", 1, "keys 9"},
+        {"a whole scale between a rotation and a translation",
+         "<rotate sid=\"r\">1 0 0 30</rotate><scale sid=\"s\">1 1 1</scale>"
+         "<translate sid=\"t\">0 1 0</translate>",
+         "moved/s", "0 0.1 0.3", "1 1 1 2 0.5 1 3 3 0.25", 3, "keys 9"},
+        {"a key past the s32 milliseconds", "<translate sid=\"t\">0 0 0</translate>", "moved/t.X",
+         "0 3e6", "1 2", 1,
+         "databuild: animation moved-translation: key 1 (tick 3000000000.000000) lies outside "
+         "the s32 milliseconds or before the key ahead of it\n1\n"},
+    };
+    const std::string check = testsupport::testSourceDir() + "/devtools/databuild/collada_model.py";
+    for (const AnimatedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string file = dir.write("animated.dae", animatedModel(c));
+        const std::string bdae = dir.file("model.bdae");
+        const std::string out =
+            commandOutput(std::string(DATABUILD_TOOL) + " import " + shellQuote(file) + " " +
+                          shellQuote(bdae) + " 2>&1; echo $?");
+        if (out != "0\n") {
+            EXPECT_EQ(out, c.expected);
+            continue;
+        }
+        const std::string json = dir.write("model.json", kitsupport::readBack("bdae", bdae));
+        EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " + shellQuote(check) + " " +
+                                shellQuote(file) + " " + shellQuote(json)),
+                  std::string(summary) + c.expected + "\n");
+    }
 }
 
 TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)

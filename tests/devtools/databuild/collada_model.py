@@ -5,7 +5,7 @@
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
 "compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
-cameras A materials M", then one line per disagreement (at most 20), "mismatch: ...".
+cameras A materials M animations B keys Y", then one line per disagreement (at most 20), "mismatch: ...".
 
 Geometries: each primitive set of each model geometry, in the model's order, is one geometry of
 the document, with the geometry's id (a later set of the same geometry: id-1, id-2, ...). Its
@@ -20,7 +20,8 @@ converter gives every corner a vertex of its own.
 
 Nodes: the children of the document's root node are the visual scene's nodes, with their ids,
 their local matrices (composed from position, rotation quaternion and scale) and, per geometry
-they instantiate, one instance of each of its primitive sets' geometries in order.
+they instantiate (themselves or through a skin), one instance of each of its primitive sets'
+geometries in order.
 
 Lights and cameras: each node that instantiates one carries a light (kind 4) or camera (kind 1)
 instance of a record named after the node's id, in the model's order, and the record holds the
@@ -35,6 +36,9 @@ without one), whose effect and settings carry its diffuse colour or texture (che
 
 Images: every image the model's materials sample is an image file of the document, named as the
 model names it (without a leading "./" and a "file://" scheme).
+
+Animations: each node the model animates has a translation, a rotation and a scale animation
+whose keys hold the node's local matrix as the model's channels animate it (check_animations).
 """
 import io
 import json
@@ -263,9 +267,16 @@ def check_nodes(check, model, children, nodes):
             check.fail("%s: matrix %s, expected %s" %
                        (node["id"], matrix_of(node).tolist(), wanted.tolist()))
         # From the node's own element: pycollada drops an instance whose material it lacks.
+        # A skin's instance draws the skin's geometry.
         urls = []
-        for element in expected.xmlnode.findall(collada.tag("instance_geometry")):
-            g = model.geometries.get(element.get("url", "").lstrip("#"))
+        for element in expected.xmlnode:
+            url = element.get("url", "").lstrip("#")
+            if element.tag == collada.tag("instance_controller"):
+                controller = model.controllers.get(url)
+                url = controller.geometry.id if controller is not None else ""
+            elif element.tag != collada.tag("instance_geometry"):
+                continue
+            g = model.geometries.get(url)
             if g is not None:
                 urls += ["#" + (g.id if k == 0 else "%s-%d" % (g.id, k))
                          for k in range(len(g.primitives))]
@@ -400,11 +411,16 @@ def check_materials(check, model, document):
     programmable profile declare the same parameters and the material sets them."""
     records = {m["id"]: m for m in document["materials"]}
     expected = {material.name or material.id: material for material in model.materials}
+    # assimp gives a primitive set without a material one of its own.
+    if any(p.material is None for g in model.geometries for p in g.primitives):
+        expected.setdefault("DefaultMaterial", None)
     if sorted(records) != sorted(expected):
         check.fail("materials %s, expected %s" % (sorted(records), sorted(expected)))
     count = 0
     for name in sorted(set(records) & set(expected)):
         record, material = records[name], expected[name]
+        if material is None:
+            continue
         count += 1
         effect = document["effects"][record["effect"]]
         params = [{k: p[k] for k in ("name", "kind", "elements", "value")}
@@ -445,6 +461,185 @@ def model_images(model):
     return names
 
 
+KINDS = {1: ("translation", 3), 5: ("rotation", 4), 10: ("scale", 3)}  # channel type: kind
+MEMBERS = {"X": 0, "Y": 1, "Z": 2, "ANGLE": 3}
+
+
+def model_channels(model):
+    """The model's channels by target node id: lists of (element sid, member index or None,
+    key times in seconds, key values, interpolations), from pycollada's animation tree (its
+    sources; the samplers and channels from the elements it keeps)."""
+    out = {}
+    pending = list(model.animations)
+    while pending:
+        animation = pending.pop()
+        pending += animation.children
+        samplers = {}
+        for sampler in animation.xmlnode.findall(collada.tag("sampler")):
+            inputs = {i.get("semantic"): animation.sourceById[i.get("source").lstrip("#")]
+                      for i in sampler.findall(collada.tag("input"))}
+            samplers[sampler.get("id")] = inputs
+        for channel in animation.xmlnode.findall(collada.tag("channel")):
+            inputs = samplers[channel.get("source").lstrip("#")]
+            node, _, element = channel.get("target").partition("/")
+            sid, _, member = element.partition(".")
+            times = numpy.asarray(inputs["INPUT"].data, dtype=numpy.float64).ravel()
+            values = numpy.asarray(inputs["OUTPUT"].data, dtype=numpy.float64)
+            values = values.reshape(len(times), -1)
+            kinds = inputs.get("INTERPOLATION")
+            kinds = [str(k) for k in numpy.ravel(kinds.data)] if kinds else ["LINEAR"]
+            out.setdefault(node, []).append((sid, MEMBERS.get(member) if member else None,
+                                             times, values, kinds))
+    return out
+
+
+def sample(times, values, kinds, t):
+    """A channel's value at time t (seconds): linear or step between keys, held outside."""
+    if t <= times[0]:
+        return values[0]
+    if t >= times[-1]:
+        return values[-1]
+    k = int(numpy.searchsorted(times, t, side="right")) - 1
+    if kinds[min(k, len(kinds) - 1)] == "STEP":
+        return values[k]
+    f = (t - times[k]) / (times[k + 1] - times[k])
+    return values[k] + f * (values[k + 1] - values[k])
+
+
+def rotation_matrix(axis, degrees):
+    axis = numpy.asarray(axis, dtype=numpy.float64)
+    length = numpy.linalg.norm(axis)
+    m = numpy.identity(4)
+    if length == 0:
+        return m  # an exporter's "0 0 0 0" turns about nothing
+    x, y, z = axis / length
+    a = numpy.radians(degrees)
+    c, s, t = numpy.cos(a), numpy.sin(a), 1 - numpy.cos(a)
+    m[:3, :3] = [[t * x * x + c, t * x * y - s * z, t * x * z + s * y],
+                 [t * x * y + s * z, t * y * y + c, t * y * z - s * x],
+                 [t * x * z - s * y, t * y * z + s * x, t * z * z + c]]
+    return m
+
+
+def animated_matrix(check, node, channels, t):
+    """The node's local matrix at time t, its transform elements animated by `channels`."""
+    m = numpy.identity(4)
+    for transform in node.transforms:
+        sid = transform.xmlnode.get("sid")
+        tag = transform.xmlnode.tag.split("}")[-1]
+        value = numpy.fromstring(transform.xmlnode.text.replace(",", "."), sep=" ")
+        for channel_sid, member, times, values, kinds in channels:
+            if channel_sid != sid:
+                continue
+            keyed = sample(times, values, kinds, t)
+            if member is None:
+                value = keyed.copy()
+            else:
+                value[member] = keyed[0]
+        if tag == "translate":
+            part = numpy.identity(4)
+            part[:3, 3] = value
+        elif tag == "rotate":
+            part = rotation_matrix(value[:3], value[3])
+        elif tag == "scale":
+            part = numpy.diag(list(value) + [1.0])
+        elif tag == "matrix":
+            part = value.reshape(4, 4)
+        else:
+            check.fail("%s: transform <%s> not compared" % (node.id, tag))
+            part = numpy.identity(4)
+        m = m @ part
+    return m
+
+
+def model_nodes(children):
+    out = {}
+    for child in children:
+        if isinstance(child, collada.scene.NodeNode):
+            child = child.node
+        if isinstance(child, collada.scene.Node):
+            out.setdefault(child.id, child)
+            out.update({k: v for k, v in model_nodes(child.children).items() if k not in out})
+    return out
+
+
+def converted_value(kind, matrix):
+    """What a key of `kind` must hold for the local matrix: its translation, its rotation (the
+    matrix of a quaternion, compared as a matrix since q and -q are one rotation) or its scale
+    (the lengths of its axes)."""
+    scale = numpy.linalg.norm(matrix[:3, :3], axis=0)
+    if kind == "translation":
+        return matrix[:3, 3]
+    if kind == "scale":
+        return scale
+    return (matrix[:3, :3] / scale).ravel()
+
+
+def key_value(kind, value):
+    if kind != "rotation":
+        return numpy.asarray(value)
+    return matrix_of({"rotation": value, "scale": [1, 1, 1], "position": [0, 0, 0]})[:3, :3].ravel()
+
+
+def check_animations(check, model, document):
+    """Each animated model node has one animation of each kind, "<id>-translation", "-rotation"
+    and "-scale", of channel type 1, 5 or 10 on the node's id; its keys at s32 milliseconds
+    (from the first key time of the model's channels of the node to the last, rounded), float
+    values under a linear sampler. At every key the value is that of the node's local matrix
+    as the model animates it at that time: the time of the model's key that lies within half a
+    millisecond, or else the key's millisecond. Returns the number of animations and keys."""
+    channels = model_channels(model)
+    nodes = model_nodes(model.scene.nodes)
+    channels = {k: v for k, v in channels.items() if k in nodes}
+    wanted = sorted("%s-%s" % (node, kind) for node in channels
+                    for kind, _ in KINDS.values())
+    actual = sorted(a["id"] for a in document["animations"])
+    if actual != wanted:
+        check.fail("animations %s, expected %s" % (actual[:6], wanted[:6]))
+    keys = 0
+    for animation in document["animations"]:
+        name = animation["id"]
+        if len(animation["channels"]) != 1 or animation["channels"][0]["type"] not in KINDS:
+            check.fail("%s: channels %s" % (name, animation["channels"]))
+            continue
+        channel = animation["channels"][0]
+        kind, components = KINDS[channel["type"]]
+        node = channel["target"]
+        times, values = (animation["sources"] + [None, None])[:2]
+        layout = [(s["type"], s["components"]) for s in animation["sources"]]
+        sampler = animation["samplers"][0] if animation["samplers"] else None
+        if (name != "%s-%s" % (node, kind) or node not in channels or
+                layout != [(4, 1), (6, components)] or times["keys"] != values["keys"] or
+                sampler is None or (sampler["interpolation"], sampler["input"],
+                                    sampler["output"]) != (1, 0, 1)):
+            check.fail("%s: on %s, sources %s, samplers %s" % (name, node, layout,
+                                                              animation["samplers"]))
+            continue
+        model_times = numpy.unique(numpy.concatenate([c[2] for c in channels[node]]))
+        milliseconds = times["data"]
+        span = [int(numpy.round(model_times[0] * 1000)), int(numpy.round(model_times[-1] * 1000))]
+        if [milliseconds[0], milliseconds[-1]] != span or milliseconds != sorted(milliseconds):
+            check.fail("%s: key times %s, expected from %d to %d" % (
+                name, milliseconds[:8], span[0], span[1]))
+        for k, ms in enumerate(milliseconds):
+            keys += 1
+            near = model_times[numpy.argmin(numpy.abs(model_times * 1000 - ms))]
+            t = near if abs(near * 1000 - ms) <= 0.5 else ms / 1000.0
+            at = lambda time: converted_value(
+                kind, animated_matrix(check, nodes[node], channels[node], time))
+            expected = at(t)
+            got = key_value(kind, values["data"][k * components:(k + 1) * components])
+            # A key between the model's keys was taken at assimp's time, up to half a
+            # millisecond from where it lies: the model's change over that much is allowed.
+            slack = 0.0 if t == near else float(
+                numpy.abs(at(t + 0.0005) - at(t - 0.0005)).max())
+            scale = max(1.0, float(numpy.abs(expected).max()))
+            if numpy.abs(got - expected).max() > 1e-4 * scale + slack:
+                check.fail("%s: key %d at %d ms %s, expected %s" % (
+                    name, k, ms, numpy.round(got, 5).tolist(), numpy.round(expected, 5).tolist()))
+    return len(document["animations"]), keys
+
+
 def load(path):
     """The model as pycollada reads it. An exporter run under a comma-decimal locale writes its
     numbers with a decimal comma, which assimp reads and pycollada does not (it stops, in its own
@@ -475,10 +670,11 @@ def main():
     lights = check_lights(check, model, document, roots)
     cameras = check_cameras(check, model, document, roots)
     materials = check_materials(check, model, document)
+    animations, keys = check_animations(check, model, document)
     print("compared: geometries %d triangles %d texcoord sets %d colour sets %d nodes %d "
-          "images %d lights %d cameras %d materials %d" % (
+          "images %d lights %d cameras %d materials %d animations %d keys %d" % (
               len(document["geometries"]), triangles, texcoord_sets, colour_sets, nodes,
-              len(images), lights, cameras, materials))
+              len(images), lights, cameras, materials, animations, keys))
     for line in check.mismatches[:20]:
         print("mismatch: " + line)
     return 0
