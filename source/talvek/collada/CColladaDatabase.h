@@ -37,6 +37,7 @@ class CCameraSceneNode;
 class CImage;
 class CLightSceneNode;
 class CRootSceneNode;
+class CAnimationTrack;
 class IAnimationTrackEx;
 class IMesh;
 struct SInstanceEmitter;
@@ -134,6 +135,13 @@ public:
     const IAnimationTrackEx* getTrack(const SAnimation* animation) const;
     // The track kind that plays an animation; chosen once per animation when its file loads.
     static const IAnimationTrackEx* getAnimationTrackEx(const SAnimation* animation);
+
+    // A new track of the older interface for the animation (one reference for the caller); null
+    // for a null animation, a channel type or encoding without such a track, or keys the track
+    // cannot read (logged). By index and by id through getAnimation.
+    CAnimationTrack* constructAnimation(const SAnimation* animation) const;
+    CAnimationTrack* constructAnimation(int index) const;
+    CAnimationTrack* constructAnimation(const char* id) const;
 
     // The first animation whose channel 0 animates that target in that way: query types 1 to 4
     // match channel types 1 to 4, 5 and 9 match 5 and 9, ET_TEXTURE_TRANSFORM_ANY matches 63 to
