@@ -15,6 +15,9 @@
 //   databuild defaulteffects <folder>
 //       writes the effects of the built-in material types and their GLSL files (see
 //       DefaultEffects.h) into an existing folder
+//   databuild tracks <out.bdae>
+//       writes the kit's animations of every track kind (samples::trackAnimations, see
+//       BdaeSamples.h)
 //
 // resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
 // standard error.
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "databuild/BdaeSamples.h"
 #include "databuild/DefaultEffects.h"
 #ifdef DATABUILD_IMPORT
 #include "databuild/Import.h"
@@ -243,6 +247,15 @@ int importModel(const char* model, const char* output)
 }
 #endif
 
+int tracks(const char* output)
+{
+    if (!writeFile(output, databuild::bdae::write(databuild::bdae::samples::trackAnimations()))) {
+        std::cerr << "databuild: cannot write " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int scene(const char* folder)
 {
     std::string error;
@@ -272,11 +285,14 @@ int main(int argc, char** argv)
 #endif
     if (argc == 3 && std::strcmp(argv[1], "scene") == 0)
         return scene(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "tracks") == 0)
+        return tracks(argv[2]);
     std::cerr << "usage: databuild resarray <manifest> <Res.array>\n"
                  "       databuild strtable <manifest> <output>\n"
                  "       databuild root [--pack-index] <manifest> <data root>\n"
                  "       databuild defaulteffects <folder>\n"
                  "       databuild scene <folder>\n"
+                 "       databuild tracks <out.bdae>\n"
 #ifdef DATABUILD_IMPORT
                  "       databuild import <model> <out.bdae>\n"
 #endif
