@@ -48,6 +48,21 @@ private:
     std::vector<SShaderParameterDef> m_defs;
 };
 
+// A renderer of that name on the driver with one pass of the shader per technique name.
+inline std::uint16_t buildRenderer(IVideoDriver& driver,
+                                   const boost::intrusive_ptr<IShader>& shader, const char* name,
+                                   std::initializer_list<const char*> techniques)
+{
+    CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
+    manager.beginMaterialRenderer(name, true);
+    for (const char* technique : techniques) {
+        manager.beginTechnique(technique, true);
+        manager.addRenderPass(shader, detail::renderpass::SRenderState());
+        manager.endTechnique(true, 1);
+    }
+    return manager.endMaterialRenderer();
+}
+
 struct SMaterialWorld {
     SMaterialWorld()
     {
@@ -61,17 +76,9 @@ struct SMaterialWorld {
         shaders.addShader("fuzz", shader);
     }
 
-    // A renderer of that name with one pass of the shader per technique name.
     std::uint16_t build(const char* name, std::initializer_list<const char*> techniques)
     {
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        manager.beginMaterialRenderer(name, true);
-        for (const char* technique : techniques) {
-            manager.beginTechnique(technique, true);
-            manager.addRenderPass(shader, detail::renderpass::SRenderState());
-            manager.endTechnique(true, 1);
-        }
-        return manager.endMaterialRenderer();
+        return buildRenderer(*driver, shader, name, techniques);
     }
 
     CMaterialFuzzDevice* device;
