@@ -395,7 +395,12 @@ std::vector<HookedDocument> trackHooks()
     Animation shortOutput =
         nodeAnimation("position.shortoutput", 1, kVectorKeys, 3, Stored::Floats, kFrames8, 1);
     shortOutput.sources[1].values.resize(12);
-    out.push_back({"short-output.bdae", one(shortOutput), {}});
+    // As many values as times, of one component where the track reads three.
+    Animation narrowOutput =
+        nodeAnimation("position.narrowoutput", 1, kComponentKeys, 1, Stored::Floats, kFrames8, 1);
+    Document outputs;
+    outputs.animations = {shortOutput, narrowOutput};
+    out.push_back({"short-outputs.bdae", outputs, {}});
     Animation unknown =
         nodeAnimation("position.encoding3", 1, kVectorKeys, 3, Stored::S16, kMilliseconds, 1);
     unknown.quantisation->encoding = 3;

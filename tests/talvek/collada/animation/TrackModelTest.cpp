@@ -422,14 +422,16 @@ std::vector<float> floatsOf(const std::string& hexText)
     return out;
 }
 
-// Ours against the model's "<hex> <hint> <exact|rotation>": rotations within 1e-6 a component.
+// Ours against the model's "<hex> <hint> <exact|rotation|nan>": rotations within 1e-6 a
+// component; floats of which one is not a number bit for bit but for the NaNs.
 bool agrees(const std::string& ours, const std::string& model)
 {
     const std::size_t last = model.rfind(' ');
     const std::string expected = model.substr(0, last);
+    const std::string compare = model.substr(last + 1);
     if (ours == expected)
         return true;
-    if (model.substr(last + 1) != "rotation")
+    if (compare == "exact")
         return false;
     const std::size_t split = ours.find(' ');
     if (split != expected.find(' ') || ours.substr(split) != expected.substr(split))
@@ -437,8 +439,11 @@ bool agrees(const std::string& ours, const std::string& model)
     const std::vector<float> a = floatsOf(ours.substr(0, split));
     const std::vector<float> b = floatsOf(expected.substr(0, split));
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const bool bothNaN = std::isnan(a[i]) && std::isnan(b[i]);
-        if (!bothNaN && !(std::fabs(a[i] - b[i]) <= 1e-6f))
+        if (std::isnan(a[i]) && std::isnan(b[i]))
+            continue;
+        const bool same = compare == "rotation" ? std::fabs(a[i] - b[i]) <= 1e-6f
+                                                : floatBits(a[i]) == floatBits(b[i]);
+        if (!same)
             return false;
     }
     return true;
@@ -476,14 +481,22 @@ protected:
         ASSERT_EQ(expected.size(), questions.size());
         const Engine engine(document());
         int mismatches = 0;
+        // By animation and operation, for the summary.
+        std::map<std::string, int> where;
         for (std::size_t i = 0; i < questions.size(); ++i) {
-            const std::string got = engine.answer(questions[i]);
-            if (!agrees(got, expected[i]) && ++mismatches <= 10)
-                ADD_FAILURE() << document().id(questions[i].animation) << ": "
-                              << questions[i].line() << "\n  ours  " << got << "\n  model "
-                              << expected[i];
+            const Question& q = questions[i];
+            const std::string got = engine.answer(q);
+            if (agrees(got, expected[i]))
+                continue;
+            ++where[document().id(q.animation) + " " + opName(q.op)];
+            if (++mismatches <= 10)
+                ADD_FAILURE() << document().id(q.animation) << ": " << q.line() << "\n  ours  "
+                              << got << "\n  model " << expected[i];
         }
-        EXPECT_EQ(mismatches, 0) << "of " << questions.size() << " questions";
+        std::string summary;
+        for (const auto& [what, count] : where)
+            summary += "\n  " + what + ": " + std::to_string(count);
+        EXPECT_EQ(mismatches, 0) << "of " << questions.size() << " questions" << summary;
     }
 
     // The value size each interface's track has for every animation, as the model selects.
@@ -808,11 +821,12 @@ std::vector<Selection> sampleSelections()
     for (const char* uv : {"uv.rotation", "uv.offsetu.rotation", "uv.offsetv.scales", "uv.four",
                            "uv.all", "uv.foreign", "uv.nodefaults", "uv.fewersamplers"})
         out.push_back({uv, "texture", Layout::Texture, Layout::Texture});
-    // Records that fall short keep their track; what it reads is not there.
+    // Records that fall short: without the sources of sampler 0 nothing plays; otherwise the
+    // track is chosen and what it reads is not there.
     out.push_back({"position.nokeys", "position/float", Layout::Vector, Layout::Vector});
     out.push_back({"position.onekey", "position/s16", Layout::Vector, Layout::Vector});
-    out.push_back({"position.nosamplers", "position/float", Layout::Vector, Layout::Vector});
-    out.push_back({"position.nooutput", "position/float", Layout::Vector, Layout::Vector});
+    out.push_back({"position.nosamplers", "", Layout::None, Layout::None});
+    out.push_back({"position.nooutput", "", Layout::None, Layout::None});
     out.push_back({"positiony.nodefaults", "positiony/s8", Layout::Vector, Layout::Vector});
     out.push_back({"angle9.nodefaults", "angle/float", Layout::Rotation, Layout::Rotation});
     for (int type : {0, 17, 19, 21, 26, 47, 61, 68, 255})
@@ -827,7 +841,8 @@ void expectSelection(const LoadedDocument& document, const Selection& expected,
     const int i = document.index(expected.id);
     ASSERT_GE(i, 0) << "no such animation";
     const IAnimationTrackEx* stored = document.stored(i);
-    EXPECT_EQ(stored, CColladaDatabase::getAnimationTrackEx(document.animation(i)));
+    if (stored)
+        EXPECT_EQ(CColladaDatabase::getAnimationTrackEx(document.animation(i)), stored);
     if (expected.layout == Layout::None) {
         EXPECT_EQ(stored, nullptr);
     } else if (!stored) {
@@ -879,7 +894,9 @@ TEST(TrackHooks, TracksOfRecordsThatFallShortWriteNothing)
         const char* document;
         std::vector<Selection> selections;
     } table[] = {
-        {"short-output.bdae", {{"position.shortoutput", "", Layout::None, Layout::None}}},
+        {"short-outputs.bdae",
+         {{"position.shortoutput", "", Layout::None, Layout::None},
+          {"position.narrowoutput", "", Layout::None, Layout::None}}},
         {"unknown-encoding.bdae", {{"position.encoding3", "", Layout::None, Layout::None}}},
         {"material-layouts.bdae",
          {{"float5", "", Layout::None, Layout::None},
@@ -910,7 +927,8 @@ TEST(TrackHooks, TracksOfRecordsThatFallShortWriteNothing)
             for (Via via : {Via::Ex, Via::Old}) {
                 if (via == Via::Ex ? !document.stored(i) : !document.old(i))
                     continue;
-                const int size = sizeOf(s.layout);
+                const int size = via == Via::Ex ? document.stored(i)->getValueSize()
+                                                : document.old(i)->getValueSize();
                 for (const Question& q :
                      questionsOf(i, via, size, channelType(*document.animation(i)))) {
                     if (q.op == Op::Identity || q.op == Op::Blend || q.op == Op::Add ||

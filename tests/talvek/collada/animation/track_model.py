@@ -32,9 +32,10 @@ track the database constructs. Operations:
                     not 0) gives back its visibility into the first byte of `prior`
 
 `prior` is also what the output holds before the operation: an operation that writes nothing
-answers it. One answer a line: the value as hex bytes, the hint afterwards (or "-"), and
-"exact" or "rotation" (rotations compare within 1e-6 a component: sin, cos and acos may differ in
-the last bit between libraries).
+answers it. One answer a line: the value as hex bytes, the hint afterwards (or "-"), and how to
+compare it: "exact", "rotation" (within 1e-6 a component: sin, cos and acos may differ in the
+last bit between libraries) or "nan" (floats, one of them not a number: any NaN matches a NaN,
+whose sign and payload differ between processors).
 """
 
 import json
@@ -43,6 +44,9 @@ import struct
 import sys
 
 import numpy as np
+
+# Blends by weights that add up to 0 divide by it: the NaN is the answer.
+np.seterr(all='ignore')
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import key_search_model as ks  # noqa: E402
@@ -220,6 +224,9 @@ class Animation:
         if values['type'] != element_type:
             raise NotModelled('output of type %d read as %d' % (values['type'], element_type))
         if len(data) < count * components:
+            # Sampler 0's keys are checked when the track is chosen.
+            if j == 0:
+                return None
             raise NotModelled('the track reads past its output source')
         return [data[k * components:(k + 1) * components] for k in range(count)]
 
@@ -262,7 +269,11 @@ def weighted_sum(values, weights, size):
 class Track:
     """Key-based operations of a track, on one animation."""
     tolerance = 'exact'
+    # Values of floats (not bytes nor integers).
+    floats = True
     components = 1
+    # Elements stored a key in sampler 0's output.
+    stored = 1
 
     def __init__(self, animation):
         self.a = animation
@@ -329,7 +340,7 @@ class VectorTrack(Track):
 
     def __init__(self, animation, components, element_type):
         super().__init__(animation)
-        self.components = components
+        self.components = self.stored = components
         self.keys = decoded_floats(animation, components, element_type)
 
     def two(self, k0, k1, t):
@@ -367,6 +378,7 @@ class ComponentTrack(VectorTrack):
     def __init__(self, animation, component, element_type):
         Track.__init__(self, animation)
         self.components = 3
+        self.stored = 1
         self.k = component
         self.keys = decoded_floats(animation, 1, element_type)
         self.defaults = animation.default_floats(3)
@@ -402,7 +414,7 @@ class ComponentTrack(VectorTrack):
 
 class QuaternionTrack(Track):
     tolerance = 'rotation'
-    components = 4
+    components = stored = 4
 
     def __init__(self, animation, element_type):
         super().__init__(animation)
@@ -445,6 +457,8 @@ class QuaternionTrack(Track):
 class AngleTrack(QuaternionTrack):
     """An angle in radians from the keys about the axis of the defaults."""
 
+    stored = 1
+
     def __init__(self, animation, element_type):
         Track.__init__(self, animation)
         self.angles = decoded_floats(animation, 1, element_type)
@@ -467,10 +481,11 @@ class AngleTrack(QuaternionTrack):
 
 class ColourTrack(Track):
     """Bytes from the keys, computed as floats: light colours, material colours."""
+    floats = False
 
     def __init__(self, animation, components):
         super().__init__(animation)
-        self.components = components
+        self.components = self.stored = components
         self.keys = animation.stored_keys(0, components, U8)
 
     def size(self):
@@ -522,6 +537,7 @@ class ColourByteTrack(ColourTrack):
     def __init__(self, animation, component):
         Track.__init__(self, animation)
         self.components = 4
+        self.stored = 1
         self.k = component
         self.keys = animation.stored_keys(0, 1, U8)
         self.defaults = animation.default_bytes(4)
@@ -632,6 +648,7 @@ class Vector3Track(VectorTrack):
 
 class VisibilityTrack(Track):
     """A key of 1 or more is visible; the value is a 32-bit 1 or 0."""
+    floats = False
 
     def __init__(self, animation):
         super().__init__(animation)
@@ -756,8 +773,21 @@ def material_track(animation):
     return ColourTrack(animation, 4) if d['mask'] == 15 else None
 
 
+def readable(animation, components):
+    """The keys are read once, when the track is chosen: sampler 0 must name its times and its
+    values, and the values hold every key the times have."""
+    times, values = animation.sampler_sources(0)
+    return (times is not None and values is not None and
+            values['keys'] * values['components'] >= times['keys'] * components)
+
+
 def select(animation, via):
     """The track that plays the animation through the interface, or None."""
+    track = kind_of(animation, via)
+    return track if track is not None and readable(animation, track.stored) else None
+
+
+def kind_of(animation, via):
     kind = animation.channel_type()
     if kind is None:
         return None
@@ -907,10 +937,14 @@ def answer(animations, line):
             raise NotModelled('applied to an object the model does not show')
     else:
         raise NotModelled('operation ' + op)
+    tolerance = track.tolerance
     if shown is None:
         shown = prior_raw if value is None else track.pack(value)
+        if value is not None and tolerance == 'exact' and track.floats and \
+                any(np.isnan(v) for v in value):
+            tolerance = 'nan'
     hint_text = '-' if hint_after is None else str(hint_after)
-    return '%s %s %s' % (shown.hex(), hint_text, track.tolerance)
+    return '%s %s %s' % (shown.hex(), hint_text, tolerance)
 
 
 def check_reader_keys(animation):
