@@ -29,6 +29,7 @@
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/SAnimation.h"
+#include "talvek/collada/SCollada.h"
 #include "talvek/scene/CEmptySceneNode.h"
 #include "talvek/video/CLight.h"
 #include "testsupport/TempDir.h"
@@ -884,6 +885,24 @@ TEST_F(TrackModel, EachSampleAnimationGetsItsTrack)
     EXPECT_EQ(CColladaDatabase::getAnimationTrackEx(nullptr), nullptr);
     EXPECT_EQ(document().database().constructAnimation(static_cast<const SAnimation*>(nullptr)),
               nullptr);
+}
+
+// An image file list plays only through the per-animation interface: its values are texture
+// references, and no stateless track has its rules.
+TEST_F(TrackModel, AnImageFileListGetsOnlyAConstructedTrack)
+{
+    ASSERT_TRUE(document().loaded());
+    const talvek::collada::SImage* image = document().database().getImage(0);
+    ASSERT_NE(image, nullptr);
+    const talvek::collada::SImageIFL* list = image->List.get();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(CColladaDatabase::getAnimationTrackEx(&list->Animation), nullptr);
+    const auto track = boost::intrusive_ptr<CAnimationTrack>(
+        document().database().constructAnimation(&list->Animation), false);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->getValueSize(), 4);
+    EXPECT_EQ(track->getAnimationTrackEx(), nullptr);
+    EXPECT_EQ(&track->getAnimation(), &list->Animation);
 }
 
 // The documents the reader refuses: tracks that are chosen read nothing there (every question
