@@ -87,9 +87,9 @@ template <class E, int N, class SetterType, int Component> struct CMixin {
                                       Component >= 0 && Component < 4),
                   "one animated component only of a four-byte colour");
     using Value = std::array<E, N>;
-    using Interpreter = CInterpreter < Value, E, N,
-          std::conditional_t<Component<0, SUseDefaultLerp<E>,
-                                       SUseDefaultValues<(Component < 0 ? 0 : Component), E>>>;
+    using Policy =
+        std::conditional_t<(Component < 0), SUseDefaultLerp<E>, SUseDefaultValues<Component, E>>;
+    using Interpreter = CInterpreter<Value, E, N, Policy>;
     using Blender = CBlender<Value, N, E>;
     using Setter = SetterType;
 };
