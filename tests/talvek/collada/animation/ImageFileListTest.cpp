@@ -167,7 +167,7 @@ TEST_F(ImageFileLists, KeysGiveTheirFramesTexturesAndNothingOutsideTheFrames)
         EXPECT_EQ(nameOf(out), c.frame);
         // Two keys: key0's frame, t and key1 unused.
         out = old;
-        flip->getKeyBasedValue(c.key, c.key + 1, 0.5f, &out);
+        flip->getKeyBasedValue(c.key, 0, 0.5f, &out);
         EXPECT_EQ(nameOf(out), c.frame);
     }
     // The slot holds one reference on its frame.

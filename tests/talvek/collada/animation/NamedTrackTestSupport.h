@@ -57,7 +57,8 @@ inline std::vector<float> untouched(std::size_t count)
 // Bitwise, so that NaN equals NaN.
 inline bool sameFloats(const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 // A sampler of key times in milliseconds and float values of `components` each.
