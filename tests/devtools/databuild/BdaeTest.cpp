@@ -89,7 +89,8 @@ std::string bytesList(const std::vector<uint8_t>& bytes)
 
 size_t defaultSize(uint32_t type)
 {
-    return type >= 1 && type <= 13    ? 12
+    return type >= 6 && type <= 9     ? 16
+           : type >= 1 && type <= 13  ? 12
            : type == 16 || type == 62 ? 4
            : type >= 63 && type <= 67 ? 20
                                       : 0;
@@ -794,6 +795,17 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
           Keys{{0, 40}, {{0, 0, 0, 1}, {0.5f, -0.5f, 0.5f, -0.5f}}}, Keys{{0}, {{0.75f}}},
           Keys{{200, 300}, {{1.5f, 2}, {-3, 0.25f}}}, Keys{{0, 33}, {{1, 2, 3}, {250, 251, 252}}},
           Keys{{0}, {{128}}}, Keys{{}, {}}}},
+        {"an angle channel's default: the axis and a fourth float",
+         [] {
+             Document d;
+             bdae::Animation angle = positionAnimation(L::S32, {0, 10});
+             angle.sources[1] = {L::Float, 1, {0.5f, 1}};
+             angle.channels[0].type = 7;
+             angle.defaults = bdae::AnimationDefaults{8, 4, floatBytes({0, 1, 0, 0.25f})};
+             d.animations = {angle};
+             return d;
+         },
+         {Keys{{0, 10}, {{0.5f}, {1}}}}},
         {"geometries of each layout, u32 indices, a geometry of another kind",
          [] {
              Document d;

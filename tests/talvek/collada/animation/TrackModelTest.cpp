@@ -4,8 +4,8 @@
 // per-animation tracks the database constructs: by time with and without interpolation and
 // hint, relative to a base time, weighted, blends and sums of values by time, and the values
 // applied to plain slots, lights and scene nodes. Values are compared byte for byte, rotations
-// within 1e-6 a component. Also which track each animation gets, and that the documents whose
-// records fall short are read nowhere outside what they hold.
+// within 1e-6 a component. Also which track each animation gets, none where the records fall
+// short of what a track reads.
 #include <gtest/gtest.h>
 
 #include <boost/intrusive_ptr.hpp>
@@ -32,6 +32,7 @@
 #include "talvek/collada/SCollada.h"
 #include "talvek/scene/CEmptySceneNode.h"
 #include "talvek/video/CLight.h"
+#include "talvek/video/ITexture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
@@ -721,8 +722,7 @@ enum class Layout {
     Float2,
     Float4,
     Visibility,
-    Texture,
-    ImageList
+    Texture
 };
 
 int sizeOf(Layout layout)
@@ -739,7 +739,6 @@ int sizeOf(Layout layout)
     case Layout::Colour4:
     case Layout::Float:
     case Layout::Visibility:
-    case Layout::ImageList:
         return 4;
     case Layout::Float2:
         return 8;
@@ -820,16 +819,15 @@ std::vector<Selection> sampleSelections()
     for (const char* none : {"colour1.nodefaults", "colour1.count1", "colour1.mask3"})
         out.push_back({none, "", Layout::None, Layout::None});
     for (const char* uv : {"uv.rotation", "uv.offsetu.rotation", "uv.offsetv.scales", "uv.four",
-                           "uv.all", "uv.foreign", "uv.nodefaults", "uv.fewersamplers"})
+                           "uv.all", "uv.foreign"})
         out.push_back({uv, "texture", Layout::Texture, Layout::Texture});
-    // Records that fall short: without the sources of sampler 0 nothing plays; otherwise the
-    // track is chosen and what it reads is not there.
-    out.push_back({"position.nokeys", "position/float", Layout::Vector, Layout::Vector});
     out.push_back({"position.onekey", "position/s16", Layout::Vector, Layout::Vector});
-    out.push_back({"position.nosamplers", "", Layout::None, Layout::None});
-    out.push_back({"position.nooutput", "", Layout::None, Layout::None});
-    out.push_back({"positiony.nodefaults", "positiony/s8", Layout::Vector, Layout::Vector});
-    out.push_back({"angle9.nodefaults", "angle/float", Layout::Rotation, Layout::Rotation});
+    // No track plays what it could not read whole: keys of every sampler it reads, the default
+    // value it takes components from.
+    for (const char* none :
+         {"position.nokeys", "position.nosamplers", "position.nooutput", "positiony.nodefaults",
+          "angle9.nodefaults", "uv.nodefaults", "uv.fewersamplers"})
+        out.push_back({none, "", Layout::None, Layout::None});
     for (int type : {0, 17, 19, 21, 26, 47, 61, 68, 255})
         out.push_back({"type" + std::to_string(type), "", Layout::None, Layout::None});
     return out;
@@ -842,8 +840,9 @@ void expectSelection(const LoadedDocument& document, const Selection& expected,
     const int i = document.index(expected.id);
     ASSERT_GE(i, 0) << "no such animation";
     const IAnimationTrackEx* stored = document.stored(i);
-    if (stored)
+    if (stored) {
         EXPECT_EQ(CColladaDatabase::getAnimationTrackEx(document.animation(i)), stored);
+    }
     if (expected.layout == Layout::None) {
         EXPECT_EQ(stored, nullptr);
     } else if (!stored) {
@@ -900,34 +899,25 @@ TEST_F(TrackModel, AnImageFileListGetsOnlyAConstructedTrack)
     const auto track = boost::intrusive_ptr<CAnimationTrack>(
         document().database().constructAnimation(&list->Animation), false);
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->getValueSize(), 4);
+    EXPECT_EQ(track->getValueSize(),
+              static_cast<int>(sizeof(boost::intrusive_ptr<talvek::video::ITexture>)));
     EXPECT_EQ(track->getAnimationTrackEx(), nullptr);
     EXPECT_EQ(&track->getAnimation(), &list->Animation);
 }
 
-// The documents the reader refuses: tracks that are chosen read nothing there (every question
-// leaves its output), and no animation reads outside the file.
-TEST(TrackHooks, TracksOfRecordsThatFallShortWriteNothing)
+// The documents the reader refuses: no animation gets a track, as none could read all it needs.
+TEST(TrackHooks, RecordsThatFallShortGetNoTrack)
 {
     const struct {
         const char* document;
-        std::vector<Selection> selections;
+        std::vector<const char*> animations;
     } table[] = {
-        {"short-outputs.bdae",
-         {{"position.shortoutput", "", Layout::None, Layout::None},
-          {"position.narrowoutput", "", Layout::None, Layout::None}}},
-        {"unknown-encoding.bdae", {{"position.encoding3", "", Layout::None, Layout::None}}},
-        {"material-layouts.bdae",
-         {{"float5", "", Layout::None, Layout::None},
-          {"colour2", "", Layout::None, Layout::None},
-          {"colour5", "", Layout::None, Layout::None},
-          {"ushort1", "", Layout::None, Layout::None},
-          {"colour1.mask15", "", Layout::None, Layout::None}}},
+        {"short-outputs.bdae", {"position.shortoutput", "position.narrowoutput"}},
+        {"unknown-encoding.bdae", {"position.encoding3"}},
+        {"material-layouts.bdae", {"float5", "colour2", "colour5", "ushort1", "colour1.mask15"}},
         {"references-outside.bdae",
-         {{"position.valuesoutside", "", Layout::None, Layout::None},
-          {"position.timesoutside", "", Layout::None, Layout::None},
-          {"positionz.defaultsoutside", "positionz/float", Layout::Vector, Layout::Vector},
-          {"position.valuesinheader", "", Layout::None, Layout::None}}},
+         {"position.valuesoutside", "position.timesoutside", "positionz.defaultsoutside",
+          "position.valuesinheader"}},
     };
     const std::vector<bdae::samples::HookedDocument> hooked = bdae::samples::trackHooks();
     ASSERT_EQ(hooked.size(), std::size(table));
@@ -937,27 +927,10 @@ TEST(TrackHooks, TracksOfRecordsThatFallShortWriteNothing)
         const LoadedDocument document(hooked[d].name,
                                       bdae::write(hooked[d].document, hooked[d].hooks));
         ASSERT_TRUE(document.loaded());
-        ASSERT_EQ(document.count(), static_cast<int>(table[d].selections.size()));
+        ASSERT_EQ(document.count(), static_cast<int>(table[d].animations.size()));
         std::map<std::string, const IAnimationTrackEx*> instances;
-        const Engine engine(document);
-        for (const Selection& s : table[d].selections) {
-            expectSelection(document, s, instances);
-            const int i = document.index(s.id);
-            for (Via via : {Via::Ex, Via::Old}) {
-                if (via == Via::Ex ? !document.stored(i) : !document.old(i))
-                    continue;
-                const int size = via == Via::Ex ? document.stored(i)->getValueSize()
-                                                : document.old(i)->getValueSize();
-                for (const Question& q :
-                     questionsOf(i, via, size, channelType(*document.animation(i)))) {
-                    if (q.op == Op::Identity || q.op == Op::Blend || q.op == Op::Add ||
-                        q.op == Op::WeightedBlend)
-                        continue;
-                    const std::string answer = engine.answer(q);
-                    EXPECT_EQ(answer.substr(0, answer.find(' ')), hex(q.prior)) << q.line();
-                }
-            }
-        }
+        for (const char* id : table[d].animations)
+            expectSelection(document, {id, "", Layout::None, Layout::None}, instances);
     }
 }
 

@@ -274,6 +274,8 @@ class Track:
     components = 1
     # Elements stored a key in sampler 0's output.
     stored = 1
+    # Bytes of the default value it reads.
+    default_size = 0
 
     def __init__(self, animation):
         self.a = animation
@@ -374,6 +376,7 @@ class VectorTrack(Track):
 
 class ComponentTrack(VectorTrack):
     """One component from the keys, the others from the default vector."""
+    default_size = 12
 
     def __init__(self, animation, component, element_type):
         Track.__init__(self, animation)
@@ -455,7 +458,9 @@ class QuaternionTrack(Track):
 
 
 class AngleTrack(QuaternionTrack):
-    """An angle in radians from the keys about the axis of the defaults."""
+    """An angle in radians from the keys about the axis of the defaults (the value's four
+    floats, of which the angle replaces the last)."""
+    default_size = 16
 
     stored = 1
 
@@ -533,6 +538,7 @@ class ColourTrack(Track):
 
 class ColourByteTrack(ColourTrack):
     """Colour component k from one byte a key, the three others from the default colour."""
+    default_size = 4
 
     def __init__(self, animation, component):
         Track.__init__(self, animation)
@@ -698,6 +704,7 @@ TEXTURE_COMPONENT = {63: 0, 64: 1, 65: 2, 66: 3, 67: 4}
 class TextureTrack(Track):
     """Offset U and V, rotation in degrees, scale U and V; channel j keyed by sampler j."""
     components = 5
+    default_size = 20
 
     def identity(self):
         return [ZERO, ZERO, ZERO, ONE, ONE]
@@ -773,18 +780,33 @@ def material_track(animation):
     return ColourTrack(animation, 4) if d['mask'] == 15 else None
 
 
-def readable(animation, components):
-    """The keys are read once, when the track is chosen: sampler 0 must name its times and its
-    values, and the values hold every key the times have."""
-    times, values = animation.sampler_sources(0)
-    return (times is not None and values is not None and
+def sampler_readable(animation, j, components):
+    """Sampler j names its times and values, has keys, and its values hold every key."""
+    times, values = animation.sampler_sources(j)
+    return (times is not None and values is not None and times['keys'] > 0 and
             values['keys'] * values['components'] >= times['keys'] * components)
+
+
+def readable(animation, track):
+    """What a track reads is checked once, when it is chosen: the keys of the samplers it reads,
+    the scale and offset of quantised keys, the default value it takes components from."""
+    samplers = len(animation.channels) if isinstance(track, TextureTrack) else 1
+    if not all(sampler_readable(animation, j, track.stored) for j in range(samplers)):
+        return False
+    q = animation.quantisation
+    kind = animation.channel_type()
+    if 1 <= kind <= 13 and node_element(animation) != FLOAT:
+        if q['scale'] is None or q['offset'] is None:
+            return False
+    return track.default_size == 0 or (
+        animation.defaults is not None and animation.defaults['value'] is not None and
+        len(animation.defaults['value']) >= track.default_size)
 
 
 def select(animation, via):
     """The track that plays the animation through the interface, or None."""
     track = kind_of(animation, via)
-    return track if track is not None and readable(animation, track.stored) else None
+    return track if track is not None and readable(animation, track) else None
 
 
 def kind_of(animation, via):
