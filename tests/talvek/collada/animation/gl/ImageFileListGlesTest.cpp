@@ -92,7 +92,7 @@ TEST_F(ImageFileListOnGles, FramesFollowTheTimeWrappedOnlyByTheListsOwnGet)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.List << " at " << c.Time << " ms");
-        collada::SImageIFL* list = database.getImage(c.List)->List.get();
+        const collada::SImageIFL* list = database.getImage(c.List)->List.get();
         const intrusive_ptr<collada::CAnimationTrack> made(
             database.constructAnimation(&list->Animation), false);
         ASSERT_TRUE(made);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -156,6 +157,20 @@ std::vector<SPrediction> predict(const std::string& picture)
     return out;
 }
 
+// How many floats lie between the two, counting from one to the other (0 for equal ones, either
+// zero equal to the other): the cosine and sine of the model are the correctly rounded ones, the
+// C library's may lie one away.
+std::uint32_t ulps(float a, float b)
+{
+    const auto ordered = [](float f) {
+        std::int32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits < 0 ? std::int64_t(INT32_MIN) - bits : std::int64_t(bits);
+    };
+    const std::int64_t d = ordered(a) - ordered(b);
+    return std::uint32_t(d < 0 ? -d : d);
+}
+
 class TextureTransformOnGles : public QuadSceneOnGles {
 protected:
     core::CMatrix4<float> held() const
@@ -198,7 +213,8 @@ TEST_F(TextureTransformOnGles, TheCheckerMovesTurnsAndScalesAsTheModelsMatrix)
                                     q.Interpolate, &hint));
                 const core::CMatrix4<float> m = held();
                 for (int e = 0; e < 16; ++e)
-                    EXPECT_NEAR(m.pointer()[e], p.Matrix[e], 2e-6f) << "element " << e;
+                    EXPECT_LE(ulps(m.pointer()[e], p.Matrix[e]), 1u)
+                        << "element " << e << ": " << m.pointer()[e] << " against " << p.Matrix[e];
                 const std::vector<std::uint8_t> frame = draw();
                 EXPECT_GT(p.Texels.size(), 40u);
                 for (const std::array<int, 5>& t : p.Texels) {

@@ -3,7 +3,8 @@
 five components (offset U, offset V, rotation in degrees, scale U, scale V) at a time, each
 channel searched on its own sampler (millisecond keys, linear samplers) and interpolated in
 float32; the texture matrix built from them in float32 (the angle is rotation / 180 x 3.141596,
-not pi; rotation and scale about the centre (0.5, 0.5), then the offset); and the picture seen
+not pi, its cosine and sine correctly rounded to float32; rotation and scale about the centre
+(0.5, 0.5), then the offset); and the picture seen
 through it at pixel centres: the quad's texture coordinates run from (0, 0) at the lower left
 corner of the frame to (1, 1) at the upper right, the matrix maps (u, v, 1, 0) to the coordinate
 sampled, which repeats, and the picture's first row lies at v = 0.
@@ -28,6 +29,7 @@ with texel lines only at pixels whose sampled picture is even around the coordin
 filtering the drawing uses cannot change the colour).
 """
 
+import math
 import os
 import struct
 import sys
@@ -60,7 +62,7 @@ def components(defaults, channels, time, interpolate):
 def matrix(parts):
     offset_u, offset_v, rotation, scale_u, scale_v = parts
     angle = F(rotation / F(180)) * PI_AS_WRITTEN
-    c, s = F(np.cos(angle)), F(np.sin(angle))
+    c, s = F(math.cos(float(angle))), F(math.sin(float(angle)))  # correctly rounded
     half = F(0.5)
     m = [F(0)] * 16
     m[0] = scale_u * c
