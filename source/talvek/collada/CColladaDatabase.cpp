@@ -362,12 +362,6 @@ const IAnimationTrackEx* CColladaDatabase::getTrack(const SAnimation* animation)
     return m_file ? m_file->getTrack(animation) : nullptr;
 }
 
-const IAnimationTrackEx* CColladaDatabase::getAnimationTrackEx(const SAnimation*)
-{
-    // The track kinds come with the animation tracks; until then no animation plays.
-    return nullptr;
-}
-
 const SAnimation* CColladaDatabase::getAnimation(const char* target, SChannel::Type type,
                                                  unsigned char parameter) const
 {

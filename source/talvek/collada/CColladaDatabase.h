@@ -133,7 +133,9 @@ public:
 
     // The track of an animation, kept by its file; null without one.
     const IAnimationTrackEx* getTrack(const SAnimation* animation) const;
-    // The track kind that plays an animation; chosen once per animation when its file loads.
+    // The track that plays an animation, by channel 0's type and the key encoding; chosen once
+    // per animation when its file loads. Null for a null animation, a kind no track plays, or
+    // keys, quantisation or default values that are not wholly in the file (logged).
     static const IAnimationTrackEx* getAnimationTrackEx(const SAnimation* animation);
 
     // A new track of the older interface for the animation (one reference for the caller); null

@@ -98,15 +98,6 @@ void toSourceReferences(const SAnimation& animation)
     }
 }
 
-// A track needs its input and an output of as many keys.
-bool hasPlayableSources(const SAnimation& animation)
-{
-    const SAnimationSampler* sampler = animation.getSampler(0);
-    const SAnimationSource* input = sampler ? sampler->Input.get() : nullptr;
-    const SAnimationSource* output = sampler ? sampler->Output.get() : nullptr;
-    return input && output && output->KeyCount >= input->KeyCount;
-}
-
 }  // namespace
 
 CResFileManager* CResFileManager::Inst = nullptr;
@@ -333,8 +324,7 @@ int CResFileManager::postLoadProcess(CResFile* file, io::IReadFile* source)
         return 0;
     if (root->Processed) {
         for (const SAnimation& animation : root->Animations)
-            if (hasPlayableSources(animation))
-                file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
+            file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
         updateExternalResources(file, source);
         return 0;
     }
@@ -351,8 +341,7 @@ int CResFileManager::postLoadProcess(CResFile* file, io::IReadFile* source)
 
     for (const SAnimation& animation : root->Animations) {
         toSourceReferences(animation);
-        if (hasPlayableSources(animation))
-            file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
+        file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
     }
 
     loadTextures(file, source, true);

@@ -15,6 +15,7 @@
 
 #include "talvek/core/aabbox3d.h"
 #include "talvek/core/talvekMath.h"
+#include "talvek/core/vector2d.h"
 #include "talvek/core/vector3d.h"
 
 namespace talvek {
@@ -453,6 +454,36 @@ private:
 
 // The identity with its flag set; constant-initialised, so usable from any static initialiser.
 extern const CMatrix4<float> IdentityMatrix;
+
+// The matrix of a texture-coordinate transform, for (u, v, 1) row vectors: turns the coordinates
+// by `angle` (radians) about `centre`, then scales them by `scale` and adds `translation`. The
+// identity flag is clear whatever the arguments.
+template <class T>
+CMatrix4<T> buildTextureTransform(T angle, const vector2d<T>& centre,
+                                  const vector2d<T>& translation, const vector2d<T>& scale)
+{
+    const T c = std::cos(angle);
+    const T s = std::sin(angle);
+    CMatrix4<T> matrix(EM4CONST_NOTHING);
+    T* m = matrix.pointer();
+    m[0] = scale.X * c;
+    m[1] = scale.Y * s;
+    m[2] = 0;
+    m[3] = 0;
+    m[4] = -(s * scale.X);
+    m[5] = scale.Y * c;
+    m[6] = 0;
+    m[7] = 0;
+    m[8] = translation.X + (centre.X - c * centre.X + s * centre.Y) * scale.X;
+    m[9] = translation.Y + (centre.Y - s * centre.X - c * centre.Y) * scale.Y;
+    m[10] = 1;
+    m[11] = 0;
+    m[12] = 0;
+    m[13] = 0;
+    m[14] = 0;
+    m[15] = 1;
+    return matrix;
+}
 
 }  // namespace core
 }  // namespace talvek
