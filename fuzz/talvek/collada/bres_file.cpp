@@ -157,7 +157,9 @@ private:
                 place(samplers[s].Optional[0].get(), animation.Sources);
                 place(samplers[s].Optional[1].get(), animation.Sources);
             }
-            check(m_database.getTrack(&animation) == nullptr);
+            // The load stored the track the selection gives, or none.
+            check(m_database.getTrack(&animation) ==
+                  CColladaDatabase::getAnimationTrackEx(&animation));
         }
     }
 

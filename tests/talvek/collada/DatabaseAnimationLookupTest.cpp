@@ -230,7 +230,11 @@ bdae::Hooks settingWords()
 
 class DefaultValues : public KitTest {
 protected:
-    DefaultValues() : targets(database("targets.bdae", targetDocument(), settingWords())) {}
+    DefaultValues() : targets(database("targets.bdae", targetDocument(), settingWords()))
+    {
+        // The animations name targets only; having no keys, they play nothing, as the load says.
+        levels.lines.clear();
+    }
 
     // Calls the lookup with the output set to something else first.
     int lookUp(const char* target, unsigned type, const void* parameter, void*& value) const

@@ -288,12 +288,16 @@ TEST(KeySearchModel, KnownAnswers)
         // Hints beyond the keys are clamped to them.
         {{Kind::Hinted, 4, 1, {0, 100, 200, 300, 400}, 350, 7}, "1 3 3f000000"},
         {{Kind::Hinted, 4, 1, {0, 100, 200, 300, 400}, 50, -3}, "1 0 3f000000"},
-        // On key hint + 1 the hinted search stays on the hint with t = 1.
-        {{Kind::Hinted, 4, 1, {0, 100, 200, 300}, 200, 1}, "1 1 3f800000"},
+        // On key hint + 1 the hinted search answers that key, as the binary search does (a step
+        // track shows it), also in step mode.
+        {{Kind::Hinted, 4, 1, {0, 100, 200, 300}, 200, 1}, "0 2 -"},
+        {{Kind::Hinted, 4, 0, {0, 100, 200, 300}, 200, 1}, "0 2 -"},
         {{Kind::Plain, 4, 1, {0, 100, 200, 300}, 200}, "0 2 -"},
-        // Two keys behind the time the hint still holds; three behind, the binary search (which
-        // goes past the equal keys) answers.
-        {{Kind::Hinted, 4, 1, {0, 10, 20, 30, 40, 40, 50}, 40, 1}, "1 3 3f800000"},
+        {{Kind::Hinted, 1, 0, {0, 15, 30}, 999, 0}, "0 1 -"},
+        // Two keys behind the time the hint still holds; on equal keys the search goes past
+        // them to the last, as the binary search does.
+        {{Kind::Hinted, 4, 1, {0, 10, 20, 30, 40, 40, 50}, 35, 1}, "1 3 3f000000"},
+        {{Kind::Hinted, 4, 1, {0, 10, 20, 30, 40, 40, 50}, 40, 1}, "0 5 -"},
         {{Kind::Hinted, 4, 1, {0, 10, 20, 30, 40, 40, 50}, 40, 0}, "0 5 -"},
         // The span of the whole int range, in 64 bits.
         {{Kind::Plain, 4, 1, {INT_MIN, INT_MAX}, 0}, "1 0 3f000000"},

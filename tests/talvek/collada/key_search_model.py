@@ -63,17 +63,19 @@ def hinted_key(keys, f, hint):
     h = min(max(hint, 0), n - 1)
 
     def accepted(i):
-        return i >= n - 1 or (F(keys[i]) <= f and f <= F(keys[i + 1]))
+        # A key holds the times up to the next key's, that one excluded: on the next key the
+        # answer is the binary search's.
+        return i >= n - 1 or (F(keys[i]) <= f and f < F(keys[i + 1]))
 
     if f < F(keys[h]) and h > 0:
         if accepted(h - 1):
             return h - 1
     elif accepted(h):
         return h
-    elif f > F(keys[h + 1]):
+    elif f >= F(keys[h + 1]):
         if accepted(h + 1):
             return h + 1
-        if f > F(keys[h + 2]) and accepted(h + 2):
+        if f >= F(keys[h + 2]) and accepted(h + 2):
             return h + 2
     return binary_search(keys, f)
 

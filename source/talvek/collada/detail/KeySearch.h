@@ -94,8 +94,9 @@ bool findKeyFrameNo(const KeyT* keys, int count, bool linear, int time, int& key
 
 // The same, trying first the key the caller remembered (hint, clamped to the keys), the one
 // before it when the time lies before that key, or up to two keys after it; the binary search
-// only when none of those holds the time. At a time exactly on key hint + 1 it may answer
-// (hint, t = 1) where the binary search answers (hint + 1, false): the same value.
+// only when none of those holds the time. A key holds the times from its own up to the next
+// key's, that one excluded, so that the answer is always the binary search's: at a time exactly
+// on the next key, a step track must show that key.
 template <typename KeyT, int Rate>
 bool findKeyFrameNoEx(const KeyT* keys, int count, bool linear, int time, int& key, float& t,
                       int hint)
@@ -108,7 +109,7 @@ bool findKeyFrameNoEx(const KeyT* keys, int count, bool linear, int time, int& k
     // Every key from `last` on holds the time; below it keys[i + 1] exists.
     auto holds = [&](int i) {
         return i >= last ||
-               (static_cast<float>(keys[i]) <= at && at <= static_cast<float>(keys[i + 1]));
+               (static_cast<float>(keys[i]) <= at && at < static_cast<float>(keys[i + 1]));
     };
     int found = -1;
     if (h > 0 && at < static_cast<float>(keys[h])) {
@@ -116,10 +117,10 @@ bool findKeyFrameNoEx(const KeyT* keys, int count, bool linear, int time, int& k
             found = h - 1;
     } else if (holds(h)) {
         found = h;
-    } else if (at > static_cast<float>(keys[h + 1])) {
+    } else if (at >= static_cast<float>(keys[h + 1])) {
         if (holds(h + 1))
             found = h + 1;
-        else if (at > static_cast<float>(keys[h + 2]) && holds(h + 2))
+        else if (at >= static_cast<float>(keys[h + 2]) && holds(h + 2))
             found = h + 2;
     }
     key = found >= 0 ? found : searchKeys(keys, count, at);

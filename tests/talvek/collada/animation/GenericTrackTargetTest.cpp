@@ -97,6 +97,9 @@ protected:
         document.animations = std::move(animations);
         m_databases.push_back(
             load("animations" + std::to_string(m_databases.size()) + ".bdae", document));
+        // The load refuses, with a line each, animations made to fall short; the tracks asked
+        // here directly must log nothing.
+        log.clear();
         return animationsOf(m_databases.back());
     }
 

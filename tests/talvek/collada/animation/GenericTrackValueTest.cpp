@@ -47,6 +47,9 @@ protected:
         std::vector<const SAnimation*> records = animationsOf(m_databases.back());
         EXPECT_EQ(records.size(), document.animations.size())
             << testing::PrintToString(log.texts());
+        // The load refuses, with a line each, animations made to fall short; the tracks asked
+        // here directly must log nothing.
+        log.clear();
         return records;
     }
 
