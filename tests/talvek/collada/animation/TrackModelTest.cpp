@@ -81,7 +81,8 @@ std::string floatBits(float value)
 Bytes floatBytes(const std::vector<float>& values)
 {
     Bytes out(4 * values.size());
-    std::memcpy(out.data(), values.data(), out.size());
+    if (!values.empty())
+        std::memcpy(out.data(), values.data(), out.size());
     return out;
 }
 
@@ -350,9 +351,7 @@ private:
         }
         // The caller's values and weights stay as they were.
         EXPECT_EQ(hex(values), hex(valuesBefore)) << q.line();
-        EXPECT_EQ(weights.size(), weightsBefore.size());
-        EXPECT_EQ(std::memcmp(weights.data(), weightsBefore.data(), weights.size() * 4), 0)
-            << q.line();
+        EXPECT_EQ(hex(floatBytes(weights)), hex(floatBytes(weightsBefore))) << q.line();
         EXPECT_EQ(out.size(), size);
     }
 
@@ -420,7 +419,8 @@ std::vector<float> floatsOf(const std::string& hexText)
 {
     const Bytes bytes = fromHex(hexText);
     std::vector<float> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * 4);
     return out;
 }
 
