@@ -224,17 +224,13 @@ class Animation:
         if values['type'] != element_type:
             raise NotModelled('output of type %d read as %d' % (values['type'], element_type))
         if len(data) < count * components:
-            # Sampler 0's keys are checked when the track is chosen.
-            if j == 0:
-                return None
-            raise NotModelled('the track reads past its output source')
+            return None
         return [data[k * components:(k + 1) * components] for k in range(count)]
 
     def default_floats(self, count):
-        if self.defaults is None or self.defaults['value'] is None:
+        if self.defaults is None or self.defaults['value'] is None or \
+                len(self.defaults['value']) < 4 * count:
             return None
-        if len(self.defaults['value']) < 4 * count:
-            raise NotModelled('defaults shorter than read')
         return floats_of(self.defaults['value'], count)
 
     def default_bytes(self, count):
@@ -860,7 +856,7 @@ def by_time(track, time, interpolate, hint=None, two=None, one=None):
     return value, key
 
 
-def value_at(track, via, q, prior, time=None, hinted=False):
+def value_at(track, via, q, time=None, hinted=False):
     """get / hint through either interface; (value or None, hint after)."""
     time = q['time'] if time is None else time
     hint = q['hint'] if hinted else None
@@ -877,22 +873,19 @@ def slots(track, via, q, prior):
     """The values by time at q['times'], each slot starting as prior."""
     out = []
     for time in q['times']:
-        value, _ = value_at(track, via, q, prior, time)
+        value, _ = value_at(track, via, q, time)
         out.append(prior if value is None else value)
     return out
 
 
-class Light:
-    """A light's diffuse colour (four floats) after a colour is applied, then the bytes
-    retrieved from it."""
-
-    @staticmethod
-    def show(value, prior):
-        diffuse = floats_of(prior, 4)
-        if value is not None:
-            diffuse = [F(c) / F(255) for c in value] + [ONE]
-        retrieved = bytes(colour_byte(F(255) * c) for c in diffuse[:3])
-        return float_bytes(diffuse) + retrieved
+def light_shows(value, prior):
+    """A light's diffuse colour (four floats) after a colour is applied, then the bytes retrieved
+    from it."""
+    diffuse = floats_of(prior, 4)
+    if value is not None:
+        diffuse = [F(c) / F(255) for c in value] + [ONE]
+    retrieved = bytes(colour_byte(F(255) * c) for c in diffuse[:3])
+    return float_bytes(diffuse) + retrieved
 
 
 def answer(animations, line):
@@ -919,7 +912,7 @@ def answer(animations, line):
     if op == 'identity':
         value = track.identity()
     elif op in ('get', 'hint'):
-        value, hint_after = value_at(track, via, q, prior, hinted=op == 'hint')
+        value, hint_after = value_at(track, via, q, hinted=op == 'hint')
     elif op == 'relative':
         if via != 'ex':
             raise NotModelled('the old interface has no relative value by time')
@@ -949,9 +942,9 @@ def answer(animations, line):
         values = slots(track, via, q, prior)
         value = track.weighted_blend(values, q['weights'], q['weight'], prior)
     elif op in ('apply', 'apply-hint'):
-        value, hint_after = value_at(track, via, q, prior, hinted=op == 'apply-hint')
+        value, hint_after = value_at(track, via, q, hinted=op == 'apply-hint')
         if isinstance(track, ColourTrack) and a.channel_type() == 16:
-            shown = Light.show(value, prior_raw)
+            shown = light_shows(value, prior_raw)
         elif isinstance(track, VisibilityTrack):
             visible = value[0] if value is not None else int(prior_raw[0] != 0)
             shown = bytes([visible]) + prior_raw[1:]
