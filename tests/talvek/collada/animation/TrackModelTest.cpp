@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -522,6 +521,9 @@ protected:
         return sizes;
     }
 
+    // Every question for each animation that has a track through the interface.
+    std::vector<Question> questionsThrough(Via via) const;
+
     static testsupport::TempDir* s_dir;
     static std::string s_json;
     static LoadedDocument* s_document;
@@ -571,26 +573,16 @@ std::vector<Question> questionsOf(int animation, Via via, int size, int type)
             out.push_back({animation, via, Op::ApplyHint, time, 0, 2, false, 1, target});
         }
     }
-    std::vector<std::vector<float>> weights = kWeights;
-    // A weight that is not a number is skipped by the sum of rotations.
-    const bool rotation = type >= 5 && type <= 9;
-    for (const std::vector<float>& w : weights) {
+    for (const std::vector<float>& w : kWeights) {
         std::vector<int> times(kBlendTimes, kBlendTimes + w.size());
         for (Op op : {Op::Blend, Op::Add})
             out.push_back({animation, via, op, 0, 0, 0, true, 1, prior, times, w});
     }
-    if (rotation) {
-        out.push_back({animation,
-                       via,
-                       Op::Add,
-                       0,
-                       0,
-                       0,
-                       true,
-                       1,
-                       prior,
-                       {0, 500},
-                       {std::numeric_limits<float>::quiet_NaN(), 0.5f}});
+    // A weight that is not a number is skipped by the sum of rotations.
+    if (type >= 5 && type <= 9) {
+        Question q{animation, via, Op::Add, 0, 0, 0, true, 1, prior, {0, 500}};
+        q.weights = {std::numeric_limits<float>::quiet_NaN(), 0.5f};
+        out.push_back(q);
     }
     for (const std::vector<float>& w : {std::vector<float>{1, 3}, {1, 1, 2}, {0.3f}}) {
         std::vector<int> times(kBlendTimes, kBlendTimes + w.size());
@@ -600,32 +592,29 @@ std::vector<Question> questionsOf(int animation, Via via, int size, int type)
     return out;
 }
 
+std::vector<Question> TrackModel::questionsThrough(Via via) const
+{
+    std::vector<Question> questions;
+    for (const auto& [key, size] : agreedSizes()) {
+        if (key.second != via)
+            continue;
+        const std::vector<Question> more =
+            questionsOf(key.first, via, size, channelType(*document().animation(key.first)));
+        questions.insert(questions.end(), more.begin(), more.end());
+    }
+    return questions;
+}
+
 TEST_F(TrackModel, StoredTracksAgreeWithTheModel)
 {
     ASSERT_TRUE(document().loaded());
-    std::vector<Question> questions;
-    for (const auto& [key, size] : agreedSizes()) {
-        if (key.second != Via::Ex)
-            continue;
-        const std::vector<Question> more =
-            questionsOf(key.first, Via::Ex, size, channelType(*document().animation(key.first)));
-        questions.insert(questions.end(), more.begin(), more.end());
-    }
-    expectModelAnswers(questions);
+    expectModelAnswers(questionsThrough(Via::Ex));
 }
 
 TEST_F(TrackModel, ConstructedTracksAgreeWithTheModel)
 {
     ASSERT_TRUE(document().loaded());
-    std::vector<Question> questions;
-    for (const auto& [key, size] : agreedSizes()) {
-        if (key.second != Via::Old)
-            continue;
-        const std::vector<Question> more =
-            questionsOf(key.first, Via::Old, size, channelType(*document().animation(key.first)));
-        questions.insert(questions.end(), more.begin(), more.end());
-    }
-    expectModelAnswers(questions);
+    expectModelAnswers(questionsThrough(Via::Old));
 }
 
 // Answers worked out by hand; the model and the engine must give them.
@@ -633,7 +622,7 @@ TEST_F(TrackModel, KnownAnswers)
 {
     ASSERT_TRUE(document().loaded());
     const auto floats = [](std::vector<float> values) { return hex(floatBytes(values)); };
-    const float third = 128.0f / 255;
+    const float byte128 = 128.0f / 255;
     const struct {
         const char* animation;
         Question question;  // its animation index is filled in
@@ -674,7 +663,7 @@ TEST_F(TrackModel, KnownAnswers)
         // (255, 128, 0) becomes the diffuse colour (1, 128 / 255, 0, 1) and comes back.
         {"light",
          {0, Via::Ex, Op::Apply, 3000, 0, 0, true, 1, floatBytes({0.25f, 0.5f, 0.75f, 0.5f})},
-         floats({1, third, 0, 1}) + "ff8000 -"},
+         floats({1, byte128, 0, 1}) + "ff8000 -"},
         // Keys 0.99 and 1.0: hidden and visible; a hidden value of weight 0 does not hide.
         {"visibility", {0, Via::Ex, Op::Get, 100, 0, 0, true, 1, pattern(4)}, "00000000 -"},
         {"visibility", {0, Via::Ex, Op::Get, 500, 0, 0, true, 1, pattern(4)}, "01000000 -"},
