@@ -82,8 +82,8 @@ bdae::Document playback()
 struct SPlayback {
     SPlayback()
     {
-        if (!talvek::init())
-            std::abort();
+        // The engine may have been started by another benchmark of the program already.
+        talvek::init();
         collada::CResFile* file = testsupport::loadDocument(manager, "playback.bdae", playback());
         if (!file)
             std::abort();
