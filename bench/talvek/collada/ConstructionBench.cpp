@@ -56,8 +56,8 @@ bdae::Document thousandNodes()
 struct SDocument {
     SDocument()
     {
-        if (!talvek::init())
-            std::abort();
+        // The engine may have been started by another benchmark of the program already.
+        talvek::init();
         collada::CResFile* file = testsupport::loadDocument(manager, "nodes.bdae", thousandNodes());
         if (!file)
             std::abort();
