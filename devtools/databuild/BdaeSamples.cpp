@@ -269,7 +269,7 @@ Document trackAnimations()
     for (uint32_t k = 0; k < 4; ++k) {
         addNodeChannel(
             a, "angle" + std::to_string(6 + k), 6 + k, kAngleKeys, 1,
-            AnimationDefaults{8, 4, floatBytes({axis[k][0], axis[k][1], axis[k][2], 0})});
+            AnimationDefaults{8, 4, floatBytes({axis[k][0], axis[k][1], axis[k][2]})});
     }
 
     Animation weight = keyed("morph", 14, kFrames8, {L::Float, 1, {0, 0.25, 1, 0.5, 2}});

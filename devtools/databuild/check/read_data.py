@@ -229,10 +229,8 @@ BDAE_INPUT_LISTS = (20, 28, 36, 44)
 
 
 def bdae_default_size(channel_type):
-    """Bytes of an animation's default value: the track's full value (a rotation about the axis
-    of the first three floats for the angle channels)."""
-    if 6 <= channel_type <= 9:
-        return 16
+    """Bytes of an animation's default value: the track's full value (the rotation axis for the
+    angle channels 6-9)."""
     if 1 <= channel_type <= 13:
         return 12
     if channel_type in (16, 62):
@@ -714,8 +712,8 @@ def read_bdae(data):
     name, references followed, indices as stored), the scene's instances, the dependency name and
     the origin. Vertex streams, attributes and indices are lists of numbers; parameter values are
     bytes (kind 12: image indices); a default value is as many bytes as the first channel's
-    track value holds (3 floats for types 1-13, 4 for the angle types 6-9, a colour for 16 and
-    62, 5 floats for 63-67).
+    track value holds (3 floats for types 1-13, the axis for the angle types 6-9, a colour for 16
+    and 62, 5 floats for 63-67).
     A light parameter's value is its URLs, a technique selection's value the technique name.
     Each animation also has "keys": sampler 0's key times in milliseconds and its output values,
     a list per key, dequantised in single precision; animations that cannot be played that way

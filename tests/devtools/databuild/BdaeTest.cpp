@@ -89,8 +89,7 @@ std::string bytesList(const std::vector<uint8_t>& bytes)
 
 size_t defaultSize(uint32_t type)
 {
-    return type >= 6 && type <= 9     ? 16
-           : type >= 1 && type <= 13  ? 12
+    return type >= 1 && type <= 13    ? 12
            : type == 16 || type == 62 ? 4
            : type >= 63 && type <= 67 ? 20
                                       : 0;
@@ -795,7 +794,7 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
           Keys{{0, 40}, {{0, 0, 0, 1}, {0.5f, -0.5f, 0.5f, -0.5f}}}, Keys{{0}, {{0.75f}}},
           Keys{{200, 300}, {{1.5f, 2}, {-3, 0.25f}}}, Keys{{0, 33}, {{1, 2, 3}, {250, 251, 252}}},
           Keys{{0}, {{128}}}, Keys{{}, {}}}},
-        {"an angle channel's default: the axis and a fourth float",
+        {"an angle channel's default: its axis, whatever follows",
          [] {
              Document d;
              bdae::Animation angle = positionAnimation(L::S32, {0, 10});

@@ -454,9 +454,8 @@ class QuaternionTrack(Track):
 
 
 class AngleTrack(QuaternionTrack):
-    """An angle in radians from the keys about the axis of the defaults (the value's four
-    floats, of which the angle replaces the last)."""
-    default_size = 16
+    """An angle in radians from the keys about the axis of the defaults (three floats)."""
+    default_size = 12
 
     stored = 1
 
