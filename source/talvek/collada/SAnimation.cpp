@@ -26,10 +26,13 @@ template <typename KeyT> const KeyT* keysOf(const SAnimationSource& input)
 template <typename Search>
 bool searchSampler(const SAnimation& animation, int sampler, const Search& search)
 {
+    // Sampler 0 is the one asked for on every frame: its records are resolved once.
     const SAnimationSampler* first = animation.getSampler(0);
-    const SAnimationSampler* searched = animation.getSampler(sampler);
+    const SAnimationSampler* searched = sampler == 0 ? first : animation.getSampler(sampler);
     const SAnimationSource* encoding = first ? first->Input.get() : nullptr;
-    const SAnimationSource* input = searched ? searched->Input.get() : nullptr;
+    const SAnimationSource* input = sampler == 0 ? encoding
+                                    : searched   ? searched->Input.get()
+                                                 : nullptr;
     if (!encoding || !input)
         return false;
     const bool linear = searched->Interpolation != 0;
