@@ -1,6 +1,7 @@
 #include "talvek/collada/CResFile.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "talvek/IDevice.h"
 #include "talvek/collada/CResFileManager.h"
@@ -122,12 +123,21 @@ void CResFile::sizeSideTables()
     m_externalEffects.resize(root->Materials.size());
 }
 
-template <typename T> int CResFile::indexOf(const res::vector<T>& library, const T* record) const
+template <typename T>
+int CResFile::indexOf(const res::vector<T>& library, const T* record, std::size_t slots) const
 {
     const T* first = library.data();
     if (!first || !record || record < first || record >= first + library.size())
         return -1;
-    return static_cast<int>(record - first);
+    // Only a record's own address: a record that another one overlaps (a file may point inside
+    // a record) has no slot.
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(record) - reinterpret_cast<std::uintptr_t>(first);
+    // The side tables were sized when the file loaded; a count the file changed since has no
+    // slots beyond them.
+    if (offset % sizeof(T) != 0 || offset / sizeof(T) >= slots)
+        return -1;
+    return static_cast<int>(offset / sizeof(T));
 }
 
 int CResFile::imageIndexOf(const SImageIFL* list) const
@@ -136,7 +146,8 @@ int CResFile::imageIndexOf(const SImageIFL* list) const
     if (!root || !list)
         return -1;
     for (std::uint32_t i = 0; i < root->Images.size(); ++i)
-        if (root->Images[i]->IsList == 1 && root->Images[i]->List.get() == list)
+        if (i < m_frameTextures.size() && root->Images[i]->IsList == 1 &&
+            root->Images[i]->List.get() == list)
             return static_cast<int>(i);
     return -1;
 }
@@ -144,14 +155,14 @@ int CResFile::imageIndexOf(const SImageIFL* list) const
 boost::intrusive_ptr<video::ITexture> CResFile::getTexture(const SImage* image) const
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Images, image) : -1;
+    const int i = root ? indexOf(root->Images, image, m_textures.size()) : -1;
     return i < 0 ? nullptr : m_textures[static_cast<std::size_t>(i)];
 }
 
 void CResFile::setTexture(const SImage* image, const boost::intrusive_ptr<video::ITexture>& texture)
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Images, image) : -1;
+    const int i = root ? indexOf(root->Images, image, m_textures.size()) : -1;
     if (i >= 0)
         m_textures[static_cast<std::size_t>(i)] = texture;
 }
@@ -181,14 +192,14 @@ void CResFile::setTexture(const SImageIFL* list, std::uint32_t frame,
 const IAnimationTrackEx* CResFile::getTrack(const SAnimation* animation) const
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Animations, animation) : -1;
+    const int i = root ? indexOf(root->Animations, animation, m_tracks.size()) : -1;
     return i < 0 ? nullptr : m_tracks[static_cast<std::size_t>(i)];
 }
 
 void CResFile::setTrack(const SAnimation* animation, const IAnimationTrackEx* track)
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Animations, animation) : -1;
+    const int i = root ? indexOf(root->Animations, animation, m_tracks.size()) : -1;
     if (i >= 0)
         m_tracks[static_cast<std::size_t>(i)] = track;
 }
@@ -196,7 +207,7 @@ void CResFile::setTrack(const SAnimation* animation, const IAnimationTrackEx* tr
 SMesh* CResFile::getMesh(const SGeometry* geometry)
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Geometries, geometry) : -1;
+    const int i = root ? indexOf(root->Geometries, geometry, m_meshes.size()) : -1;
     if (i < 0 || geometry->Kind != 0)
         return nullptr;
     const std::size_t index = static_cast<std::size_t>(i);
@@ -214,14 +225,14 @@ SMesh* CResFile::getMesh(const SGeometry* geometry)
 const SEffect* CResFile::getExternalEffect(const SMaterial* material) const
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Materials, material) : -1;
+    const int i = root ? indexOf(root->Materials, material, m_externalEffects.size()) : -1;
     return i < 0 ? nullptr : m_externalEffects[static_cast<std::size_t>(i)];
 }
 
 void CResFile::setExternalEffect(const SMaterial* material, const SEffect* effect)
 {
     const SCollada* root = getRoot();
-    const int i = root ? indexOf(root->Materials, material) : -1;
+    const int i = root ? indexOf(root->Materials, material, m_externalEffects.size()) : -1;
     if (i >= 0)
         m_externalEffects[static_cast<std::size_t>(i)] = effect;
 }

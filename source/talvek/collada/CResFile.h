@@ -118,8 +118,10 @@ private:
 
     void loadFromArchive(io::IReadFile* source, res::File::DependencyLoader* dependencies);
     void sizeSideTables();
-    // The index of a record in a library of this file's document; -1 when it is not there.
-    template <typename T> int indexOf(const res::vector<T>& library, const T* record) const;
+    // The index of a record in a library of this file's document, below `slots`; -1 when it is
+    // not there or is not a record's own address.
+    template <typename T>
+    int indexOf(const res::vector<T>& library, const T* record, std::size_t slots) const;
     int imageIndexOf(const SImageIFL* list) const;
     // Calls visit on every buffer slot of the meshes read so far.
     template <typename Visit> void forEachBufferSlot(Visit visit);

@@ -247,6 +247,23 @@ TEST_F(TrackSelection, ChannelTypeEncodingAndLayoutChooseOneInstance)
     }
 }
 
+// A file may lay a record over part of another (an image list's animation inside a library
+// animation): only a record's own address has a track slot.
+TEST_F(TrackSelection, OnlyARecordsOwnAddressHasATrack)
+{
+    const std::vector<SChoiceCase> cases = {
+        {"first", floats(1, 3), instance<CSceneNodePositionEx<float>>()},
+        {"second", floats(20, 1), &CVisibilityEx::s_Instance},
+    };
+    const CColladaDatabase database = loaded(cases);
+    ASSERT_TRUE(database.hasData());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(database.getAnimation(0));
+    EXPECT_EQ(database.getTrack(database.getAnimation(1)), &CVisibilityEx::s_Instance);
+    for (std::size_t offset : {std::size_t{4}, sizeof(SAnimation) + 4, sizeof(SAnimation) - 1})
+        EXPECT_EQ(database.getTrack(reinterpret_cast<const SAnimation*>(bytes + offset)), nullptr)
+            << offset;
+}
+
 TEST_F(TrackSelection, OldTracksByIndexAndById)
 {
     const std::vector<SChoiceCase> cases = {
