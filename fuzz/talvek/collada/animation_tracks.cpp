@@ -172,13 +172,16 @@ void askConstructed(CAnimationTrack& track, void* target, CApplicatorInfo* info,
     track.getAddedValue(values, weights, kValues, out.Bytes);
 }
 
+// `inLibrary`: one of the document's animations, whose tracks the load stored (an image list's
+// own animation has a stored track only where the file lays it over a library record).
 void ask(const collada::CColladaDatabase& database, STargets& targets, const SAnimation& a,
-         int round)
+         int round, bool inLibrary)
 {
     const IAnimationTrackEx* stored = database.getTrack(&a);
-    fuzzsupport::check(stored == collada::CColladaDatabase::getAnimationTrackEx(&a));
+    const IAnimationTrackEx* chosen = collada::CColladaDatabase::getAnimationTrackEx(&a);
+    fuzzsupport::check(!inLibrary || stored == chosen);
     const boost::intrusive_ptr<CAnimationTrack> constructed(database.constructAnimation(&a), false);
-    fuzzsupport::check(!constructed || constructed->getAnimationTrackEx() == stored);
+    fuzzsupport::check(!constructed || constructed->getAnimationTrackEx() == chosen);
     CMaterialApplicatorInfo material("fuzz", 0);
     CApplicatorInfo* info = infoFor(a, material, round);
     void* target = targets.of(a);
@@ -199,10 +202,10 @@ void play(const collada::CColladaDatabase& database)
     const collada::SCollada* root = database.getRoot();
     int round = 0;
     for (const SAnimation& animation : root->Animations)
-        ask(database, targets, animation, round++);
+        ask(database, targets, animation, round++, true);
     for (const collada::SImage& image : root->Images)
         if (const collada::SImageIFL* list = image.List.get())
-            ask(database, targets, list->Animation, round++);
+            ask(database, targets, list->Animation, round++, false);
 }
 
 }  // namespace

@@ -98,6 +98,14 @@ void toSourceReferences(const SAnimation& animation)
     }
 }
 
+// The track of every animation, chosen once the records are as they stay: the conversions write
+// in place, and a file may let records overlap.
+void chooseTracks(CResFile* file)
+{
+    for (const SAnimation& animation : file->getRoot()->Animations)
+        file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
+}
+
 }  // namespace
 
 CResFileManager* CResFileManager::Inst = nullptr;
@@ -323,8 +331,7 @@ int CResFileManager::postLoadProcess(CResFile* file, io::IReadFile* source)
     if (!root)
         return 0;
     if (root->Processed) {
-        for (const SAnimation& animation : root->Animations)
-            file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
+        chooseTracks(file);
         updateExternalResources(file, source);
         return 0;
     }
@@ -339,10 +346,8 @@ int CResFileManager::postLoadProcess(CResFile* file, io::IReadFile* source)
         os::Printer::log("------------------------------------------------------", ELL_WARNING);
     }
 
-    for (const SAnimation& animation : root->Animations) {
+    for (const SAnimation& animation : root->Animations)
         toSourceReferences(animation);
-        file->setTrack(&animation, CColladaDatabase::getAnimationTrackEx(&animation));
-    }
 
     loadTextures(file, source, true);
 
@@ -395,6 +400,7 @@ int CResFileManager::postLoadProcess(CResFile* file, io::IReadFile* source)
     }
 
     writable(*root).Processed = 1;
+    chooseTracks(file);
     return 0;
 }
 
