@@ -267,9 +267,8 @@ Document trackAnimations()
     // The angle channels turn about the axis of their defaults (used as it is, not normalised).
     const float axis[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0.6f, 0.8f}, {0.5f, 1, -2}};
     for (uint32_t k = 0; k < 4; ++k) {
-        addNodeChannel(
-            a, "angle" + std::to_string(6 + k), 6 + k, kAngleKeys, 1,
-            AnimationDefaults{8, 4, floatBytes({axis[k][0], axis[k][1], axis[k][2]})});
+        addNodeChannel(a, "angle" + std::to_string(6 + k), 6 + k, kAngleKeys, 1,
+                       AnimationDefaults{8, 4, floatBytes({axis[k][0], axis[k][1], axis[k][2]})});
     }
 
     Animation weight = keyed("morph", 14, kFrames8, {L::Float, 1, {0, 0.25, 1, 0.5, 2}});
