@@ -195,6 +195,8 @@ TEST_F(TrackSelection, ChannelTypeEncodingAndLayoutChooseOneInstance)
                           }),
          instance<CMaterialColorEx<4>>()},
         {"material mask 3", colour(1, defaults(4, 3, 2)), nullptr, EOld::NONE},
+        {"material mask 0", colour(1, defaults(4, 0, 2)), nullptr, EOld::NONE},
+        {"material mask 16", colour(1, defaults(4, 16, 2)), nullptr, EOld::NONE},
         {"material count 1", colour(1, defaults(4, 1, 1)), nullptr, EOld::NONE},
         {"material one byte, no defaults", colour(1, std::nullopt), nullptr, EOld::NONE},
         {"material two bytes", colour(2, std::nullopt), nullptr, EOld::NONE},
