@@ -1,6 +1,7 @@
 #include "ResFile/File.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -416,8 +417,10 @@ const void* File::resolve(std::uint32_t value, std::uint64_t size, std::size_t a
         return nullptr;
     const std::uint8_t* end = nullptr;
     const std::uint8_t* at = file->locate(position, tag == 0, &end);
+    // Alignments are powers of two (alignof), so the test needs no division on this hot path.
+    assert(alignment != 0 && (alignment & (alignment - 1)) == 0);
     if (!at || size > static_cast<std::uint64_t>(end - at) ||
-        reinterpret_cast<std::uintptr_t>(at) % alignment != 0)
+        (reinterpret_cast<std::uintptr_t>(at) & (alignment - 1)) != 0)
         return nullptr;
     return at;
 }
