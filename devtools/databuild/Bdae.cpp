@@ -114,13 +114,18 @@ public:
         return at;
     }
 
-    // Tail data of a record, cut when a hook asks for it.
+    // Data bytes cut when a hook asks for it.
+    std::vector<uint8_t> cut(const std::string& owner, std::vector<uint8_t> bytes) const
+    {
+        const auto to = m_dataBytes.find(owner);
+        if (to != m_dataBytes.end() && to->second < bytes.size())
+            bytes.resize(to->second);
+        return bytes;
+    }
+    // Tail data of a record.
     BresPlace tail(const std::string& owner, std::vector<uint8_t> bytes)
     {
-        const auto cut = m_dataBytes.find(owner);
-        if (cut != m_dataBytes.end() && cut->second < bytes.size())
-            bytes.resize(cut->second);
-        return file().tail(bytes);
+        return file().tail(cut(owner, std::move(bytes)));
     }
 
     // An array of `n` records of `size` bytes, each named after the array; nothing when empty.
@@ -160,6 +165,7 @@ private:
                    const std::vector<Instance>& instances);
     void geometry(const std::string& name, BresPlace at, const Geometry& g);
     void controller(const std::string& name, BresPlace at, const Controller& c);
+    void skin(const std::string& name, BresPlace reference, const Skin& s);
     void parameters(const std::string& name, BresPlace vector, const std::vector<Parameter>& p,
                     bool inEffect);
     void passes(const std::string& name, BresPlace technique, size_t profile,
@@ -485,12 +491,55 @@ void Writer::geometry(const std::string& name, BresPlace at, const Geometry& g)
     }
 }
 
+void Writer::skin(const std::string& name, BresPlace reference, const Skin& s)
+{
+    namespace C = L::controller;
+    Record r(C::kSkinSize);
+    r.u32(C::kSkinInverseBindCount, count(s.inverseBinds.size()));
+    r.floats(C::kSkinBindShape, s.bindShape);
+    r.u32(C::kSkinJointCount, count(s.joints.size()));
+    r.u32(C::kSkinBoxCount, count(s.boxes.size()));
+    r.u8(C::kSkinMaxInfluences, s.maxInfluences);
+    const BresPlace at = main(name, r.data());
+    ref(reference, at);
+    string(at + C::kSkinSource, s.source);
+    const auto floatRecords = [](const auto& records) {
+        Bytes out;
+        for (const auto& values : records)
+            for (float value : values)
+                out.f32(value);
+        return out.data();
+    };
+    if (!s.inverseBinds.empty())
+        ref(at + C::kSkinInverseBinds, main(name + ".inverseBinds", floatRecords(s.inverseBinds)));
+    if (!s.joints.empty()) {
+        const BresPlace joints = main(name + ".joints", Record(4 * s.joints.size()).data());
+        ref(at + C::kSkinJoints, joints);
+        for (size_t i = 0; i < s.joints.size(); ++i)
+            string(joints + count(4 * i), s.joints[i]);
+    }
+    if (!s.boxes.empty())
+        ref(at + C::kSkinBoxes, main(name + ".boxes", floatRecords(s.boxes)));
+    // Last, so that a cut leaves the records short of their block's end.
+    if (!s.influences.empty()) {
+        Bytes out;
+        for (const Influence& v : s.influences) {
+            for (uint8_t joint : v.joints)
+                out.u8(joint);
+            for (size_t k = 0; k < s.maxInfluences; ++k)
+                out.f32(k < v.weights.size() ? v.weights[k] : 0.0f);
+        }
+        const std::string influences = name + ".influences";
+        ref(at + C::kSkinInfluences, main(influences, cut(influences, out.data())));
+    }
+}
+
 void Writer::controller(const std::string& name, BresPlace at, const Controller& c)
 {
     namespace C = L::controller;
     string(at + C::kIdField, c.id);
     if (c.kind == C::kSkin) {
-        ref(at + C::kRecord, main(name + ".skin", Record(C::kSkinSize).data()));
+        skin(name + ".skin", at + C::kRecord, c.skin);
         return;
     }
     if (c.kind != C::kMorph)

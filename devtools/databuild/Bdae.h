@@ -196,10 +196,28 @@ struct Morph {
     std::vector<float> weights;    // one per target
 };
 
+// One source vertex's influences: joint indices and the weights paired with them (written
+// padded with zeros to the skin's maximum influences).
+struct Influence {
+    std::array<uint8_t, layout::bdae::controller::kSkinIndexBytes> joints = {0, 0, 0, 0};
+    std::vector<float> weights;
+};
+
+struct Skin {
+    std::string source;  // "#" + geometry or controller id
+    std::array<float, 16> bindShape = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::vector<std::string> joints;                  // scope ids
+    std::vector<std::array<float, 16>> inverseBinds;  // one per joint
+    std::vector<std::array<float, 6>> boxes;          // none, or one per joint
+    uint8_t maxInfluences = 1;
+    std::vector<Influence> influences;  // one per source vertex
+};
+
 struct Controller {
-    uint32_t kind = layout::bdae::controller::kMorph;  // kSkin writes a zero skin record
+    uint32_t kind = layout::bdae::controller::kMorph;
     std::string id;
     Morph morph;
+    Skin skin;
 };
 
 // A parameter setting of a material or an effect parameter. The value of kind 12 is `images`
@@ -309,6 +327,8 @@ struct Document {
 // "visualScenes[0].nodes[1].instances[0]" (the 8-byte entry) and ".instances[0].record",
 // "geometries[0].mesh", "geometries[0].streams[1]", "geometries[0].vertices" (interleaved),
 // "geometries[0].attributes[2]", "geometries[0].buffers[0]", "controllers[0].morph",
+// "controllers[0].skin" and its ".skin.inverseBinds", ".skin.joints" (the string references),
+// ".skin.influences", ".skin.boxes" (".skin.influences" also takes a dataBytes cut),
 // "materials[0].settings[1]", "effects[0].profiles[1].params[0]", "lights[0]", "clips[0]",
 // "lights[0].extras", "cameras[0]", "visualScenes[0].nodes[0].billboard" ...
 // A parameter's element count is "<parameter>.elements", its value "<parameter>.value" (for

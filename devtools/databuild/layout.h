@@ -242,7 +242,21 @@ constexpr size_t kKind = 0;
 constexpr size_t kIdField = 4;
 constexpr size_t kRecord = 8;
 constexpr uint32_t kSkin = 0, kMorph = 1;
-constexpr size_t kSkinSize = 148;  // zeros (no joints, no source)
+// Skin: inverse bind matrix count and ref (one 16-float matrix per joint), bind shape matrix,
+// source URL string, joint count, ref to the joints' scope id strings, ref to the influence
+// records, joint box count and ref, the run-time buffer slot (0), maximum influences.
+constexpr size_t kSkinSize = 148;
+constexpr size_t kSkinInverseBindCount = 0;
+constexpr size_t kSkinInverseBinds = 4;
+constexpr size_t kSkinBindShape = 16;
+constexpr size_t kSkinSource = 112;
+constexpr size_t kSkinJointCount = 116;
+constexpr size_t kSkinJoints = 120;
+constexpr size_t kSkinInfluences = 128;
+constexpr size_t kSkinBoxCount = 132;
+constexpr size_t kSkinBoxes = 136;
+constexpr size_t kSkinMaxInfluences = 144;
+constexpr size_t kSkinIndexBytes = 4;  // per vertex, before its weights
 // Morph: source URL string, method, zeros, target count, ref to the target geometry indices,
 // 0, ref to the target weights (floats).
 constexpr size_t kMorphSize = 32;

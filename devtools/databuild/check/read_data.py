@@ -602,8 +602,49 @@ class Bdae:
                             list(struct.unpack_from("<%di" % n, self.data, targets)),
                             "weights": self.float_list(morph + 28, n) if n else []}
         elif kind == 0:
-            out["skin"] = self.record(at + 8, 148) is not None
+            skin = self.record(at + 8, 148)
+            if skin is None:
+                raise ValueError("the skin controller at %d has no record" % at)
+            out["skin"] = self.skin(skin)
         return out
+
+    def skin(self, at):
+        self.zeros("skin", at, (8, 8), (80, 32), (124, 4), (140, 4), (145, 3))
+        joints = self.u32(at + 116)
+        matrices = self.u32(at)
+        boxes = self.u32(at + 132)
+        influences = self.data[at + 144]
+        if matrices != joints:
+            raise ValueError("the skin at %d has %d inverse bind matrices for %d joints" %
+                             (at, matrices, joints))
+        if boxes not in (0, joints):
+            raise ValueError("the skin at %d has %d joint boxes for %d joints" %
+                             (at, boxes, joints))
+        if not 1 <= influences <= 4:
+            raise ValueError("the skin at %d has %d maximum influences, not 1 to 4" %
+                             (at, influences))
+        return {"inverse_binds": [self.floats(m, 16) for m in self.vector(at, 64)],
+                "bind_shape": self.floats(at + 16, 16),
+                "source": self.string(at + 112),
+                "joints": [self.string(j) for j in self.vector_of(at + 116, at + 120, 4)],
+                "boxes": [self.floats(b, 6) for b in self.vector_of(at + 132, at + 136, 24)],
+                "max_influences": influences,
+                "influences": at + 128}
+
+    def influences(self, skin, vertices):
+        """Replaces the reference to the influence records with the records, one per source
+        vertex: joint index bytes, then the weights."""
+        size = 4 * (skin["max_influences"] + 1)
+        position = self.record(skin["influences"], size * vertices)
+        if position is None:
+            if vertices:
+                raise ValueError("the skin of %d vertices has no influence records" % vertices)
+            skin["influences"] = []
+            return
+        skin["influences"] = [
+            {"joints": list(self.data[v:v + 4]),
+             "weights": self.floats(v + 4, skin["max_influences"])}
+            for v in range(position, position + size * vertices, size)]
 
     def parameter(self, at, kind_at, effect):
         kind = self.u32(at + kind_at)
@@ -702,9 +743,33 @@ class Bdae:
             read = readers.get(name, lambda record: {"id": self.string(record)})
             out[name] = [read(record) for record in self.vector(root + at, size)]
         out["scene"] = [self.instance(e) for e in self.vector(root + 144, 8)]
+        # A skin has an influence record per vertex of its source geometry.
+        counts = {"#" + g["id"]: vertex_count(g["mesh"]) for g in out["geometries"]
+                  if g["id"] is not None and g["mesh"] is not None}
+        for c in out["controllers"]:
+            skin = c.get("skin")
+            if skin is None:
+                continue
+            if skin["source"] not in counts:
+                if self.u32(skin["influences"]) == 0:
+                    skin["influences"] = []
+                    continue
+                raise ValueError("the skin %s has no source geometry %s" %
+                                 (c["id"], skin["source"]))
+            self.influences(skin, counts[skin["source"]])
         out["dependency"] = self.bres.dependency()
         out["origin"] = self.bres.header["origin"]
         return out
+
+
+def vertex_count(mesh):
+    """Vertices of a mesh: counted in an interleaved one, those of the first stream otherwise."""
+    if mesh["interleaved"]:
+        return mesh["count"]
+    streams = mesh["streams"]
+    if not streams or not streams[0]["components"]:
+        return 0
+    return streams[0]["values"] // streams[0]["components"]
 
 
 def read_bdae(data):

@@ -75,6 +75,23 @@ template <size_t N> std::string floats(const std::array<float, N>& values)
     return floats(std::vector<float>(values.begin(), values.end()));
 }
 
+// Each vertex's weights stand padded with zeros to the skin's maximum influences.
+std::string skinJson(const bdae::Skin& s)
+{
+    return obj({{"inverse_binds", list(s.inverseBinds, [](const auto& m) { return floats(m); })},
+                {"bind_shape", floats(s.bindShape)},
+                {"source", q(s.source)},
+                {"joints", list(s.joints, [](const std::string& j) { return q(j); })},
+                {"boxes", list(s.boxes, [](const auto& b) { return floats(b); })},
+                {"max_influences", n(s.maxInfluences)},
+                {"influences", list(s.influences, [&](const bdae::Influence& v) {
+                     std::vector<float> weights = v.weights;
+                     weights.resize(s.maxInfluences, 0.0f);
+                     return obj({{"joints", list(v.joints, [](uint8_t j) { return n(j); })},
+                                 {"weights", floats(weights)}});
+                 })}});
+}
+
 std::string numbers(const bdae::Values& v)
 {
     return list(v.values, [&](double x) {
@@ -438,7 +455,7 @@ std::string documentJson(const Document& d, const std::vector<std::optional<Keys
           list(d.controllers,
                [](const bdae::Controller& c) {
                    if (c.kind == L::controller::kSkin)
-                       return obj({{"kind", "0"}, {"id", q(c.id)}, {"skin", "true"}});
+                       return obj({{"kind", "0"}, {"id", q(c.id)}, {"skin", skinJson(c.skin)}});
                    return obj({{"kind", n(c.kind)},
                                {"id", q(c.id)},
                                {"morph", obj({{"source", q(c.morph.source)},
@@ -579,6 +596,43 @@ Document richDocument()
     root.children = {child, node("sibling")};
     d.visualScenes = {{"scene", "Scene", {root}}};
     d.scene = {{L::scene::kVisualScene, "#scene", std::nullopt, {}}};
+    return d;
+}
+
+// A triangle skinned to `joints` joints, each vertex using up to `maxInfluences` of them; the
+// last vertex ends its list early with a zero weight when it can.
+Document skinDocument(uint8_t maxInfluences, size_t joints, bool boxes)
+{
+    Document d;
+    d.geometries = {bdae::samples::separateTriangle()};
+    bdae::Controller c;
+    c.kind = L::controller::kSkin;
+    c.id = "skinned";
+    bdae::Skin& s = c.skin;
+    s.source = "#triangle";
+    s.maxInfluences = maxInfluences;
+    for (size_t j = 0; j < joints; ++j) {
+        const float k = float(j + 1);
+        s.joints.push_back("bone" + std::to_string(j));
+        s.inverseBinds.push_back({1, 0, 0, 0, 0, k, 0, 0, 0, 0, 1, 0, -k, 0.5f, k / 4, 1});
+        if (boxes)
+            s.boxes.push_back({-k, -1, -0.25f, k, 1, 0.25f});
+    }
+    s.bindShape[12] = 3;
+    s.bindShape[13] = -2.5f;
+    for (uint8_t v = 0; v < 3; ++v) {
+        bdae::Influence influence;
+        for (uint8_t k = 0; k < maxInfluences; ++k) {
+            influence.joints[k] = uint8_t((v + k) % joints);
+            influence.weights.push_back(1.0f / float(k + 2));
+        }
+        if (v == 2 && maxInfluences > 1)
+            influence.weights.back() = 0;
+        if (maxInfluences < 4)
+            influence.joints[3] = 9;  // past the joints, and never read
+        s.influences.push_back(influence);
+    }
+    d.controllers = {c};
     return d;
 }
 
@@ -866,6 +920,13 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              return d;
          },
          {richKeys}},
+        {"a skin of one influence and one joint, no boxes",
+         [] { return skinDocument(1, 1, false); }},
+        {"a skin of two influences and three joints with boxes",
+         [] { return skinDocument(2, 3, true); }},
+        {"a skin of three influences and two joints", [] { return skinDocument(3, 2, true); }},
+        {"a skin of four influences and five joints with boxes",
+         [] { return skinDocument(4, 5, true); }},
         {"a dependency file, registered in slot 1",
          [] {
              Document d = richDocument();
@@ -1140,6 +1201,50 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
              std::to_string(position(d, "materials[0].settings[1].value")) + " has bytes set at 0"},
     };
     testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readerLine(dir, bdae::write(d, c.hooks)), c.line + "\nexit 1\n");
+    }
+}
+
+// A joint index the skin has no joint for stands as stored; a maximum influence count outside 1
+// to 4, matrices or boxes that do not match the joints and influence records cut short are
+// refused.
+TEST(KitBdaeReaderTest, PythonShowsOrRefusesOddSkins)
+{
+    const Document d = skinDocument(2, 3, true);
+    const std::string skin = "controllers[0].skin";
+    const std::string influences = skin + ".influences";
+    testsupport::TempDir dir;
+
+    Document pastJoints = d;
+    pastJoints.controllers[0].skin.influences[0].joints = {3, 255, 0, 9};
+    EXPECT_EQ(readBdae(dir, bdae::write(d, word(influences, 0, 0x0900ff03))),
+              canonical(documentJson(pastJoints, {})));
+
+    const uint32_t at = position(d, skin);
+    const std::string record = "the skin at " + std::to_string(at);
+    bdae::Hooks cut;
+    cut.dataBytes[influences] = 3 * 12 - 4;
+    const struct {
+        const char* name;
+        bdae::Hooks hooks;
+        std::string line;
+    } cases[] = {
+        {"no maximum influences", word(skin, L::controller::kSkinMaxInfluences, 0),
+         record + " has 0 maximum influences, not 1 to 4"},
+        {"five maximum influences", word(skin, L::controller::kSkinMaxInfluences, 5),
+         record + " has 5 maximum influences, not 1 to 4"},
+        {"a joint more than the matrices", word(skin, L::controller::kSkinJointCount, 4),
+         record + " has 3 inverse bind matrices for 4 joints"},
+        {"boxes for some joints", word(skin, L::controller::kSkinBoxCount, 2),
+         record + " has 2 joint boxes for 3 joints"},
+        {"a free word set", word(skin, L::controller::kSkinBoxes + 4, 1),
+         record + " has bytes set at 140"},
+        {"influence records cut short", cut,
+         "36 bytes at " + std::to_string(position(d, influences)) + " (from the reference at " +
+             std::to_string(at + L::controller::kSkinInfluences) + ") pass their block"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readerLine(dir, bdae::write(d, c.hooks)), c.line + "\nexit 1\n");
