@@ -4,14 +4,10 @@
 // its values are stored in, and the documents whose animation records fall short. The corpus keeps
 // what this writes (a test compares them), beside the crash inputs added to it later.
 //   fuzz_seeds_talvek_collada_animation_tracks <corpus folder>
-#include <cstdint>
-#include <cstdio>
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "databuild/Bdae.h"
-#include "databuild/BdaeSamples.h"
-#include "databuild/Bytes.h"
+#include "DocumentSeeds.h"
 
 namespace {
 
@@ -40,10 +36,6 @@ bdae::Document mislabelled()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     std::vector<bdae::samples::HookedDocument> seeds = {
         {"tracks.bdae", bdae::samples::trackAnimations(), {}},
         {"tracks-step.bdae", stepping(), {}},
@@ -51,14 +43,5 @@ int main(int argc, char** argv)
     };
     for (bdae::samples::HookedDocument& hooked : bdae::samples::trackHooks())
         seeds.push_back(std::move(hooked));
-    for (const bdae::samples::HookedDocument& seed : seeds) {
-        const std::vector<std::uint8_t> bytes = bdae::write(seed.document, seed.hooks);
-        std::string error;
-        if (!databuild::writeFileBytes(std::string(argv[1]) + "/" + seed.name, bytes.data(),
-                                       bytes.size(), error)) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return fuzzsupport::writeSeeds(argc, argv, seeds);
 }

@@ -3,14 +3,13 @@
 // (a test compares them), beside the crash inputs added to it later.
 //   fuzz_seeds_talvek_collada_bres_file <corpus folder>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "DocumentSeeds.h"
 #include "databuild/Bdae.h"
 #include "databuild/BdaeSamples.h"
-#include "databuild/Bytes.h"
 
 namespace {
 
@@ -171,34 +170,22 @@ bdae::Document everything()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     bdae::Document withDependency = materials();
     withDependency.dependency = "shared.bdae";
     bdae::Document slotOne = everything();
     slotOne.origin = 0x80000000u;
     bdae::Document otherVersion = scene();
     otherVersion.version = "0,0,0,720";
-    const struct {
-        const char* name;
-        bdae::Document document;
-    } seeds[] = {
-        {"empty.bdae", bdae::Document()},     {"animations.bdae", animations()},
-        {"materials.bdae", materials()},      {"scene.bdae", scene()},
-        {"geometries.bdae", geometries()},    {"everything.bdae", everything()},
-        {"dependency.bdae", withDependency},  {"slot1.bdae", slotOne},
-        {"other-version.bdae", otherVersion},
-    };
-    for (const auto& seed : seeds) {
-        const std::vector<std::uint8_t> bytes = bdae::write(seed.document);
-        std::string error;
-        if (!databuild::writeFileBytes(std::string(argv[1]) + "/" + seed.name, bytes.data(),
-                                       bytes.size(), error)) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return fuzzsupport::writeSeeds(argc, argv,
+                                   {
+                                       {"empty.bdae", bdae::Document(), {}},
+                                       {"animations.bdae", animations(), {}},
+                                       {"materials.bdae", materials(), {}},
+                                       {"scene.bdae", scene(), {}},
+                                       {"geometries.bdae", geometries(), {}},
+                                       {"everything.bdae", everything(), {}},
+                                       {"dependency.bdae", withDependency, {}},
+                                       {"slot1.bdae", slotOne, {}},
+                                       {"other-version.bdae", otherVersion, {}},
+                                   });
 }

@@ -5,13 +5,12 @@
 // beside the crash inputs added to it later.
 //   fuzz_seeds_talvek_collada_construct_scene <corpus folder>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "DocumentSeeds.h"
 #include "databuild/Bdae.h"
 #include "databuild/BdaeSamples.h"
-#include "databuild/Bytes.h"
 
 namespace {
 
@@ -99,10 +98,6 @@ bdae::Document chain(int depth)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
     const std::string mid = "visualScenes[0].nodes[0].children[0]";
     const std::uint32_t children = L::scene::kNodeChildren + 4;
     // A child array pointing at the node that holds it, and one pointing at the parent.
@@ -126,26 +121,13 @@ int main(int argc, char** argv)
     odd.words[{"geometries[0]", L::geometry::kKind}] = 3;
     odd.words[{"controllers[0]", L::controller::kKind}] = 7;
     odd.words[{"forces[0]", 8}] = 2;
-    const struct {
-        const char* name;
-        bdae::Document document;
-        bdae::Hooks hooks;
-    } seeds[] = {
-        {"kinds.bdae", kinds(), {}},
-        {"odd-kinds.bdae", kinds(), odd},
-        {"chain-300.bdae", chain(300), {}},
-        {"cycle-self.bdae", chain(3), self},
-        {"cycle-parent.bdae", chain(3), parent},
-        {"shared.bdae", doubling, shared},
-    };
-    for (const auto& seed : seeds) {
-        const std::vector<std::uint8_t> bytes = bdae::write(seed.document, seed.hooks);
-        std::string error;
-        if (!databuild::writeFileBytes(std::string(argv[1]) + "/" + seed.name, bytes.data(),
-                                       bytes.size(), error)) {
-            std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return fuzzsupport::writeSeeds(argc, argv,
+                                   {
+                                       {"kinds.bdae", kinds(), {}},
+                                       {"odd-kinds.bdae", kinds(), odd},
+                                       {"chain-300.bdae", chain(300), {}},
+                                       {"cycle-self.bdae", chain(3), self},
+                                       {"cycle-parent.bdae", chain(3), parent},
+                                       {"shared.bdae", doubling, shared},
+                                   });
 }
