@@ -65,16 +65,19 @@ const char* textOf(const char* text)
 }
 
 // The stream of `attribute` of the buffer when it holds unquantised three-float values for the
-// vertices [start, end); else null.
+// vertices [start, end); else null. With `later`, a stream whose buffer is still to come (a
+// deforming base attaches it for the draw) counts too.
 const video::SVertexStream* vectorStream(const scene::CMeshBuffer* buffer, unsigned attribute,
-                                         unsigned start, unsigned end)
+                                         unsigned start, unsigned end, bool later = false)
 {
     const video::CVertexStreams* streams = buffer ? buffer->getVertexStreams().get() : nullptr;
     if (!streams)
         return nullptr;
     const video::SVertexStream* stream = streams->getStream(attribute);
-    if (stream == streams->end() || !stream->Buffer || stream->ValueType != video::EVAVT_FLOAT ||
-        stream->ComponentCount != 3 || !stream->holds(start, end, VECTOR_BYTES))
+    if (stream == streams->end() || stream->ValueType != video::EVAVT_FLOAT ||
+        stream->ComponentCount != 3)
+        return nullptr;
+    if (stream->Buffer ? !stream->holds(start, end, VECTOR_BYTES) : !later)
         return nullptr;
     if (attribute == video::EVA_POSITION &&
         streams->hasFlag(video::CVertexStreams::EVSF_QUANTIZED_POSITION))
@@ -90,7 +93,7 @@ const char* skipReason(const IMesh* mesh, unsigned buffer, unsigned start, unsig
     const boost::intrusive_ptr<scene::CMeshBuffer> own = mesh->getMeshBuffer(buffer);
     if (!own)
         return "has no such buffer";
-    if (!vectorStream(own.get(), video::EVA_POSITION, start, end))
+    if (!vectorStream(own.get(), video::EVA_POSITION, start, end, true))
         return "has no three-float positions over the base's vertices";
     return nullptr;
 }
@@ -215,6 +218,7 @@ void CMorphingMesh::instanciateMesh(video::IVideoDriver* driver)
             m_targets.push_back({getDatabase().constructGeometry(driver, targets[t].get()),
                                  weights ? weights[t] : 0.0f});
     m_buffers.resize(base->getMeshBufferCount());
+    m_drawState.assign(m_buffers.size(), 0);
 }
 
 float* CMorphingMesh::getTargetWeight(unsigned target)
@@ -321,26 +325,41 @@ unsigned CMorphingMesh::onPrepareBufferForRendering(E_PREPARE_BUFFER_STEP step,
         }
         return base;
     }
-    if (!driver)
-        return PREPARE_SKIP;
-    const video::E_DRIVER_ALLOCATION_RESULT result = driver->getProcessBuffer(
-        video::EPBT_SCRATCH, processAttributes(j), *m_buffers[j].MeshBuffer, true);
+    // A base that deforms too (a morph of a morph) may hold a scratch buffer for this draw: it
+    // is given back with ours.
+    if (base & RELEASE_AFTER_DRAW)
+        m_drawState[j] |= DRAW_BASE_SCRATCH;
+    if (m_drawState[j] & DRAW_OWN_SCRATCH) {
+        morph(j);
+        return video::EDAR_ATTACHED;
+    }
+    const unsigned result =
+        driver ? driver->getProcessBuffer(video::EPBT_SCRATCH, processAttributes(j),
+                                          *m_buffers[j].MeshBuffer, true)
+               : video::EDAR_FAILED;
     if (result & video::EDAR_ATTACHED) {
+        m_drawState[j] |= DRAW_OWN_SCRATCH;
         setBufferPrepared(j, true);
         morph(j);
     }
-    return result;
+    return result | (m_drawState[j] & DRAW_BASE_SCRATCH ? RELEASE_AFTER_DRAW : 0);
 }
 
 void CMorphingMesh::releaseProcessBuffer(video::IVideoDriver* driver, unsigned j)
 {
-    if (j >= m_buffers.size() || !m_buffers[j].MeshBuffer || !driver)
+    if (j >= m_buffers.size() || !m_buffers[j].MeshBuffer)
         return;
-    scene::CMeshBuffer& out = *m_buffers[j].MeshBuffer;
-    driver->releaseProcessBuffer(video::EPBT_SCRATCH, out.getVertexStreams().get(),
-                                 out.getPrimitiveStream().VertexStart, processAttributes(j),
-                                 out.getDriverBindingSlot());
-    setBufferPrepared(j, false);
+    if (m_drawState[j] & DRAW_BASE_SCRATCH)
+        m_targets[0].Mesh->releaseProcessBuffer(driver, j);
+    // A persistent buffer is the binding's: only a scratch one goes back.
+    if ((m_drawState[j] & DRAW_OWN_SCRATCH) && driver) {
+        scene::CMeshBuffer& out = *m_buffers[j].MeshBuffer;
+        driver->releaseProcessBuffer(video::EPBT_SCRATCH, out.getVertexStreams().get(),
+                                     out.getPrimitiveStream().VertexStart, processAttributes(j),
+                                     out.getDriverBindingSlot());
+        setBufferPrepared(j, false);
+    }
+    m_drawState[j] = 0;
 }
 
 void CMorphingMesh::morph(unsigned j)

@@ -3,12 +3,15 @@
 // that shares the base's indices and every stream but Position and Normal; those two are the
 // weighted sum, computed into a driver process buffer: once, into the buffer's binding, for a
 // mesh initialised with `flag` false, and into a scratch buffer before every draw for one
-// initialised with `flag` true.
+// initialised with `flag` true. Buffers from 64 on have no bit of their own (the prepared and
+// pending masks are 64 bits wide): they are blended before every draw whatever the flag.
 //
 // Entry 0 of the targets is the base (weight 1, or 1 minus the other weights for the normalized
 // method); entries 1 to n are the morph targets in record order. An entry without a mesh, or
 // whose buffer j has no three-float positions over the base buffer's vertex range, is skipped
-// for buffer j (logged at init). When no entry weighs in, the output is all zeros.
+// for buffer j (logged at init). When no entry weighs in, the output is all zeros; normals the
+// lead entry lacks are summed from zero. A source that leads back to a morph being built, or
+// morphs of morphs nested deeper than 64, build no base (logged).
 //
 // The mesh reports itself to the scene's root while it lives (the root's morphing-mesh list
 // names it, getMorphingMesh finds it by the controller id). Starts without references (the
@@ -58,7 +61,8 @@ public:
     void init(video::IVideoDriver* driver, bool flag) override;
     unsigned onPrepareBufferForRendering(E_PREPARE_BUFFER_STEP step, video::IVideoDriver* driver,
                                          unsigned buffer) override;
-    // Gives back the scratch buffer of the output's positions and normals.
+    // Gives back the scratch buffer of the output's positions and normals, and the base's when
+    // it asked for that draw.
     void releaseProcessBuffer(video::IVideoDriver* driver, unsigned buffer) override;
     // Blends the output of `buffer` from the current weights.
     void morph(unsigned buffer);
@@ -90,7 +94,12 @@ private:
     bool isPending(unsigned buffer) const;
     void clearPending(unsigned buffer);
 
+    // Bits of m_drawState: what buffer j holds for the draw under way.
+    static constexpr std::uint8_t DRAW_OWN_SCRATCH = 1;
+    static constexpr std::uint8_t DRAW_BASE_SCRATCH = 2;
+
     std::vector<SBuffer> m_buffers;
+    std::vector<std::uint8_t> m_drawState;
     std::vector<STarget> m_targets;
     const SMorph* m_morph;
     CRootSceneNode* m_root;

@@ -6,6 +6,7 @@
 // real shader are in MorphGles2Test.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,54 @@ TEST_F(MorphBlend, EveryBufferUpTo64HasItsOwnPendingBitAndLaterOnesBlendAtEachDr
               unsigned(video::EDAR_ATTACHED));
     EXPECT_EQ(answerOf(*mesh, 64), expected[3]);
     mesh->releaseProcessBuffer(driver(), 64);
+}
+
+TEST_F(MorphBlend, AMorphOfAMorphBlendsTheInnerOutputAndGivesBothScratchBuffersBack)
+{
+    const SEntries entries;
+    const std::vector<float> inner = {0.25f, 0, 0.5f, 0};
+    bdae::Document d = entries.document(0, inner);
+    d.controllers.push_back(morphController("outer", "#morph", 1, {1}, {0.5f}));
+    const CColladaDatabase database = open("outer.bdae", d);
+    const intrusive_ptr<IMesh> built = database.constructController(driver(), "outer", nullptr);
+    ASSERT_TRUE(built && built->getType() == collada::EMT_MORPHING_MESH);
+    CMorphingMesh& outer = static_cast<CMorphingMesh&>(*built);
+    ASSERT_EQ(outer.getTargets().size(), 2u);
+    ASSERT_EQ(outer.getTargets()[0].Mesh->getType(), collada::EMT_MORPHING_MESH);
+    const CMorphingMesh& base = static_cast<const CMorphingMesh&>(*outer.getTargets()[0].Mesh);
+    levels.lines.clear();
+    outer.init(driver(), true);
+    // The inner morph's output gets its buffer at the draw: only the inner morph's own skipped
+    // entries are named.
+    EXPECT_EQ(errors().size(), 3u);
+
+    for (unsigned j = 0; j < 2; ++j) {
+        SCOPED_TRACE(testing::Message() << "buffer " << j);
+        const std::vector<std::string> innerAnswer = modelAnswers({entries.modelCase(0, j, inner)});
+        ASSERT_EQ(innerAnswer.size(), 1u);
+        // The inner output as the outer morph's base: its vertices of the range, zeros around.
+        const std::vector<float> values = floatsOf(innerAnswer[0]);
+        const unsigned first = j == 0 ? 0 : 2;
+        std::vector<float> positions(18, 0.0f), normals(18, 0.0f);
+        std::copy(values.begin() + 1, values.begin() + 13, positions.begin() + 3 * first);
+        std::copy(values.begin() + 13, values.end(), normals.begin() + 3 * first);
+        const std::vector<std::string> outerAnswer = modelAnswers(
+            {{1,
+              first,
+              first + 4,
+              true,
+              {{1, positions, normals}, {0.5f, entries.Positions[1], entries.Normals[1]}}}});
+        ASSERT_EQ(outerAnswer.size(), 1u);
+
+        EXPECT_EQ(outer.onPrepareBufferForRendering(collada::EPBS_RENDER, driver(), j),
+                  IMesh::RELEASE_AFTER_DRAW);
+        EXPECT_EQ(answerOf(base, j), innerAnswer[0]);
+        EXPECT_EQ(answerOf(outer, j), outerAnswer[0]);
+        outer.releaseProcessBuffer(driver(), j);
+        EXPECT_EQ(outer.getPreparedBuffers(), 0u);
+        EXPECT_EQ(base.getPreparedBuffers(), 0u);
+        EXPECT_TRUE(outputValues(*base.getMeshBuffer(j), video::EVA_POSITION).empty());
+    }
 }
 
 TEST_F(MorphBlend, SourcesThatBuildNothingGiveNoMeshAndALine)

@@ -131,17 +131,10 @@ TEST_F(MorphOnGles2, AWeightSetByItsTrackMovesTheDrawnQuadAsTheModelBlendsIt)
                                             mesh->getTargetWeight(0), nullptr, true));
             EXPECT_FLOAT_EQ(*mesh->getTargetWeight(0), questions[c].Entries[1].Weight);
             const std::vector<std::uint8_t> frame = draw();
-            // The model's corners, read back from its answer (after the base weight).
-            std::istringstream words(answers[c]);
-            std::string word;
-            words >> word;
-            std::vector<float> corners;
-            for (int k = 0; k < 12 && words >> word; ++k) {
-                const std::uint32_t bits = std::stoul(word, nullptr, 16);
-                float v;
-                std::memcpy(&v, &bits, sizeof v);
-                corners.push_back(v);
-            }
+            // The model's corners follow the base weight in its answer.
+            const std::vector<float> answer = floatsOf(answers[c]);
+            ASSERT_GE(answer.size(), 13u);
+            const std::vector<float> corners(answer.begin() + 1, answer.begin() + 13);
             ASSERT_EQ(corners.size(), 12u);
             EXPECT_EQ(coverageMismatches(frame, corners), "");
             // Each draw gave its scratch buffer back.

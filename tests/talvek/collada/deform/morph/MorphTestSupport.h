@@ -167,6 +167,20 @@ inline std::vector<std::string> modelAnswers(const std::vector<SModelCase>& case
     return answers;
 }
 
+// The floats of an answer line, in order (the base weight first).
+inline std::vector<float> floatsOf(const std::string& answer)
+{
+    std::istringstream words(answer);
+    std::vector<float> out;
+    for (std::string word; words >> word;) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(word, nullptr, 16));
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        out.push_back(v);
+    }
+    return out;
+}
+
 // What the mesh shows for buffer j, in the model's form.
 inline std::string answerOf(const collada::CMorphingMesh& mesh, unsigned buffer)
 {
