@@ -271,8 +271,12 @@ void CMorphingMesh::initBuffer(video::IVideoDriver* driver, unsigned j, bool fla
             os::logFailure("CMorphingMesh::init", "%s: entry %u %s; buffer %u blends without it",
                            getName(), e, reason, j);
 
-    // Buffers without a prepared bit are blended before every draw.
+    // Buffers without a prepared bit are blended before every draw, into scratch buffers,
+    // which the driver refuses while the binding holds memory of an earlier persistent init.
     if (flag || !driver || j >= PREPARED_BUFFER_LIMIT) {
+        if (driver && out.MeshBuffer->getDriverBinding())
+            driver->releaseProcessBuffer(video::EPBT_BINDING, nullptr, 0, 0,
+                                         out.MeshBuffer->getDriverBindingSlot());
         setBufferPrepared(j, false);
         return;
     }

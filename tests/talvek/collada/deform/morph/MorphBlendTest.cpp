@@ -236,9 +236,12 @@ TEST_F(MorphBlend, ScratchBuffersBlendAtEveryDrawAndPersistentOnesOnceEach)
         mesh->onPrepareBufferForRendering(collada::EPBS_REGISTER, driver(), 1);
         EXPECT_EQ(answerOf(*mesh, 1), expected[3]);
         EXPECT_EQ(mesh->getPreparedBuffers(), 3u);
-        // A new init keeps the blended buffers.
+        // A new init keeps the blended buffers; one with the flag set blends at every draw.
         mesh->init(driver(), false);
         EXPECT_EQ(answerOf(*mesh, 1), expected[3]);
+        mesh->init(driver(), true);
+        EXPECT_EQ(mesh->getPreparedBuffers(), 0u);
+        EXPECT_EQ(drawScratch(*mesh, 0), expected[2]);
     }
 }
 
