@@ -193,6 +193,10 @@ TEST_F(MorphBlend, InitNamesEveryEntryABufferBlendsWithout)
     EXPECT_TRUE(mesh->getMeshBuffer(1)->getFlag());
     EXPECT_EQ(mesh->getMeshBuffer(1)->getPrimitiveStream().VertexStart, 2u);
     EXPECT_EQ(mesh->getMeshBuffer(1)->getPrimitiveStream().IndexCount, 6u);
+    EXPECT_EQ(mesh->getMeshBuffer(1)->getPrimitiveStream().IndexBuffer,
+              mesh->getTargets()[0].Mesh->getMeshBuffer(1)->getPrimitiveStream().IndexBuffer);
+    EXPECT_EQ(&mesh->getBoundingBox(), &mesh->getTargets()[0].Mesh->getBoundingBox());
+    EXPECT_FALSE(mesh->clone());
 }
 
 TEST_F(MorphBlend, ScratchBuffersBlendAtEveryDrawAndPersistentOnesOnceEach)
@@ -400,6 +404,21 @@ TEST_F(MorphBlend, MorphsOfMorphsNestUpTo64Deep)
 TEST_F(MorphBlend, TargetsOutsideTheFileOrWithoutWeightsAreLogged)
 {
     const SEntries entries;
+    {
+        SCOPED_TRACE("no targets, normalized: the base alone");
+        bdae::Document d = entries.document(0, {});
+        d.controllers = {morphController("morph", "#base", 0, {}, {})};
+        levels.lines.clear();
+        const intrusive_ptr<CMorphingMesh> mesh = build(d, true);
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(mesh->getTargets().size(), 1u);
+        EXPECT_TRUE(errors().empty());
+        SModelCase alone = entries.modelCase(0, 1, {0, 0, 0, 0});
+        alone.Entries.resize(1);
+        const std::vector<std::string> expected = modelAnswers({alone});
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_EQ(drawScratch(*mesh, 1), expected[0]);
+    }
     {
         SCOPED_TRACE("a target count past the array");
         bdae::Hooks hooks;

@@ -105,6 +105,10 @@ TEST_F(MorphOnGles2, AWeightSetByItsTrackMovesTheDrawnQuadAsTheModelBlendsIt)
     ASSERT_TRUE(build(morphDocument(), "flat.vsh", kFlatVertex, "flat.fsh", kColourFragment));
     collada::CMorphingMesh* mesh = root->getMorphingMesh("morph");
     ASSERT_TRUE(mesh);
+    // The instance's material is the base's too; the map is made for the output buffer.
+    EXPECT_EQ(mesh->getMaterial(0), material);
+    EXPECT_EQ(mesh->getTargets()[0].Mesh->getMaterial(0), material);
+    EXPECT_TRUE(mesh->getMaterialVertexAttributeMap(0));
     const collada::SAnimation* weight = database.getAnimation("weight");
     ASSERT_TRUE(weight);
     // Unanimated, the weight is what the document holds.
