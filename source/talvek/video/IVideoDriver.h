@@ -308,6 +308,9 @@ public:
     virtual boost::intrusive_ptr<ITexture>
     createDeviceDependentNativeTextureFromFile(io::IReadFile* file, const char* name,
                                                bool flag) = 0;
+    // Whether createTexture takes an image of this pixel format; a driver without texture
+    // storage of its own takes every format.
+    virtual bool hasTextureUpload(E_COLOR_FORMAT) const { return true; }
     virtual void commitCurrentMaterial() = 0;
     virtual void commitMaterialRenderer(const CMaterialRenderer* renderer) = 0;
 
