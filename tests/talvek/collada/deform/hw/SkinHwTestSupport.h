@@ -78,7 +78,7 @@ inline bdae::Effect skinEffect(E_EFFECT which)
             palette.insert(palette.end(), identity.begin(), identity.end());
         file = "shaders/skin_matrix.vsh";
         params = {parameter("palette", 10, video::ESPT_BONE_MATRICES, palette, MAX_TEST_JOINTS)};
-        bindings = {{"boneMatrices", 0, 0}};
+        bindings = {{"boneMatrices[0]", 0, 0}};
         break;
     }
     case EFFECT_QUATERNION: {
@@ -88,7 +88,7 @@ inline bdae::Effect skinEffect(E_EFFECT which)
         file = "shaders/skin_quat.vsh";
         params = {parameter("real", 7, video::ESPT_BONE_QUATERNIONS, real, MAX_TEST_JOINTS),
                   parameter("dual", 7, video::ESPT_BONE_QUATERNIONS, dual, MAX_TEST_JOINTS)};
-        bindings = {{"boneQuat0", 0, 0}, {"boneQuat1", 1, 0}};
+        bindings = {{"boneQuat0[0]", 0, 0}, {"boneQuat1[0]", 1, 0}};
         break;
     }
     default:
@@ -124,7 +124,7 @@ inline std::array<float, 16> arrayOf(const Matrix& m)
 }
 
 // Joints j0 .. j(n-1), each a node one unit along x from its parent and turned about z; a skin
-// "skin" over the three-vertex geometry "arm", bound with a scaled and moved bind shape, each
+// "skin" over the three-vertex geometry "arm", bound with a turned and moved bind shape, each
 // vertex on joints k and k + 1 (modulo the joint count) with falling weights.
 inline bdae::Document skinDocument(unsigned joints, std::uint8_t maxInfluences)
 {
@@ -153,7 +153,9 @@ inline bdae::Document skinDocument(unsigned joints, std::uint8_t maxInfluences)
     controller.id = "skin";
     bdae::Skin& skin = controller.skin;
     skin.source = "#arm";
-    skin.bindShape = {1.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 2, 0, 0.1f, 0.2f, 0.3f, 1};
+    // Rigid, as dual quaternions need: a turn about x, then a move.
+    const float c = std::cos(0.4f), s = std::sin(0.4f);
+    skin.bindShape = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0.1f, 0.2f, 0.3f, 1};
     skin.maxInfluences = maxInfluences;
     std::vector<bdae::Node>* level = nullptr;
     bdae::Node chain;
@@ -284,7 +286,7 @@ public:
         m_databases.emplace_back(
             new collada::CColladaDatabase(boost::intrusive_ptr<collada::CResFile>(file)));
         const collada::CColladaDatabase& database = *m_databases.back();
-        m_roots.push_back(testsupport::adopt(database.factory().createScene(database)));
+        m_roots.push_back(testsupport::adopt(database.constructScene(driver())));
         EXPECT_TRUE(m_roots.back());
         if (!m_roots.back())
             return nullptr;
