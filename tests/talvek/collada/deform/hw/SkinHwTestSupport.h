@@ -193,6 +193,48 @@ inline bdae::Document skinDocument(unsigned joints, std::uint8_t maxInfluences)
     return d;
 }
 
+// An arm of two joints: a strip from x = 0 to 2, a quarter high, on j0 (at the origin) up to
+// x = 1 and on j1 (one along x) from there, the vertices at x = 1 half on each; bound where it
+// lies (identity bind shape). Its skin is instanced by the node "body" with the material of the
+// effect.
+inline bdae::Document armDocument(E_EFFECT effect)
+{
+    bdae::Document d = skinDocument(2, 2);
+    bdae::Geometry& arm = d.geometries[0];
+    arm.streams = {
+        {L::Float, 3, {0, -0.25, 0, 0, 0.25, 0, 1, -0.25, 0, 1, 0.25, 0, 2, -0.25, 0, 2, 0.25, 0}}};
+    arm.buffers[0].lastVertex = 5;
+    arm.buffers[0].indices = {0, 2, 1, 1, 2, 3, 2, 4, 3, 3, 4, 5};
+    arm.box = {0, -0.25f, 0, 2, 0.25f, 0};
+    bdae::Skin& skin = d.controllers[0].skin;
+    skin.bindShape = arrayOf(Matrix());
+    skin.inverseBinds = {arrayOf(Matrix()), arrayOf(placement(0, -1, 0, 0))};
+    skin.influences.clear();
+    for (unsigned v = 0; v < 6; ++v) {
+        bdae::Influence influence;
+        const unsigned column = v / 2;
+        influence.joints = {static_cast<std::uint8_t>(column == 2 ? 1 : 0), 1, 0, 0};
+        influence.weights =
+            column == 1 ? std::vector<float>{0.5f, 0.5f} : std::vector<float>{1.0f, 0.0f};
+        skin.influences.push_back(influence);
+    }
+    bdae::Node& j0 = d.visualScenes[0].nodes[0];
+    j0.rotation = {0, 0, 0, 1};
+    j0.children[0].rotation = {0, 0, 0, 1};
+    bdae::Node body;
+    body.id = body.name = "body";
+    bdae::Instance instance;
+    instance.kind = L::scene::kController;
+    instance.url = "#skin";
+    bdae::InstanceMaterial material;
+    material.url = std::string("#") + EFFECT_NAMES[effect];
+    material.index = static_cast<std::int32_t>(effect);
+    instance.materials = {material};
+    body.instances = {instance};
+    d.visualScenes[0].nodes.push_back(body);
+    return d;
+}
+
 // The palette model's answer for one joint: the four texel rows of P(j), then its dual
 // quaternion (real x, y, z, w, dual x, y, z, w).
 struct SPaletteAnswer {
@@ -278,7 +320,11 @@ public:
     const collada::CColladaDatabase* open(const std::string& name, unsigned joints,
                                           std::uint8_t maxInfluences)
     {
-        m_data.write("level/" + name, skinDocument(joints, maxInfluences));
+        return open(name, skinDocument(joints, maxInfluences));
+    }
+    const collada::CColladaDatabase* open(const std::string& name, const bdae::Document& document)
+    {
+        m_data.write("level/" + name, document);
         collada::CResFile* file = m_device->files().get(("level/" + name).c_str(), true);
         EXPECT_TRUE(file) << testing::PrintToString(m_log.texts());
         if (!file)
