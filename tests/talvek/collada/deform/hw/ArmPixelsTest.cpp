@@ -14,6 +14,7 @@
 #include "talvek/core/quaternion.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "testsupport/talvek/GLCallCounter.h"
 
 namespace skinhwtest {
 namespace {
@@ -126,6 +127,44 @@ TEST_F(ArmPixels, EachTechniqueDrawsTheArmWhereTheModelPutsItStraightAndBent)
         camera->remove();
         root->remove();
     }
+}
+
+// Three animation steps, each drawn twice: the bone texture is made with the first step's texels
+// and goes up again once per later step, as four-float texels. The apitrace test of this case sees
+// the same uploads reach GL as GL_RGBA/GL_FLOAT.
+TEST_F(ArmPixels, TheBoneTextureGoesUpOncePerAnimationStep)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(context.makeCurrent());
+    CSkinScenes scenes(log);
+    ASSERT_TRUE(scenes.driver());
+    scene::CSceneManager& manager = *scenes.device()->getSceneManager();
+    ASSERT_TRUE(scenes.open("arm.bdae", armDocument(EFFECT_TEXTURE)));
+    collada::CRootSceneNode* root = scenes.root();
+    manager.getRootSceneNode()->addChild(root);
+    auto* camera = new scene::CCameraSceneNode(-1, core::vector3d<float>(1, 0.5f, 4),
+                                               core::vector3d<float>(1, 0.5f, 0), false);
+    manager.getRootSceneNode()->addChild(camera);
+    camera->drop();
+    manager.setActiveCamera(camera);
+    scene::ISceneNode* elbow = root->getSceneNodeFromScopeID("j1");
+    ASSERT_TRUE(elbow);
+    {
+        testsupport::GLCallCounter counter;
+        for (unsigned step = 0; step < 3; ++step) {
+            elbow->setRotation(core::quaternion(0, 0, 0.3f * float(step)));
+            manager.update(16 * step, false);
+            manager.drawAll();
+            manager.drawAll();
+        }
+        // Made with its first texels; each later step writes them over.
+        EXPECT_EQ(counter.count("glTexImage2D"), 1u);
+        EXPECT_EQ(counter.count("glTexSubImage2D"), 3u);
+    }
+    EXPECT_EQ(scenegltest::gl().glGetError(), GLenum(GL_NO_ERROR));
+    manager.setActiveCamera(nullptr);
+    camera->remove();
+    root->remove();
 }
 
 }  // namespace
