@@ -246,20 +246,19 @@ public:
                 m_morph = {&animation, file.getTrack(&animation)};
         }
         m_elbowNode = root.getSceneNodeFromScopeID(databuild::kKitSceneElbowJoint);
-        m_morphMesh = root.getMorphingMesh(databuild::kKitSceneMorphController);
+        collada::CMorphingMesh* morph = root.getMorphingMesh(databuild::kKitSceneMorphController);
+        m_morphWeight = morph ? morph->getTargetWeight(0) : nullptr;
     }
 
     bool isComplete() const
     {
-        return m_elbow.Track && m_morph.Track && m_elbowNode && m_morphMesh &&
-               m_morphMesh->getTargetCount() == 2;
+        return m_elbow.Track && m_morph.Track && m_elbowNode && m_morphWeight;
     }
 
     void applyAt(int timeMs) const
     {
         m_elbow.Track->applyValue(*m_elbow.Animation, timeMs, m_elbowNode, nullptr, true);
-        m_morph.Track->applyValue(*m_morph.Animation, timeMs, &m_morphMesh->getTarget(1).Weight,
-                                  nullptr, true);
+        m_morph.Track->applyValue(*m_morph.Animation, timeMs, m_morphWeight, nullptr, true);
     }
 
 private:
@@ -269,7 +268,7 @@ private:
     };
     STrack m_elbow, m_morph;
     scene::ISceneNode* m_elbowNode = nullptr;
-    collada::CMorphingMesh* m_morphMesh = nullptr;
+    float* m_morphWeight = nullptr;
 };
 
 // `output` with "-<time>ms" before its extension.
