@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -53,6 +54,22 @@ const char* const kKitScenePaneFragmentSource = "precision mediump float;\n"
                                                 "void main() {\n"
                                                 "    gl_FragColor = colour;\n"
                                                 "}\n";
+
+// Two influences a vertex; the skinned position is already in world space.
+const char* const kKitSceneSkinVertexSource =
+    "attribute vec4 position;\n"
+    "attribute vec4 color;\n"
+    "attribute vec2 skinweights;\n"
+    "attribute vec4 skinindices;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "uniform mat4 BoneMatrices[2];\n"
+    "varying vec4 colour;\n"
+    "void main() {\n"
+    "    vec4 skinned = skinweights.x * (BoneMatrices[int(skinindices.x)] * position) +\n"
+    "                   skinweights.y * (BoneMatrices[int(skinindices.y)] * position);\n"
+    "    gl_Position = WorldViewProjection * skinned;\n"
+    "    colour = color;\n"
+    "}\n";
 
 namespace {
 
@@ -217,6 +234,63 @@ bdae::Geometry pane(const std::array<float, 2>& half, bool quantized)
     return g;
 }
 
+// A float geometry of coloured quads in the xy plane, each {x0, y0, x1, y1} with its colour,
+// counter-clockwise seen from +z.
+bdae::Geometry
+colouredQuads(const char* id,
+              const std::vector<std::pair<std::array<float, 4>, std::array<uint8_t, 4>>>& quads)
+{
+    bdae::Geometry g;
+    g.id = id;
+    g.streams = {{L::Float, 3, {}}, {L::U8, 4, {}}};
+    std::array<float, 6> box = {1e9f, 1e9f, 0, -1e9f, -1e9f, 0};
+    for (const auto& [corners, rgba] : quads) {
+        const auto [x0, y0, x1, y1] = corners;
+        for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+            g.streams[0].values.insert(g.streams[0].values.end(), {x, y, 0});
+            g.streams[1].values.insert(g.streams[1].values.end(), rgba.begin(), rgba.end());
+            box = {std::min(box[0], x), std::min(box[1], y), 0,
+                   std::max(box[3], x), std::max(box[4], y), 0};
+        }
+    }
+    bdae::MeshBuffer buffer;
+    buffer.sources[kPosition] = 0;
+    buffer.sources[kColour] = 1;
+    buffer.lastVertex = uint32_t(4 * quads.size() - 1);
+    buffer.indices = quadIndices(quads.size());
+    g.buffers = {buffer};
+    g.box = box;
+    return g;
+}
+
+std::array<float, 16> translation(float x, float y, float z)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+
+// The upper arm (the shoulder's) and the forearm (the elbow's) in the shoulder's space, placed at
+// the shoulder by the bind shape matrix; each joint bound where its node stands.
+bdae::Skin armSkin(const KitScenePlacement& placement)
+{
+    const float w = placement.armHalfWidth, l = placement.armSegment;
+    const auto [sx, sy, sz] = placement.shoulder;
+    bdae::Skin skin;
+    skin.source = "#arm-geometry";
+    skin.bindShape = translation(sx, sy, sz);
+    skin.joints = {kKitSceneShoulderJoint, kKitSceneElbowJoint};
+    skin.inverseBinds = {translation(-sx, -sy, -sz), translation(-sx, -sy - l, -sz)};
+    skin.boxes = {{-w, 0, 0, w, l, 0}, {-w, 0, 0, w, l, 0}};
+    skin.maxInfluences = 2;
+    for (uint8_t joint : {0, 1})
+        for (int k = 0; k < 4; ++k) {
+            bdae::Influence influence;
+            influence.joints = {joint, 0, 0, 0};
+            influence.weights = {1, 0};
+            skin.influences.push_back(influence);
+        }
+    return skin;
+}
+
 bdae::Parameter colour(const char* name, uint16_t type, std::array<uint8_t, 4> rgba)
 {
     bdae::Parameter p;
@@ -286,27 +360,38 @@ bdae::Effect litEffect()
     return effect;
 }
 
-// Vertex colours, blended, without writing depth; no parameters, so the engine binds the
-// shaders' parameters itself.
-bdae::Effect paneEffect()
+// Vertex colours; no parameters, so the engine binds the shaders' parameters itself. The pane
+// blends without writing depth; the skinned arm's GLSL skins with bone matrices.
+enum class Colours { Blended, Opaque, Skinned };
+
+bdae::Effect colourEffect(Colours kind)
 {
     bdae::RenderState state;
-    state.words[0] = (state.words[0] & ~0xFFu) | kAlphaBlend;
-    state.flag(E::kBlendBit, true).flag(E::kDepthMaskBit, false);
+    if (kind == Colours::Blended) {
+        state.words[0] = (state.words[0] & ~0xFFu) | kAlphaBlend;
+        state.flag(E::kBlendBit, true).flag(E::kDepthMaskBit, false);
+    }
     bdae::Effect effect;
-    effect.id = "kit-scene-pane";
+    effect.id = kind == Colours::Blended  ? "kit-scene-pane"
+                : kind == Colours::Opaque ? "kit-scene-colour"
+                                          : "kit-scene-skin";
     bdae::Pass fixed;
     fixed.renderState = state;
     fixed.vertexState = kSmoothShading;
     effect.profiles[E::kFixedProfile].techniques = {bdae::Technique("default", {fixed})};
     bdae::Pass programmable;
     programmable.renderState = state;
-    programmable.vertexFile = kKitScenePaneVertexShader;
+    programmable.vertexFile =
+        kind == Colours::Skinned ? kKitSceneSkinVertexShader : kKitScenePaneVertexShader;
     programmable.fragmentFile = kKitScenePaneFragmentShader;
     effect.profiles[E::kProgrammableProfile].techniques = {
         bdae::Technique("default", {programmable})};
     return effect;
 }
+
+// The document's materials, by index.
+const char* const kMaterials[] = {"lit-material", "pane-material", "colour-material",
+                                  "skin-material"};
 
 bdae::Node node(const char* id, const std::array<float, 3>& position, uint32_t kind,
                 const std::string& url, int32_t material = -1)
@@ -319,12 +404,27 @@ bdae::Node node(const char* id, const std::array<float, 3>& position, uint32_t k
     instance.url = url;
     if (material >= 0) {
         bdae::InstanceMaterial m;
-        m.url = material == 0 ? "#lit-material" : "#pane-material";
+        m.url = std::string("#") + kMaterials[material];
         m.index = material;
         instance.materials = {m};
     }
     n.instances = {instance};
     return n;
+}
+
+// The shoulder's node and the elbow's below it, found by their scope ids.
+bdae::Node armJoints(const KitScenePlacement& placement)
+{
+    bdae::Node shoulder;
+    shoulder.id = shoulder.name = "arm-shoulder";
+    shoulder.scopeId = kKitSceneShoulderJoint;
+    shoulder.position = placement.shoulder;
+    bdae::Node elbow;
+    elbow.id = elbow.name = "arm-elbow";
+    elbow.scopeId = kKitSceneElbowJoint;
+    elbow.position = {0, placement.armSegment, 0};
+    shoulder.children = {elbow};
+    return shoulder;
 }
 
 bool writeDocument(const std::string& path, const bdae::Document& document, std::string& error)
@@ -372,7 +472,8 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     picture.id = "picture";
     picture.file = kKitScenePicture;
     d.images = {picture};
-    d.effects = {litEffect(), paneEffect()};
+    d.effects = {litEffect(), colourEffect(Colours::Blended), colourEffect(Colours::Opaque),
+                 colourEffect(Colours::Skinned)};
     bdae::Material lit;
     lit.id = "lit-material";
     lit.effectUrl = "#kit-scene-lit";
@@ -391,9 +492,46 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     paneMaterial.id = "pane-material";
     paneMaterial.effectUrl = "#kit-scene-pane";
     paneMaterial.effect = 1;
-    d.materials = {lit, paneMaterial};
-    d.geometries = {cube(placement.cubeHalfSize, quantized),
-                    pane(placement.paneHalfSize, quantized)};
+    bdae::Material colourMaterial;
+    colourMaterial.id = kMaterials[2];
+    colourMaterial.effectUrl = "#kit-scene-colour";
+    colourMaterial.effect = 2;
+    bdae::Material skinMaterial;
+    skinMaterial.id = kMaterials[3];
+    skinMaterial.effectUrl = "#kit-scene-skin";
+    skinMaterial.effect = 3;
+    d.materials = {lit, paneMaterial, colourMaterial, skinMaterial};
+    const float w = placement.armHalfWidth, l = placement.armSegment;
+    const auto [mx, my] = placement.morphHalfSize;
+    d.geometries = {
+        cube(placement.cubeHalfSize, quantized), pane(placement.paneHalfSize, quantized),
+        colouredQuads("arm-geometry", {{{-w, 0, w, l}, kKitSceneArmColour},
+                                       {{-w, l, w, 2 * l}, kKitSceneHandColour}}),
+        colouredQuads("morph-base", {{{-mx, 0, mx, 2 * my}, kKitSceneMorphColour}}),
+        colouredQuads("morph-target",
+                      {{{-mx, 0, mx, 2 * my + placement.morphRise}, kKitSceneMorphColour}})};
+    bdae::Controller skin;
+    skin.kind = L::controller::kSkin;
+    skin.id = "arm-skin";
+    skin.skin = armSkin(placement);
+    bdae::Controller morph;
+    morph.kind = L::controller::kMorph;
+    morph.id = kKitSceneMorphController;
+    morph.morph = {"#morph-base", 0, {4}, {0}};
+    d.controllers = {skin, morph};
+    const double halfTurn = std::sqrt(0.5);
+    bdae::Animation elbow;
+    elbow.id = kKitSceneElbowAnimation;
+    elbow.sources = {{L::S32, 1, {0, double(kKitSceneAnimationLength)}},
+                     {L::Float, 4, {0, 0, 0, 1, 0, 0, -halfTurn, halfTurn}}};
+    elbow.samplers = {{1, 0, 1, {-1, -1}}};
+    elbow.channels = {{kKitSceneElbowJoint, L::animation::kRotationChannel, 0, ""}};
+    bdae::Animation rise;
+    rise.id = kKitSceneMorphAnimation;
+    rise.sources = {{L::S32, 1, {0, double(kKitSceneAnimationLength)}}, {L::Float, 1, {0, 1}}};
+    rise.samplers = {{1, 0, 1, {-1, -1}}};
+    rise.channels = {{kKitSceneMorphController, L::animation::kMorphWeightChannel, 0, ""}};
+    d.animations = {elbow, rise};
     bdae::Light point;
     point.id = kKitSceneLight;
     point.kind = 1;
@@ -416,7 +554,11 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
         node(kKitSceneLightNode, placement.light, L::scene::kLight,
              std::string("#") + kKitSceneLight),
         node(kKitSceneCubeNode, {0, 0, 0}, L::scene::kGeometry, "#cube-geometry", 0),
-        node(kKitScenePaneNode, placement.pane, L::scene::kGeometry, "#pane-geometry", 1)};
+        node(kKitScenePaneNode, placement.pane, L::scene::kGeometry, "#pane-geometry", 1),
+        armJoints(placement),
+        node(kKitSceneArmNode, {0, 0, 0}, L::scene::kController, "#arm-skin", 3),
+        node(kKitSceneMorphNode, placement.morph, L::scene::kController,
+             std::string("#") + kKitSceneMorphController, 2)};
     d.visualScenes = {scene};
     bdae::Instance instance;
     instance.kind = L::scene::kVisualScene;
@@ -433,7 +575,8 @@ bool writeKitScene(const std::string& folder, std::string& error)
     } shaders[] = {{kKitSceneLitVertexShader, kKitSceneLitVertexSource},
                    {kKitSceneLitFragmentShader, kKitSceneLitFragmentSource},
                    {kKitScenePaneVertexShader, kKitScenePaneVertexSource},
-                   {kKitScenePaneFragmentShader, kKitScenePaneFragmentSource}};
+                   {kKitScenePaneFragmentShader, kKitScenePaneFragmentSource},
+                   {kKitSceneSkinVertexShader, kKitSceneSkinVertexSource}};
     for (const auto& shader : shaders)
         if (!writeFileBytes(folder + "/" + shader.name, shader.text, std::strlen(shader.text),
                             error))

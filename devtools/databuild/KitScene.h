@@ -1,8 +1,11 @@
 // The kit's scene, the one the main job draws: a camera looking at a lit, textured cube with a
 // blended pane in front of it, and a point light beside them. The cube's effect reads the light
 // through a light parameter that names the light by URL, so moving the light node in the file
-// moves the bright side of the cube. Two documents share the scene: one with float vertices and
-// one whose vertices are 16-bit integers with dequantisation.
+// moves the bright side of the cube. Beside the cube stand a skinned arm (a shoulder and an elbow
+// joint; the forearm, the "hand", in its own colour) and a morphing pane that rises as its one
+// target's weight grows; two animations turn the elbow and raise the weight over a second. Two
+// documents share the scene: one with float vertices and one whose cube and pane vertices are
+// 16-bit integers with dequantisation.
 #pragma once
 
 #include <array>
@@ -22,6 +25,7 @@ constexpr const char* kKitSceneLitVertexShader = "scene-lit.vsh";
 constexpr const char* kKitSceneLitFragmentShader = "scene-lit.fsh";
 constexpr const char* kKitScenePaneVertexShader = "scene-pane.vsh";
 constexpr const char* kKitScenePaneFragmentShader = "scene-pane.fsh";
+constexpr const char* kKitSceneSkinVertexShader = "scene-skin.vsh";
 
 // Where the scene's parts stand, as the documents place them.
 struct KitScenePlacement {
@@ -32,6 +36,15 @@ struct KitScenePlacement {
     float aspect = 800.0f / 480.0f;
     float cubeHalfSize = 1;  // the cube stands at the origin, its faces lined up with the axes
     std::array<float, 2> paneHalfSize = {0.6f, 0.5f};  // in the xy plane
+    // The arm rises from the shoulder along +y in the xy plane: the upper arm and the forearm
+    // each `armSegment` long, `armHalfWidth` to each side. The elbow turns it about z.
+    std::array<float, 3> shoulder = {-0.2f, -0.1f, 2.3f};
+    float armSegment = 0.8f;
+    float armHalfWidth = 0.15f;
+    // The morphing pane's bottom edge is centred on `morph`; its target raises the top edge.
+    std::array<float, 3> morph = {2.2f, -0.1f, 0.0f};
+    std::array<float, 2> morphHalfSize = {0.4f, 0.3f};
+    float morphRise = 0.8f;
 };
 
 // The node ids; the camera looks at the cube's node. The light (its record's id, which the cube's
@@ -41,11 +54,27 @@ constexpr const char* kKitSceneLight = "light";
 constexpr const char* kKitSceneLightNode = "light-node";
 constexpr const char* kKitSceneCubeNode = "cube";
 constexpr const char* kKitScenePaneNode = "pane";
+// The joints' scope ids, the nodes holding the arm's skin and the morph, and the animations: the
+// elbow's rotation (identity to a quarter turn about z) and the morph target's weight (0 to 1),
+// both over [0, kKitSceneAnimationLength] milliseconds; the elbow swings the forearm away from
+// the cube.
+constexpr const char* kKitSceneShoulderJoint = "shoulder";
+constexpr const char* kKitSceneElbowJoint = "elbow";
+constexpr const char* kKitSceneArmNode = "arm";
+constexpr const char* kKitSceneMorphNode = "morph";
+constexpr const char* kKitSceneMorphController = "morph-controller";
+constexpr const char* kKitSceneElbowAnimation = "elbow-turn";
+constexpr const char* kKitSceneMorphAnimation = "morph-rise";
+constexpr int kKitSceneAnimationLength = 1000;
 
 // The picture's four quarters (RGB): upper left and lower right, the other two.
 constexpr uint32_t kKitScenePictureFirst = 0xF0C83C, kKitScenePictureSecond = 0x285AC8;
 // The pane's colour, RGBA.
 constexpr std::array<uint8_t, 4> kKitScenePaneColour = {255, 64, 64, 128};
+// The upper arm's, the hand's (forearm's) and the morphing pane's colours, opaque.
+constexpr std::array<uint8_t, 4> kKitSceneArmColour = {170, 170, 170, 255};
+constexpr std::array<uint8_t, 4> kKitSceneHandColour = {40, 220, 60, 255};
+constexpr std::array<uint8_t, 4> kKitSceneMorphColour = {220, 60, 220, 255};
 
 bdae::Document kitScene(const KitScenePlacement& placement = {}, bool quantized = false);
 
@@ -54,6 +83,7 @@ extern const char* const kKitSceneLitVertexSource;
 extern const char* const kKitSceneLitFragmentSource;
 extern const char* const kKitScenePaneVertexSource;
 extern const char* const kKitScenePaneFragmentSource;
+extern const char* const kKitSceneSkinVertexSource;
 
 // Writes both documents, the shaders, the picture (by ImageMagick's convert) and the archive (by
 // zip) into the folder; false with the reason in `error`.

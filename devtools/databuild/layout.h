@@ -391,6 +391,8 @@ constexpr size_t kChannelTarget = 4;
 constexpr size_t kChannelType = 8;
 constexpr size_t kChannelParameter = 12;
 constexpr uint32_t kNamedParameterFirst = 62, kNamedParameterLast = 67;
+// Channel types: a node's rotation quaternion, a morph target's weight.
+constexpr uint32_t kRotationChannel = 5, kMorphWeightChannel = 14;
 // Defaults: component mask, s32 count, ref to the value bytes or 0.
 constexpr size_t kDefaultsSize = 12;
 constexpr size_t kDefaultsCount = 4;

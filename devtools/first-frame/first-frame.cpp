@@ -1,4 +1,4 @@
-// Draws two scenes with the OpenGL ES 2.0 driver on a headless pbuffer and writes each as a PNG:
+// Draws two scenes with the OpenGL ES 2.0 driver on a headless pbuffer and writes them as PNGs:
 // first-frame <output.png> <kit-scene.png>.
 // - The first, under the scene manager: the active camera, one point light and three
 //   geometry-creator meshes (a cube, a sphere, a hill plane) with a textured GLSL material lit by
@@ -7,7 +7,9 @@
 // - The second, the kit's scene (`databuild scene`) as a game ships it: the default effects file
 //   and the scene's archive in the data folder, the scene built by constructScene from the
 //   archive, under a 2D overlay of the device's 2D driver (a translucent bar holding the scene's
-//   picture).
+//   picture). It is drawn at three device times, the scene's animations (the skinned arm's elbow
+//   and the morph's weight) applied straight to their targets: <kit-scene.png> at 0 ms, and
+//   beside it <kit-scene>-500ms.png and <kit-scene>-1000ms.png.
 // Exits non-zero, with one line on stderr, when the device, a shader, a material or the scene
 // cannot be made, on a GL error, or when a frame is flat (every pixel one colour).
 #include <GLES2/gl2.h>
@@ -26,7 +28,9 @@
 #include "talvek/InitSteps.h"
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CColladaDatabase.h"
+#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CRootSceneNode.h"
+#include "talvek/collada/IAnimationTrackEx.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
@@ -227,7 +231,57 @@ int writeFrame(COpenGLES2Driver& driver, const char* output)
     return 0;
 }
 
-// The kit's scene from its archive in the data folder, seen by its own camera, under the overlay.
+// The kit's animations move what they name by their tracks, applied directly: the scene has no
+// animator to play them.
+class CKitAnimations {
+public:
+    explicit CKitAnimations(collada::CRootSceneNode& root)
+    {
+        const collada::CResFile& file = *root.getDatabase().getResFile();
+        for (const collada::SAnimation& animation : file.getRoot()->Animations) {
+            const char* id = animation.Id.c_str();
+            if (id && std::strcmp(id, databuild::kKitSceneElbowAnimation) == 0)
+                m_elbow = {&animation, file.getTrack(&animation)};
+            else if (id && std::strcmp(id, databuild::kKitSceneMorphAnimation) == 0)
+                m_morph = {&animation, file.getTrack(&animation)};
+        }
+        m_elbowNode = root.getSceneNodeFromScopeID(databuild::kKitSceneElbowJoint);
+        collada::CMorphingMesh* morph = root.getMorphingMesh(databuild::kKitSceneMorphController);
+        m_morphWeight = morph ? morph->getTargetWeight(0) : nullptr;
+    }
+
+    bool isComplete() const
+    {
+        return m_elbow.Track && m_morph.Track && m_elbowNode && m_morphWeight;
+    }
+
+    void applyAt(int timeMs) const
+    {
+        m_elbow.Track->applyValue(*m_elbow.Animation, timeMs, m_elbowNode, nullptr, true);
+        m_morph.Track->applyValue(*m_morph.Animation, timeMs, m_morphWeight, nullptr, true);
+    }
+
+private:
+    struct STrack {
+        const collada::SAnimation* Animation = nullptr;
+        const collada::IAnimationTrackEx* Track = nullptr;
+    };
+    STrack m_elbow, m_morph;
+    scene::ISceneNode* m_elbowNode = nullptr;
+    float* m_morphWeight = nullptr;
+};
+
+// `output` with "-<time>ms" before its extension.
+std::string atTime(const std::string& output, int timeMs)
+{
+    const std::size_t dot = output.rfind('.');
+    const std::string suffix = "-" + std::to_string(timeMs) + "ms";
+    return dot == std::string::npos ? output + suffix
+                                    : output.substr(0, dot) + suffix + output.substr(dot);
+}
+
+// The kit's scene from its archive in the data folder, seen by its own camera, under the overlay,
+// at each of the device times.
 int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& dataFolder,
                  const char* output)
 {
@@ -253,19 +307,29 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
     C2DDriver* overlay = device.get2DDriver();
     if (!picture || !overlay)
         return fail("no picture or no 2D driver for the overlay");
+    const CKitAnimations animations(*root);
+    if (!animations.isComplete())
+        return fail("the kit's scene lacks its arm, its morph or their animations");
 
-    driver.beginScene();
-    driver.setClearColor(SColor(20, 20, 30, 255));
-    driver.clearBuffers(3);
-    scene.update(0, false);
-    scene.drawAll();
-    driver.beginScene2D();
-    overlay->draw2DRectangle(SColor(0, 0, 0, 160), core::rect<int>(0, HEIGHT - 80, WIDTH, HEIGHT),
-                             nullptr);
-    overlay->draw2DImage(picture.get(), core::position2d<int>(8, HEIGHT - 72));
-    driver.endScene2D();
-    driver.endScene();
-    const int status = writeFrame(driver, output);
+    int status = 0;
+    for (const int timeMs :
+         {0, databuild::kKitSceneAnimationLength / 2, databuild::kKitSceneAnimationLength}) {
+        animations.applyAt(timeMs);
+        driver.beginScene();
+        driver.setClearColor(SColor(20, 20, 30, 255));
+        driver.clearBuffers(3);
+        scene.update(timeMs, false);
+        scene.drawAll();
+        driver.beginScene2D();
+        overlay->draw2DRectangle(SColor(0, 0, 0, 160),
+                                 core::rect<int>(0, HEIGHT - 80, WIDTH, HEIGHT), nullptr);
+        overlay->draw2DImage(picture.get(), core::position2d<int>(8, HEIGHT - 72));
+        driver.endScene2D();
+        driver.endScene();
+        status = writeFrame(driver, timeMs == 0 ? output : atTime(output, timeMs).c_str());
+        if (status != 0)
+            break;
+    }
     scene.setActiveCamera(nullptr);
     root->remove();
     return status;

@@ -1,7 +1,9 @@
 // The first-frame program draws the same two scenes every run (Mesa's rasterisers are
 // deterministic): each PNG matches a table of known pixels on each mesh, lit and in shadow, and on
 // the clear colour (and for the kit's scene on its blended pane and 2D overlay), so a light that
-// moves or a mesh that goes missing fails it.
+// moves or a mesh that goes missing fails it. The kit's scene at its three device times holds the
+// skinned arm's hand and the morph where the scene's model (kit_scene_model.py, numpy over the
+// records) puts them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,6 +48,8 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
     testsupport::TempDir folder;
     const std::string png = folder.file("frame.png");
     const std::string kitPng = folder.file("kit-scene.png");
+    const std::string kitPngHalf = folder.file("kit-scene-500ms.png");
+    const std::string kitPngEnd = folder.file("kit-scene-1000ms.png");
     // It succeeds (also at exit, where the sanitizers report) and prints the PNGs' paths.
     const std::string printed = folder.file("printed.txt");
     EXPECT_EQ(testsupport::runCommand(std::string(FIRST_FRAME_PROGRAM) + " " +
@@ -53,7 +57,8 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
                                       testsupport::shellQuote(kitPng) + " >" +
                                       testsupport::shellQuote(printed) + " 2>/dev/null"),
               0);
-    EXPECT_EQ(testsupport::readFile(printed), png + "\n" + kitPng + "\n");
+    EXPECT_EQ(testsupport::readFile(printed),
+              png + "\n" + kitPng + "\n" + kitPngHalf + "\n" + kitPngEnd + "\n");
     {
         SCOPED_TRACE("the lit scene");
         // Cell centres of the checker texture, away from edges: the blue (40, 90, 200) and
@@ -96,6 +101,21 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
                              {20, 420, 240, 200, 60},   // the picture's first quarter
                              {60, 420, 40, 90, 200},    // the picture's second quarter
                          });
+    SCOPED_TRACE("the deforming meshes");
+    ASSERT_EQ(testsupport::runCommand(std::string(DATABUILD_TOOL) + " scene " +
+                                      testsupport::shellQuote(folder.path()) + " >/dev/null"),
+              0);
+    const std::string model =
+        testsupport::testSourceDir() + "/talvek/collada/gl/kit_scene_model.py";
+    EXPECT_EQ(testsupport::runCommand(std::string(testsupport::kPython) + " " +
+                                      testsupport::shellQuote(model) + " check " +
+                                      testsupport::shellQuote(DATABUILD_READER) + " " +
+                                      testsupport::shellQuote(folder.file("scene.bdae")) + " " +
+                                      testsupport::shellQuote("0=" + kitPng) + " " +
+                                      testsupport::shellQuote("500=" + kitPngHalf) + " " +
+                                      testsupport::shellQuote("1000=" + kitPngEnd)),
+              0)
+        << "the hand or the morph is not where the scene's model puts them";
 }
 
 TEST(FirstFrame, WithoutAnOutputPathPrintsItsUsage)

@@ -289,7 +289,9 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
         EXPECT_STREQ(built->getName(), "Kit scene");
         EXPECT_EQ(describeChildren(*built),
                   "daen:camera(daec:camera-optics) daen:light-node(lght:light) "
-                  "daen:cube(daem:cube-geometry) daen:pane(daem:pane-geometry)");
+                  "daen:cube(daem:cube-geometry) daen:pane(daem:pane-geometry) "
+                  "daen:arm-shoulder(daen:arm-elbow) daen:arm(daes:arm-skin) "
+                  "daen:morph(daem:morph-controller)");
         ASSERT_EQ(built->getCameras().size(), 1u);
         EXPECT_EQ(built->getCameras()[0]->getTargetNode(),
                   built->getSceneNodeFromUID(databuild::kKitSceneCubeNode));
@@ -297,12 +299,20 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
         EXPECT_EQ(
             built->getLights()[0]->getAbsolutePosition(),
             core::vector3d<float>(placement.light[0], placement.light[1], placement.light[2]));
-        // The cube and the pane, placed.
+        // The cube, the pane, the arm in its bind pose and the morph at weight 0, placed.
         const float h = placement.cubeHalfSize;
-        const core::aabbox3d<float> expected(
-            -h, -h, -h, std::max(h, placement.pane[0] + placement.paneHalfSize[0]),
-            std::max(h, placement.pane[1] + placement.paneHalfSize[1]),
-            std::max(h, placement.pane[2]));
+        core::aabbox3d<float> expected(-h, -h, -h, h, h, h);
+        const auto [px, py, pz] = placement.pane;
+        expected.addInternalBox({px - placement.paneHalfSize[0], py - placement.paneHalfSize[1], pz,
+                                 px + placement.paneHalfSize[0], py + placement.paneHalfSize[1],
+                                 pz});
+        const auto [sx, sy, sz] = placement.shoulder;
+        expected.addInternalBox({sx - placement.armHalfWidth, sy, sz, sx + placement.armHalfWidth,
+                                 sy + 2 * placement.armSegment, sz});
+        const auto [mx, my, mz] = placement.morph;
+        expected.addInternalBox({mx - placement.morphHalfSize[0], my, mz,
+                                 mx + placement.morphHalfSize[0],
+                                 my + 2 * placement.morphHalfSize[1], mz});
         const core::aabbox3d<float>& box = built->getBoundingBox();
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR((&box.MinEdge.X)[i], (&expected.MinEdge.X)[i], 1e-3) << i;
@@ -315,7 +325,7 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
         const intrusive_ptr<video::CMaterial> lit = cube->getChildren().front().getMaterial(0);
         ASSERT_TRUE(lit);
         EXPECT_STREQ(lit->getName().c_str(), "lit-material");
-        ASSERT_EQ(built->getMaterialCount(), 2u);
+        ASSERT_EQ(built->getMaterialCount(), 4u);
         EXPECT_EQ(built->getMaterial(0u), lit);
     }
 }
