@@ -163,6 +163,11 @@ private:
     void nodes(const std::string& name, BresPlace vector, const std::vector<Node>& nodes);
     void instances(const std::string& name, BresPlace vector,
                    const std::vector<Instance>& instances);
+    // A geometry or controller instance record `name` referenced from `reference`; its
+    // materials are named after `prefix`.
+    void meshInstance(const std::string& prefix, const std::string& name, BresPlace reference,
+                      const Instance& instance);
+    void modularSkin(const std::string& name, BresPlace reference, const ModularSkin& skin);
     void geometry(const std::string& name, BresPlace at, const Geometry& g);
     void controller(const std::string& name, BresPlace at, const Controller& c);
     void skin(const std::string& name, BresPlace reference, const Skin& s);
@@ -314,34 +319,78 @@ void Writer::instances(const std::string& name, BresPlace vector,
     for (size_t i = 0; i < items.size(); ++i) {
         const Instance& instance = items[i];
         const std::string entry = element(name, i);
-        const bool mesh = instance.kind == S::kGeometry || instance.kind == S::kController;
-        Record r(mesh ? S::kMeshInstanceSize : S::kUrlInstanceSize);
-        if (mesh) {
-            r.u32(S::kInstanceMaterials, count(instance.materials.size()));
-            r.u32(S::kInstanceLayer, instance.layer);
+        const BresPlace at = *entries + count(i * S::kEntrySize) + S::kEntryRecord;
+        if (instance.kind == S::kModularSkin) {
+            modularSkin(entry + ".record", at, instance.modular);
+        } else if (instance.kind == S::kGeometry || instance.kind == S::kController) {
+            meshInstance(entry, entry + ".record", at, instance);
+        } else {
+            const BresPlace record = main(entry + ".record", Record(S::kUrlInstanceSize).data());
+            ref(at, record);
+            string(record + S::kInstanceUrl, instance.url);
         }
-        const BresPlace record = main(entry + ".record", r.data());
-        ref(*entries + count(i * S::kEntrySize) + S::kEntryRecord, record);
-        string(record + S::kInstanceUrl, instance.url);
-        if (!mesh)
-            continue;
-        string(record + S::kInstanceFile, instance.file);
-        const std::optional<BresPlace> materials = array(
-            entry + ".materials", S::kInstanceMaterialSize, instance.materials.size(),
-            [&](Record& m, size_t base, size_t k) {
-                m.i32(base + S::kInstanceMaterialIndex, instance.materials[k].index);
-                for (size_t l = 0; l < S::kInputListCount; ++l)
-                    m.u32(base + S::kInputLists[l], count(instance.materials[k].inputs[l].size()));
-            });
-        ref(record + S::kInstanceMaterials + 4, materials);
-        for (size_t k = 0; k < instance.materials.size(); ++k) {
-            const InstanceMaterial& material = instance.materials[k];
-            const BresPlace m = *materials + count(k * S::kInstanceMaterialSize);
-            string(m + S::kInstanceFile, material.file);
-            string(m + S::kInstanceUrl, material.url);
-            const std::string inputs = element(entry + ".materials", k) + ".inputs";
+    }
+}
+
+void Writer::meshInstance(const std::string& prefix, const std::string& name, BresPlace reference,
+                          const Instance& instance)
+{
+    namespace S = L::scene;
+    Record r(S::kMeshInstanceSize);
+    r.u32(S::kInstanceMaterials, count(instance.materials.size()));
+    r.u32(S::kInstanceLayer, instance.layer);
+    const BresPlace record = main(name, r.data());
+    ref(reference, record);
+    string(record + S::kInstanceUrl, instance.url);
+    string(record + S::kInstanceFile, instance.file);
+    const std::optional<BresPlace> materials = array(
+        prefix + ".materials", S::kInstanceMaterialSize, instance.materials.size(),
+        [&](Record& m, size_t base, size_t k) {
+            m.i32(base + S::kInstanceMaterialIndex, instance.materials[k].index);
             for (size_t l = 0; l < S::kInputListCount; ++l)
-                vertexInputs(element(inputs, l), m + count(S::kInputLists[l]), material.inputs[l]);
+                m.u32(base + S::kInputLists[l], count(instance.materials[k].inputs[l].size()));
+        });
+    ref(record + S::kInstanceMaterials + 4, materials);
+    for (size_t k = 0; k < instance.materials.size(); ++k) {
+        const InstanceMaterial& material = instance.materials[k];
+        const BresPlace m = *materials + count(k * S::kInstanceMaterialSize);
+        string(m + S::kInstanceFile, material.file);
+        string(m + S::kInstanceUrl, material.url);
+        const std::string inputs = element(prefix + ".materials", k) + ".inputs";
+        for (size_t l = 0; l < S::kInputListCount; ++l)
+            vertexInputs(element(inputs, l), m + count(S::kInputLists[l]), material.inputs[l]);
+    }
+}
+
+void Writer::modularSkin(const std::string& name, BresPlace reference, const ModularSkin& skin)
+{
+    namespace S = L::scene;
+    Record r(S::kModularSkinSize);
+    const size_t extra = std::min<size_t>(skin.extraSlots, skin.categories.size());
+    r.u32(0, count(skin.categories.size() - extra));
+    r.u32(S::kModularExtraSlots, count(extra));
+    const BresPlace record = main(name, r.data());
+    ref(reference, record);
+    const std::string categories = name + ".categories";
+    const std::optional<BresPlace> at =
+        array(categories, S::kCategorySize, skin.categories.size(),
+              [&](Record& c, size_t base, size_t k) {
+                  c.u32(base + S::kCategoryModules, count(skin.categories[k].modules.size()));
+              });
+    ref(record + S::kModularCategories, at);
+    for (size_t k = 0; k < skin.categories.size(); ++k) {
+        const ModularCategory& category = skin.categories[k];
+        const BresPlace c = *at + count(k * S::kCategorySize);
+        string(c, category.name);
+        string(c + S::kCategoryDefault, category.defaultModule);
+        const std::string modules = element(categories, k) + ".modules";
+        const std::optional<BresPlace> m =
+            array(modules, S::kModuleSize, category.modules.size(), [](Record&, size_t, size_t) {});
+        ref(c + S::kCategoryModules + 4, m);
+        for (size_t i = 0; i < category.modules.size(); ++i) {
+            const std::string module = element(modules, i) + ".controller";
+            meshInstance(module, module, *m + count(i * S::kModuleSize) + S::kModuleController,
+                         category.modules[i]);
         }
     }
 }

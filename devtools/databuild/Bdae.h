@@ -127,14 +127,31 @@ struct InstanceMaterial {
     std::array<std::vector<VertexInputs>, layout::bdae::scene::kInputListCount> inputs = {};
 };
 
+struct Instance;
+
+// A category of a modular skin: its modules are controller instances (their kind is not written).
+struct ModularCategory {
+    std::string name;
+    std::string defaultModule;  // a module's name: its URL
+    std::vector<Instance> modules;
+};
+
+// The categories hold the C + E records: the last `extraSlots` are the extra slots' defaults.
+struct ModularSkin {
+    std::vector<ModularCategory> categories;
+    uint32_t extraSlots = 0;
+};
+
 // An instance entry. Kinds 2 and 3 (controller, geometry) carry a file, instance materials and
-// the node's rendering layer; the others only the URL.
+// the node's rendering layer; kind 11 (modular skin) its categories instead of a URL; the others
+// only the URL.
 struct Instance {
     uint32_t kind = layout::bdae::scene::kGeometry;
     std::string url;
     std::optional<std::string> file;
     std::vector<InstanceMaterial> materials;
     uint32_t layer = 0;
+    ModularSkin modular = {};
 };
 
 struct Node {
@@ -335,6 +352,9 @@ struct Document {
 // kind 17 the array of URL references, for kind 20 the 8-byte record).
 // Effects: "effects[0].profiles[1].techniques[0]", "...techniques[0].passes[1]",
 // "...passes[1].bindings[0]".
+// A modular skin instance: "<instance>.record" (the 12-byte record), its categories
+// "<instance>.record.categories[0]", their modules "...categories[0].modules[1]" and each
+// module's controller instance "...modules[1].controller" (with ".materials[0]" as below).
 // Instance materials: "<instance>.materials[0]" (the 60-byte record), its vertex-input entries
 // "<instance>.materials[0].inputs[1][0]" (list 1, entry 0), their pass records
 // "...inputs[1][0].passes[2]" and the attribute bytes "...passes[2].attributes".

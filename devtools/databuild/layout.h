@@ -162,7 +162,7 @@ constexpr size_t kEntrySize = 8;  // u32 kind, ref to the instance record
 constexpr size_t kEntryRecord = 4;
 // Instance kinds.
 constexpr uint32_t kCamera = 1, kController = 2, kGeometry = 3, kLight = 4, kVisualScene = 6,
-                   kEmitter = 9, kForce = 10;
+                   kEmitter = 9, kForce = 10, kModularSkin = 11;
 // Instance of a camera, light, visual scene, emitter or force: 0, URL string ("#" + id).
 constexpr size_t kUrlInstanceSize = 8;
 constexpr size_t kInstanceUrl = 4;
@@ -181,6 +181,19 @@ constexpr size_t kInstanceMaterialIndex = 8;
 constexpr size_t kInputListCount = 4;
 constexpr size_t kInputLists[kInputListCount] = {20, 28, 36, 44};
 constexpr size_t kInstanceMaterialRuntime = 52;  // 8 bytes
+// Modular skin instance: category count C, ref to C + E category records, extra slot count E
+// (slot j of the C + E takes its default from category record j).
+constexpr size_t kModularSkinSize = 12;
+constexpr size_t kModularCategories = 4;
+constexpr size_t kModularExtraSlots = 8;
+// Category: name string, default module name string, module count, ref to the module records.
+constexpr size_t kCategorySize = 16;
+constexpr size_t kCategoryDefault = 4;
+constexpr size_t kCategoryModules = 8;
+// Module: 0, ref to a controller instance record (kMeshInstanceSize bytes) whose URL names the
+// module's skin controller.
+constexpr size_t kModuleSize = 8;
+constexpr size_t kModuleController = 4;
 // Vertex-input list entry: technique name string, pass count, ref to pass-count input records.
 constexpr size_t kInputEntrySize = 12;
 constexpr size_t kInputEntryPassCount = 4;

@@ -423,7 +423,10 @@ class Bdae:
 
     def vector_of(self, count_at, ref_at, size):
         """A count and a reference that are not side by side."""
-        count = self.u32(count_at)
+        return self.vector_of_count(self.u32(count_at), ref_at, size)
+
+    def vector_of_count(self, count, ref_at, size):
+        """`count` records of `size` bytes at the reference at `ref_at`."""
         if count == 0:
             return []
         if count * size > len(self.data):
@@ -456,19 +459,42 @@ class Bdae:
                 raise ValueError("the %s at %d has bytes set at %d" % (what, at, offset))
 
     def instance(self, entry):
-        """Geometries and controllers carry instance materials and the node's rendering layer."""
+        """Geometries and controllers carry instance materials and the node's rendering layer; a
+        modular skin (kind 11) its categories instead of a URL."""
         kind = self.u32(entry)
         mesh = kind in (2, 3)
-        record = self.record(entry + 4, 24 if mesh else 8)
+        size = 24 if mesh else 12 if kind == 11 else 8
+        record = self.record(entry + 4, size)
         if record is None:
             raise ValueError("the instance entry at %d has no record" % entry)
-        out = {"kind": kind, "url": self.string(record + 4)}
-        if mesh:
-            self.zeros("instance", record, (8, 4))
-            out["file"] = self.string(record)
-            out["materials"] = [self.instance_material(m) for m in self.vector(record + 12, 60)]
-            out["layer"] = self.u32(record + 20)
-        return out
+        if kind == 11:
+            return dict({"kind": kind}, **self.modular_skin(record))
+        if not mesh:
+            return {"kind": kind, "url": self.string(record + 4)}
+        return dict({"kind": kind}, **self.mesh_instance(record))
+
+    def mesh_instance(self, record):
+        self.zeros("instance", record, (8, 4))
+        return {"url": self.string(record + 4), "file": self.string(record),
+                "materials": [self.instance_material(m) for m in self.vector(record + 12, 60)],
+                "layer": self.u32(record + 20)}
+
+    def modular_skin(self, record):
+        """C categories and E extra slots, whose defaults are C + E category records: name,
+        default module name, modules (a zero word, then a controller instance)."""
+        categories, extra = self.u32(record), self.u32(record + 8)
+        out = []
+        for c in self.vector_of_count(categories + extra, record + 4, 16):
+            modules = []
+            for m in self.vector(c + 8, 8):
+                self.zeros("module", m, (0, 4))
+                instance = self.record(m + 4, 24)
+                if instance is None:
+                    raise ValueError("the module at %d has no controller instance" % m)
+                modules.append(self.mesh_instance(instance))
+            out.append({"name": self.string(c), "default": self.string(c + 4),
+                        "modules": modules})
+        return {"category_count": categories, "extra_slots": extra, "categories": out}
 
     def instance_material(self, at):
         """The four vertex-input lists in the record's order: each entry is a technique and, per

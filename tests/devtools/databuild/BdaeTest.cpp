@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -210,22 +211,45 @@ std::string vertexInputsJson(const bdae::VertexInputs& v)
                  })}});
 }
 
+std::string materialsJson(const std::vector<bdae::InstanceMaterial>& materials)
+{
+    return list(materials, [](const bdae::InstanceMaterial& m) {
+        return obj(
+            {{"file", q(m.file)},
+             {"url", q(m.url)},
+             {"index", n(m.index)},
+             {"inputs", list(m.inputs, [](const auto& l) { return list(l, vertexInputsJson); })}});
+    });
+}
+
+// A module of a modular skin: a controller instance without its kind.
+std::string moduleJson(const bdae::Instance& i)
+{
+    return obj({{"url", q(i.url)},
+                {"file", q(i.file)},
+                {"materials", materialsJson(i.materials)},
+                {"layer", n(i.layer)}});
+}
+
 std::string instanceJson(const bdae::Instance& i)
 {
+    if (i.kind == L::scene::kModularSkin) {
+        const size_t extra = std::min<size_t>(i.modular.extraSlots, i.modular.categories.size());
+        return obj({{"kind", n(i.kind)},
+                    {"category_count", n(int64_t(i.modular.categories.size() - extra))},
+                    {"extra_slots", n(int64_t(extra))},
+                    {"categories", list(i.modular.categories, [](const bdae::ModularCategory& c) {
+                         return obj({{"name", q(c.name)},
+                                     {"default", q(c.defaultModule)},
+                                     {"modules", list(c.modules, moduleJson)}});
+                     })}});
+    }
     if (i.kind != L::scene::kGeometry && i.kind != L::scene::kController)
         return obj({{"kind", n(i.kind)}, {"url", q(i.url)}});
     return obj({{"kind", n(i.kind)},
                 {"url", q(i.url)},
                 {"file", q(i.file)},
-                {"materials", list(i.materials,
-                                   [](const bdae::InstanceMaterial& m) {
-                                       return obj({{"file", q(m.file)},
-                                                   {"url", q(m.url)},
-                                                   {"index", n(m.index)},
-                                                   {"inputs", list(m.inputs, [](const auto& l) {
-                                                        return list(l, vertexInputsJson);
-                                                    })}});
-                                   })},
+                {"materials", materialsJson(i.materials)},
                 {"layer", n(i.layer)}});
 }
 
@@ -636,6 +660,31 @@ Document skinDocument(uint8_t maxInfluences, size_t joints, bool boxes)
     return d;
 }
 
+// Two skins of one triangle as modules of a modular skin: a category of both, one of one module
+// with its material, one without modules, and an extra slot whose default is absent.
+Document modularDocument()
+{
+    Document d = skinDocument(2, 3, true);
+    bdae::Controller second = d.controllers[0];
+    second.id = "armour";
+    d.controllers.push_back(second);
+    const auto module = [](const char* url, std::vector<bdae::InstanceMaterial> materials = {}) {
+        return bdae::Instance{L::scene::kController, url, std::nullopt, std::move(materials), 0};
+    };
+    bdae::Instance modular;
+    modular.kind = L::scene::kModularSkin;
+    modular.modular.categories = {
+        {"body", "#armour", {module("#skinned"), module("#armour")}},
+        {"head", "#skinned", {module("#skinned", {{std::nullopt, "#steel", 2}})}},
+        {"empty", "", {}},
+        {"spare", "#nothing", {module("#armour")}}};
+    modular.modular.extraSlots = 1;
+    bdae::Node n = node("hero");
+    n.instances = {modular};
+    d.visualScenes = {{"scene", "Scene", {n}}};
+    return d;
+}
+
 // Bytes of one element of a parameter's value, by kind.
 constexpr size_t kParameterSizes[] = {4, 8, 12, 16, 4, 8,  12, 16, 16, 36, 64,
                                       4, 4, 4,  4,  4, 16, 4,  0,  0,  8};
@@ -927,6 +976,8 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
         {"a skin of three influences and two joints", [] { return skinDocument(3, 2, true); }},
         {"a skin of four influences and five joints with boxes",
          [] { return skinDocument(4, 5, true); }},
+        {"a modular skin of categories with and without modules and an extra slot",
+         modularDocument},
         {"a dependency file, registered in slot 1",
          [] {
              Document d = richDocument();
@@ -1245,6 +1296,36 @@ TEST(KitBdaeReaderTest, PythonShowsOrRefusesOddSkins)
          "36 bytes at " + std::to_string(position(d, influences)) + " (from the reference at " +
              std::to_string(at + L::controller::kSkinInfluences) + ") pass their block"},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readerLine(dir, bdae::write(d, c.hooks)), c.line + "\nexit 1\n");
+    }
+}
+
+// Hooks reach a modular skin's records by name; the reader refuses a module whose free word is
+// set or that names no controller instance, and category counts past their array.
+TEST(KitBdaeReaderTest, PythonRefusesBrokenModularSkins)
+{
+    namespace S = L::scene;
+    const Document d = modularDocument();
+    const std::string record = "visualScenes[0].nodes[0].instances[0].record";
+    const std::string module = record + ".categories[0].modules[1]";
+    const uint32_t categories = position(d, record, S::kModularCategories);
+    const struct {
+        const char* name;
+        bdae::Hooks hooks;
+        std::string line;
+    } cases[] = {
+        {"a module's first word set", word(module, 0, 7),
+         "the module at " + std::to_string(position(d, module)) + " has bytes set at 0"},
+        {"a module without its controller instance", word(module, S::kModuleController, 0),
+         "the module at " + std::to_string(position(d, module)) + " has no controller instance"},
+        {"a category count past the file", word(record, 0, UINT32_MAX),
+         "4294967296 records of 16 bytes at " + std::to_string(categories) + " pass the file"},
+        {"an extra slot count past the file", word(record, S::kModularExtraSlots, UINT32_MAX),
+         "4294967298 records of 16 bytes at " + std::to_string(categories) + " pass the file"},
+    };
+    testsupport::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readerLine(dir, bdae::write(d, c.hooks)), c.line + "\nexit 1\n");
