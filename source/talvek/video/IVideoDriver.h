@@ -308,6 +308,9 @@ public:
     virtual boost::intrusive_ptr<ITexture>
     createDeviceDependentNativeTextureFromFile(io::IReadFile* file, const char* name,
                                                bool flag) = 0;
+    // Whether createTexture makes textures of this pixel format; a driver that makes no textures
+    // takes none.
+    virtual bool hasTextureUpload(E_COLOR_FORMAT) const { return false; }
     virtual void commitCurrentMaterial() = 0;
     virtual void commitMaterialRenderer(const CMaterialRenderer* renderer) = 0;
 

@@ -232,6 +232,8 @@ public:
     boost::intrusive_ptr<ITexture> createDeviceDependentNativeTextureFromFile(io::IReadFile* file,
                                                                               const char* name,
                                                                               bool) override;
+    // The internal format, and for an uncompressed format the format and data type as well.
+    bool hasTextureUpload(E_COLOR_FORMAT format) const override;
     std::uint32_t loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size,
                                  int& internalFormat, int& format, int& dataType,
                                  unsigned& mipCount, unsigned bytesAlreadyRead) override;
@@ -273,6 +275,7 @@ protected:
     }
 
     D& self() { return static_cast<D&>(*this); }
+    const D& self() const { return static_cast<const D&>(*this); }
 
     GLenum mappedFormat(E_COLOR_FORMAT format, GLenum detail::gldriver::SGLFormat::*value,
                         E_GL_EXTENSION detail::gldriver::SGLFormat::*needs) const;

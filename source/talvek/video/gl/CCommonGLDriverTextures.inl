@@ -64,7 +64,9 @@ constexpr SGLFormat GLFormatMap[] = {
     {0, GL_RGB, 0, ANY, ANY, ANY},
     {0, GL_RGBA, 0, ANY, ANY, ANY},
     {0, GL_RGB, GL_FLOAT, ANY, ANY, ANY},
-    {0, GL_RGBA, GL_FLOAT, ANY, ANY, ANY},
+    // GL ES 2.0 takes float texels as the unsized GL_RGBA with GL_FLOAT data (the skinning
+    // palette texture); without the extension the upload would fail.
+    {GL_RGBA, GL_RGBA, GL_FLOAT, EGLE_OES_texture_float, ANY, ANY},
     {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16, 0, ANY, ANY, ANY},
     {GL_DEPTH_COMPONENT24_OES, GL_DEPTH_COMPONENT24_OES, 0, EGLE_OES_depth24, EGLE_OES_depth24,
      ANY},
@@ -131,12 +133,18 @@ template <class D, class F> GLenum CCommonGLDriver<D, F>::getGLDataType(E_COLOR_
 }
 
 template <class D, class F>
-bool CCommonGLDriver<D, F>::checkUpload(const char* where, E_COLOR_FORMAT format, const char* name)
+bool CCommonGLDriver<D, F>::hasTextureUpload(E_COLOR_FORMAT format) const
 {
     // A compressed upload takes the internal format only.
-    if (self().getGLInternalFormat(format, false) != 0 &&
-        (pixel_format::isCompressed(format) ||
-         (self().getGLFormat(format) != 0 && self().getGLDataType(format) != 0)))
+    return self().getGLInternalFormat(format, false) != 0 &&
+           (pixel_format::isCompressed(format) ||
+            (self().getGLFormat(format) != 0 && self().getGLDataType(format) != 0));
+}
+
+template <class D, class F>
+bool CCommonGLDriver<D, F>::checkUpload(const char* where, E_COLOR_FORMAT format, const char* name)
+{
+    if (hasTextureUpload(format))
         return true;
     os::logFailure(where, "pixel format %d has no upload on this driver: %s", int(format),
                    name ? name : "");

@@ -164,6 +164,7 @@ GLenum CFixedGLDriver<D>::getGLInternalFormat(E_COLOR_FORMAT format, bool mipmap
     case ECF_PVRTC2_RGBA:
     case ECF_PVRTC4_RGB:
     case ECF_PVRTC4_RGBA:
+    case ECF_RGBA32F:
     case ECF_S8:
         return 0;
     case ECF_D16:

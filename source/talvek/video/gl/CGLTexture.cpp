@@ -56,7 +56,11 @@ void* CGLTexture::lock(bool readOnly)
 {
     m_readOnlyLock = m_readOnlyLock || readOnly;
     if (!m_image) {
-        const E_COLOR_FORMAT format = m_glFormat == GL_ALPHA ? ECF_A8 : ECF_R8G8B8A8;
+        // Float texels stay floats: an image of bytes would be a quarter of their size.
+        const E_COLOR_FORMAT format = m_glFormat == GL_ALPHA ? ECF_A8
+                                      : m_glDataType == GL_FLOAT && m_glFormat == GL_RGBA
+                                          ? ECF_RGBA32F
+                                          : ECF_R8G8B8A8;
         m_image = new (memory::EMH_DEFAULT) CImage(format, m_originalSize);
         // A new image's bytes are undefined; a caller that writes only part of it must not
         // upload leftovers of the heap.

@@ -340,7 +340,6 @@ TEST(GLES2Textures, ImagesOfFormatsWithoutAnUploadAreRefusedBeforeAnyGlCall)
         {ECF_RGB32F, "", 0, GL_RGB, GL_FLOAT},
         {ECF_RGB32F, floats, 0, GL_RGB, GL_FLOAT},
         {ECF_RGBA32F, "", 0, GL_RGBA, GL_FLOAT},
-        {ECF_RGBA32F, floats, 0, GL_RGBA, GL_FLOAT},
         {ECF_D16, depth, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16, 0},
         {ECF_D24, "", 0, 0, 0},
         {ECF_D24, depth, GL_DEPTH_COMPONENT24_OES, GL_DEPTH_COMPONENT24_OES, 0},
@@ -363,6 +362,7 @@ TEST(GLES2Textures, ImagesOfFormatsWithoutAnUploadAreRefusedBeforeAnyGlCall)
         EXPECT_EQ(driver->getGLInternalFormat(c.Format, false), c.InternalFormat);
         EXPECT_EQ(driver->getGLFormat(c.Format), c.GLFormat);
         EXPECT_EQ(driver->getGLDataType(c.Format), c.Type);
+        EXPECT_FALSE(driver->hasTextureUpload(c.Format));
 
         boost::intrusive_ptr<CImage> image(new CImage(c.Format, core::dimension2d<int>(8, 8)));
         ASSERT_TRUE(image->getData());
@@ -403,6 +403,39 @@ TEST(GLES2Textures, FormatsWithAnUploadStillReachGL)
     }
 }
 
+TEST(GLES2Textures, FourFloatTexelsGoUpAsRgbaFloatWithTheFloatTextureExtension)
+{
+    gldrivertest::SEngineScope engine;
+    testsupport::ScopedEngineLogger logger;
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(detail::loadGLEntryPoints());
+    g_fakeExtensions = "GL_OES_texture_float ";
+    boost::intrusive_ptr<gldrivertest::CES2DriverUnderTest> driver;
+    {
+        testsupport::GLEntryOverride<GetString> extensions(gl().glGetString, fakeExtensions);
+        driver = makeDriver(context);
+    }
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(driver->getGLInternalFormat(ECF_RGBA32F, false), GLenum(GL_RGBA));
+    EXPECT_EQ(driver->getGLFormat(ECF_RGBA32F), GLenum(GL_RGBA));
+    EXPECT_EQ(driver->getGLDataType(ECF_RGBA32F), GLenum(GL_FLOAT));
+    EXPECT_TRUE(driver->hasTextureUpload(ECF_RGBA32F));
+    // The three-float format still has no internal format.
+    EXPECT_FALSE(driver->hasTextureUpload(ECF_RGB32F));
+
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_RGBA32F, core::dimension2d<int>(8, 1)));
+    ASSERT_TRUE(image->getData());
+    testsupport::LogCapture log;
+    GLCallCounter counter;
+    const boost::intrusive_ptr<ITexture> texture = driver->createTexture(image, "palette", false);
+    ASSERT_TRUE(texture);
+    EXPECT_NE(glTexture(texture)->getGLName(), 0u);
+    EXPECT_EQ(glTexture(texture)->getGLDataType(), GLenum(GL_FLOAT));
+    EXPECT_EQ(counter.count("glTexImage2D"), 1u);
+    EXPECT_TRUE(log.texts().empty());
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLES2Texture, TheTextureManagerRegistersNothingForAnImageWithoutAnUpload)
 {
     testsupport::ScopedEngineLogger logger;
@@ -417,7 +450,8 @@ TEST_F(GLES2Texture, TheTextureManagerRegistersNothingForAnImageWithoutAnUpload)
     // Images the manager makes itself go the same way.
     EXPECT_EQ(manager.addTexture(core::dimension2d<int>(4, 4), "depth", ECF_D16, false), nullptr);
     EXPECT_EQ(manager.findTexture("depth"), nullptr);
-    boost::intrusive_ptr<CImage> image(new CImage(ECF_RGBA32F, core::dimension2d<int>(2, 2)));
+    // Mesa has float textures: the three-float format is the one without an upload.
+    boost::intrusive_ptr<CImage> image(new CImage(ECF_RGB32F, core::dimension2d<int>(2, 2)));
     EXPECT_EQ(manager.addTexture("float", image, false), nullptr);
     EXPECT_EQ(manager.findTexture("float"), nullptr);
     EXPECT_EQ(counter.total(), 0u);
@@ -426,7 +460,7 @@ TEST_F(GLES2Texture, TheTextureManagerRegistersNothingForAnImageWithoutAnUpload)
                                noUpload("CCommonGLDriver::createTexture", ECF_DXT3, "stone.dds"),
                                "Could not load texture: stone.dds",
                                noUpload("CCommonGLDriver::createTexture", ECF_D16, "depth"),
-                               noUpload("CCommonGLDriver::createTexture", ECF_RGBA32F, "float"),
+                               noUpload("CCommonGLDriver::createTexture", ECF_RGB32F, "float"),
                            }));
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
 }
