@@ -5,6 +5,9 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/SCollada.h"
+#include "talvek/collada/detail/CColladaHardwareMatrixSkinTechnique.h"
+#include "talvek/collada/detail/CColladaHardwareQuatSkinTechnique.h"
+#include "talvek/collada/detail/CColladaHardwareTextureSkinTechnique.h"
 #include "talvek/collada/detail/CColladaSoftwareSkinTechnique.h"
 #include "talvek/os/Printer.h"
 #include "talvek/scene/CMeshBuffer.h"
@@ -54,6 +57,12 @@ CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver
     if (m_source)
         m_boundingBox = m_source->getBoundingBox();
     m_buffers.resize(m_source ? m_source->getMeshBufferCount() : 0);
+    m_techniques[ET_TEXTURE] = new (memory::EMH_DEFAULT)
+        detail::CColladaHardwareTextureSkinTechnique(database, *m_skin, m_cache);
+    m_techniques[ET_MATRIX] = new (memory::EMH_DEFAULT)
+        detail::CColladaHardwareMatrixSkinTechnique(database, *m_skin, m_cache);
+    m_techniques[ET_QUATERNION] = new (memory::EMH_DEFAULT)
+        detail::CColladaHardwareQuatSkinTechnique(database, *m_skin, m_cache);
     m_techniques[ET_SOFTWARE] =
         new (memory::EMH_DEFAULT) detail::CColladaSoftwareSkinTechnique(database, *m_skin, m_cache);
     m_valid = record ? validate() : false;

@@ -3,9 +3,12 @@
 that what the tests count through the engine's entry-point table is also what reached GL.
 
   apitrace_calls.py BINARY FILTER [--count NAME=N]... [--deletes CREATE:DELETE]...
-                    [--in-order CALL]...
+                    [--in-order CALL]... [--count-calls CALL=N]...
 
 --count NAME=N        the trace holds exactly N calls of NAME
+--count-calls CALL=N  the trace holds exactly N calls starting with the CALL text, as apitrace
+                      dumps them ("glTexImage2D(target = GL_TEXTURE_2D, level = 0,
+                      internalformat = GL_RGBA"); CALL may hold "=" itself, N follows the last
 --deletes CREATE:DELETE
                       every GL name CREATE returned (glCreateProgram) or generated
                       (glGenTextures) is later passed to DELETE
@@ -66,6 +69,7 @@ def main():
     parser.add_argument("--count", action="append", default=[])
     parser.add_argument("--deletes", action="append", default=[])
     parser.add_argument("--in-order", action="append", default=[])
+    parser.add_argument("--count-calls", action="append", default=[])
     args = parser.parse_args()
 
     calls = trace_calls(args.binary, args.filter)
@@ -90,8 +94,13 @@ def main():
         missing = sorted(made - gone)
         if missing:
             failures.append("%s names never passed to %s: %s" % (create, delete, missing))
+    texts = ["%s(%s)" % (name, arguments) for name, arguments, _ in calls]
+    for expectation in args.count_calls:
+        prefix, expected = expectation.rsplit("=", 1)
+        seen = sum(1 for text in texts if text.startswith(prefix))
+        if seen != int(expected):
+            failures.append("%s: %d calls in the trace, expected %s" % (prefix, seen, expected))
     if args.in_order:
-        texts = ["%s(%s)" % (name, arguments) for name, arguments, _ in calls]
         position = 0
         for expected in args.in_order:
             while position < len(texts) and not texts[position].startswith(expected):

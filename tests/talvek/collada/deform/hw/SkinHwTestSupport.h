@@ -78,7 +78,7 @@ inline bdae::Effect skinEffect(E_EFFECT which)
             palette.insert(palette.end(), identity.begin(), identity.end());
         file = "shaders/skin_matrix.vsh";
         params = {parameter("palette", 10, video::ESPT_BONE_MATRICES, palette, MAX_TEST_JOINTS)};
-        bindings = {{"boneMatrices", 0, 0}};
+        bindings = {{"boneMatrices[0]", 0, 0}};
         break;
     }
     case EFFECT_QUATERNION: {
@@ -88,7 +88,7 @@ inline bdae::Effect skinEffect(E_EFFECT which)
         file = "shaders/skin_quat.vsh";
         params = {parameter("real", 7, video::ESPT_BONE_QUATERNIONS, real, MAX_TEST_JOINTS),
                   parameter("dual", 7, video::ESPT_BONE_QUATERNIONS, dual, MAX_TEST_JOINTS)};
-        bindings = {{"boneQuat0", 0, 0}, {"boneQuat1", 1, 0}};
+        bindings = {{"boneQuat0[0]", 0, 0}, {"boneQuat1[0]", 1, 0}};
         break;
     }
     default:
@@ -124,7 +124,7 @@ inline std::array<float, 16> arrayOf(const Matrix& m)
 }
 
 // Joints j0 .. j(n-1), each a node one unit along x from its parent and turned about z; a skin
-// "skin" over the three-vertex geometry "arm", bound with a scaled and moved bind shape, each
+// "skin" over the three-vertex geometry "arm", bound with a turned and moved bind shape, each
 // vertex on joints k and k + 1 (modulo the joint count) with falling weights.
 inline bdae::Document skinDocument(unsigned joints, std::uint8_t maxInfluences)
 {
@@ -153,7 +153,9 @@ inline bdae::Document skinDocument(unsigned joints, std::uint8_t maxInfluences)
     controller.id = "skin";
     bdae::Skin& skin = controller.skin;
     skin.source = "#arm";
-    skin.bindShape = {1.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 2, 0, 0.1f, 0.2f, 0.3f, 1};
+    // Rigid, as dual quaternions need: a turn about x, then a move.
+    const float c = std::cos(0.4f), s = std::sin(0.4f);
+    skin.bindShape = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0.1f, 0.2f, 0.3f, 1};
     skin.maxInfluences = maxInfluences;
     std::vector<bdae::Node>* level = nullptr;
     bdae::Node chain;
@@ -188,6 +190,48 @@ inline bdae::Document skinDocument(unsigned joints, std::uint8_t maxInfluences)
     scene.kind = L::scene::kVisualScene;
     scene.url = "#main";
     d.scene.push_back(scene);
+    return d;
+}
+
+// An arm of two joints: a strip from x = 0 to 2, a quarter high, on j0 (at the origin) up to
+// x = 1 and on j1 (one along x) from there, the vertices at x = 1 half on each; bound where it
+// lies (identity bind shape). Its skin is instanced by the node "body" with the material of the
+// effect.
+inline bdae::Document armDocument(E_EFFECT effect)
+{
+    bdae::Document d = skinDocument(2, 2);
+    bdae::Geometry& arm = d.geometries[0];
+    arm.streams = {
+        {L::Float, 3, {0, -0.25, 0, 0, 0.25, 0, 1, -0.25, 0, 1, 0.25, 0, 2, -0.25, 0, 2, 0.25, 0}}};
+    arm.buffers[0].lastVertex = 5;
+    arm.buffers[0].indices = {0, 2, 1, 1, 2, 3, 2, 4, 3, 3, 4, 5};
+    arm.box = {0, -0.25f, 0, 2, 0.25f, 0};
+    bdae::Skin& skin = d.controllers[0].skin;
+    skin.bindShape = arrayOf(Matrix());
+    skin.inverseBinds = {arrayOf(Matrix()), arrayOf(placement(0, -1, 0, 0))};
+    skin.influences.clear();
+    for (unsigned v = 0; v < 6; ++v) {
+        bdae::Influence influence;
+        const unsigned column = v / 2;
+        influence.joints = {static_cast<std::uint8_t>(column == 2 ? 1 : 0), 1, 0, 0};
+        influence.weights =
+            column == 1 ? std::vector<float>{0.5f, 0.5f} : std::vector<float>{1.0f, 0.0f};
+        skin.influences.push_back(influence);
+    }
+    bdae::Node& j0 = d.visualScenes[0].nodes[0];
+    j0.rotation = {0, 0, 0, 1};
+    j0.children[0].rotation = {0, 0, 0, 1};
+    bdae::Node body;
+    body.id = body.name = "body";
+    bdae::Instance instance;
+    instance.kind = L::scene::kController;
+    instance.url = "#skin";
+    bdae::InstanceMaterial material;
+    material.url = std::string("#") + EFFECT_NAMES[effect];
+    material.index = static_cast<std::int32_t>(effect);
+    instance.materials = {material};
+    body.instances = {instance};
+    d.visualScenes[0].nodes.push_back(body);
     return d;
 }
 
@@ -276,7 +320,11 @@ public:
     const collada::CColladaDatabase* open(const std::string& name, unsigned joints,
                                           std::uint8_t maxInfluences)
     {
-        m_data.write("level/" + name, skinDocument(joints, maxInfluences));
+        return open(name, skinDocument(joints, maxInfluences));
+    }
+    const collada::CColladaDatabase* open(const std::string& name, const bdae::Document& document)
+    {
+        m_data.write("level/" + name, document);
         collada::CResFile* file = m_device->files().get(("level/" + name).c_str(), true);
         EXPECT_TRUE(file) << testing::PrintToString(m_log.texts());
         if (!file)
@@ -284,7 +332,7 @@ public:
         m_databases.emplace_back(
             new collada::CColladaDatabase(boost::intrusive_ptr<collada::CResFile>(file)));
         const collada::CColladaDatabase& database = *m_databases.back();
-        m_roots.push_back(testsupport::adopt(database.factory().createScene(database)));
+        m_roots.push_back(testsupport::adopt(database.constructScene(driver())));
         EXPECT_TRUE(m_roots.back());
         if (!m_roots.back())
             return nullptr;
