@@ -54,6 +54,39 @@ const char* const kKitScenePaneFragmentSource = "precision mediump float;\n"
                                                 "    gl_FragColor = colour;\n"
                                                 "}\n";
 
+// The arm's vertices are skinned by up to two joints of the palette; the world transform of a
+// skinned mesh is the identity, so worldViewProjection is the view and projection alone.
+const char* const kKitSceneSkinVertexSource =
+    "attribute vec3 position;\n"
+    "attribute vec4 skinWeights;\n"
+    "attribute vec4 skinIndices;\n"
+    "uniform mat4 boneMatrices[2];\n"
+    "uniform vec4 weightMask;\n"
+    "uniform mat4 worldViewProjection;\n"
+    "void main() {\n"
+    "    vec4 p = vec4(position, 1.0);\n"
+    "    vec4 w = skinWeights * weightMask;\n"
+    "    vec4 skinned = w.x * (boneMatrices[int(skinIndices.x)] * p) +\n"
+    "                   w.y * (boneMatrices[int(skinIndices.y)] * p);\n"
+    "    gl_Position = worldViewProjection * vec4(skinned.xyz, 1.0);\n"
+    "}\n";
+const char* const kKitSceneMorphVertexSource = "attribute vec3 position;\n"
+                                               "uniform mat4 worldViewProjection;\n"
+                                               "void main() {\n"
+                                               "    gl_Position = worldViewProjection * "
+                                               "vec4(position, 1.0);\n"
+                                               "}\n";
+const char* const kKitSceneArmFragmentSource = "precision mediump float;\n"
+                                               "void main() {\n"
+                                               "    gl_FragColor = vec4(1.0, 0.627451, 0.12549, "
+                                               "1.0);\n"
+                                               "}\n";
+const char* const kKitScenePaneMorphFragmentSource = "precision mediump float;\n"
+                                                     "void main() {\n"
+                                                     "    gl_FragColor = vec4(0.12549, 0.752941, "
+                                                     "1.0, 1.0);\n"
+                                                     "}\n";
+
 namespace {
 
 namespace L = layout::bdae;
@@ -362,6 +395,111 @@ std::string hexColour(uint32_t rgb)
     return text;
 }
 
+// Parameter kinds of the skin effect's values: float4, an array of float4x4.
+constexpr uint32_t kFloat4Kind = 7, kMatrixArrayKind = 10;
+constexpr uint16_t kBoneMatricesType = 11, kWeightMaskType = 15;
+// Channel types of the deforming scene's animations.
+constexpr uint32_t kRotationChannel = 5, kMorphWeightChannel = 14;
+
+std::vector<uint8_t> floatBytes(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes;
+    appendFloats(bytes, values.data(), values.size());
+    return bytes;
+}
+
+std::array<float, 16> translation(const std::array<float, 3>& t)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t[0], t[1], t[2], 1};
+}
+
+// A GLSL effect of one technique whose pass runs the two shaders, with the parameters bound to
+// the shader symbols of the same index in `symbols`.
+bdae::Effect glslEffect(const char* id, const char* vertexFile, const char* fragmentFile,
+                        std::vector<bdae::Parameter> params,
+                        const std::vector<const char*>& symbols)
+{
+    bdae::Pass pass;
+    pass.vertexFile = vertexFile;
+    pass.fragmentFile = fragmentFile;
+    for (size_t i = 0; i < symbols.size(); ++i)
+        pass.shaderBindings.push_back({symbols[i], uint16_t(i), 0});
+    bdae::Effect effect;
+    effect.id = id;
+    effect.profiles[E::kProgrammableProfile].techniques = {bdae::Technique("default", {pass})};
+    effect.profiles[E::kProgrammableProfile].params = std::move(params);
+    return effect;
+}
+
+bdae::Effect skinEffect()
+{
+    const std::array<float, 16> identity = translation({0, 0, 0});
+    std::vector<float> palette;
+    for (unsigned j = 0; j < kKitDeformJoints; ++j)
+        palette.insert(palette.end(), identity.begin(), identity.end());
+    bdae::Parameter bones;
+    bones.name = "bones";
+    bones.kind = kMatrixArrayKind;
+    bones.shaderType = kBoneMatricesType;
+    bones.elements = kKitDeformJoints;
+    bones.value = floatBytes(palette);
+    bdae::Parameter mask;
+    mask.name = "mask";
+    mask.kind = kFloat4Kind;
+    mask.shaderType = kWeightMaskType;
+    mask.value = floatBytes({0, 0, 0, 0});
+    return glslEffect("kit-scene-skin", kKitSceneSkinVertexShader, kKitSceneArmFragmentShader,
+                      {bones, mask}, {"boneMatrices[0]", "weightMask"});
+}
+
+// A strip of quads in the xy plane from (x0, y0) to (x1, y1), `rows` + 1 rows of two vertices,
+// bottom to top, counter-clockwise seen from +z.
+bdae::Geometry strip(const char* id, float x0, float y0, float x1, float y1, unsigned rows)
+{
+    bdae::Geometry g;
+    g.id = id;
+    g.streams = {{L::Float, 3, {}}};
+    for (unsigned r = 0; r <= rows; ++r) {
+        const float y = y0 + (y1 - y0) * float(r) / float(rows);
+        g.streams[0].values.insert(g.streams[0].values.end(), {x0, y, 0, x1, y, 0});
+    }
+    bdae::MeshBuffer buffer;
+    buffer.sources[kPosition] = 0;
+    buffer.lastVertex = 2 * rows + 1;
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t k : {0u, 1u, 3u, 0u, 3u, 2u})
+            buffer.indices.push_back(2 * r + k);
+    g.buffers = {buffer};
+    g.box = {x0, y0, 0, x1, y1, 0};
+    return g;
+}
+
+bdae::Animation keyed(const std::string& id, const std::string& target, uint32_t type,
+                      uint32_t parameter, const std::array<int32_t, kKitDeformKeys>& times,
+                      bdae::Values values)
+{
+    bdae::Animation a;
+    a.id = id;
+    bdae::Values keys{L::S32, 1, {}};
+    keys.values.assign(times.begin(), times.end());
+    a.sources = {keys, std::move(values)};
+    a.samplers = {bdae::AnimationSampler{}};
+    a.channels = {{target, type, parameter, ""}};
+    return a;
+}
+
+bdae::Instance controllerInstance(const std::string& url, const char* material, int32_t index)
+{
+    bdae::Instance instance;
+    instance.kind = L::scene::kController;
+    instance.url = url;
+    bdae::InstanceMaterial m;
+    m.url = std::string("#") + material;
+    m.index = index;
+    instance.materials = {m};
+    return instance;
+}
+
 }  // namespace
 
 bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
@@ -425,6 +563,113 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     return d;
 }
 
+bdae::Document kitDeformScene(const KitDeformPlacement& placement)
+{
+    const KitDeformPlacement& p = placement;
+    bdae::Document d;
+    d.upAxis = 1;
+    d.effects = {skinEffect(), glslEffect("kit-scene-morph", kKitSceneMorphVertexShader,
+                                          kKitScenePaneMorphFragmentShader, {}, {})};
+    bdae::Material armMaterial;
+    armMaterial.id = "arm-material";
+    armMaterial.effectUrl = "#kit-scene-skin";
+    armMaterial.effect = 0;
+    bdae::Material paneMaterial;
+    paneMaterial.id = "pane-material";
+    paneMaterial.effectUrl = "#kit-scene-morph";
+    paneMaterial.effect = 1;
+    d.materials = {armMaterial, paneMaterial};
+
+    // The arm in its own space, foot at the origin; the bind shape puts the foot at the
+    // shoulder, where the shoulder joint stands when bound.
+    const unsigned rows = 2 * p.rowsPerSegment;
+    const float w = p.armHalfWidth;
+    const float h = p.paneSize;
+    d.geometries = {strip("arm-geometry", -w, 0, w, 2 * p.segment, rows),
+                    strip("pane-geometry", 0, 0, h, h, 1), strip("pane-target", 0, 0, h, h, 1)};
+    // The target's upper edge raised.
+    std::vector<double>& raised = d.geometries[2].streams[0].values;
+    raised[7] += p.paneRaise;
+    raised[10] += p.paneRaise;
+    d.geometries[2].box[4] += p.paneRaise;
+
+    bdae::Controller skin;
+    skin.kind = L::controller::kSkin;
+    skin.id = kKitDeformArmSkin;
+    skin.skin.source = "#arm-geometry";
+    skin.skin.bindShape = translation(p.shoulder);
+    skin.skin.joints = {kKitDeformShoulderNode, kKitDeformElbowNode};
+    for (unsigned j = 0; j < kKitDeformJoints; ++j)
+        skin.skin.inverseBinds.push_back(
+            translation({-p.shoulder[0], -p.shoulder[1] - float(j) * p.segment, -p.shoulder[2]}));
+    skin.skin.maxInfluences = 2;
+    for (unsigned r = 0; r <= rows; ++r) {
+        bdae::Influence influence;
+        if (r == p.rowsPerSegment) {
+            influence.joints = {0, 1, 0, 0};
+            influence.weights = {0.5f, 0.5f};
+        } else {
+            influence.joints = {uint8_t(r > p.rowsPerSegment), 0, 0, 0};
+            influence.weights = {1};
+        }
+        skin.skin.influences.insert(skin.skin.influences.end(), 2, influence);
+    }
+    bdae::Controller morph;
+    morph.kind = L::controller::kMorph;
+    morph.id = kKitDeformPaneMorph;
+    morph.morph = {"#pane-geometry", 0, {2}, {p.weights[0]}};
+    d.controllers = {skin, morph};
+
+    bdae::Camera camera;
+    camera.id = "deform-optics";
+    camera.fovOrMag = p.fov;
+    camera.aspect = p.aspect;
+    camera.nearPlane = 0.1f;
+    camera.farPlane = 100;
+    camera.target = "#deform-target";
+    d.cameras = {camera};
+
+    auto plain = [](const char* id, const std::array<float, 3>& position) {
+        bdae::Node n;
+        n.id = n.name = id;
+        n.position = position;
+        return n;
+    };
+    bdae::Node hand = plain(kKitDeformHandNode, {0, p.segment, 0});
+    bdae::Node elbow = plain(kKitDeformElbowNode, {0, p.segment, 0});
+    elbow.scopeId = kKitDeformElbowNode;
+    elbow.children = {hand};
+    bdae::Node shoulder = plain(kKitDeformShoulderNode, p.shoulder);
+    shoulder.scopeId = kKitDeformShoulderNode;
+    shoulder.children = {elbow};
+    bdae::Node arm = plain(kKitDeformArmNode, {0, 0, 0});
+    arm.instances = {controllerInstance(std::string("#") + kKitDeformArmSkin, "arm-material", 0)};
+    bdae::Node pane = plain(kKitDeformPaneNode, p.pane);
+    pane.instances = {
+        controllerInstance(std::string("#") + kKitDeformPaneMorph, "pane-material", 1)};
+    bdae::Node cameraNode = plain(kKitDeformCameraNode, p.camera);
+    cameraNode.instances = {{L::scene::kCamera, "#deform-optics", std::nullopt, {}}};
+    bdae::VisualScene scene;
+    scene.id = "kit-deform-scene";
+    scene.name = "Kit deforming scene";
+    scene.nodes = {cameraNode, plain("deform-target", p.target), shoulder, arm, pane};
+    d.visualScenes = {scene};
+    d.scene = {{L::scene::kVisualScene, "#kit-deform-scene", std::nullopt, {}}};
+
+    bdae::Values turns{L::Float, 4, {}};
+    for (float degrees : p.elbowDegrees) {
+        const double half = degrees * 3.14159265358979323846 / 360;
+        turns.values.insert(turns.values.end(), {0, 0, std::sin(half), std::cos(half)});
+    }
+    bdae::Values weights{L::Float, 1, {}};
+    weights.values.assign(p.weights.begin(), p.weights.end());
+    d.animations = {keyed("elbow-rotation", kKitDeformElbowNode, kRotationChannel, 0, p.times,
+                          std::move(turns)),
+                    keyed("pane-weight", kKitDeformPaneMorph, kMorphWeightChannel, 0, p.times,
+                          std::move(weights))};
+    return d;
+}
+
 bool writeKitScene(const std::string& folder, std::string& error)
 {
     const struct {
@@ -433,20 +678,26 @@ bool writeKitScene(const std::string& folder, std::string& error)
     } shaders[] = {{kKitSceneLitVertexShader, kKitSceneLitVertexSource},
                    {kKitSceneLitFragmentShader, kKitSceneLitFragmentSource},
                    {kKitScenePaneVertexShader, kKitScenePaneVertexSource},
-                   {kKitScenePaneFragmentShader, kKitScenePaneFragmentSource}};
+                   {kKitScenePaneFragmentShader, kKitScenePaneFragmentSource},
+                   {kKitSceneSkinVertexShader, kKitSceneSkinVertexSource},
+                   {kKitSceneMorphVertexShader, kKitSceneMorphVertexSource},
+                   {kKitSceneArmFragmentShader, kKitSceneArmFragmentSource},
+                   {kKitScenePaneMorphFragmentShader, kKitScenePaneMorphFragmentSource}};
     for (const auto& shader : shaders)
         if (!writeFileBytes(folder + "/" + shader.name, shader.text, std::strlen(shader.text),
                             error))
             return false;
     return writeDocument(folder + "/" + kKitSceneFile, kitScene(), error) &&
            writeDocument(folder + "/" + kKitSceneQuantizedFile, kitScene({}, true), error) &&
+           writeDocument(folder + "/" + kKitDeformSceneFile, kitDeformScene(), error) &&
            run(folder,
                {"convert", "-size", "64x64", "xc:" + hexColour(kKitScenePictureSecond), "-fill",
                 hexColour(kKitScenePictureFirst), "-draw", "rectangle 0,0 31,31", "-draw",
                 "rectangle 32,32 63,63", std::string("PNG24:") + kKitScenePicture},
                error) &&
            run(folder,
-               {"zip", "-q", "-X", "-j", kKitSceneArchive, kKitSceneFile, kKitSceneQuantizedFile},
+               {"zip", "-q", "-X", "-j", kKitSceneArchive, kKitSceneFile, kKitSceneQuantizedFile,
+                kKitDeformSceneFile},
                error);
 }
 
