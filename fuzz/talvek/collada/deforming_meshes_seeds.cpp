@@ -4,9 +4,9 @@
 // fewer vertices, of no mesh, none) and modular skins (categories of skin modules, a default
 // that names no module, extra slots, a module of no controller), and the same records hooked
 // wrong (an index at the joint count, maximum influences 0 and 5, disagreeing counts, influence
-// records cut short, target indices past the geometries), into the folder named on the command
-// line. The corpus keeps what this writes (a test compares them), beside the crash inputs added
-// to it later.
+// records cut short, target indices past the geometries), and the kit's deforming scene, into the
+// folder named on the command line. The corpus keeps what this writes (a test compares them),
+// beside the crash inputs added to it later.
 //   fuzz_seeds_talvek_collada_deforming_meshes <corpus folder>
 #include <cstdint>
 #include <string>
@@ -15,6 +15,7 @@
 #include "DocumentSeeds.h"
 #include "databuild/Bdae.h"
 #include "databuild/BdaeSamples.h"
+#include "databuild/KitScene.h"
 
 namespace {
 
@@ -221,5 +222,6 @@ int main(int argc, char** argv)
             {"cycles.bdae", cycles(), {}},
             {"modular.bdae", modular(), {}},
             {"modular-counts-past.bdae", modular(), categories},
+            {"kit-deform-scene.bdae", databuild::kitDeformScene(), {}},
         });
 }
