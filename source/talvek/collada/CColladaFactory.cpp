@@ -10,11 +10,13 @@
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
 #include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/collada/CSkinnedMeshSceneNode.h"
+#include "talvek/collada/SCollada.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 
@@ -75,11 +77,17 @@ boost::intrusive_ptr<IMesh> CColladaFactory::createGeometry(const CColladaDataba
         new CMesh(database, driver, *geometry, vertexConfig, indexConfig));
 }
 
-boost::intrusive_ptr<IMesh> CColladaFactory::createMorph(const CColladaDatabase&,
-                                                         video::IVideoDriver*, const SController*,
-                                                         CRootSceneNode*)
+boost::intrusive_ptr<IMesh> CColladaFactory::createMorph(const CColladaDatabase& database,
+                                                         video::IVideoDriver* driver,
+                                                         const SController* controller,
+                                                         CRootSceneNode* root)
 {
-    return nullptr;
+    if (!controller || controller->Kind != SController::EK_MORPH)
+        return nullptr;
+    const boost::intrusive_ptr<CMorphingMesh> mesh(
+        new CMorphingMesh(database, driver, *controller, root));
+    // Without a base (logged) there is nothing to draw.
+    return mesh->hasBase() ? mesh : nullptr;
 }
 
 scene::ISceneNode* CColladaFactory::createNode(const CColladaDatabase& database, const SNode* node)

@@ -85,6 +85,8 @@ public:
     virtual boost::intrusive_ptr<IMesh> createGeometry(const CColladaDatabase& database,
                                                        video::IVideoDriver* driver,
                                                        const SGeometry* geometry);
+    // A CMorphingMesh of the controller's morph record, reported to `root`; null when the
+    // controller is no morph or its base builds nothing (logged).
     virtual boost::intrusive_ptr<IMesh> createMorph(const CColladaDatabase& database,
                                                     video::IVideoDriver* driver,
                                                     const SController* controller,

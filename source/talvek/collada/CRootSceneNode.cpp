@@ -5,6 +5,7 @@
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CImage.h"
 #include "talvek/collada/CLightSceneNode.h"
+#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
@@ -23,6 +24,8 @@ CRootSceneNode::CRootSceneNode(const CColladaDatabase& database) : CSceneNode(da
 CRootSceneNode::~CRootSceneNode()
 {
     removeAll();
+    for (CMorphingMesh* mesh : m_morphingMeshes)
+        mesh->onRootDestroyed();
 }
 
 void CRootSceneNode::serializeAttributes(io::IAttributes* out,
@@ -60,6 +63,24 @@ CLightSceneNode* CRootSceneNode::getLight(const char* uid) const
     for (CLightSceneNode* light : m_lights)
         if (uid && std::strcmp(light->getUID(), uid) == 0)
             return light;
+    return nullptr;
+}
+
+void CRootSceneNode::removeMorphingMesh(CMorphingMesh* mesh)
+{
+    for (auto it = m_morphingMeshes.begin(); it != m_morphingMeshes.end(); ++it) {
+        if (*it == mesh) {
+            m_morphingMeshes.erase(it);
+            return;
+        }
+    }
+}
+
+CMorphingMesh* CRootSceneNode::getMorphingMesh(const char* name) const
+{
+    for (CMorphingMesh* mesh : m_morphingMeshes)
+        if (name && std::strcmp(mesh->getName(), name) == 0)
+            return mesh;
     return nullptr;
 }
 

@@ -30,6 +30,7 @@ class CCameraSceneNode;
 class CImage;
 class CLightSceneNode;
 class CSkinnedMesh;
+class CMorphingMesh;
 struct SAnimation;
 struct SMaterial;
 
@@ -62,6 +63,15 @@ public:
     // The first light of that UID (case-sensitive); null when none.
     CLightSceneNode* getLight(const char* uid) const;
     const std::vector<CCameraSceneNode*>& getCameras() const { return m_cameras; }
+
+    // Morphing meshes built for this root add themselves and leave when they are destroyed; one
+    // that outlives the root is told when the root goes.
+    void addMorphingMesh(CMorphingMesh* mesh) { m_morphingMeshes.push_back(mesh); }
+    // Unlinks the first entry of the mesh.
+    void removeMorphingMesh(CMorphingMesh* mesh);
+    // The first morphing mesh of that name (case-sensitive); null when none.
+    CMorphingMesh* getMorphingMesh(const char* name) const;
+    const std::vector<CMorphingMesh*>& getMorphingMeshes() const { return m_morphingMeshes; }
     const std::vector<CLightSceneNode*>& getLights() const { return m_lights; }
 
     // The cached material of that id; null when none.
@@ -136,6 +146,7 @@ private:
 
     std::vector<CCameraSceneNode*> m_cameras;
     std::vector<CLightSceneNode*> m_lights;
+    std::vector<CMorphingMesh*> m_morphingMeshes;
     std::vector<SCachedMaterial> m_materials;
     std::vector<boost::intrusive_ptr<CImage>> m_images;
     std::map<const SAnimation*, std::vector<SIFLBinding>> m_iflBindings;
