@@ -2,6 +2,7 @@
 // the handle's factory.
 #include "talvek/collada/CColladaDatabase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -534,14 +535,27 @@ boost::intrusive_ptr<IMesh> CColladaDatabase::constructController(video::IVideoD
 {
     if (!controller)
         return nullptr;
-    switch (controller->Kind) {
-    case SController::EK_SKIN:
-        return constructSkin(driver, controller, root);
-    case SController::EK_MORPH:
-        return constructMorph(driver, controller, root);
-    default:
+    // A controller whose source leads back to itself would be built without end.
+    static std::vector<const SController*> building;
+    if (std::find(building.begin(), building.end(), controller) != building.end()) {
+        os::logFailure("CColladaDatabase::constructController",
+                       "controller %s is the source of itself", textOf(controller->Id.c_str()));
         return nullptr;
     }
+    building.push_back(controller);
+    boost::intrusive_ptr<IMesh> mesh;
+    switch (controller->Kind) {
+    case SController::EK_SKIN:
+        mesh = constructSkin(driver, controller, root);
+        break;
+    case SController::EK_MORPH:
+        mesh = constructMorph(driver, controller, root);
+        break;
+    default:
+        break;
+    }
+    building.pop_back();
+    return mesh;
 }
 
 boost::intrusive_ptr<IMesh> CColladaDatabase::constructController(video::IVideoDriver* driver,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "talvek/IDevice.h"
+#include "talvek/TalvekAlloc.h"
 #include "talvek/collada/CBillboardSceneNode.h"
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CColladaDatabase.h"
@@ -14,6 +15,8 @@
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
+#include "talvek/collada/CSkinnedMesh.h"
+#include "talvek/collada/CSkinnedMeshSceneNode.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 
@@ -107,9 +110,16 @@ scene::ISceneNode* CColladaFactory::createMeshNode(const CColladaDatabase&,
 }
 
 scene::ISceneNode* CColladaFactory::createSkinNode(const CColladaDatabase&,
-                                                   const boost::intrusive_ptr<IMesh>&, const void*)
+                                                   const boost::intrusive_ptr<IMesh>& mesh,
+                                                   const void*)
 {
-    return nullptr;
+    // Skinned and modular skinned meshes are the skinned-mesh interface.
+    if (!mesh ||
+        (mesh->getType() != EMT_SKINNED_MESH && mesh->getType() != EMT_MODULAR_SKINNED_MESH))
+        return nullptr;
+    return new CSkinnedMeshSceneNode(static_cast<ISkinnedMesh*>(mesh.get()), nullptr, -1,
+                                     core::vector3d<float>(0, 0, 0), core::quaternion(0, 0, 0, 1),
+                                     core::vector3d<float>(1, 1, 1));
 }
 
 scene::ISceneNode* CColladaFactory::createModularSkinNode(const CColladaDatabase&,
@@ -128,11 +138,21 @@ CRootSceneNode* CColladaFactory::createScene(const CColladaDatabase& database)
     return new CRootSceneNode(database);
 }
 
-boost::intrusive_ptr<IMesh> CColladaFactory::createSkin(const CColladaDatabase&,
-                                                        video::IVideoDriver*, const SController*,
-                                                        CRootSceneNode*)
+boost::intrusive_ptr<IMesh> CColladaFactory::createSkin(const CColladaDatabase& database,
+                                                        video::IVideoDriver* driver,
+                                                        const SController* controller,
+                                                        CRootSceneNode* root)
 {
-    return nullptr;
+    if (!controller || controller->Kind != SController::EK_SKIN)
+        return nullptr;
+    const boost::intrusive_ptr<CSkinnedMesh> mesh(
+        new (memory::EMH_DEFAULT) CSkinnedMesh(database, driver, *controller, root));
+    // The skin logged why it cannot be drawn.
+    if (!mesh->isValid())
+        return nullptr;
+    if (root)
+        root->attachSkin(mesh.get());
+    return mesh;
 }
 
 boost::intrusive_ptr<IMesh> CColladaFactory::createModularSkin(const CColladaDatabase& database,

@@ -88,7 +88,9 @@ void CMeshSceneNode::render(void* renderData)
     const boost::intrusive_ptr<IMesh> mesh = m_mesh;
     if (!mesh || !driver)
         return;
-    mesh->setTransform(driver, getAbsoluteTransformation());
+    // The node's own transformation: the mesh knows what it draws in (a skinned mesh's node
+    // reports the world transform the mesh makes of it).
+    mesh->setTransform(driver, scene::ISceneNode::getAbsoluteTransformation());
     unsigned i = 0;
     const boost::intrusive_ptr<scene::CMeshBuffer> buffer = bufferOf(renderData, i);
     if (!buffer)

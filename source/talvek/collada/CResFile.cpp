@@ -259,6 +259,26 @@ void CResFile::setVertexAttributeMap(
     m_attributeMaps.push_back({instanceMaterial, map});
 }
 
+boost::intrusive_ptr<video::IBuffer> CResFile::getInfluenceBuffer(const SSkin* skin) const
+{
+    for (const SInfluenceBufferSlot& slot : m_influenceBuffers)
+        if (slot.Skin == skin)
+            return slot.Buffer;
+    return nullptr;
+}
+
+void CResFile::setInfluenceBuffer(const SSkin* skin,
+                                  const boost::intrusive_ptr<video::IBuffer>& buffer)
+{
+    for (SInfluenceBufferSlot& slot : m_influenceBuffers) {
+        if (slot.Skin == skin) {
+            slot.Buffer = buffer;
+            return;
+        }
+    }
+    m_influenceBuffers.push_back({skin, buffer});
+}
+
 bool CResFile::holds(const CResFile* file) const
 {
     for (const auto& held : m_heldFiles)
@@ -288,6 +308,8 @@ template <typename Visit> void CResFile::forEachBufferSlot(Visit visit)
         for (SMeshBuffer& buffer : mesh.Buffers)
             visit(buffer.IndexBuffer);
     }
+    for (SInfluenceBufferSlot& slot : m_influenceBuffers)
+        visit(slot.Buffer);
 }
 
 void CResFile::releaseObjects()
@@ -305,6 +327,7 @@ void CResFile::releaseObjects()
         releaseBuffer(slot.get());
         slot.reset();
     });
+    m_influenceBuffers.clear();
 }
 
 void CResFile::releaseBuffer(video::IBuffer* buffer)

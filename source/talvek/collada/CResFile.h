@@ -36,6 +36,7 @@ class ITexture;
 namespace collada {
 
 class IAnimationTrackEx;
+struct SSkin;
 
 // What releaseRemovableBuffer frees: the vertex and index data of the tail.
 enum E_REMOVABLE_BUFFER_TYPE { ERBT_VERTEX_AND_INDEX = 0 };
@@ -85,6 +86,12 @@ public:
     void setVertexAttributeMap(const void* instanceMaterial,
                                const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map);
 
+    // The driver buffer over a skin's influence records (any skin record of the file), shared by
+    // every proxy and instance of the skin; it points at the records without owning them and is
+    // released with the file's objects.
+    boost::intrusive_ptr<video::IBuffer> getInfluenceBuffer(const SSkin* skin) const;
+    void setInfluenceBuffer(const SSkin* skin, const boost::intrusive_ptr<video::IBuffer>& buffer);
+
     // Keeps another file loaded while this one lives (once each), unless that file holds this
     // one already, directly or through others.
     void holdFile(CResFile* file);
@@ -115,6 +122,10 @@ private:
         const void* Record;
         boost::intrusive_ptr<video::CMaterialVertexAttributeMap> Map;
     };
+    struct SInfluenceBufferSlot {
+        const SSkin* Skin;
+        boost::intrusive_ptr<video::IBuffer> Buffer;
+    };
 
     void loadFromArchive(io::IReadFile* source, res::File::DependencyLoader* dependencies);
     void sizeSideTables();
@@ -123,7 +134,7 @@ private:
     template <typename T>
     int indexOf(const res::vector<T>& library, const T* record, std::size_t slots) const;
     int imageIndexOf(const SImageIFL* list) const;
-    // Calls visit on every buffer slot of the meshes read so far.
+    // Calls visit on every buffer slot of the meshes read so far and of the skins' influences.
     template <typename Visit> void forEachBufferSlot(Visit visit);
 
     io::IReadFile* m_source = nullptr;
@@ -136,6 +147,7 @@ private:
     Vector<std::uint8_t> m_meshStates;
     Vector<const SEffect*> m_externalEffects;
     Vector<SAttributeMapSlot> m_attributeMaps;
+    Vector<SInfluenceBufferSlot> m_influenceBuffers;
     Vector<boost::intrusive_ptr<CResFile>> m_heldFiles;
 };
 

@@ -5,6 +5,7 @@
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CImage.h"
 #include "talvek/collada/CLightSceneNode.h"
+#include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/CMaterial.h"
@@ -183,6 +184,23 @@ void CRootSceneNode::onPostLoad()
     updateAbsolutePosition(true);
     computeBoundingBox(m_boundingBox);
     m_postLoaded = true;
+}
+
+void CRootSceneNode::attachSkin(CSkinnedMesh* skin)
+{
+    if (!skin)
+        return;
+    if (m_postLoaded)
+        skin->attach(this);
+    else
+        m_pendingSkins.push_back(skin);
+}
+
+void CRootSceneNode::attachSkin()
+{
+    for (const boost::intrusive_ptr<CSkinnedMesh>& skin : m_pendingSkins)
+        skin->attach(this);
+    m_pendingSkins.clear();
 }
 
 void CRootSceneNode::attachCameras()

@@ -29,6 +29,7 @@ namespace collada {
 class CCameraSceneNode;
 class CImage;
 class CLightSceneNode;
+class CSkinnedMesh;
 struct SAnimation;
 struct SMaterial;
 
@@ -103,8 +104,12 @@ public:
     // Attaches what waited for the tree (camera targets), places the tree, computes the box;
     // from then on isPostLoaded().
     void onPostLoad();
-    // Skins and particle systems attach here once the scene builds them.
-    void attachSkin() {}
+    // After onPostLoad the skin is attached to this root at once; before, it waits (held) for
+    // attachSkin().
+    void attachSkin(CSkinnedMesh* skin);
+    // Attaches every waiting skin to this root and empties the list.
+    void attachSkin();
+    // Particle systems attach here once the scene builds them.
     void attachCameras();
     void attachParticleSystems() {}
     bool isPostLoaded() const { return m_postLoaded; }
@@ -135,6 +140,7 @@ private:
     std::vector<boost::intrusive_ptr<CImage>> m_images;
     std::map<const SAnimation*, std::vector<SIFLBinding>> m_iflBindings;
     std::vector<SURLToResolve> m_urlsToResolve;
+    std::vector<boost::intrusive_ptr<CSkinnedMesh>> m_pendingSkins;
     core::aabbox3d<float> m_boundingBox{-1, -1, -1, 1, 1, 1};
     unsigned m_lastTime = 0;
     bool m_postLoaded = false;
