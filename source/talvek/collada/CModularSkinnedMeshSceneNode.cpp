@@ -11,7 +11,7 @@ CModularSkinnedMeshSceneNode::CModularSkinnedMeshSceneNode(
     const boost::intrusive_ptr<CModularSkinnedMesh>& mesh, const SNode* record, int id,
     const core::vector3d<float>& position, const core::quaternion& rotation,
     const core::vector3d<float>& scale)
-    : CMeshSceneNode(mesh, record, id, position, rotation, scale), m_modular(mesh.get())
+    : CSkinnedMeshSceneNode(mesh, record, id, position, rotation, scale), m_modular(mesh.get())
 {
 }
 

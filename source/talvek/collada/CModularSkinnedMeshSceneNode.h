@@ -7,14 +7,14 @@
 // CModularSkinnedMesh (the factory checks its type). Renderer thread only.
 #pragma once
 
-#include "talvek/collada/CMeshSceneNode.h"
 #include "talvek/collada/CModularSkinnedMesh.h"
 #include "talvek/collada/CSceneNode.h"
+#include "talvek/collada/CSkinnedMeshSceneNode.h"
 
 namespace talvek {
 namespace collada {
 
-class CModularSkinnedMeshSceneNode : public CMeshSceneNode {
+class CModularSkinnedMeshSceneNode : public CSkinnedMeshSceneNode {
 public:
     // The literal of an empty slot.
     static constexpr const char* NOT_USED = "not used (-1)";
@@ -57,7 +57,6 @@ public:
     {
         m_modular->setCategoryModule(category, module, true);
     }
-    void setIsSkinningEnabled(bool on) { m_modular->setIsSkinningEnabled(on); }
 
 private:
     CModularSkinnedMesh* m_modular;

@@ -27,21 +27,22 @@ using talvek::collada::CRootSceneNode;
 using talvek::collada::SInstanceModularSkin;
 using testsupport::adopt;
 
-// Controllers 0 torso, 1 legs, 2 cape (CPU), 3 gpuHead, 4 gpuHat (GPU); the legs use vertices
-// [1, 5) of their geometry. Categories: body {torso m0, cape m2}, legs {legs m1}, back {cape m2},
-// head {gpuHead m0, gpuHat m0}, each showing its first module.
+// Controllers 0 torso, 1 legs, 2 cape (CPU), 3 gpuHead, 4 gpuHat (GPU), 5 cloak (CPU, the cape's
+// geometry); the legs use vertices [1, 5) of their geometry. Categories: body {torso m0, cloak
+// m2}, legs {legs m1}, back {cape m2}, head {gpuHead m0, gpuHat m0}, each showing its first
+// module.
 bdae::Document heroDocument()
 {
     bdae::Document d = sceneDocument({node("hero")});
     d.geometries = {strip("torso", 3, {0, 1, 2}), strip("legs", 6, {1, 2, 3, 3, 2, 4}, 1, 4),
                     strip("cape", 3, {0, 2, 1}), strip("head", 3, {2, 1, 0})};
-    d.controllers = {skinOf("torso", "torso"), skinOf("legs", "legs"), skinOf("cape", "cape"),
-                     skinOf("gpuHead", "head"), skinOf("gpuHat", "head")};
+    d.controllers = {skinOf("torso", "torso"),  skinOf("legs", "legs"),   skinOf("cape", "cape"),
+                     skinOf("gpuHead", "head"), skinOf("gpuHat", "head"), skinOf("cloak", "cape")};
     addMaterials(d);
     bdae::Instance modular;
     modular.kind = L::scene::kModularSkin;
     modular.modular.categories = {
-        {"body", "#torso", {moduleOf("torso", 0), moduleOf("cape", 2)}},
+        {"body", "#torso", {moduleOf("torso", 0), moduleOf("cloak", 2)}},
         {"legs", "#legs", {moduleOf("legs", 1)}},
         {"back", "#cape", {moduleOf("cape", 2)}},
         {"head", "#gpuHead", {moduleOf("gpuHead", 0), moduleOf("gpuHat", 0)}}};
@@ -54,7 +55,9 @@ protected:
     // The modular mesh of the hero node's instance, built as construction builds it.
     intrusive_ptr<CModularSkinnedMesh> build(const bdae::Document& d, const bdae::Hooks& hooks = {})
     {
-        database = std::make_unique<CColladaDatabase>(open("hero.bdae", d, &factory, hooks));
+        // A file name of its own: the manager keeps what it opened.
+        const std::string name = "hero" + std::to_string(files++) + ".bdae";
+        database = std::make_unique<CColladaDatabase>(open(name, d, &factory, hooks));
         sceneRoot = adopt(factory.createScene(*database));
         const collada::SNode* hero = database->getNode("hero");
         EXPECT_TRUE(hero);
@@ -73,6 +76,7 @@ protected:
     }
 
     CShiftSkinFactory factory;
+    int files = 0;
     std::unique_ptr<CColladaDatabase> database;
     intrusive_ptr<CRootSceneNode> sceneRoot;
 };
@@ -124,7 +128,7 @@ TEST_F(ModularSkinnedMesh, GpuModulesStandAloneAndSetTheirShaderParametersAtTheD
     bdae::Document d = heroDocument();
     // A second head slot (extra) of equal material: still a buffer of its own.
     d.visualScenes[0].nodes[0].instances[0].modular.categories.push_back(
-        {"hat", "#gpuHat", {moduleOf("gpuHat", 0)}});
+        {"hat", "#gpuHat", {moduleOf("gpuHead", 0), moduleOf("gpuHat", 0)}});
     d.visualScenes[0].nodes[0].instances[0].modular.extraSlots = 1;
     const intrusive_ptr<CModularSkinnedMesh> mesh = build(d);
     EXPECT_EQ(mesh->getCategoryCount(), 4);
@@ -151,9 +155,10 @@ TEST_F(ModularSkinnedMesh, ModulesAreChosenByIndexAndNameAndEmptiedByMinusOne)
     EXPECT_STREQ(mesh->getCategoryName(3), "head");
     EXPECT_EQ(mesh->getCategoryId("back"), 2);
     EXPECT_EQ(mesh->getCategoryModuleCount(0), 2);
-    EXPECT_STREQ(mesh->getModuleName(0, 1), "#cape");
-    // Searched over every category: the cape is module 1 of the body first.
-    EXPECT_EQ(mesh->getModuleId("#cape"), 1);
+    EXPECT_STREQ(mesh->getModuleName(0, 1), "#cloak");
+    // Searched over every category: the index within the category that has it.
+    EXPECT_EQ(mesh->getModuleId("#cloak"), 1);
+    EXPECT_EQ(mesh->getModuleId("#cape"), 0);
     EXPECT_EQ(mesh->getModuleId("#gpuHat"), 1);
 
     const intrusive_ptr<collada::ISkinnedMesh> torso = mesh->getModule(0);
@@ -162,8 +167,8 @@ TEST_F(ModularSkinnedMesh, ModulesAreChosenByIndexAndNameAndEmptiedByMinusOne)
 
     mesh->setCategoryModule(0, 1, true);
     EXPECT_EQ(mesh->getCurrentModuleId(0), 1);
-    EXPECT_STREQ(mesh->getCurrentModuleName(0), "#cape");
-    // Two capes of one material and the legs: legs alone, the capes merged.
+    EXPECT_STREQ(mesh->getCurrentModuleName(0), "#cloak");
+    // Cloak and cape of one material merged, the legs alone.
     ASSERT_EQ(mesh->getMeshBufferCount(), 3u);
     EXPECT_EQ(indicesOf(*mesh->getMeshBuffer(0)), (std::vector<unsigned>{0, 2, 1, 3, 5, 4}));
 
@@ -308,47 +313,58 @@ TEST_F(ModularSkinnedMesh, GroupsStayBelowSixteenBitIndices)
                   "vertices [0, 3): left out"}));
 }
 
-// Category records that do not fit in the file give no slots; a module whose controller builds
-// nothing leaves its slot empty.
+// Category records that do not fit in the file give no slots; a module whose controller does not
+// exist, or is no skin, leaves its slot empty.
 TEST_F(ModularSkinnedMesh, BrokenRecordsGiveEmptySlots)
 {
     const std::string record = "visualScenes[0].nodes[0].instances[0].record";
+    bdae::Hooks pastTheFile;
+    pastTheFile.words[{record, 0}] = 1u << 30;
+    const auto withLegs = [](const char* controller) {
+        bdae::Document d = heroDocument();
+        d.visualScenes[0].nodes[0].instances[0].modular.categories[1] = {
+            "legs", std::string("#") + controller, {moduleOf(controller, 1)}};
+        return d;
+    };
+    bdae::Document morph = withLegs("blend");
+    bdae::Controller blend;
+    blend.id = "blend";
+    blend.morph.source = "#legs";
+    morph.controllers.push_back(blend);
     const struct {
         const char* name;
+        bdae::Document document;
         bdae::Hooks hooks;
         unsigned slots;
-        std::vector<int> modules;
         std::vector<std::string> lines;
     } cases[] = {
         {"categories past the file",
-         [&] {
-             bdae::Hooks h;
-             h.words[{record, 0}] = 1u << 30;
-             return h;
-         }(),
+         heroDocument(),
+         pastTheFile,
          0,
-         {},
          {"collada::CModularSkinnedMesh: 1073741824 categories and 0 extra slots do not fit in "
           "their file: no slots"}},
         {"a module naming no controller",
-         [&] {
-             bdae::Hooks h;
-             h.references[{record + ".categories[1].modules[0].controller",
-                           L::scene::kInstanceUrl}] = "root";
-             return h;
-         }(),
+         withLegs("nothing"),
+         {},
          4,
-         {0, -1, 0, 0},
+         {"collada::CModularSkinnedMesh: module 0 of slot 1 builds no skinned mesh: the slot is "
+          "empty"}},
+        {"a module naming a morph",
+         morph,
+         {},
+         4,
          {"collada::CModularSkinnedMesh: module 0 of slot 1 builds no skinned mesh: the slot is "
           "empty"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        const intrusive_ptr<CModularSkinnedMesh> mesh = build(heroDocument(), c.hooks);
+        const intrusive_ptr<CModularSkinnedMesh> mesh = build(c.document, c.hooks);
         EXPECT_EQ(mesh->getModuleCount(), c.slots);
-        for (unsigned slot = 0; slot < c.modules.size(); ++slot)
-            EXPECT_EQ(mesh->getCurrentModuleId(int(slot)), c.modules[slot]);
+        if (c.slots) {
+            EXPECT_EQ(mesh->getCurrentModuleId(1), -1);
+        }
         EXPECT_EQ(log.texts(), c.lines);
     }
 }
