@@ -2,12 +2,14 @@
 // geometries, offered as the modules of a modular skin instance; a factory whose skins move
 // their source's positions along x by a fixed shift, skinned on the CPU (into an output buffer)
 // or, for controllers whose id starts with "gpu", on the GPU (shader parameters only); and reads
-// of a mesh buffer's indices and streams.
+// of a mesh buffer's indices and streams; a hero document of such modules and a fixture that
+// builds its modular mesh.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,5 +269,61 @@ inline std::vector<float> xsOf(const scene::CMeshBuffer& buffer, unsigned count)
         out.push_back(in[v].X);
     return out;
 }
+
+// Controllers 0 torso, 1 legs, 2 cape (CPU), 3 gpuHead, 4 gpuHat (GPU), 5 cloak (CPU, the cape's
+// geometry); the legs use vertices [1, 5) of their geometry. Categories: body {torso m0, cloak
+// m2}, legs {legs m1}, back {cape m2}, head {gpuHead m0, gpuHat m0}, each showing its first
+// module.
+inline bdae::Document heroDocument()
+{
+    bdae::Document d = constructtest::sceneDocument({constructtest::node("hero")});
+    d.geometries = {strip("torso", 3, {0, 1, 2}), strip("legs", 6, {1, 2, 3, 3, 2, 4}, 1, 4),
+                    strip("cape", 3, {0, 2, 1}), strip("head", 3, {2, 1, 0})};
+    d.controllers = {skinOf("torso", "torso"),  skinOf("legs", "legs"),   skinOf("cape", "cape"),
+                     skinOf("gpuHead", "head"), skinOf("gpuHat", "head"), skinOf("cloak", "cape")};
+    addMaterials(d);
+    bdae::Instance modular;
+    modular.kind = L::scene::kModularSkin;
+    modular.modular.categories = {
+        {"body", "#torso", {moduleOf("torso", 0), moduleOf("cloak", 2)}},
+        {"legs", "#legs", {moduleOf("legs", 1)}},
+        {"back", "#cape", {moduleOf("cape", 2)}},
+        {"head", "#gpuHead", {moduleOf("gpuHead", 0), moduleOf("gpuHat", 0)}}};
+    d.visualScenes[0].nodes[0].instances = {modular};
+    return d;
+}
+
+class ModularSkinnedMesh : public constructtest::ConstructionTest {
+protected:
+    // The modular mesh of the hero node's instance, built as construction builds it.
+    intrusive_ptr<collada::CModularSkinnedMesh> build(const bdae::Document& d,
+                                                      const bdae::Hooks& hooks = {})
+    {
+        // A file name of its own: the manager keeps what it opened.
+        const std::string name = "hero" + std::to_string(files++) + ".bdae";
+        database = std::make_unique<collada::CColladaDatabase>(open(name, d, &factory, hooks));
+        sceneRoot = testsupport::adopt(factory.createScene(*database));
+        const collada::SNode* hero = database->getNode("hero");
+        EXPECT_TRUE(hero);
+        const auto* record =
+            hero ? hero->Instances.data()[0].Record.as<collada::SInstanceModularSkin>().get()
+                 : nullptr;
+        const intrusive_ptr<collada::IMesh> mesh =
+            factory.createModularSkin(*database, record, sceneRoot.get());
+        EXPECT_TRUE(mesh);
+        EXPECT_EQ(mesh->getType(), collada::EMT_MODULAR_SKINNED_MESH);
+        return static_cast<collada::CModularSkinnedMesh*>(mesh.get());
+    }
+
+    static CShiftSkin& moduleAt(const collada::CModularSkinnedMesh& mesh, int slot)
+    {
+        return static_cast<CShiftSkin&>(*mesh.getModule(slot));
+    }
+
+    CShiftSkinFactory factory;
+    int files = 0;
+    std::unique_ptr<collada::CColladaDatabase> database;
+    intrusive_ptr<collada::CRootSceneNode> sceneRoot;
+};
 
 }  // namespace modulartest
