@@ -21,6 +21,9 @@ namespace {
 
 constexpr unsigned SKINNED_ATTRIBUTES =
     video::vertexAttributeBit(video::EVA_POSITION) | video::vertexAttributeBit(video::EVA_NORMAL);
+// What only the skinning reads: a buffer of skinned vertices draws without them.
+constexpr unsigned INFLUENCE_ATTRIBUTES = video::vertexAttributeBit(video::EVA_SKIN_WEIGHTS) |
+                                          video::vertexAttributeBit(video::EVA_SKIN_INDICES);
 // Indices of a combined buffer are 16-bit: a group holds fewer vertices than this.
 constexpr unsigned GROUP_VERTEX_LIMIT = 65536;
 
@@ -35,17 +38,18 @@ core::stringc number(unsigned value)
 }
 
 // The attributes the pass-0 shader of the material's current technique reads; `fallback` when the
-// pass has no shader to say.
+// material has no such shader.
 unsigned shaderAttributes(const video::CMaterial* material, unsigned fallback)
 {
     const video::CMaterialRenderer* renderer =
         material ? material->getMaterialRenderer().get() : nullptr;
-    if (!renderer)
-        return fallback;
-    const video::STechnique& technique = renderer->getTechnique(material->getTechnique());
+    const std::uint8_t technique = renderer ? material->getTechnique() : 0;
+    const video::STechnique* entry = renderer && technique < renderer->getTechniqueCount()
+                                         ? &renderer->getTechnique(technique)
+                                         : nullptr;
     const video::IShader* shader =
-        technique.PassCount && technique.Passes ? technique.Passes[0].Shader : nullptr;
-    return shader && shader->getVertexAttributeMask() ? shader->getVertexAttributeMask() : fallback;
+        entry && entry->PassCount && entry->Passes ? entry->Passes[0].Shader : nullptr;
+    return shader ? shader->getVertexAttributeMask() : fallback;
 }
 
 bool sameMaterial(const video::CMaterial* a, const video::CMaterial* b)
@@ -394,7 +398,6 @@ void CModularSkinnedMesh::updateBuffer(bool skinned)
         else
             ++k;
     }
-    m_boxStale = true;
 }
 
 bool CModularSkinnedMesh::buildCombined(SModularBuffer& buffer, bool skinned)
@@ -403,7 +406,8 @@ bool CModularSkinnedMesh::buildCombined(SModularBuffer& buffer, bool skinned)
     const boost::intrusive_ptr<scene::CMeshBuffer> first =
         m_slots[buffer.Modules[0]].Mesh->getMeshBuffer(0);
     const unsigned mask =
-        shaderAttributes(buffer.Material.get(), first->getVertexStreams()->getAttributeMask());
+        shaderAttributes(buffer.Material.get(),
+                         first->getVertexStreams()->getAttributeMask() & ~INFLUENCE_ATTRIBUTES);
     const boost::intrusive_ptr<video::CVertexStreams> streams =
         video::CVertexStreams::allocate(mask);
     buffer.VertexBuffer =
@@ -549,9 +553,7 @@ unsigned CModularSkinnedMesh::onPrepareBufferForRendering(E_PREPARE_BUFFER_STEP 
     if (!buffer->Combined || !buffer->MeshBuffer || !driver)
         return PREPARE_SKIP;
     const unsigned mask =
-        SKINNED_ATTRIBUTES &
-        shaderAttributes(buffer->Material.get(),
-                         buffer->MeshBuffer->getVertexStreams()->getAttributeMask());
+        SKINNED_ATTRIBUTES & shaderAttributes(buffer->Material.get(), SKINNED_ATTRIBUTES);
     const unsigned result =
         driver->getProcessBuffer(step == EPBS_REGISTER ? video::EPBT_BINDING : video::EPBT_SCRATCH,
                                  mask, *buffer->MeshBuffer, true);

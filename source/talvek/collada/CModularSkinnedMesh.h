@@ -49,8 +49,9 @@ struct SModularBuffer {
 class CModularSkinnedMesh : public ISkinnedMesh {
 public:
     // Every slot takes the default module of its category record (built now), then the buffers
-    // are built when `update` is set. `size` 0 makes buffers reallocate to exact sizes. The
-    // driver is not used: modules are built with the resource-file manager's.
+    // are built (`update`: skinning fills their positions and normals). `size` 0 makes buffers
+    // reallocate to exact sizes. The driver is not used: modules are built with the
+    // resource-file manager's.
     CModularSkinnedMesh(const CColladaDatabase& database, const SInstanceModularSkin* record,
                         CRootSceneNode* root, int size, bool update, video::IVideoDriver* driver);
     ~CModularSkinnedMesh() override;

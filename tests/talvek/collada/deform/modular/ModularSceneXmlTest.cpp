@@ -1,6 +1,7 @@
-// A modular skinned mesh node in a scene saved as XML: the file passes xmllint, each category is
-// an enumeration of its module names and "not used (-1)" showing the current module, and a scene
-// manager that knows the node type loads it back with the same modules shown.
+// A modular skinned mesh node in a scene saved as XML: each category is an enumeration attribute
+// of its module names and "not used (-1)" showing the current module, the file passes xmllint
+// and holds each category's value, and a scene manager that knows the node type loads it back
+// with the same modules shown.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -12,6 +12,10 @@
 
 #include "ModularTestSupport.h"
 #include "talvek/collada/CModularSkinnedMeshSceneNode.h"
+#include "talvek/io/CAttributes.h"
+#include "talvek/video/CMaterial.h"
+#include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
 
 namespace {
@@ -25,9 +29,26 @@ using talvek::collada::CModularSkinnedMesh;
 using talvek::collada::CRootSceneNode;
 using testsupport::adopt;
 
+// The null driver's shaders read no attributes; the material's reads positions and colours, as
+// a shader of a real driver would.
+void readPositionsAndColours(const video::CMaterial& material)
+{
+    const video::STechnique& technique =
+        material.getMaterialRenderer()->getTechnique(material.getTechnique());
+    ASSERT_TRUE(technique.PassCount && technique.Passes[0].Shader);
+    const intrusive_ptr<io::CAttributes> attributes = adopt(new io::CAttributes());
+    attributes->addInt("VertexAttributeMask", int(video::vertexAttributeBit(video::EVA_POSITION) |
+                                                  video::vertexAttributeBit(video::EVA_COLOR0)));
+    technique.Passes[0].Shader->deserializeAttributes(attributes.get());
+}
+
 TEST_F(ModularSkinnedMesh, EqualMaterialsMergeWithOffsetIndicesAndSkinIntoOneBuffer)
 {
-    const intrusive_ptr<CModularSkinnedMesh> mesh = build(heroDocument());
+    const intrusive_ptr<CModularSkinnedMesh> mesh = construct(heroDocument());
+    ASSERT_TRUE(mesh);
+    for (int slot = 0; slot < 3; ++slot)
+        readPositionsAndColours(*mesh->getModule(slot)->getMaterial(0));
+    mesh->updateBuffer(true);
     ASSERT_EQ(mesh->getMeshBufferCount(), 3u);
     EXPECT_EQ(factory.built, (std::vector<std::string>{"torso", "legs", "cape", "gpuHead"}));
 
@@ -42,29 +63,34 @@ TEST_F(ModularSkinnedMesh, EqualMaterialsMergeWithOffsetIndicesAndSkinIntoOneBuf
     EXPECT_EQ(merged->getVertexStreams()->getVertexCount(), 7u);
     EXPECT_EQ(indicesOf(*merged), (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 5, 4, 6}));
     EXPECT_EQ(coloursOf(*merged, 7), (std::vector<unsigned>{0, 1, 2, 1, 2, 3, 4}));
-    EXPECT_TRUE(mesh->getMaterial(0));
-    EXPECT_EQ(mesh->getMaterial(0), moduleAt(*mesh, 0).getMaterial(0));
+    ASSERT_TRUE(mesh->getMaterial(0));
+    EXPECT_EQ(mesh->getMaterial(0), mesh->getModule(0)->getMaterial(0));
+    EXPECT_NE(mesh->getModule(1)->getMaterial(0), mesh->getModule(0)->getMaterial(0))
+        << "equal materials of two records, not one material";
 
     // The cape has another material: a buffer of its own, merged alone.
     const intrusive_ptr<scene::CMeshBuffer> cape = mesh->getMeshBuffer(1);
     ASSERT_TRUE(cape);
-    EXPECT_NE(cape, moduleAt(*mesh, 2).getMeshBuffer(0));
+    EXPECT_NE(cape, mesh->getModule(2)->getMeshBuffer(0));
     EXPECT_EQ(indicesOf(*cape), (std::vector<unsigned>{0, 2, 1}));
-    EXPECT_EQ(mesh->getMaterial(1), moduleAt(*mesh, 2).getMaterial(0));
+    EXPECT_EQ(mesh->getMaterial(1), mesh->getModule(2)->getMaterial(0));
 
-    // Skinning at the draw: each module's shifted positions land in its place.
+    // Skinning at the draw: each module's vertices, moved by the joint (10) and its inverse bind
+    // (1 and 2), land in their place.
     video::IVideoDriver* video = driver();
     const unsigned result = mesh->onPrepareBufferForRendering(collada::EPBS_RENDER, video, 0);
     ASSERT_NE(result & video::EDAR_ATTACHED, 0u);
     EXPECT_TRUE(mesh->isBufferPrepared(0));
-    EXPECT_EQ(xsOf(*merged, 7), (std::vector<float>{1, 2, 3, 3, 4, 5, 6}));
-    EXPECT_EQ(moduleAt(*mesh, 0).skins, 1);
-    EXPECT_EQ(moduleAt(*mesh, 1).skins, 1);
-    EXPECT_GE(moduleAt(*mesh, 1).techniqueUpdates, 1);
+    EXPECT_EQ(xsOf(*merged, 7), (std::vector<float>{11, 12, 13, 13, 14, 15, 16}));
     mesh->releaseProcessBuffer(video, 0);
     EXPECT_EQ(mesh->getPreparedBuffers(), 0u);
-    // The modules' own streams are theirs again.
-    EXPECT_EQ(xsOf(*moduleAt(*mesh, 1).getMeshBuffer(0), 5), (std::vector<float>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(xsOf(*merged, 7).empty()) << "the scratch buffer went back";
+    // The modules' own position streams are theirs again: without a buffer between draws.
+    EXPECT_FALSE(mesh->getModule(1)
+                     ->getMeshBuffer(0)
+                     ->getVertexStreams()
+                     ->getStream(video::EVA_POSITION)
+                     ->Buffer);
 }
 
 TEST_F(ModularSkinnedMesh, GpuModulesStandAloneAndSetTheirShaderParametersAtTheDraw)
@@ -208,21 +234,42 @@ TEST_F(ModularSkinnedMesh, SlotCountAndMeshesCanBeSetWhole)
     EXPECT_EQ(mesh->getMeshBufferCount(), 0u);
 }
 
+// The modules' boxes, joined in slot order.
+core::aabbox3d<float> boxOfModules(const CModularSkinnedMesh& mesh)
+{
+    core::aabbox3d<float> box;
+    bool first = true;
+    for (unsigned slot = 0; slot < mesh.getModuleCount(); ++slot) {
+        const intrusive_ptr<collada::ISkinnedMesh> module = mesh.getModule(int(slot));
+        if (!module)
+            continue;
+        if (first)
+            box = module->getBoundingBox();
+        else
+            box.addInternalBox(module->getBoundingBox());
+        first = false;
+    }
+    return box;
+}
+
 TEST_F(ModularSkinnedMesh, BoxCoversEveryModuleAndFollowsAnimation)
 {
-    const intrusive_ptr<CModularSkinnedMesh> mesh = build(heroDocument());
-    // Torso (3), legs (6), cape (3), head (3) vertices: boxes up to (6, 12, 0).
-    EXPECT_EQ(mesh->getBoundingBox(), core::aabbox3d<float>(0, 0, 0, 6, 12, 0));
+    const intrusive_ptr<CModularSkinnedMesh> mesh = construct(heroDocument());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->getBoundingBox(), boxOfModules(*mesh));
     mesh->onAnimate(40);
-    for (int slot = 0; slot < 4; ++slot)
-        EXPECT_EQ(moduleAt(*mesh, slot).animations, 1);
-    mesh->setCategoryModule(1, -1, true);
+    EXPECT_EQ(moduleAt(*mesh, 3).animations, 1);
+    const core::aabbox3d<float> before = mesh->getBoundingBox();
+    // Only the GPU head's stand-in left, whose box is its geometry's.
+    for (int slot = 0; slot < 3; ++slot)
+        mesh->setCategoryModule(slot, -1, true);
+    EXPECT_EQ(mesh->getBoundingBox(), before) << "recomputed only after animation";
     mesh->onAnimate(80);
     EXPECT_EQ(mesh->getBoundingBox(), core::aabbox3d<float>(0, 0, 0, 3, 6, 0));
+    const core::aabbox3d<float> last = mesh->getBoundingBox();
     mesh->setModuleCount(0, true);
     mesh->onAnimate(120);
-    EXPECT_EQ(mesh->getBoundingBox(), core::aabbox3d<float>(0, 0, 0, 3, 6, 0))
-        << "without modules the box stays";
+    EXPECT_EQ(mesh->getBoundingBox(), last) << "without modules the box stays";
 }
 
 // A group stays below 65536 vertices: a module that would reach it starts a new group, one that
@@ -232,7 +279,8 @@ TEST_F(ModularSkinnedMesh, GroupsStayBelowSixteenBitIndices)
     bdae::Document d = sceneDocument({node("hero")});
     d.geometries = {strip("big", 40000, {0, 39999, 1}), strip("huge", 70000, {0, 69999, 1}),
                     strip("wild", 4, {0, 1, 3}, 0, 2)};
-    d.controllers = {skinOf("big", "big"), skinOf("huge", "huge"), skinOf("wild", "wild")};
+    d.controllers = {skinOf("big", "big", 0, 40000), skinOf("huge", "huge", 0, 70000),
+                     skinOf("wild", "wild", 0, 4)};
     addMaterials(d);
     bdae::Instance modular;
     modular.kind = L::scene::kModularSkin;
@@ -319,7 +367,7 @@ TEST_F(ModularSkinnedMesh, ConstructionBuildsAModularNode)
     const CColladaDatabase built = open("hero.bdae", heroDocument(), &factory);
     const intrusive_ptr<CRootSceneNode> scene = adopt(built.constructScene(driver()));
     ASSERT_TRUE(scene);
-    EXPECT_EQ(describeChildren(*scene), "daen:hero(daeM:)");
+    EXPECT_EQ(describeChildren(*scene), "daen:hero(daeM:) daen:bone");
     const scene::ISceneNode& node = scene->getChildren().front().getChildren().front();
     EXPECT_EQ(node.getAutomaticCulling(), scene::EAC_FRUSTUM_BOX);
     const auto& modular = static_cast<const collada::CModularSkinnedMeshSceneNode&>(node);

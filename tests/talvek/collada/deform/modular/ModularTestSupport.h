@@ -1,14 +1,15 @@
 // What the modular skinned mesh tests share: kit documents of skin controllers over small
-// geometries, offered as the modules of a modular skin instance; a factory whose skins move
-// their source's positions along x by a fixed shift, skinned on the CPU (into an output buffer)
-// or, for controllers whose id starts with "gpu", on the GPU (shader parameters only); and reads
-// of a mesh buffer's indices and streams; a hero document of such modules and a fixture that
+// geometries, offered as the modules of a modular skin instance; a factory that makes the
+// engine's skinned meshes of them, or for controllers whose id starts with "gpu" a stand-in
+// skinned on the GPU (the hardware skin techniques are not in this tree yet); and reads of a
+// mesh buffer's indices and streams; a hero document of such modules and a fixture that
 // builds its modular mesh.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "../../ConstructionTestSupport.h"
 #include "databuild/layout.h"
 #include "talvek/collada/CColladaFactory.h"
+#include "talvek/collada/CMeshSceneNode.h"
 #include "talvek/collada/CModularSkinnedMesh.h"
 #include "talvek/collada/SInstanceModularSkin.h"
 #include "talvek/collada/SSkin.h"
@@ -29,8 +31,9 @@ namespace L = databuild::layout::bdae;
 using boost::intrusive_ptr;
 using namespace talvek;
 
-// A skinned mesh whose skinning writes its source's positions moved by `Shift` along x into its
-// proxy buffer's position stream, wherever that stream points.
+// A skinned mesh that skins on the GPU (no output buffer) or, when not, writes its source's
+// positions moved by `shift` along x into its proxy buffer's position stream, wherever that
+// stream points.
 class CShiftSkin : public collada::ISkinnedMesh {
 public:
     CShiftSkin(const collada::CColladaDatabase& database,
@@ -115,58 +118,58 @@ private:
     std::vector<intrusive_ptr<video::CMaterialVertexAttributeMap>> m_maps;
 };
 
-// Skins as CShiftSkin over their source geometry, shifted by the controller's index + 1.
-class CShiftSkinFactory : public collada::CColladaFactory {
+// Skin controllers whose id starts with "gpu" become GPU-skinned CShiftSkins over their source
+// geometry (shift 0), the others the engine's skinned meshes.
+class CModuleFactory : public collada::CColladaFactory {
 public:
     intrusive_ptr<collada::IMesh> createSkin(const collada::CColladaDatabase& database,
                                              video::IVideoDriver* driver,
                                              const collada::SController* controller,
-                                             collada::CRootSceneNode*) override
+                                             collada::CRootSceneNode* root) override
     {
-        const auto* skin = reinterpret_cast<const collada::SSkin*>(
-            controller ? controller->Record.get() : nullptr);
+        const std::string id = controller && controller->Id.c_str() ? controller->Id.c_str() : "";
+        built.push_back(id);
+        if (id.rfind("gpu", 0) != 0)
+            return CColladaFactory::createSkin(database, driver, controller, root);
+        const auto* skin = reinterpret_cast<const collada::SSkin*>(controller->Record.get());
         const char* source = skin ? skin->Source.c_str() : nullptr;
         const intrusive_ptr<collada::IMesh> mesh =
             source && *source ? database.constructGeometry(driver, source + 1) : nullptr;
-        if (!mesh)
-            return nullptr;
-        const std::string id = controller->Id.c_str();
-        built.push_back(id);
-        return new CShiftSkin(database, mesh, shiftOf(database, controller),
-                              id.rfind("gpu", 0) == 0);
+        return mesh ? new CShiftSkin(database, mesh, 0, true) : nullptr;
     }
 
-    static float shiftOf(const collada::CColladaDatabase& database,
-                         const collada::SController* controller)
-    {
-        for (int i = 0;; ++i) {
-            if (database.getController(i) == controller)
-                return float(i + 1);
-        }
-    }
-
-    // The ids of the skins built, in order.
+    // The ids of the skins asked for, in order.
     std::vector<std::string> built;
 };
 
-// A geometry of `vertices` vertices in one separate stream each of positions (vertex v at (v, 2v,
-// 0)) and colours (v's bytes), one buffer of these indices over [first, last].
+// A geometry of `vertices` interleaved vertices, each a float position (vertex v at (v, 2v, 0))
+// and a colour (v's bytes), one buffer of these indices over [first, last].
 inline bdae::Geometry strip(const std::string& id, unsigned vertices, std::vector<uint32_t> indices,
                             unsigned first = 0, unsigned last = ~0u)
 {
     bdae::Geometry g;
     g.id = id;
-    bdae::Values positions{L::Float, 3, {}};
-    bdae::Values colours{L::U8, 4, {}};
+    g.interleaved = true;
+    g.vertexCount = vertices;
+    g.stride = 16;
+    bdae::Attribute colour;
+    colour.attribute = 6;
+    colour.offset = 12;
+    colour.type = L::U8;
+    colour.components = 4;
+    g.attributes = {bdae::Attribute{}, colour};
     for (unsigned v = 0; v < vertices; ++v) {
-        positions.values.insert(positions.values.end(), {double(v), double(2 * v), 0});
-        colours.values.insert(colours.values.end(), {double(v & 0xFF), double(v >> 8 & 0xFF),
-                                                     double(v >> 16 & 0xFF), 255});
+        for (float value : {float(v), float(2 * v), 0.0f}) {
+            std::uint8_t bytes[4];
+            std::memcpy(bytes, &value, 4);
+            g.vertices.insert(g.vertices.end(), bytes, bytes + 4);
+        }
+        g.vertices.insert(g.vertices.end(),
+                          {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), 255});
     }
-    g.streams = {positions, colours};
     bdae::MeshBuffer b;
     b.sources[0] = 0;
-    b.sources[6] = 1;
+    b.sources[6] = 0;
     b.firstVertex = first;
     b.lastVertex = last == ~0u ? vertices - 1 : last;
     b.indices = std::move(indices);
@@ -175,15 +178,18 @@ inline bdae::Geometry strip(const std::string& id, unsigned vertices, std::vecto
     return g;
 }
 
-// A skin controller of one joint over a geometry; its influences are never read here.
-inline bdae::Controller skinOf(const std::string& id, const std::string& geometry)
+// A skin controller over a geometry, every vertex wholly bound to the one joint "bone" with an
+// inverse bind matrix that moves by `shift` along x.
+inline bdae::Controller skinOf(const std::string& id, const std::string& geometry, float shift,
+                               unsigned vertices)
 {
     bdae::Controller c;
     c.kind = L::controller::kSkin;
     c.id = id;
     c.skin.source = "#" + geometry;
     c.skin.joints = {"bone"};
-    c.skin.inverseBinds = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    c.skin.inverseBinds = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, shift, 0, 0, 1}};
+    c.skin.influences.assign(vertices, bdae::Influence{{0, 0, 0, 0}, {1.0f}});
     return c;
 }
 
@@ -271,16 +277,21 @@ inline std::vector<float> xsOf(const scene::CMeshBuffer& buffer, unsigned count)
 }
 
 // Controllers 0 torso, 1 legs, 2 cape (CPU), 3 gpuHead, 4 gpuHat (GPU), 5 cloak (CPU, the cape's
-// geometry); the legs use vertices [1, 5) of their geometry. Categories: body {torso m0, cloak
+// geometry), bound to the node "bone" at x = 10 with inverse binds moving by 1, 2, 3, 0, 0, 6
+// along x; the legs use vertices [1, 5) of their geometry. Categories: body {torso m0, cloak
 // m2}, legs {legs m1}, back {cape m2}, head {gpuHead m0, gpuHat m0}, each showing its first
 // module.
 inline bdae::Document heroDocument()
 {
-    bdae::Document d = constructtest::sceneDocument({constructtest::node("hero")});
+    bdae::Node bone = constructtest::node("bone");
+    bone.scopeId = "bone";
+    bone.position = {10, 0, 0};
+    bdae::Document d = constructtest::sceneDocument({constructtest::node("hero"), bone});
     d.geometries = {strip("torso", 3, {0, 1, 2}), strip("legs", 6, {1, 2, 3, 3, 2, 4}, 1, 4),
                     strip("cape", 3, {0, 2, 1}), strip("head", 3, {2, 1, 0})};
-    d.controllers = {skinOf("torso", "torso"),  skinOf("legs", "legs"),   skinOf("cape", "cape"),
-                     skinOf("gpuHead", "head"), skinOf("gpuHat", "head"), skinOf("cloak", "cape")};
+    d.controllers = {skinOf("torso", "torso", 1, 3), skinOf("legs", "legs", 2, 6),
+                     skinOf("cape", "cape", 3, 3),   skinOf("gpuHead", "head", 0, 3),
+                     skinOf("gpuHat", "head", 0, 3), skinOf("cloak", "cape", 6, 3)};
     addMaterials(d);
     bdae::Instance modular;
     modular.kind = L::scene::kModularSkin;
@@ -296,6 +307,25 @@ inline bdae::Document heroDocument()
 class ModularSkinnedMesh : public constructtest::ConstructionTest {
 protected:
     // The modular mesh of the hero node's instance, built as construction builds it.
+    // The modular mesh of the hero node, by construction of the whole scene (its skins attached
+    // to the joint).
+    intrusive_ptr<collada::CModularSkinnedMesh> construct(const bdae::Document& d)
+    {
+        const std::string name = "hero" + std::to_string(files++) + ".bdae";
+        database = std::make_unique<collada::CColladaDatabase>(open(name, d, &factory));
+        sceneRoot = testsupport::adopt(database->constructScene(driver()));
+        EXPECT_TRUE(sceneRoot);
+        if (!sceneRoot || sceneRoot->getChildren().empty())
+            return nullptr;
+        const scene::ISceneNode& hero = sceneRoot->getChildren().front();
+        if (hero.getChildren().empty())
+            return nullptr;
+        const scene::ISceneNode& node = hero.getChildren().front();
+        EXPECT_EQ(node.getType(), collada::ESNT_COLLADA_MODULAR_SKINNED_MESH);
+        return static_cast<collada::CModularSkinnedMesh*>(
+            static_cast<const collada::CMeshSceneNode&>(node).getMesh().get());
+    }
+
     intrusive_ptr<collada::CModularSkinnedMesh> build(const bdae::Document& d,
                                                       const bdae::Hooks& hooks = {})
     {
@@ -315,12 +345,13 @@ protected:
         return static_cast<collada::CModularSkinnedMesh*>(mesh.get());
     }
 
+    // A GPU module's stand-in.
     static CShiftSkin& moduleAt(const collada::CModularSkinnedMesh& mesh, int slot)
     {
         return static_cast<CShiftSkin&>(*mesh.getModule(slot));
     }
 
-    CShiftSkinFactory factory;
+    CModuleFactory factory;
     int files = 0;
     std::unique_ptr<collada::CColladaDatabase> database;
     intrusive_ptr<collada::CRootSceneNode> sceneRoot;
