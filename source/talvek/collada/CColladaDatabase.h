@@ -41,6 +41,7 @@ class CAnimationTrack;
 class IAnimationTrackEx;
 class IMesh;
 struct SInstanceEmitter;
+struct SInstanceModularSkin;
 
 class CColladaDatabase {
 public:
@@ -259,7 +260,7 @@ public:
     boost::intrusive_ptr<IMesh> constructMorph(video::IVideoDriver* driver,
                                                const SController* controller,
                                                CRootSceneNode* root) const;
-    boost::intrusive_ptr<IMesh> constructModularSkin(const SInstanceRecord* instance,
+    boost::intrusive_ptr<IMesh> constructModularSkin(const SInstanceModularSkin* instance,
                                                      CRootSceneNode* root) const;
 
     // Reported to `root` (when given).

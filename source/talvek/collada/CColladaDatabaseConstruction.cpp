@@ -13,6 +13,7 @@
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/IMesh.h"
+#include "talvek/collada/SInstanceModularSkin.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/os/Printer.h"
 #include "talvek/scene/ISceneNode.h"
@@ -281,8 +282,8 @@ private:
         case SInstance::EK_FORCE:
             return m_database.constructForce(instance, m_root);
         case SInstance::EK_MODULAR_SKIN: {
-            const boost::intrusive_ptr<IMesh> mesh =
-                m_database.constructModularSkin(instance, m_root);
+            const boost::intrusive_ptr<IMesh> mesh = m_database.constructModularSkin(
+                entry.Record.as<SInstanceModularSkin>().get(), m_root);
             return culled(m_factory.createModularSkinNode(m_database, mesh, userData), entry);
         }
         default:
@@ -614,8 +615,9 @@ boost::intrusive_ptr<IMesh> CColladaDatabase::constructMorph(video::IVideoDriver
     return factory().createMorph(*this, driver, controller, root);
 }
 
-boost::intrusive_ptr<IMesh> CColladaDatabase::constructModularSkin(const SInstanceRecord* instance,
-                                                                   CRootSceneNode* root) const
+boost::intrusive_ptr<IMesh>
+CColladaDatabase::constructModularSkin(const SInstanceModularSkin* instance,
+                                       CRootSceneNode* root) const
 {
     return factory().createModularSkin(*this, instance, root);
 }

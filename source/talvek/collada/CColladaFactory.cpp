@@ -10,6 +10,8 @@
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/collada/CModularSkinnedMesh.h"
+#include "talvek/collada/CModularSkinnedMeshSceneNode.h"
 #include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
@@ -129,10 +131,14 @@ scene::ISceneNode* CColladaFactory::createSkinNode(const CColladaDatabase&,
 }
 
 scene::ISceneNode* CColladaFactory::createModularSkinNode(const CColladaDatabase&,
-                                                          const boost::intrusive_ptr<IMesh>&,
+                                                          const boost::intrusive_ptr<IMesh>& mesh,
                                                           const void*)
 {
-    return nullptr;
+    if (!mesh || mesh->getType() != EMT_MODULAR_SKINNED_MESH)
+        return nullptr;
+    return new CModularSkinnedMeshSceneNode(
+        static_cast<CModularSkinnedMesh*>(mesh.get()), nullptr, -1, core::vector3d<float>(0, 0, 0),
+        core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
 }
 
 CRootSceneNode* CColladaFactory::createScene(const CColladaDatabase& database)
@@ -157,10 +163,14 @@ boost::intrusive_ptr<IMesh> CColladaFactory::createSkin(const CColladaDatabase& 
     return mesh;
 }
 
-boost::intrusive_ptr<IMesh>
-CColladaFactory::createModularSkin(const CColladaDatabase&, const SInstanceRecord*, CRootSceneNode*)
+boost::intrusive_ptr<IMesh> CColladaFactory::createModularSkin(const CColladaDatabase& database,
+                                                               const SInstanceModularSkin* instance,
+                                                               CRootSceneNode* root)
 {
-    return nullptr;
+    if (!instance)
+        return nullptr;
+    return boost::intrusive_ptr<IMesh>(
+        new CModularSkinnedMesh(database, instance, root, -1, true, nullptr));
 }
 
 scene::ISceneNode* CColladaFactory::createParticleSystem(const CColladaDatabase&,

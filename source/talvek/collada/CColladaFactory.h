@@ -44,6 +44,7 @@ struct SEmitter;
 struct SForce;
 struct SGeometry;
 struct SInstanceMaterial;
+struct SInstanceModularSkin;
 struct SInstanceRecord;
 struct SLight;
 struct SMaterial;
@@ -102,6 +103,8 @@ public:
     virtual scene::ISceneNode* createSkinNode(const CColladaDatabase& database,
                                               const boost::intrusive_ptr<IMesh>& mesh,
                                               const void* userData);
+    // A CModularSkinnedMeshSceneNode at the origin, unplaced, id -1, for a modular skinned
+    // mesh; null for any other mesh.
     virtual scene::ISceneNode* createModularSkinNode(const CColladaDatabase& database,
                                                      const boost::intrusive_ptr<IMesh>& mesh,
                                                      const void* userData);
@@ -110,8 +113,9 @@ public:
                                                    video::IVideoDriver* driver,
                                                    const SController* controller,
                                                    CRootSceneNode* root);
+    // A CModularSkinnedMesh of the instance, its buffers built; null for a null instance.
     virtual boost::intrusive_ptr<IMesh> createModularSkin(const CColladaDatabase& database,
-                                                          const SInstanceRecord* instance,
+                                                          const SInstanceModularSkin* instance,
                                                           CRootSceneNode* root);
     virtual scene::ISceneNode* createParticleSystem(const CColladaDatabase& database,
                                                     video::IVideoDriver* driver,
