@@ -109,9 +109,9 @@ bool CSkinnedMesh::validate()
     unsigned vertices = 0;
     for (unsigned j = 0; j < m_source->getMeshBufferCount(); ++j) {
         const boost::intrusive_ptr<scene::CMeshBuffer> buffer = m_source->getMeshBuffer(j);
-        const video::CVertexStreams* streams = buffer ? buffer->getVertexStreams().get() : nullptr;
-        if (streams && streams->getVertexCount() > vertices)
-            vertices = streams->getVertexCount();
+        const unsigned count = buffer ? detail::IColladaSkinTechnique::getVertexCount(*buffer) : 0;
+        if (count > vertices)
+            vertices = count;
     }
     const std::uint32_t stride = skin.getInfluenceStride();
     const std::uint64_t bytes = std::uint64_t{vertices} * stride;
@@ -140,17 +140,6 @@ bool CSkinnedMesh::validate()
     return true;
 }
 
-void CSkinnedMesh::setTechnique(E_TECHNIQUE slot, detail::IColladaSkinTechnique* technique)
-{
-    if (slot >= ET_COUNT || m_techniques[slot]) {
-        delete technique;
-        return;
-    }
-    m_techniques[slot] = technique;
-    if (technique && m_node)
-        technique->attach(m_node);
-}
-
 detail::IColladaSkinTechnique* CSkinnedMesh::getBufferTechnique(unsigned buffer) const
 {
     return buffer < m_buffers.size() ? m_buffers[buffer].Technique : nullptr;
@@ -168,6 +157,7 @@ void CSkinnedMesh::attach(scene::ISceneNode* node)
         if (technique)
             technique->attach(node);
     m_cache.Flags = SSkinCache::EF_ALL_STALE;
+    m_boxStale = true;
 }
 
 unsigned CSkinnedMesh::getMeshBufferCount() const
@@ -208,12 +198,16 @@ void CSkinnedMesh::setMaterial(
 
 const core::aabbox3d<float>& CSkinnedMesh::getBoundingBox() const
 {
-    // The texture technique keeps its stale bit while another technique draws; without it the
-    // software technique's palette bit says the joints moved.
-    detail::IColladaSkinTechnique* technique =
-        m_techniques[ET_TEXTURE] ? m_techniques[ET_TEXTURE] : m_techniques[ET_SOFTWARE];
-    if (technique && (technique->isDirty() & detail::IColladaSkinTechnique::DIRTY_PALETTE))
+    // The palettes clear their stale bits as they are rebuilt, which may come first: the box
+    // keeps a bit of its own, and follows the texture technique's when there is one.
+    detail::IColladaSkinTechnique* texture = m_techniques[ET_TEXTURE];
+    const bool textureStale =
+        texture && (texture->isDirty() & detail::IColladaSkinTechnique::DIRTY_PALETTE);
+    detail::IColladaSkinTechnique* technique = texture ? texture : m_techniques[ET_SOFTWARE];
+    if (technique && (m_boxStale || textureStale)) {
         m_boundingBox = technique->computeBoundingBox();
+        m_boxStale = false;
+    }
     return m_boundingBox;
 }
 
@@ -222,6 +216,7 @@ void CSkinnedMesh::onAnimate(unsigned timeMs)
     if (m_source)
         m_source->onAnimate(timeMs);
     m_cache.Flags |= SSkinCache::EF_PALETTES_STALE;
+    m_boxStale = true;
 }
 
 void CSkinnedMesh::reverifySkinTechnique(unsigned buffer)
@@ -348,8 +343,10 @@ bool CSkinnedMesh::needOutputBuffer() const
 
 void CSkinnedMesh::setIsSkinningEnabled(bool on)
 {
-    if (on && !m_skinningEnabled)
+    if (on && !m_skinningEnabled) {
         m_cache.Flags |= SSkinCache::EF_PALETTES_STALE;
+        m_boxStale = true;
+    }
     if (!isBufferPrepared(0)) {
         for (unsigned j = 0; j < m_buffers.size(); ++j) {
             SSkinBuffer& entry = m_buffers[j];

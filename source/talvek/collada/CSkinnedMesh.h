@@ -50,8 +50,6 @@ public:
     {
         return m_techniques[slot];
     }
-    // Fills an empty slot; the mesh owns the technique. A slot already filled keeps its own.
-    void setTechnique(E_TECHNIQUE slot, detail::IColladaSkinTechnique* technique);
     // The technique buffer j draws with; null before one is chosen or past the buffers.
     detail::IColladaSkinTechnique* getBufferTechnique(unsigned buffer) const;
     SSkinCache& getCache() { return m_cache; }
@@ -104,6 +102,8 @@ private:
     bool m_initFlag = false;
     // The source mesh handed out a process buffer for the draw.
     bool m_sourceProcessBuffer = false;
+    // The joints moved since the box was computed.
+    mutable bool m_boxStale = true;
     mutable core::aabbox3d<float> m_boundingBox{-1, -1, -1, 1, 1, 1};
     detail::IColladaSkinTechnique* m_techniques[ET_COUNT] = {};
     SSkinCache::Vector<SSkinBuffer> m_buffers;

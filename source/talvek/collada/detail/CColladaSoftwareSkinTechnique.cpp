@@ -1,6 +1,7 @@
 #include "talvek/collada/detail/CColladaSoftwareSkinTechnique.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "talvek/os/Printer.h"

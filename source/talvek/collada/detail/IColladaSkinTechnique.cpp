@@ -29,6 +29,14 @@ core::CMatrix4<float> matrixOf(const SMatrix& record)
 
 }  // namespace
 
+unsigned IColladaSkinTechnique::getVertexCount(const scene::CMeshBuffer& source)
+{
+    const video::CVertexStreams* streams = source.getVertexStreams().get();
+    const unsigned count = streams ? streams->getVertexCount() : 0;
+    const unsigned end = source.getPrimitiveStream().VertexEnd;
+    return end > count ? end : count;
+}
+
 void IColladaSkinTechnique::preparePtrCache()
 {
     if (!(m_cache.Flags & SSkinCache::EF_JOINTS_STALE))
@@ -142,7 +150,7 @@ IColladaSkinTechnique::initProxyBuffer(scene::CMeshBuffer* source, SSkinBuffer& 
     streams->setStreams(from, from.getAttributeMask() & ~SKIN_STREAMS, 0);
 
     const std::uint32_t stride = m_skin.getInfluenceStride();
-    const std::uint64_t bytes = std::uint64_t{from.getVertexCount()} * stride;
+    const std::uint64_t bytes = std::uint64_t{getVertexCount(*source)} * stride;
     CResFile* file = m_database.getResFile().get();
     boost::intrusive_ptr<video::IBuffer> influences =
         file ? file->getInfluenceBuffer(&m_skin) : nullptr;

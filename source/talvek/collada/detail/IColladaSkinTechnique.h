@@ -68,6 +68,10 @@ public:
     boost::intrusive_ptr<scene::CMeshBuffer>
     initProxyBuffer(scene::CMeshBuffer* source, SSkinBuffer& buffer, video::IVideoDriver* driver);
 
+    // The vertices a source buffer addresses, each with an influence record: its streams' count,
+    // or the end of the range its primitives use when that lies further.
+    static unsigned getVertexCount(const scene::CMeshBuffer& source);
+
 protected:
     // Looks the joints up again when they are stale.
     void preparePtrCache();
