@@ -1,10 +1,12 @@
 // The kit's deforming scene (`databuild scene`) built by constructScene on Mesa's OpenGL ES 2.0
 // driver, its elbow turned by the file's rotation track applied directly at each key time, drawn
-// by the scene manager: the arm, skinned by the matrix technique of its GLSL effect, covers the
-// pixels deform_scene_model.py (numpy over the records as the kit's reader reads them) predicts,
-// in the colour its shader writes, and the hand moves where the model puts it.
+// by the scene manager, the pane's weight set by the file's weight track: the arm, skinned by the
+// matrix technique of its GLSL effect, and the morphed pane cover the pixels deform_scene_model.py
+// (numpy over the records as the kit's reader reads them) predicts, each in the colour its shader
+// writes, the rest is background, and the hand moves where the model puts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "databuild/KitScene.h"
 #include "talvek/collada/CAnimationTrack.h"
 #include "talvek/collada/CCameraSceneNode.h"
+#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSkinnedMeshSceneNode.h"
 #include "talvek/collada/ISkinnedMesh.h"
@@ -30,7 +33,7 @@ constexpr int kWidth = 800, kHeight = 480;
 constexpr std::uint32_t kBackground = 0x000000FF;  // black, as the frame reads back
 
 struct SPrediction {
-    std::vector<std::uint8_t> Arm;
+    std::vector<std::uint8_t> Arm, Pane;
     std::array<int, 2> Hand = {0, 0};
 };
 
@@ -50,6 +53,8 @@ SPrediction predict(const std::string& document, int time)
     SPrediction p;
     const std::string arm = testsupport::readFile(out.file("arm.mask"));
     p.Arm.assign(arm.begin(), arm.end());
+    const std::string pane = testsupport::readFile(out.file("pane.mask"));
+    p.Pane.assign(pane.begin(), pane.end());
     std::istringstream(testsupport::readFile(out.file("hand.txt"))) >> p.Hand[0] >> p.Hand[1];
     return p;
 }
@@ -68,6 +73,22 @@ std::vector<std::uint8_t> inColour(const std::vector<std::uint8_t>& frame, std::
     return out;
 }
 
+// Pixels of the model's inside not drawn in the colour, and drawn in it outside.
+void expectPart(const std::vector<std::uint8_t>& drawn, const std::vector<std::uint8_t>& model,
+                const char* part)
+{
+    ASSERT_EQ(model.size(), drawn.size());
+    int missing = 0, unexpected = 0, covered = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        covered += drawn[i];
+        missing += model[i] == 1 && !drawn[i];
+        unexpected += model[i] == 0 && drawn[i];
+    }
+    EXPECT_EQ(missing, 0) << part;
+    EXPECT_EQ(unexpected, 0) << part;
+    EXPECT_GT(covered, 5000) << part;
+}
+
 class KitDeformSceneOnGles2 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,7 +102,7 @@ protected:
     CDataFolder data;
 };
 
-TEST_F(KitDeformSceneOnGles2, TheArmBendsAtTheElbowAsTheSkinningModelPredictsAtEachKeyTime)
+TEST_F(KitDeformSceneOnGles2, TheArmBendsAndThePaneMorphsAsTheModelsPredictAtEachKeyTime)
 {
     REQUIRE_GLES_CONTEXT(context);
     ASSERT_TRUE(context.makeCurrent());
@@ -108,6 +129,11 @@ TEST_F(KitDeformSceneOnGles2, TheArmBendsAtTheElbowAsTheSkinningModelPredictsAtE
     const intrusive_ptr<collada::CAnimationTrack> turn(
         database.constructAnimation("elbow-rotation"), false);
     ASSERT_TRUE(turn);
+    collada::CMorphingMesh* pane = root->getMorphingMesh(databuild::kKitDeformPaneMorph);
+    ASSERT_NE(pane, nullptr);
+    const intrusive_ptr<collada::CAnimationTrack> weight(database.constructAnimation("pane-weight"),
+                                                         false);
+    ASSERT_TRUE(weight);
     manager.getRootSceneNode()->addChild(root.get());
     manager.setActiveCamera(root->getCameras()[0]);
     const std::string document = data.path() + "/" + databuild::kKitDeformSceneFile;
@@ -115,6 +141,7 @@ TEST_F(KitDeformSceneOnGles2, TheArmBendsAtTheElbowAsTheSkinningModelPredictsAtE
     for (const int time : databuild::KitDeformPlacement().times) {
         SCOPED_TRACE("at " + std::to_string(time) + " ms");
         turn->applyValue(time, elbow, nullptr, false);
+        weight->applyValue(time, pane->getTargetWeight(0), nullptr, false);
         manager.update(float(time), false);
         driver.setClearColor(video::SColor(0, 0, 0, 255));
         driver.clearBuffers(3);
@@ -122,21 +149,14 @@ TEST_F(KitDeformSceneOnGles2, TheArmBendsAtTheElbowAsTheSkinningModelPredictsAtE
         EXPECT_EQ(scenegltest::gl().glGetError(), GLenum(GL_NO_ERROR));
         const std::vector<std::uint8_t> frame = context.readPixels();
         const SPrediction predicted = predict(document, time);
-        ASSERT_EQ(predicted.Arm.size(), std::size_t(kWidth) * kHeight);
-        std::vector<std::uint8_t> arm = inColour(frame, databuild::kKitDeformArmColour);
-        int missing = 0, unexpected = 0, covered = 0;
-        for (std::size_t i = 0; i < arm.size(); ++i) {
-            covered += arm[i];
-            missing += predicted.Arm[i] == 1 && !arm[i];
-            unexpected += predicted.Arm[i] == 0 && arm[i];
-        }
-        EXPECT_EQ(missing, 0);
-        EXPECT_EQ(unexpected, 0);
-        EXPECT_GT(covered, 5000);
-        // Nothing but the arm is drawn yet in its colour or another: the rest is background.
-        const scenegltest::SCoverageMismatch all =
-            scenegltest::compareCoverage(frame, predicted.Arm, kBackground);
-        EXPECT_EQ(all.Unexpected, 0);
+        const std::vector<std::uint8_t> arm = inColour(frame, databuild::kKitDeformArmColour);
+        expectPart(arm, predicted.Arm, "arm");
+        expectPart(inColour(frame, databuild::kKitDeformPaneColour), predicted.Pane, "pane");
+        // Outside both parts the frame is background.
+        std::vector<std::uint8_t> both(predicted.Arm.size());
+        for (std::size_t i = 0; i < both.size(); ++i)
+            both[i] = std::max(predicted.Arm[i], predicted.Pane[i]);
+        EXPECT_EQ(scenegltest::compareCoverage(frame, both, kBackground).Unexpected, 0);
         // The hand ends the arm: drawn next to the pixel the model projects it to.
         int nearHand = 0;
         for (int dy = -3; dy <= 3; ++dy)
