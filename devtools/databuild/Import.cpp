@@ -432,6 +432,12 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
     return out;
 }
 
+// A morph controller of a node's mesh, and its target count.
+struct MorphOfNode {
+    std::string id;
+    uint32_t targets = 0;
+};
+
 // The node channels of every animation the model has, as the engine's node animations: per
 // animated node and kind (translation, rotation, scale) one animation "<node>-translation",
 // "-rotation" or "-scale" whose channel 0 targets the node's id with type 1, 5 or 10. Source 0
@@ -442,17 +448,23 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
 // animations (matrices, angles about an axis, ...) into these keys. The engine reads key times
 // that do not decrease: a time that is not a number, falls outside the s32 milliseconds or lies
 // before the one ahead of it fails the model, with one line in `error`.
-bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::string& error)
+// The morph weights a model animates become, per morph controller of the animated node's meshes
+// and target p, an animation "<controller>-weight-<p>" whose channel 0 targets the controller's
+// id with type 14 and parameter p, its values the target's weight at each key (0 where the key
+// leaves the target out), keyed and sampled as the node animations.
+bool animations(const aiScene& scene, const std::map<std::string, std::vector<MorphOfNode>>& morphs,
+                std::vector<bdae::Animation>& out, std::string& error)
 {
-    constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10;
+    constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10, kMorphWeight = 14;
     using Key = std::pair<double, std::array<double, 4>>;  // ticks, value
     Names ids;
-    auto add = [&](const std::string& node, const char* kind, uint32_t type, double ticksPerMs,
-                   unsigned count, uint32_t components, auto&& key) {
+    auto add = [&](const std::string& target, const std::string& name, uint32_t type,
+                   uint32_t parameter, double ticksPerMs, unsigned count, uint32_t components,
+                   auto&& key) {
         if (!count)
             return true;
         bdae::Animation a;
-        a.id = ids.take(node + "-" + kind);
+        a.id = ids.take(name);
         bdae::Values times{L::S32, 1, {}};
         bdae::Values values = floats(components);
         for (unsigned k = 0; k < count; ++k) {
@@ -472,7 +484,7 @@ bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::st
         }
         a.sources = {std::move(times), std::move(values)};
         a.samplers.push_back(bdae::AnimationSampler{});
-        a.channels.push_back(bdae::AnimationChannel{node, type, 0, {}});
+        a.channels.push_back(bdae::AnimationChannel{target, type, parameter, {}});
         out.push_back(std::move(a));
         return true;
     };
@@ -487,17 +499,38 @@ bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::st
             const aiNodeAnim& channel = *animation.mChannels[c];
             const std::string node = text(channel.mNodeName, "");
             const bool added =
-                add(node, "translation", kTranslation, ticksPerMs, channel.mNumPositionKeys, 3,
+                add(node, node + "-translation", kTranslation, 0, ticksPerMs,
+                    channel.mNumPositionKeys, 3,
                     [&](unsigned k) { return vector(channel.mPositionKeys[k]); }) &&
-                add(node, "rotation", kRotation, ticksPerMs, channel.mNumRotationKeys, 4,
+                add(node, node + "-rotation", kRotation, 0, ticksPerMs, channel.mNumRotationKeys, 4,
                     [&](unsigned k) {
                         const aiQuaternion& q = channel.mRotationKeys[k].mValue;
                         return Key{channel.mRotationKeys[k].mTime, {q.x, q.y, q.z, q.w}};
                     }) &&
-                add(node, "scale", kScale, ticksPerMs, channel.mNumScalingKeys, 3,
+                add(node, node + "-scale", kScale, 0, ticksPerMs, channel.mNumScalingKeys, 3,
                     [&](unsigned k) { return vector(channel.mScalingKeys[k]); });
             if (!added)
                 return false;
+        }
+        for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
+            const aiMeshMorphAnim& channel = *animation.mMorphMeshChannels[c];
+            const auto found = morphs.find(text(channel.mName, ""));
+            if (found == morphs.end())
+                continue;
+            for (const MorphOfNode& morph : found->second)
+                for (uint32_t p = 0; p < morph.targets; ++p) {
+                    const auto weight = [&](unsigned k) {
+                        const aiMeshMorphKey& key = channel.mKeys[k];
+                        double value = 0;
+                        for (unsigned z = 0; z < key.mNumValuesAndWeights; ++z)
+                            if (key.mValues[z] == p)
+                                value = key.mWeights[z];
+                        return Key{key.mTime, {value, 0, 0, 0}};
+                    };
+                    if (!add(morph.id, morph.id + "-weight-" + std::to_string(p), kMorphWeight, p,
+                             ticksPerMs, channel.mNumKeys, 1, weight))
+                        return false;
+                }
         }
     }
     return true;
@@ -537,7 +570,7 @@ public:
         instance.url = "#" + scene.id;
         m_doc.scene.push_back(instance);
         m_doc.visualScenes.push_back(std::move(scene));
-        return animations(m_scene, m_doc.animations, error);
+        return animations(m_scene, m_morphsOfNodes, m_doc.animations, error);
     }
 
 private:
@@ -551,6 +584,7 @@ private:
     {
         namespace C = L::controller;
         m_deformed.assign(m_scene.mNumMeshes, "");
+        m_morphs.assign(m_scene.mNumMeshes, MorphOfNode());
         Names controllerIds;
         for (unsigned m = 0; m < m_scene.mNumMeshes; ++m) {
             const aiMesh& mesh = *m_scene.mMeshes[m];
@@ -576,6 +610,7 @@ private:
                                     geometryIds.take(m_doc.geometries[m].id + "-target")));
                 }
                 source = "#" + morph.id;
+                m_morphs[m] = {morph.id, mesh.mNumAnimMeshes};
                 m_doc.controllers.push_back(std::move(morph));
             }
             if (mesh.mNumBones) {
@@ -693,6 +728,8 @@ private:
                 continue;
             bdae::Instance instance;
             const bool deformed = m < m_deformed.size() && !m_deformed[m].empty();
+            if (m < m_morphs.size() && !m_morphs[m].id.empty())
+                m_morphsOfNodes[n.name].push_back(m_morphs[m]);
             instance.kind = deformed ? L::scene::kController : L::scene::kGeometry;
             instance.url = deformed ? m_deformed[m] : "#" + m_doc.geometries[m].id;
             const unsigned material = m_scene.mMeshes[m]->mMaterialIndex;
@@ -717,7 +754,9 @@ private:
     std::map<std::string, std::vector<Optics>> m_optics;
     std::map<std::string, std::vector<bdae::Instance>> m_carried;  // by node name
     std::vector<std::string> m_deformed;  // by mesh: the URL of its last controller, or ""
-    std::set<std::string> m_joints;       // names of the nodes that skins move
+    std::vector<MorphOfNode> m_morphs;    // by mesh: its morph controller (no id: none)
+    std::map<std::string, std::vector<MorphOfNode>> m_morphsOfNodes;  // by node name
+    std::set<std::string> m_joints;  // names of the nodes that skins move
 };
 
 }  // namespace

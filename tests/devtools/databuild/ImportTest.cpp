@@ -298,21 +298,21 @@ TEST_P(ImportedGltf, SkinsAndMorphTargetsMatchTheModelAsAJsonReaderReadsIt)
 
 // A mesh skinned by a chain of two joints, two influences at most; a cube with two morph targets
 // moving positions and normals (the targets are displacements in glTF, whole shapes in the
-// document); a skinned morph: two root nodes, six joints (one unnamed), vertices of six and five
-// influences (the four largest kept, in weight order), one of none and one of a single weight,
-// a target without normals.
+// document) and its weights animated over 127 keys; a skinned morph with animated weights: two root
+// nodes, six joints (one unnamed), vertices of six and five influences (the four largest kept, in
+// weight order), one of none and one of a single weight, a target without normals.
 INSTANTIATE_TEST_SUITE_P(
     Gltf, ImportedGltf,
     ::testing::Values(
         GltfCase{"simple_skin/simple_skin.gltf", false,
                  "geometries 1 vertices 10 morphs 0 targets 0 skins 1 joints 2 influences 16 "
-                 "nodes 3"},
+                 "nodes 3 weights 0"},
         GltfCase{"glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf", false,
                  "geometries 1 vertices 24 morphs 1 targets 2 skins 0 joints 0 influences 0 "
-                 "nodes 1"},
+                 "nodes 1 weights 254"},
         GltfCase{"skinned-morph", true,
                  "geometries 1 vertices 4 morphs 1 targets 2 skins 1 joints 6 influences 9 "
-                 "nodes 7"}),
+                 "nodes 7 weights 6"}),
     [](const ::testing::TestParamInfo<GltfCase>& info) {
         std::string name;
         for (const char* c = info.param.model; *c && *c != '.'; ++c)

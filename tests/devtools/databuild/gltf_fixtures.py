@@ -8,7 +8,8 @@ Models:
   one primitive of four vertices with normals, two morph targets (one moving positions and
   normals, one positions only) and weights 0.25 and 0.5, skinned by two joint and weight sets
   (u8 joints with normalized u8 weights, u16 joints with float weights): a vertex of six
-  influences in no order, one of ascending weights, one of no weight and one of a single weight.
+  influences in no order, one of ascending weights, one of no weight and one of a single weight;
+  the morph weights animated over three keys.
 - joints-257: a triangle skinned by 257 joints, each weighting a vertex.
 """
 import base64
@@ -81,6 +82,8 @@ def skinned_morph():
     ]
     indices = b.accessor("H", 5123, "SCALAR", [[0], [1], [2], [0], [2], [3]])
     binds = b.floats("MAT4", [translation(0.0, -float(j) / 2, 0.0) for j in range(6)])
+    times = b.floats("SCALAR", [[0.0], [0.25], [1.25]])
+    weights = b.floats("SCALAR", [[0.25], [0.5], [1.0], [0.0], [0.75], [0.125]])
     b.gltf.update({
         "scene": 0,
         "scenes": [{"nodes": [0, 1]}],
@@ -94,6 +97,9 @@ def skinned_morph():
             {"name": "tip"},
         ],
         "skins": [{"joints": [1, 2, 3, 4, 5, 6], "inverseBindMatrices": binds}],
+        "animations": [{"channels": [{"sampler": 0, "target": {"node": 0, "path": "weights"}}],
+                        "samplers": [{"input": times, "output": weights,
+                                      "interpolation": "LINEAR"}]}],
         "meshes": [{"name": "leg", "weights": [0.25, 0.5],
                     "primitives": [{"attributes": attributes, "indices": indices,
                                     "targets": targets}]}],

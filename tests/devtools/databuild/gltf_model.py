@@ -5,8 +5,8 @@ model as this reader (json and struct only) reads it.
     gltf_model.py <model.gltf> <document.json>
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
-"compared: geometries G vertices V morphs M targets T skins S joints J influences I nodes N",
-then one line per disagreement (at most 20), "mismatch: ...".
+"compared: geometries G vertices V morphs M targets T skins S joints J influences I nodes N
+weights W", then one line per disagreement (at most 20), "mismatch: ...".
 
 Geometries: the primitives of the model's meshes, in mesh and primitive order, are the first
 geometries of the document, each with the primitive's positions and normals in vertex order and
@@ -23,6 +23,11 @@ without an accessor), the identity as bind shape, and per vertex the non-zero we
 JOINTS_n / WEIGHTS_n sets, largest first (equal weights by joint), at most four, the joint
 indices padded with 0 and the weights with 0.0 to the most influences any vertex keeps (1 when
 none has one).
+
+Weights: a channel of a node's morph weights (LINEAR) is, per target p of each primitive with
+targets, an animation whose channel targets the primitive's morph controller with type 14 and
+parameter p, keyed at the input's times in whole milliseconds (rounded) to the output's weight of
+target p at each key; W counts those keys.
 
 Nodes: the document's root node stands for the scene's single root node, or holds the scene's
 root nodes as its children; each node stands for the model's node at the same place. A node
@@ -192,7 +197,7 @@ def node_places(model, document):
 def compare(model, document):
     check = Check()
     counts = dict.fromkeys(("geometries", "vertices", "morphs", "targets", "skins", "joints",
-                            "influences", "nodes"), 0)
+                            "influences", "nodes", "weights"), 0)
     geometries = document["geometries"]
     controllers = {"#" + c["id"]: c for c in document["controllers"]}
     # The document geometry of each primitive: mesh index -> [(primitive, geometry)].
@@ -307,10 +312,43 @@ def compare(model, document):
         actual = [(i["kind"], i["url"]) for i in node["instances"] if i["kind"] in (2, 3)]
         if actual != urls:
             check.fail("node %d: instances %s, expected %s" % (index, actual, urls))
+    check_weights(check, model, document, primitives, counts)
     print("compared: " + " ".join("%s %d" % (k, v) for k, v in counts.items()))
     for line in check.mismatches[:20]:
         print("mismatch: " + line)
     return 1 if check.mismatches else 0
+
+
+def check_weights(check, model, document, primitives, counts):
+    morphs = {c["morph"]["source"]: c["id"] for c in document["controllers"] if c["kind"] == 1}
+    by_channel = {}
+    for a in document["animations"]:
+        for channel in a["channels"]:
+            by_channel[(channel["target"], channel["type"], channel["parameter"])] = a
+    for animation in model.gltf.get("animations", []):
+        for channel in animation["channels"]:
+            target = channel["target"]
+            if target.get("path") != "weights":
+                continue
+            sampler = animation["samplers"][channel["sampler"]]
+            times = [int(round(t[0] * 1000)) for t in model.accessor(sampler["input"])]
+            output = [v[0] for v in model.accessor(sampler["output"])]
+            node = model.gltf["nodes"][target["node"]]
+            for p, (primitive, geometry) in enumerate(primitives[node["mesh"]]):
+                count = len(primitive.get("targets", []))
+                morph = morphs.get("#" + geometry["id"]) if geometry else None
+                for t in range(count):
+                    what = "node %d primitive %d weight %d" % (target["node"], p, t)
+                    a = by_channel.get((morph, 14, t))
+                    if a is None:
+                        check.fail("%s: no animation of morph %s" % (what, morph))
+                        continue
+                    if a["keys"]["times"] != times:
+                        check.fail("%s: key times %s, expected %s" %
+                                   (what, short(a["keys"]["times"]), short(times)))
+                    check.close("%s weights" % what, a["keys"]["values"],
+                                [[output[k * count + t]] for k in range(len(times))])
+                    counts["weights"] += len(times)
 
 
 def main():
