@@ -2,7 +2,6 @@
 // the handle's factory.
 #include "talvek/collada/CColladaDatabase.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -535,27 +534,14 @@ boost::intrusive_ptr<IMesh> CColladaDatabase::constructController(video::IVideoD
 {
     if (!controller)
         return nullptr;
-    // A controller whose source leads back to itself would be built without end.
-    static std::vector<const SController*> building;
-    if (std::find(building.begin(), building.end(), controller) != building.end()) {
-        os::logFailure("CColladaDatabase::constructController",
-                       "controller %s is the source of itself", textOf(controller->Id.c_str()));
-        return nullptr;
-    }
-    building.push_back(controller);
-    boost::intrusive_ptr<IMesh> mesh;
     switch (controller->Kind) {
     case SController::EK_SKIN:
-        mesh = constructSkin(driver, controller, root);
-        break;
+        return constructSkin(driver, controller, root);
     case SController::EK_MORPH:
-        mesh = constructMorph(driver, controller, root);
-        break;
+        return constructMorph(driver, controller, root);
     default:
-        break;
+        return nullptr;
     }
-    building.pop_back();
-    return mesh;
 }
 
 boost::intrusive_ptr<IMesh> CColladaDatabase::constructController(video::IVideoDriver* driver,

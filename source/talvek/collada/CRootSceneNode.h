@@ -29,8 +29,8 @@ namespace collada {
 class CCameraSceneNode;
 class CImage;
 class CLightSceneNode;
-class CSkinnedMesh;
 class CMorphingMesh;
+class CSkinnedMesh;
 struct SAnimation;
 struct SMaterial;
 

@@ -38,6 +38,22 @@ const char* textOf(const res::String& text)
     return text.c_str() ? text.c_str() : "";
 }
 
+// The skins being built, innermost first: a source that leads back to one of them would be
+// built without end.
+struct SBuilding {
+    const SSkin* Skin;
+    const SBuilding* Outer;
+};
+const SBuilding* s_building = nullptr;
+
+bool isBuilding(const SSkin* skin)
+{
+    for (const SBuilding* entry = s_building; entry; entry = entry->Outer)
+        if (entry->Skin == skin)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* driver,
@@ -49,10 +65,17 @@ CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver
     setName(textOf(controller.Id));
     const char* source = m_skin->Source.c_str();
     const char* id = source && source[0] == '#' ? source + 1 : source;
-    if (id) {
+    const bool cycle = record && isBuilding(record);
+    if (cycle) {
+        os::logFailure("CSkinnedMesh", "controller %s leads back to itself through its sources",
+                       getName());
+    } else if (id) {
+        const SBuilding entry{record, s_building};
+        s_building = &entry;
         m_source = database.constructGeometry(driver, id);
         if (!m_source)
             m_source = database.constructController(driver, id, root);
+        s_building = entry.Outer;
     }
     if (m_source)
         m_boundingBox = m_source->getBoundingBox();
@@ -65,7 +88,7 @@ CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver
         detail::CColladaHardwareQuatSkinTechnique(database, *m_skin, m_cache);
     m_techniques[ET_SOFTWARE] =
         new (memory::EMH_DEFAULT) detail::CColladaSoftwareSkinTechnique(database, *m_skin, m_cache);
-    m_valid = record ? validate() : false;
+    m_valid = record && !cycle ? validate() : false;
     if (!record)
         os::logFailure("CSkinnedMesh", "controller %s has no skin record", getName());
 }

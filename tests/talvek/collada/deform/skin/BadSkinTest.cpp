@@ -89,7 +89,7 @@ const SBadSkin BAD_SKINS[] = {
      "CSkinnedMesh: skin skin: no source mesh #none"},
     {"ItsOwnSource",
      [](bdae::Document& d, bdae::Hooks&) { d.controllers[0].skin.source = "#skin"; },
-     "CColladaDatabase::constructController: controller skin is the source of itself"},
+     "CSkinnedMesh: controller skin leads back to itself through its sources"},
     {"ACycleOfTwo",
      [](bdae::Document& d, bdae::Hooks&) {
          bdae::Controller other = d.controllers[0];
@@ -98,7 +98,7 @@ const SBadSkin BAD_SKINS[] = {
          d.controllers[0].skin.source = "#other";
          d.controllers.push_back(other);
      },
-     "CColladaDatabase::constructController: controller skin is the source of itself"},
+     "CSkinnedMesh: controller skin leads back to itself through its sources"},
 };
 
 class BadSkins : public constructtest::ConstructionTest,

@@ -344,4 +344,38 @@ TEST_F(SoftwareSkin, AJointNotFoundStaysTheIdentity)
     EXPECT_PRED2(skintest::near, box.MaxEdge.Z, model.Box[5]);
 }
 
+// A skin whose source is a morph controller deforms the morphed vertices: the morph's only target
+// weighs 1, so the skin moves the target's positions.
+TEST_F(SoftwareSkin, ASkinOfAMorphMovesTheMorphedVertices)
+{
+    const SSkinCase c{"OfAMorph", 5, 3, 24, true, false, 15};
+    bdae::Document document = skintest::skinDocument(c);
+    bdae::Geometry target = document.geometries[0];
+    target.id = "target";
+    for (std::size_t i = 0; i < target.streams[0].values.size(); ++i)
+        target.streams[0].values[i] += i % 3 == 0 ? 0.5 : (i % 3 == 1 ? -0.25 : 1.0);
+    document.geometries.push_back(target);
+    bdae::Controller morph;
+    morph.kind = databuild::layout::bdae::controller::kMorph;
+    morph.id = "morph";
+    morph.morph.source = "#mesh";
+    morph.morph.method = 0;
+    morph.morph.targets = {1};
+    morph.morph.weights = {1.0f};
+    document.controllers.push_back(morph);
+    document.controllers[0].skin.source = "#morph";
+
+    const SScene scene = build(document);
+    ASSERT_TRUE(scene.Mesh) << testing::PrintToString(log.texts());
+    EXPECT_EQ(scene.Mesh->getSourceMesh()->getType(), collada::EMT_MORPHING_MESH);
+    std::mt19937 random(16);
+    skintest::moveJoints(*scene.Root, c.joints, random);
+    scene.Mesh->onAnimate(0);
+    scene.Mesh->onPrepareBufferForRendering(collada::EPBS_REGISTER, driver(), 0);
+    // The model skins the target's positions.
+    bdae::Document morphed = document;
+    morphed.geometries[0] = target;
+    expectModel(scene, morphed, c);
+}
+
 }  // namespace
