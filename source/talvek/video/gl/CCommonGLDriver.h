@@ -232,7 +232,7 @@ public:
     boost::intrusive_ptr<ITexture> createDeviceDependentNativeTextureFromFile(io::IReadFile* file,
                                                                               const char* name,
                                                                               bool) override;
-    // The internal format, and for an uncompressed format the format and data type as well.
+    // Whether the format an image of this one is converted to uploads (uploadsAsItIs).
     bool hasTextureUpload(E_COLOR_FORMAT format) const override;
     std::uint32_t loadPVRTexture(io::IReadFile* file, core::dimension2d<int>& size,
                                  int& internalFormat, int& format, int& dataType,
@@ -266,6 +266,8 @@ public:
     // well. False after one line, "<where>: pixel format <n> has no upload on this driver:
     // <name>"; a 0 sent instead would leave GL an error and the texture without contents.
     bool checkUpload(const char* where, E_COLOR_FORMAT format, const char* name);
+    // The internal format, and for an uncompressed format the format and data type as well.
+    bool uploadsAsItIs(E_COLOR_FORMAT format) const;
     // ---- End of textures ------------------------------------------------------------------------
 
 protected:

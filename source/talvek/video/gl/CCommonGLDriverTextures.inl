@@ -132,8 +132,7 @@ template <class D, class F> GLenum CCommonGLDriver<D, F>::getGLDataType(E_COLOR_
     return mappedFormat(format, &SGLFormat::DataType, &SGLFormat::DataTypeNeeds);
 }
 
-template <class D, class F>
-bool CCommonGLDriver<D, F>::hasTextureUpload(E_COLOR_FORMAT format) const
+template <class D, class F> bool CCommonGLDriver<D, F>::uploadsAsItIs(E_COLOR_FORMAT format) const
 {
     // A compressed upload takes the internal format only.
     return self().getGLInternalFormat(format, false) != 0 &&
@@ -142,9 +141,15 @@ bool CCommonGLDriver<D, F>::hasTextureUpload(E_COLOR_FORMAT format) const
 }
 
 template <class D, class F>
+bool CCommonGLDriver<D, F>::hasTextureUpload(E_COLOR_FORMAT format) const
+{
+    return uploadsAsItIs(getOptimalTextureColorFormat(format));
+}
+
+template <class D, class F>
 bool CCommonGLDriver<D, F>::checkUpload(const char* where, E_COLOR_FORMAT format, const char* name)
 {
-    if (hasTextureUpload(format))
+    if (uploadsAsItIs(format))
         return true;
     os::logFailure(where, "pixel format %d has no upload on this driver: %s", int(format),
                    name ? name : "");

@@ -174,6 +174,8 @@ TEST(Gles1Textures, PixelFormatsMapAndReachGlAsGlEs11HasThem)
         {ECF_PVRTC2_RGBA, "", 0, GL_RGBA, 0, true, false},
         {ECF_PVRTC4_RGB, "", 0, GL_RGB, 0, true, false},
         {ECF_PVRTC4_RGBA, "", 0, GL_RGBA, 0, true, false},
+        // Four-float texels stay an ES 2.0 upload.
+        {ECF_RGBA32F, "GL_OES_texture_float ", 0, GL_RGBA, GL_FLOAT, false, false},
     };
     gldrivertest::SEngineScope engine;
     REQUIRE_GLES_CONTEXT(context, es1Options());
@@ -207,6 +209,7 @@ TEST(Gles1Textures, PixelFormatsMapAndReachGlAsGlEs11HasThem)
         // An upload that would pass GL a 0 is refused before GL sees it.
         const bool refused =
             sent.InternalFormat == 0 || (!sent.Compressed && (sent.Format == 0 || sent.Type == 0));
+        EXPECT_EQ(driver->hasTextureUpload(c.Format), !refused);
         if (refused) {
             EXPECT_TRUE(g_uploads.empty());
             continue;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "SkinHwTestSupport.h"
+#include "talvek/collada/CResFile.h"
 #include "talvek/collada/IMesh.h"
 #include "talvek/collada/detail/CColladaHardwareMatrixSkinTechnique.h"
 #include "talvek/collada/detail/CColladaHardwareQuatSkinTechnique.h"
@@ -17,6 +18,7 @@
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/scene/ISceneNode.h"
 #include "talvek/video/CTextureManager.h"
+#include "talvek/video/IBuffer.h"
 #include "talvek/video/ITexture.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
@@ -257,6 +259,70 @@ TEST_F(Palettes, TheBoneTextureIsReplacedWhenTheJointCountChangesAndGoesUpOncePe
     EXPECT_EQ(cache.BoneTexture->getSize(), core::dimension2d<int>(20, 1));
     EXPECT_EQ(second.Texture.getInverseTextureWidth(), 1.0f / 20);
     EXPECT_NE(textures.findTexture(narrow->getName().c_str()), narrow);
+}
+
+// The shaders' arrays hold 8 joints: a skin of 10 passes the first 8 bone matrices and dual
+// quaternions (the material keeps no more), while its bone texture holds all 10.
+TEST_F(Palettes, JointsPastTheShadersArraysStayOffThemAndTheTextureHoldsAll)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(context.makeCurrent());
+    CSkinScenes scenes(log);
+    ASSERT_TRUE(scenes.driver());
+    constexpr unsigned joints = 10;
+    const collada::CColladaDatabase* database = scenes.open("long.bdae", joints, 2);
+    ASSERT_TRUE(database);
+    SSkinCache cache;
+    SSkinned skinned(scenes, *database, cache);
+    skinned.draw();
+    ASSERT_EQ(cache.BoneMatrices.size(), joints);
+    ASSERT_EQ(cache.DualQuaternions.size(), joints);
+    for (unsigned j = 0; j < MAX_TEST_JOINTS; ++j) {
+        EXPECT_EQ(skinned.value<Matrix>(EFFECT_MATRIX, "palette", j), cache.BoneMatrices[j]) << j;
+        const Vector4 dual = skinned.value<Vector4>(EFFECT_QUATERNION, "dual", j);
+        EXPECT_EQ(dual.X, cache.DualQuaternions[j].Dual[0]) << j;
+    }
+    ASSERT_TRUE(cache.BoneTexture);
+    EXPECT_EQ(cache.BoneTexture->getSize(), core::dimension2d<int>(4 * joints, 1));
+}
+
+// The influences are read on the GPU: once a hardware technique serves the skin, its influence
+// buffer is a static one, uploaded from the file's records on first use.
+TEST_F(Palettes, AHardwareTechniqueMovesTheInfluencesToStaticUsage)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(context.makeCurrent());
+    CSkinScenes scenes(log);
+    ASSERT_TRUE(scenes.driver());
+    for (int e = 0; e < EFFECT_COUNT; ++e) {
+        SCOPED_TRACE(EFFECT_NAMES[e]);
+        const collada::CColladaDatabase* database =
+            scenes.open(std::string("usage-") + EFFECT_NAMES[e] + ".bdae", 3, 2);
+        ASSERT_TRUE(database);
+        SSkinCache cache;
+        const collada::SSkin& skin = CSkinScenes::skinOf(*database);
+        CColladaHardwareTextureSkinTechnique texture(*database, skin, cache);
+        CColladaHardwareMatrixSkinTechnique matrix(*database, skin, cache);
+        CColladaHardwareQuatSkinTechnique quaternion(*database, skin, cache);
+        collada::detail::IColladaSkinTechnique* techniques[] = {&texture, &matrix, &quaternion};
+        const boost::intrusive_ptr<collada::IMesh> mesh =
+            database->constructGeometry(scenes.driver(), "arm");
+        ASSERT_TRUE(mesh);
+        SSkinBuffer buffer;
+        // The software technique would build the same proxy: the buffer starts as client data.
+        ASSERT_TRUE(
+            techniques[e]->initProxyBuffer(mesh->getMeshBuffer(0).get(), buffer, scenes.driver()));
+        const boost::intrusive_ptr<video::IBuffer> influences =
+            database->getResFile()->getInfluenceBuffer(&skin);
+        ASSERT_TRUE(influences);
+        EXPECT_EQ(influences->getUsage(), video::EBU_CLIENT);
+        const boost::intrusive_ptr<video::CMaterial> material =
+            scenes.material(static_cast<E_EFFECT>(e));
+        ASSERT_TRUE(material);
+        EXPECT_TRUE(techniques[e]->checkAvailability(
+            material->getMaterialRenderer()->getTechnique(material->getTechnique())));
+        EXPECT_EQ(influences->getUsage(), video::EBU_STATIC);
+    }
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ public:
         EXPECT_TRUE(driver() && driver()->getDriverType() == video::EDT_OGLES2)
             << testing::PrintToString(log.texts());
         for (const char* shader :
-             {"skin_texture.vsh", "skin_matrix.vsh", "skin_quat.vsh", "skin.fsh"}) {
+             {"skin_texture.vsh", "skin_matrix.vsh", "skin_quat.vsh", "plain.vsh", "skin.fsh"}) {
             const std::string text = testsupport::readFile(
                 testsupport::testSourceDir() + "/talvek/collada/deform/hw/shaders/" + shader);
             m_data.write(std::string("level/shaders/") + shader,

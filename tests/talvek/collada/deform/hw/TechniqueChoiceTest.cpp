@@ -10,6 +10,8 @@
 
 #include "../../../video/ShaderTestSupport.h"
 #include "SkinHwTestSupport.h"
+#include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/collada/detail/CColladaHardwareMatrixSkinTechnique.h"
 #include "talvek/collada/detail/CColladaHardwareQuatSkinTechnique.h"
 #include "talvek/collada/detail/CColladaHardwareTextureSkinTechnique.h"
@@ -205,6 +207,53 @@ TEST_F(TechniqueChoice, TheKitsSkinningEffectsOnMesaChooseTheirOwnTechnique)
         EXPECT_STRNE(chosen.Passes[0].Shader->getName().c_str(),
                      video::CMaterialRendererManager::PinkShaderName);
         EXPECT_EQ(CHOICE_NAMES[techniques.choose(chosen)], std::string(CHOICE_NAMES[e]));
+    }
+}
+
+// The skin node's mesh asks again whenever a buffer's material changes: in the order texture,
+// matrix, quaternion, software.
+TEST_F(TechniqueChoice, ANewMaterialMakesTheSkinnedMeshChooseAgain)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(context.makeCurrent());
+    CSkinScenes scenes(log);
+    ASSERT_TRUE(scenes.driver());
+    bdae::Document d = armDocument(EFFECT_MATRIX);
+    bdae::Pass plain;
+    plain.vertexFile = "shaders/plain.vsh";
+    plain.fragmentFile = "shaders/skin.fsh";
+    bdae::Effect effect;
+    effect.id = "plain";
+    effect.profiles[L::effect::kProgrammableProfile].techniques = {{"unskinned", {plain}}};
+    d.effects.push_back(effect);
+    bdae::Material unskinned;
+    unskinned.id = "plain";
+    unskinned.effectUrl = "#plain";
+    unskinned.effect = EFFECT_COUNT;
+    d.materials.push_back(unskinned);
+    ASSERT_TRUE(scenes.open("rechoice.bdae", d));
+    const scene::ISceneNode* body = scenes.root()->getSceneNodeFromName("body");
+    ASSERT_TRUE(body && body->getChildren().size() == 1);
+    auto* mesh = static_cast<collada::CSkinnedMesh*>(
+        static_cast<const collada::CMeshSceneNode&>(body->getChildren().front()).getMesh().get());
+    ASSERT_TRUE(mesh);
+    const auto map = mesh->getMaterialVertexAttributeMap(0);
+    const struct {
+        const char* Material;
+        collada::CSkinnedMesh::E_TECHNIQUE Chosen;
+    } cases[] = {{"matrix", collada::CSkinnedMesh::ET_MATRIX},
+                 {"quaternion", collada::CSkinnedMesh::ET_QUATERNION},
+                 {"texture", collada::CSkinnedMesh::ET_TEXTURE},
+                 {"plain", collada::CSkinnedMesh::ET_SOFTWARE},
+                 {"matrix", collada::CSkinnedMesh::ET_MATRIX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Material);
+        const boost::intrusive_ptr<video::CMaterial> material =
+            scenes.root()->getMaterial(c.Material, scenes.driver());
+        ASSERT_TRUE(material);
+        mesh->setMaterial(0, material, map);
+        mesh->skin(0);
+        EXPECT_EQ(mesh->getBufferTechnique(0), mesh->getTechnique(c.Chosen));
     }
 }
 
