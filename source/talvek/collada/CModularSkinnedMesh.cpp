@@ -444,9 +444,12 @@ bool CModularSkinnedMesh::buildCombined(SModularBuffer& buffer, bool skinned)
         indices += module->getPrimitiveStream().IndexCount;
     }
     streams->setVertexCount(vertices);
-    buffer.MeshBuffer = new scene::CMeshBuffer(
-        streams, video::CPrimitiveStream(indexBuffer, 0, indices, 0, vertices, video::EIT_16BIT,
-                                         video::EPT_TRIANGLES));
+    // Mesh buffers start with the creator's reference.
+    buffer.MeshBuffer = boost::intrusive_ptr<scene::CMeshBuffer>(
+        new scene::CMeshBuffer(streams,
+                               video::CPrimitiveStream(indexBuffer, 0, indices, 0, vertices,
+                                                       video::EIT_16BIT, video::EPT_TRIANGLES)),
+        false);
     buffer.MeshBuffer->setFlag(true);
     if (!buffer.reallocate(vertices * stride, 2 * indices, m_exactAllocation)) {
         warn("no memory for " + number(vertices) + " vertices and " + number(indices) +

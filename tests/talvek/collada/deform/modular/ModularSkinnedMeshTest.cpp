@@ -17,6 +17,7 @@
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ TEST_F(ModularSkinnedMesh, EqualMaterialsMergeWithOffsetIndicesAndSkinIntoOneBuf
     mesh->releaseProcessBuffer(video, 0);
     EXPECT_EQ(mesh->getPreparedBuffers(), 0u);
     EXPECT_TRUE(xsOf(*merged, 7).empty()) << "the scratch buffer went back";
+    // A frame after the first takes nothing but the process buffer.
+    {
+        const testsupport::TalvekAllocScope allocations;
+        mesh->onAnimate(40);
+        ASSERT_NE(mesh->onPrepareBufferForRendering(collada::EPBS_RENDER, video, 0) &
+                      video::EDAR_ATTACHED,
+                  0u);
+        mesh->releaseProcessBuffer(video, 0);
+        EXPECT_EQ(allocations.allocationsSince(), 0);
+    }
     // The modules' own position streams are theirs again: without a buffer between draws.
     EXPECT_FALSE(mesh->getModule(1)
                      ->getMeshBuffer(0)

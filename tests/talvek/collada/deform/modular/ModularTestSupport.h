@@ -1,8 +1,9 @@
 // What the modular skinned mesh tests share: kit documents of skin controllers over small
 // geometries, offered as the modules of a modular skin instance; a factory that makes the
 // engine's skinned meshes of them, or for controllers whose id starts with "gpu" a stand-in
-// skinned on the GPU (the hardware skin techniques are not in this tree yet); and reads of a
-// mesh buffer's indices and streams; a hero document of such modules and a fixture that
+// skinned on the GPU (the null driver's shaders have no bone parameters for the hardware skin
+// techniques; ModularGpuModulesTest has the real ones on Mesa); and reads of a mesh buffer's
+// indices and streams; a hero document of such modules and a fixture that
 // builds its modular mesh.
 #pragma once
 
