@@ -379,3 +379,36 @@ TEST_F(SoftwareSkin, ASkinOfAMorphMovesTheMorphedVertices)
 }
 
 }  // namespace
+
+// The influence buffer points at the file's records: every instance of the skin shares it, and
+// once the file lets go of its objects a holder's buffer no longer points into the file.
+TEST_F(SoftwareSkin, InstancesShareTheInfluenceBufferTheFileReleases)
+{
+    const SSkinCase c{"Shared", 3, 2, 9, false, true, 17};
+    const collada::CColladaDatabase database = open("skin.bdae", skintest::skinDocument(c));
+    const intrusive_ptr<collada::CRootSceneNode> root = adopt(database.constructScene(driver()));
+    ASSERT_TRUE(root);
+    CSkinnedMesh* first = skintest::skinnedMesh(*root);
+    const intrusive_ptr<collada::IMesh> second =
+        database.constructController(driver(), "skin", root.get());
+    ASSERT_TRUE(first && second);
+    // Built by id, the controller is not initialised yet.
+    second->init(driver(), true);
+    collada::CResFile& file = *database.getResFile();
+    const intrusive_ptr<video::IBuffer> influences = file.getInfluenceBuffer(&first->getSkin());
+    ASSERT_TRUE(influences);
+    EXPECT_EQ(influences->getSize(), c.vertices * first->getSkin().getInfluenceStride());
+    // Client data of the file, not a copy.
+    EXPECT_EQ(influences->getData(), first->getSkin().Influences.get());
+    const auto influenceBufferOf = [](const collada::IMesh& mesh) {
+        const video::CVertexStreams& streams = *mesh.getMeshBuffer(0)->getVertexStreams();
+        const video::SVertexStream* stream = streams.getStream(video::EVA_SKIN_INDICES);
+        return stream == streams.end() ? nullptr : stream->Buffer.get();
+    };
+    EXPECT_EQ(influenceBufferOf(*first), influences.get());
+    EXPECT_EQ(influenceBufferOf(*second), influences.get());
+
+    file.releaseObjects();
+    EXPECT_FALSE(file.getInfluenceBuffer(&first->getSkin()));
+    EXPECT_EQ(influences->getData(), nullptr);
+}
