@@ -52,6 +52,33 @@ bdae::Values floats(uint32_t components)
     return bdae::Values{L::Float, components, {}};
 }
 
+// Three floats a vertex.
+bdae::Values vectorStream(const aiVector3D* vectors, unsigned n)
+{
+    bdae::Values out = floats(3);
+    for (unsigned v = 0; v < n; ++v)
+        out.values.insert(out.values.end(), {vectors[v].x, vectors[v].y, vectors[v].z});
+    return out;
+}
+
+// The positions, and their bounding box in `box` (zeros for no vertex).
+bdae::Values positionStream(const aiVector3D* positions, unsigned n, std::array<float, 6>& box)
+{
+    box = {std::numeric_limits<float>::max(),    std::numeric_limits<float>::max(),
+           std::numeric_limits<float>::max(),    std::numeric_limits<float>::lowest(),
+           std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (unsigned v = 0; v < n; ++v) {
+        const float p[3] = {positions[v].x, positions[v].y, positions[v].z};
+        for (unsigned c = 0; c < 3; ++c) {
+            box[c] = std::min(box[c], p[c]);
+            box[3 + c] = std::max(box[3 + c], p[c]);
+        }
+    }
+    if (!n)
+        box = {};
+    return vectorStream(positions, n);
+}
+
 bdae::Geometry geometry(const aiMesh& mesh, const std::string& id)
 {
     bdae::Geometry g;
@@ -63,29 +90,10 @@ bdae::Geometry geometry(const aiMesh& mesh, const std::string& id)
     };
     const unsigned n = mesh.mNumVertices;
 
-    bdae::Values positions = floats(3);
-    std::array<float, 6> box = {
-        std::numeric_limits<float>::max(),    std::numeric_limits<float>::max(),
-        std::numeric_limits<float>::max(),    std::numeric_limits<float>::lowest(),
-        std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (unsigned v = 0; v < n; ++v) {
-        const float p[3] = {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z};
-        for (unsigned c = 0; c < 3; ++c) {
-            positions.values.push_back(p[c]);
-            box[c] = std::min(box[c], p[c]);
-            box[3 + c] = std::max(box[3 + c], p[c]);
-        }
-    }
-    g.box = n ? box : std::array<float, 6>{};
-    addStream(0, std::move(positions));
+    addStream(0, positionStream(mesh.mVertices, n, g.box));
 
-    if (mesh.mNormals) {
-        bdae::Values normals = floats(3);
-        for (unsigned v = 0; v < n; ++v)
-            normals.values.insert(normals.values.end(),
-                                  {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
-        addStream(kNormalAttribute, std::move(normals));
-    }
+    if (mesh.mNormals)
+        addStream(kNormalAttribute, vectorStream(mesh.mNormals, n));
     for (unsigned set = 0; set < kTexcoordSets; ++set) {
         const aiVector3D* uv = mesh.mTextureCoords[set];
         if (!uv)
@@ -119,6 +127,95 @@ bdae::Geometry geometry(const aiMesh& mesh, const std::string& id)
     buffer.lastVertex = n ? n - 1 : 0;
     g.buffers.push_back(std::move(buffer));
     return g;
+}
+
+// A morph target of `base`: the target's positions and, when the base has normals, its normals,
+// over the base's buffers (the engine reads a target at the base's vertex indices). assimp gives
+// the target's own vertices (the base's plus any displacement the model stores), so the engine's
+// normalized blend, (1 - sum w) base + sum w target, is the model's base + sum w displacement.
+bdae::Geometry morphTarget(const bdae::Geometry& base, const aiMesh& mesh, const aiAnimMesh& target,
+                           const std::string& id)
+{
+    bdae::Geometry g;
+    g.id = id;
+    const unsigned n = mesh.mNumVertices;
+    // A target that moves only the normals keeps the base's positions, and the reverse.
+    g.streams.push_back(
+        positionStream(target.mVertices ? target.mVertices : mesh.mVertices, n, g.box));
+    g.buffers = base.buffers;
+    for (bdae::MeshBuffer& buffer : g.buffers) {
+        buffer.sources.fill(-1);
+        buffer.sources[0] = 0;
+    }
+    if (mesh.mNormals) {
+        g.streams.push_back(vectorStream(target.mNormals ? target.mNormals : mesh.mNormals, n));
+        for (bdae::MeshBuffer& buffer : g.buffers)
+            buffer.sources[kNormalAttribute] = 1;
+    }
+    return g;
+}
+
+// A column-major matrix (the engine's order, translation in elements 12-14) from assimp's
+// row-major one.
+std::array<float, 16> columnMajor(const aiMatrix4x4& m)
+{
+    const float rows[4][4] = {{m.a1, m.a2, m.a3, m.a4},
+                              {m.b1, m.b2, m.b3, m.b4},
+                              {m.c1, m.c2, m.c3, m.c4},
+                              {m.d1, m.d2, m.d3, m.d4}};
+    std::array<float, 16> out;
+    for (unsigned column = 0; column < 4; ++column)
+        for (unsigned row = 0; row < 4; ++row)
+            out[column * 4 + row] = rows[row][column];
+    return out;
+}
+
+constexpr size_t kMaxJoints = 256;  // joint indices are bytes
+
+// The skin of a mesh with bones: one joint per bone in assimp's order, named by the scope id of
+// the node the bone moves (assimp names a bone after it); the bone's offset matrix as the
+// joint's inverse bind matrix and the identity as the bind shape (assimp folds a model's bind
+// shape into the offset matrices); per vertex its non-zero weights, largest first (equal ones by
+// joint), at most the four largest; the maximum influences are the most a vertex keeps (1 for
+// a mesh whose vertices have none). False with one line in `error` for more joints than a skin
+// addresses.
+bool skin(const aiMesh& mesh, const std::string& id, const std::string& source, bdae::Skin& out,
+          std::string& error)
+{
+    if (mesh.mNumBones > kMaxJoints) {
+        error = "mesh " + id + ": " + std::to_string(mesh.mNumBones) +
+                " joints, a skin holds at most " + std::to_string(kMaxJoints);
+        return false;
+    }
+    out.source = source;
+    std::vector<std::vector<std::pair<float, uint8_t>>> influences(mesh.mNumVertices);
+    for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        const aiBone& bone = *mesh.mBones[b];
+        out.joints.push_back(text(bone.mName, ""));
+        out.inverseBinds.push_back(columnMajor(bone.mOffsetMatrix));
+        for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+            const aiVertexWeight& weight = bone.mWeights[w];
+            if (weight.mVertexId < mesh.mNumVertices && weight.mWeight != 0)
+                influences[weight.mVertexId].push_back({weight.mWeight, uint8_t(b)});
+        }
+    }
+    constexpr size_t kMostInfluences = layout::bdae::controller::kSkinIndexBytes;
+    size_t most = 1;
+    for (auto& vertex : influences) {
+        std::sort(vertex.begin(), vertex.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        vertex.resize(std::min(vertex.size(), kMostInfluences));
+        most = std::max(most, vertex.size());
+        bdae::Influence influence;
+        for (size_t k = 0; k < vertex.size(); ++k) {
+            influence.joints[k] = vertex[k].second;
+            influence.weights.push_back(vertex[k].first);
+        }
+        out.influences.push_back(std::move(influence));
+    }
+    out.maxInfluences = uint8_t(most);
+    return true;
 }
 
 // The texture file a material names for its diffuse colour, or "" (none, or embedded).
@@ -335,6 +432,12 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
     return out;
 }
 
+// A morph controller of a node's mesh, and its target count.
+struct MorphOfNode {
+    std::string id;
+    uint32_t targets = 0;
+};
+
 // The node channels of every animation the model has, as the engine's node animations: per
 // animated node and kind (translation, rotation, scale) one animation "<node>-translation",
 // "-rotation" or "-scale" whose channel 0 targets the node's id with type 1, 5 or 10. Source 0
@@ -345,17 +448,23 @@ bdae::Camera camera(const aiCamera& source, const std::string& id)
 // animations (matrices, angles about an axis, ...) into these keys. The engine reads key times
 // that do not decrease: a time that is not a number, falls outside the s32 milliseconds or lies
 // before the one ahead of it fails the model, with one line in `error`.
-bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::string& error)
+// The morph weights a model animates become, per morph controller of the animated node's meshes
+// and target p, an animation "<controller>-weight-<p>" whose channel 0 targets the controller's
+// id with type 14 and parameter p, its values the target's weight at each key (0 where the key
+// leaves the target out), keyed and sampled as the node animations.
+bool animations(const aiScene& scene, const std::map<std::string, std::vector<MorphOfNode>>& morphs,
+                std::vector<bdae::Animation>& out, std::string& error)
 {
-    constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10;
+    constexpr uint32_t kTranslation = 1, kRotation = 5, kScale = 10, kMorphWeight = 14;
     using Key = std::pair<double, std::array<double, 4>>;  // ticks, value
     Names ids;
-    auto add = [&](const std::string& node, const char* kind, uint32_t type, double ticksPerMs,
-                   unsigned count, uint32_t components, auto&& key) {
+    auto add = [&](const std::string& target, const std::string& name, uint32_t type,
+                   uint32_t parameter, double ticksPerMs, unsigned count, uint32_t components,
+                   auto&& key) {
         if (!count)
             return true;
         bdae::Animation a;
-        a.id = ids.take(node + "-" + kind);
+        a.id = ids.take(name);
         bdae::Values times{L::S32, 1, {}};
         bdae::Values values = floats(components);
         for (unsigned k = 0; k < count; ++k) {
@@ -375,7 +484,7 @@ bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::st
         }
         a.sources = {std::move(times), std::move(values)};
         a.samplers.push_back(bdae::AnimationSampler{});
-        a.channels.push_back(bdae::AnimationChannel{node, type, 0, {}});
+        a.channels.push_back(bdae::AnimationChannel{target, type, parameter, {}});
         out.push_back(std::move(a));
         return true;
     };
@@ -390,17 +499,38 @@ bool animations(const aiScene& scene, std::vector<bdae::Animation>& out, std::st
             const aiNodeAnim& channel = *animation.mChannels[c];
             const std::string node = text(channel.mNodeName, "");
             const bool added =
-                add(node, "translation", kTranslation, ticksPerMs, channel.mNumPositionKeys, 3,
+                add(node, node + "-translation", kTranslation, 0, ticksPerMs,
+                    channel.mNumPositionKeys, 3,
                     [&](unsigned k) { return vector(channel.mPositionKeys[k]); }) &&
-                add(node, "rotation", kRotation, ticksPerMs, channel.mNumRotationKeys, 4,
+                add(node, node + "-rotation", kRotation, 0, ticksPerMs, channel.mNumRotationKeys, 4,
                     [&](unsigned k) {
                         const aiQuaternion& q = channel.mRotationKeys[k].mValue;
                         return Key{channel.mRotationKeys[k].mTime, {q.x, q.y, q.z, q.w}};
                     }) &&
-                add(node, "scale", kScale, ticksPerMs, channel.mNumScalingKeys, 3,
+                add(node, node + "-scale", kScale, 0, ticksPerMs, channel.mNumScalingKeys, 3,
                     [&](unsigned k) { return vector(channel.mScalingKeys[k]); });
             if (!added)
                 return false;
+        }
+        for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
+            const aiMeshMorphAnim& channel = *animation.mMorphMeshChannels[c];
+            const auto found = morphs.find(text(channel.mName, ""));
+            if (found == morphs.end())
+                continue;
+            for (const MorphOfNode& morph : found->second)
+                for (uint32_t p = 0; p < morph.targets; ++p) {
+                    const auto weight = [&](unsigned k) {
+                        const aiMeshMorphKey& key = channel.mKeys[k];
+                        double value = 0;
+                        for (unsigned z = 0; z < key.mNumValuesAndWeights; ++z)
+                            if (key.mValues[z] == p)
+                                value = key.mWeights[z];
+                        return Key{key.mTime, {value, 0, 0, 0}};
+                    };
+                    if (!add(morph.id, morph.id + "-weight-" + std::to_string(p), kMorphWeight, p,
+                             ticksPerMs, channel.mNumKeys, 1, weight))
+                        return false;
+                }
         }
     }
     return true;
@@ -428,6 +558,8 @@ public:
             const aiMesh& mesh = *m_scene.mMeshes[m];
             m_doc.geometries.push_back(geometry(mesh, geometryIds.take(text(mesh.mName, "mesh"))));
         }
+        if (m_meshes && !controllers(geometryIds, error))
+            return false;
         lightsAndCameras();
         const aiNode& root = *m_scene.mRootNode;
         bdae::VisualScene scene;
@@ -438,10 +570,66 @@ public:
         instance.url = "#" + scene.id;
         m_doc.scene.push_back(instance);
         m_doc.visualScenes.push_back(std::move(scene));
-        return animations(m_scene, m_doc.animations, error);
+        return animations(m_scene, m_morphsOfNodes, m_doc.animations, error);
     }
 
 private:
+    // Per mesh with morph targets a morph controller "<geometry>-morph" over the geometry, its
+    // targets geometries "<geometry>-target", "-target-1", ... after the model's geometries
+    // (normalized, or relative when the model says so, with the targets' weights); per mesh with
+    // bones a skin controller "<geometry>-skin" over the morph or the geometry. The nodes then
+    // instantiate the last controller of their mesh. False with one line in `error` for a skin
+    // the document cannot hold or a target of another vertex count than its base.
+    bool controllers(Names& geometryIds, std::string& error)
+    {
+        namespace C = L::controller;
+        m_deformed.assign(m_scene.mNumMeshes, "");
+        m_morphs.assign(m_scene.mNumMeshes, MorphOfNode());
+        Names controllerIds;
+        for (unsigned m = 0; m < m_scene.mNumMeshes; ++m) {
+            const aiMesh& mesh = *m_scene.mMeshes[m];
+            std::string source = "#" + m_doc.geometries[m].id;
+            if (mesh.mNumAnimMeshes) {
+                bdae::Controller morph;
+                morph.kind = C::kMorph;
+                morph.id = controllerIds.take(m_doc.geometries[m].id + "-morph");
+                morph.morph.source = source;
+                morph.morph.method = mesh.mMethod == aiMorphingMethod_MORPH_RELATIVE;
+                for (unsigned t = 0; t < mesh.mNumAnimMeshes; ++t) {
+                    const aiAnimMesh& target = *mesh.mAnimMeshes[t];
+                    if (target.mNumVertices != mesh.mNumVertices) {
+                        error = "mesh " + m_doc.geometries[m].id + ": morph target " +
+                                std::to_string(t) + " has " + std::to_string(target.mNumVertices) +
+                                " vertices, its base " + std::to_string(mesh.mNumVertices);
+                        return false;
+                    }
+                    morph.morph.targets.push_back(int32_t(m_doc.geometries.size()));
+                    morph.morph.weights.push_back(target.mWeight);
+                    m_doc.geometries.push_back(
+                        morphTarget(m_doc.geometries[m], mesh, target,
+                                    geometryIds.take(m_doc.geometries[m].id + "-target")));
+                }
+                source = "#" + morph.id;
+                m_morphs[m] = {morph.id, mesh.mNumAnimMeshes};
+                m_doc.controllers.push_back(std::move(morph));
+            }
+            if (mesh.mNumBones) {
+                bdae::Controller controller;
+                controller.kind = C::kSkin;
+                controller.id = controllerIds.take(m_doc.geometries[m].id + "-skin");
+                if (!skin(mesh, m_doc.geometries[m].id, source, controller.skin, error))
+                    return false;
+                for (const std::string& joint : controller.skin.joints)
+                    m_joints.insert(joint);
+                source = "#" + controller.id;
+                m_doc.controllers.push_back(std::move(controller));
+            }
+            if (source != "#" + m_doc.geometries[m].id)
+                m_deformed[m] = source;
+        }
+        return true;
+    }
+
     void materials()
     {
         Names materialIds;
@@ -525,6 +713,9 @@ private:
     {
         bdae::Node n;
         n.id = n.name = text(source.mName, "");
+        // A skin finds its joints by their nodes' scope ids.
+        if (m_joints.count(n.name))
+            n.scopeId = n.name;
         aiVector3D scale, position;
         aiQuaternion rotation;
         aiDecomposeMatrix(&source.mTransformation, &scale, &rotation, &position);
@@ -536,8 +727,11 @@ private:
             if (m >= m_doc.geometries.size())
                 continue;
             bdae::Instance instance;
-            instance.kind = L::scene::kGeometry;
-            instance.url = "#" + m_doc.geometries[m].id;
+            const bool deformed = m < m_deformed.size() && !m_deformed[m].empty();
+            if (m < m_morphs.size() && !m_morphs[m].id.empty())
+                m_morphsOfNodes[n.name].push_back(m_morphs[m]);
+            instance.kind = deformed ? L::scene::kController : L::scene::kGeometry;
+            instance.url = deformed ? m_deformed[m] : "#" + m_doc.geometries[m].id;
             const unsigned material = m_scene.mMeshes[m]->mMaterialIndex;
             if (material < m_doc.materials.size())
                 instance.materials.push_back(
@@ -559,6 +753,10 @@ private:
     const bool m_meshes;
     std::map<std::string, std::vector<Optics>> m_optics;
     std::map<std::string, std::vector<bdae::Instance>> m_carried;  // by node name
+    std::vector<std::string> m_deformed;  // by mesh: the URL of its last controller, or ""
+    std::vector<MorphOfNode> m_morphs;    // by mesh: its morph controller (no id: none)
+    std::map<std::string, std::vector<MorphOfNode>> m_morphsOfNodes;  // by node name
+    std::set<std::string> m_joints;  // names of the nodes that skins move
 };
 
 }  // namespace

@@ -11,6 +11,11 @@
 //   two corners (points, lines) are left out. A model primitive set of its own material is a
 //   mesh of its own in assimp, so one model geometry may give several geometries; ids are the
 //   mesh names, a repeated one followed by "-1", "-2", ...
+// - per mesh with morph targets a morph controller over its geometry, whose target geometries
+//   (positions and normals over the base's buffers) follow the model's geometries; per mesh with
+//   bones a skin controller over the morph or the geometry, its joints named by the scope ids of
+//   the nodes they move (Import.cpp says how at `controllers` and `skin`). A node instantiates
+//   a deformed mesh through its last controller.
 // - one visual scene named after the root node, holding that root: assimp folds the model's
 //   unit and up axis into the root's transform, so the document's up axis is y. Each node keeps
 //   its name as id and name, its transform as position, rotation quaternion (x, y, z, w, the
@@ -41,7 +46,8 @@
 namespace databuild {
 
 // Fills `document` from the model at `path`; false with one line in `error` when assimp cannot
-// read it, reads no complete scene from it, or gives key times the document cannot hold.
+// read it, reads no complete scene from it, or gives key times, skins or morph targets the
+// document cannot hold.
 bool importModel(const std::string& path, bdae::Document& document, std::string& error);
 
 }  // namespace databuild

@@ -769,9 +769,19 @@ class Bdae:
             read = readers.get(name, lambda record: {"id": self.string(record)})
             out[name] = [read(record) for record in self.vector(root + at, size)]
         out["scene"] = [self.instance(e) for e in self.vector(root + 144, 8)]
-        # A skin has an influence record per vertex of its source geometry.
+        # A skin has an influence record per vertex of its source geometry, or of the base of
+        # the morph it deforms (followed through morphs over morphs, a loop ending nowhere).
         counts = {"#" + g["id"]: vertex_count(g["mesh"]) for g in out["geometries"]
                   if g["id"] is not None and g["mesh"] is not None}
+        morphs = {"#" + c["id"]: c["morph"]["source"] for c in out["controllers"]
+                  if c.get("morph") is not None and c["id"] is not None}
+        for url in morphs:
+            source, seen = morphs[url], {url}
+            while source in morphs and source not in seen:
+                seen.add(source)
+                source = morphs[source]
+            if source in counts:
+                counts[url] = counts[source]
         for c in out["controllers"]:
             skin = c.get("skin")
             if skin is None:

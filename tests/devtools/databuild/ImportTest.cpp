@@ -1,5 +1,7 @@
 // Real COLLADA models converted by `databuild import`, read back by the kit's Python reader and
-// compared with the same models as pycollada reads them (collada_model.py beside this file).
+// compared with the same models as pycollada reads them (collada_model.py beside this file); the
+// skins and morph targets of glTF models compared with the models as a json and struct reader
+// reads them (gltf_model.py).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,6 +260,136 @@ TEST(ImportTest, AnimatedTransformElementsMatchPyColladaOrFailWithOneLine)
                                 shellQuote(file) + " " + shellQuote(json)),
                   std::string(summary) + c.expected + "\n");
     }
+}
+
+// A glTF model: one of the test models, or one that gltf_fixtures.py writes.
+struct GltfCase {
+    const char* model;  // under glTF2/, or a fixture's name
+    bool fixture;
+    const char* compared;  // the checker's summary
+};
+
+void PrintTo(const GltfCase& c, std::ostream* out)
+{
+    *out << c.model;
+}
+
+class ImportedGltf : public ::testing::TestWithParam<GltfCase> {};
+
+TEST_P(ImportedGltf, SkinsAndMorphTargetsMatchTheModelAsAJsonReaderReadsIt)
+{
+    SKIP_WITHOUT_MODELS();
+    testsupport::TempDir dir;
+    const std::string scripts = testsupport::testSourceDir() + "/devtools/databuild/";
+    std::string file = std::string(kModelsDir) + "/glTF2/" + GetParam().model;
+    if (GetParam().fixture) {
+        file = dir.file("model.gltf");
+        ASSERT_EQ(commandOutput(std::string(testsupport::kPython) + " " +
+                                shellQuote(scripts + "gltf_fixtures.py") + " " + GetParam().model +
+                                " " + shellQuote(file) + " 2>&1; echo $?"),
+                  "0\n");
+    }
+    const std::string json = dir.write("model.json", convert(dir, file));
+    EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " +
+                            shellQuote(scripts + "gltf_model.py") + " " + shellQuote(file) + " " +
+                            shellQuote(json)),
+              std::string("compared: ") + GetParam().compared + "\n");
+}
+
+// A mesh skinned by a chain of two joints, two influences at most; a cube with two morph targets
+// moving positions and normals (the targets are displacements in glTF, whole shapes in the
+// document) and its weights animated over 127 keys; a skinned morph with animated weights: two root
+// nodes, six joints (one unnamed), vertices of six and five influences (the four largest kept, in
+// weight order), one of none and one of a single weight, a target without normals.
+INSTANTIATE_TEST_SUITE_P(
+    Gltf, ImportedGltf,
+    ::testing::Values(
+        GltfCase{"simple_skin/simple_skin.gltf", false,
+                 "geometries 1 vertices 10 morphs 0 targets 0 skins 1 joints 2 influences 16 "
+                 "nodes 3 weights 0"},
+        GltfCase{"glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf", false,
+                 "geometries 1 vertices 24 morphs 1 targets 2 skins 0 joints 0 influences 0 "
+                 "nodes 1 weights 254"},
+        GltfCase{"skinned-morph", true,
+                 "geometries 1 vertices 4 morphs 1 targets 2 skins 1 joints 6 influences 9 "
+                 "nodes 7 weights 6"}),
+    [](const ::testing::TestParamInfo<GltfCase>& info) {
+        std::string name;
+        for (const char* c = info.param.model; *c && *c != '.'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+// The skinned glTF as the engine reads it: the mesh node instantiates the skin controller, whose
+// joints are the scope ids the joint nodes carry.
+TEST(ImportTest, TheSkinnedGltfInstantiatesItsSkinAndNamesItsJointsByScopeId)
+{
+    SKIP_WITHOUT_MODELS();
+    testsupport::TempDir dir;
+    const std::string json =
+        convert(dir, std::string(kModelsDir) + "/glTF2/simple_skin/simple_skin.gltf");
+    EXPECT_NE(json.find("\"instances\":[{\"kind\":2,\"url\":\"#meshes[0]-skin\""),
+              std::string::npos)
+        << json.substr(0, 400);
+    EXPECT_NE(json.find("\"source\":\"#meshes[0]\",\"joints\":[\"nodes[1]\",\"nodes[2]\"]"),
+              std::string::npos);
+    EXPECT_NE(json.find("\"id\":\"nodes[2]\",\"name\":\"nodes[2]\",\"scope_id\":\"nodes[2]\""),
+              std::string::npos);
+}
+
+// Joint indices are bytes: a COLLADA skin of 257 joints fails the model with one line (every
+// joint weights the first vertex, as assimp drops the bones that weight nothing).
+TEST(ImportTest, ASkinOfMoreJointsThanAByteAddressesFailsWithOneLine)
+{
+    SKIP_WITHOUT_MODELS();
+    constexpr int kJoints = 257;
+    std::string names, matrices, nodes, influences;
+    for (int j = 0; j < kJoints; ++j) {
+        influences += std::to_string(j) + " 0 ";
+        names += " j" + std::to_string(j);
+        matrices += " 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+        nodes += "<node id=\"j" + std::to_string(j) + "\" sid=\"j" + std::to_string(j) +
+                 "\" type=\"JOINT\"/>";
+    }
+    const std::string count = std::to_string(kJoints);
+    testsupport::TempDir dir;
+    const std::string file = dir.write(
+        "joints.dae",
+        "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/"
+        "COLLADASchema\" version=\"1.4.1\"><asset><up_axis>Y_UP</up_axis></asset>"
+        "<library_geometries><geometry id=\"tri\"><mesh><source id=\"p\"><float_array id=\"pa\" "
+        "count=\"9\">0 0 0 1 0 0 0 1 0</float_array><technique_common><accessor source=\"#pa\" "
+        "count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" "
+        "type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common>"
+        "</source><vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>"
+        "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 "
+        "2</p></triangles></mesh></geometry></library_geometries><library_controllers>"
+        "<controller id=\"skin\"><skin source=\"#tri\"><source id=\"n\"><Name_array id=\"na\" "
+        "count=\"" +
+            count + "\">" + names +
+            "</Name_array><technique_common><accessor source=\"#na\" count=\"" + count +
+            "\" stride=\"1\"><param name=\"JOINT\" type=\"name\"/></accessor>"
+            "</technique_common></source><source id=\"b\"><float_array id=\"ba\" count=\"" +
+            std::to_string(16 * kJoints) + "\">" + matrices +
+            "</float_array><technique_common><accessor source=\"#ba\" count=\"" + count +
+            "\" stride=\"16\"><param name=\"TRANSFORM\" type=\"float4x4\"/></accessor>"
+            "</technique_common></source><source id=\"w\"><float_array id=\"wa\" count=\"1\">1"
+            "</float_array><technique_common><accessor source=\"#wa\" count=\"1\" stride=\"1\">"
+            "<param name=\"WEIGHT\" type=\"float\"/></accessor></technique_common></source>"
+            "<joints><input semantic=\"JOINT\" source=\"#n\"/><input "
+            "semantic=\"INV_BIND_MATRIX\" source=\"#b\"/></joints><vertex_weights count=\"3\">"
+            "<input semantic=\"JOINT\" source=\"#n\" offset=\"0\"/><input semantic=\"WEIGHT\" "
+            "source=\"#w\" offset=\"1\"/><vcount>" +
+            count + " 1 1</vcount><v>" + influences +
+            "0 0 0 0</v></vertex_weights></skin></controller></library_controllers>"
+            "<library_visual_scenes><visual_scene id=\"scene\"><node id=\"root\">" +
+            nodes +
+            "</node><node id=\"body\"><instance_controller url=\"#skin\"><skeleton>#root"
+            "</skeleton></instance_controller></node></visual_scene></library_visual_scenes>"
+            "<scene><instance_visual_scene url=\"#scene\"/></scene></COLLADA>\n");
+    EXPECT_EQ(commandOutput(std::string(DATABUILD_TOOL) + " import " + shellQuote(file) + " " +
+                            shellQuote(dir.file("out.bdae")) + " 2>&1; echo $?"),
+              "databuild: mesh tri: 257 joints, a skin holds at most 256\n1\n");
 }
 
 TEST(ImportTest, TheDuckNamesItsTextureFileAndUsesItFromItsMaterial)

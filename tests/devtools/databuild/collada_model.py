@@ -20,8 +20,11 @@ converter gives every corner a vertex of its own.
 
 Nodes: the children of the document's root node are the visual scene's nodes, with their ids,
 their local matrices (composed from position, rotation quaternion and scale) and, per geometry
-they instantiate (themselves or through a skin), one instance of each of its primitive sets'
-geometries in order.
+they instantiate, one instance of each of its primitive sets' geometries in order: of the
+geometry (kind 3), or through a skin of the skin controller over it (kind 2).
+
+Skins: each primitive set of a skinned geometry has a skin controller with the model's joints,
+inverse bind matrices and weights (check_skins).
 
 Lights and cameras: each node that instantiates one carries a light (kind 4) or camera (kind 1)
 instance of a record named after the node's id, in the model's order, and the record holds the
@@ -247,7 +250,7 @@ def matrix_of(node):
     return m
 
 
-def check_nodes(check, model, children, nodes):
+def check_nodes(check, model, document, children, nodes):
     count = 0
     model_nodes = []
     for child in children:
@@ -268,23 +271,104 @@ def check_nodes(check, model, children, nodes):
                        (node["id"], matrix_of(node).tolist(), wanted.tolist()))
         # From the node's own element: pycollada drops an instance whose material it lacks.
         # A skin's instance draws the skin's geometry.
+        # A skin's instance is one of the controller over each of those geometries (kind 2).
+        skins = {c["skin"]["source"]: "#" + c["id"] for c in document["controllers"]
+                 if c.get("skin") is not None}
         urls = []
         for element in expected.xmlnode:
             url = element.get("url", "").lstrip("#")
-            if element.tag == collada.tag("instance_controller"):
+            skinned = element.tag == collada.tag("instance_controller")
+            if skinned:
                 controller = model.controllers.get(url)
                 url = controller.geometry.id if controller is not None else ""
             elif element.tag != collada.tag("instance_geometry"):
                 continue
             g = model.geometries.get(url)
             if g is not None:
-                urls += ["#" + (g.id if k == 0 else "%s-%d" % (g.id, k))
-                         for k in range(len(g.primitives))]
-        actual = [i["url"] for i in node["instances"] if i["kind"] == 3]
+                ids = ["#" + (g.id if k == 0 else "%s-%d" % (g.id, k))
+                       for k in range(len(g.primitives))]
+                urls += [(2, skins.get(i, "no skin over " + i)) if skinned else (3, i)
+                         for i in ids]
+        actual = [(i["kind"], i["url"]) for i in node["instances"] if i["kind"] in (2, 3)]
         if actual != urls:
             check.fail("%s: geometry instances %s, expected %s" % (node["id"], actual, urls))
-        count += check_nodes(check, model, expected.children, node["children"])
+        count += check_nodes(check, model, document, expected.children, node["children"])
     return count
+
+
+def scene_nodes(children):
+    """Every node of the visual scene, depth first."""
+    out = []
+    for child in children:
+        if isinstance(child, collada.scene.NodeNode):
+            child = child.node
+        if isinstance(child, collada.scene.Node):
+            out.append(child)
+            out += scene_nodes(child.children)
+    return out
+
+
+def check_skins(check, model, document):
+    """Each skin of the model is a skin controller over each of its geometry's primitive sets'
+    geometries: its joints are the scope ids of the nodes the model's joint names name (by sid,
+    else by id), which those nodes carry; its inverse bind matrices are the model's times its bind
+    shape matrix (the engine multiplies them in that order), its bind shape the identity; the
+    document's vertices (one per corner of the primitive set) carry, as a multiset, the corners'
+    non-zero weights with their joints, largest first, at most four."""
+    nodes = scene_nodes(model.scene.nodes)
+    by_name = {}
+    for n in nodes:
+        by_name.setdefault(n.id, n.id)
+    for n in nodes:
+        if n.xmlnode.get("sid"):
+            by_name[n.xmlnode.get("sid")] = n.id
+    scope_ids = {}
+
+    def collect(records):
+        for r in records:
+            scope_ids[r["id"]] = r["scope_id"]
+            collect(r["children"])
+    collect(document["visual_scenes"][0]["nodes"] if document["visual_scenes"] else [])
+    controllers = {c["skin"]["source"]: c for c in document["controllers"]
+                   if c.get("skin") is not None}
+    geometries = {g["id"]: g for g in document["geometries"]}
+    for skin in model.controllers:
+        if not isinstance(skin, collada.controller.Skin):
+            continue
+        names = [str(n) for n in skin.sourcebyid[skin.joint_source]]
+        joints = [by_name.get(str(n)) for n in names]
+        bind_shape = numpy.asarray(skin.bind_shape_matrix, dtype=numpy.float64)
+        binds = [(numpy.asarray(skin.joint_matrices[n], dtype=numpy.float64) @ bind_shape)
+                 .T.flatten().tolist() for n in names]
+        for k, primitive in enumerate(skin.geometry.primitives):
+            gid = skin.geometry.id if k == 0 else "%s-%d" % (skin.geometry.id, k)
+            record = controllers.get("#" + gid)
+            if record is None:
+                check.fail("%s: no skin controller over #%s" % (skin.id, gid))
+                continue
+            what = record["id"]
+            s = record["skin"]
+            if s["joints"] != joints or any(scope_ids.get(j) != j for j in joints):
+                check.fail("%s: joints %s, expected the scope ids of %s" % (what, s["joints"],
+                                                                           joints))
+            if len(s["inverse_binds"]) != len(binds) or not all(
+                    close(a, b) for a, b in zip(s["inverse_binds"], binds)):
+                check.fail("%s: inverse binds %s, expected %s" % (what, s["inverse_binds"], binds))
+            if not close(s["bind_shape"], numpy.identity(4).flatten().tolist()):
+                check.fail("%s: bind shape %s" % (what, s["bind_shape"]))
+            expected = []
+            for v in numpy.asarray(primitive.vertex_index).flatten():
+                pairs = [(float(skin.weights.data[w].item()), str(skin.weight_joints.data[j].item()))
+                         for j, w in zip(skin.joint_index[v], skin.weight_index[v])]
+                pairs = sorted([p for p in pairs if p[0] != 0],
+                               key=lambda p: (-p[0], names.index(p[1])))[:4]
+                expected.append(tuple((by_name.get(j), round(w, 5)) for w, j in pairs))
+            actual = [tuple((s["joints"][j], round(w, 5)) for j, w in
+                            zip(i["joints"], i["weights"]) if w != 0)
+                      for i in s["influences"]]
+            if sorted(actual) != sorted(expected):
+                check.fail("%s: influences %s, expected %s" % (what, sorted(actual)[:4],
+                                                               sorted(expected)[:4]))
 
 
 def instanced(model, children, tag):
@@ -662,7 +746,8 @@ def main():
     check = Check()
     triangles, texcoord_sets, colour_sets = check_geometries(check, model, document)
     roots = document["visual_scenes"][0]["nodes"]
-    nodes = check_nodes(check, model, model.scene.nodes, roots[0]["children"])
+    nodes = check_nodes(check, model, document, model.scene.nodes, roots[0]["children"])
+    check_skins(check, model, document)
     images = model_images(model)
     files = {i["file"] for i in document["images"]}
     if images != files:
