@@ -2,7 +2,9 @@
 // manager on Mesa: the float document through the OpenGL ES 2.0 driver, the quantized one through
 // the OpenGL ES 1.1 driver. The frame covers the pixels kit_scene_model.py (numpy over the records
 // as the kit's reader reads them) predicts, and the face of the cube the model lights most is the
-// brightest one, before and after the file's light node moves to the other side.
+// brightest one, before and after the file's light node moves to the other side. With the scene's
+// two tracks applied straight to their targets (the elbow's node, the morph's weight), the skinned
+// arm and the morphing pane cover what the model's skinning and blend predict at each time.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,7 +16,9 @@
 #include "../ColladaTestSupport.h"
 #include "databuild/KitScene.h"
 #include "talvek/collada/CCameraSceneNode.h"
+#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CRootSceneNode.h"
+#include "talvek/collada/IAnimationTrackEx.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CSceneManager.h"
 
@@ -37,7 +41,7 @@ struct SPrediction {
     std::vector<SFace> Faces;
 };
 
-SPrediction predict(const std::string& document)
+SPrediction predict(const std::string& document, int timeMs = 0)
 {
     const testsupport::TempDir out;
     const std::string script =
@@ -46,7 +50,8 @@ SPrediction predict(const std::string& document)
                   std::string(testsupport::kPython) + " " + testsupport::shellQuote(script) + " " +
                   testsupport::shellQuote(DATABUILD_READER) + " " +
                   testsupport::shellQuote(document) + " " + std::to_string(kWidth) + " " +
-                  std::to_string(kHeight) + " " + testsupport::shellQuote(out.path())),
+                  std::to_string(kHeight) + " " + testsupport::shellQuote(out.path()) + " " +
+                  std::to_string(timeMs)),
               0)
         << "the reference model kit_scene_model.py failed";
     SPrediction p;
@@ -81,10 +86,29 @@ protected:
         return data.path() + "/" + name;
     }
 
-    // One frame of the scene of the file as the device's scene manager draws it, the root's
-    // camera active; the root goes with the frame.
+    // The elbow's rotation and the morph's weight at the time.
+    static void applyTracks(collada::CRootSceneNode& root, int timeMs)
+    {
+        const collada::CResFile& file = *root.getDatabase().getResFile();
+        collada::CMorphingMesh* morph = root.getMorphingMesh(databuild::kKitSceneMorphController);
+        ASSERT_TRUE(morph);
+        for (const collada::SAnimation& animation : file.getRoot()->Animations) {
+            const std::string id = animation.Id.c_str();
+            void* target = nullptr;
+            if (id == databuild::kKitSceneElbowAnimation)
+                target = root.getSceneNodeFromScopeID(databuild::kKitSceneElbowJoint);
+            else if (id == databuild::kKitSceneMorphAnimation)
+                target = morph->getTargetWeight(0);
+            const collada::IAnimationTrackEx* track = file.getTrack(&animation);
+            ASSERT_TRUE(target && track) << id;
+            track->applyValue(animation, timeMs, target, nullptr, true);
+        }
+    }
+
+    // One frame of the scene of the file as the device's scene manager draws it at the time, the
+    // root's camera active; the root goes with the frame.
     std::vector<std::uint8_t> drawScene(const testsupport::GlesContext& context,
-                                        CDataRootDevice& device, const char* file)
+                                        CDataRootDevice& device, const char* file, int timeMs = 0)
     {
         video::IVideoDriver& driver = *device.getVideoDriver();
         scene::CSceneManager& manager = *device.getSceneManager();
@@ -111,7 +135,9 @@ protected:
         }
         manager.getRootSceneNode()->addChild(root.get());
         manager.setActiveCamera(root->getCameras()[0]);
-        manager.update(0, false);
+        if (timeMs != 0)
+            applyTracks(*root, timeMs);
+        manager.update(float(timeMs), false);
         driver.setClearColor(video::SColor(0, 0, 0, 255));
         driver.clearBuffers(3);
         manager.drawAll();
@@ -180,6 +206,28 @@ protected:
         expectScene(second, moved, "+z");
     }
 
+    // At each time the frame covers what the model predicts, the arm and the morph moved.
+    void drawMoving(const testsupport::GlesContext& context, video::E_DRIVER_TYPE expected,
+                    const char* member)
+    {
+        CDataRootDevice device(video::EDT_OGLES_BEST, log);
+        ASSERT_EQ(device.getVideoDriver()->getDriverType(), expected);
+        ASSERT_TRUE(
+            device.getFileSystem()->addZipFileArchive(databuild::kKitSceneArchive, false, false));
+        for (const int timeMs :
+             {databuild::kKitSceneAnimationLength / 2, databuild::kKitSceneAnimationLength}) {
+            SCOPED_TRACE(timeMs);
+            const std::vector<std::uint8_t> frame = drawScene(context, device, member, timeMs);
+            ASSERT_FALSE(frame.empty());
+            const SPrediction predicted = predict(data.path() + "/model/" + member, timeMs);
+            ASSERT_EQ(predicted.Mask.size(), std::size_t(kWidth) * kHeight);
+            const scenegltest::SCoverageMismatch mismatch =
+                scenegltest::compareCoverage(frame, predicted.Mask, kBackground);
+            EXPECT_EQ(mismatch.Missing, 0);
+            EXPECT_EQ(mismatch.Unexpected, 0);
+        }
+    }
+
     testsupport::ScopedEngineLogger logger;
     testsupport::LogCapture log;
     CDataFolder data;
@@ -197,6 +245,20 @@ TEST_F(KitSceneOnGles, TheQuantizedDocumentOnGles1CoversTheModelAndFollowsItsLig
     REQUIRE_GLES_CONTEXT(context, gles1test::es1Options());
     ASSERT_TRUE(context.makeCurrent());
     drawBothLights(context, video::EDT_OGLES1, databuild::kKitSceneQuantizedFile, true);
+}
+
+TEST_F(KitSceneOnGles, TheArmAndTheMorphFollowTheirTracksOnGles2AndGles1)
+{
+    {
+        SCOPED_TRACE("GL ES 2.0, the matrix technique");
+        REQUIRE_GLES_CONTEXT(context);
+        ASSERT_TRUE(context.makeCurrent());
+        drawMoving(context, video::EDT_OGLES2, databuild::kKitSceneFile);
+    }
+    SCOPED_TRACE("GL ES 1.1, software skinning");
+    REQUIRE_GLES_CONTEXT(context, gles1test::es1Options());
+    ASSERT_TRUE(context.makeCurrent());
+    drawMoving(context, video::EDT_OGLES1, databuild::kKitSceneQuantizedFile);
 }
 
 }  // namespace

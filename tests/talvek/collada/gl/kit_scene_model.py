@@ -5,7 +5,7 @@ looking at the node its camera names, the projection from the camera record's ho
 of view and aspect, the cube and the pane from their geometries' boxes on their nodes, and the
 diffuse light of the light node on each face of the cube the camera sees.
 
-Usage: kit_scene_model.py READ_DATA SCENE.bdae WIDTH HEIGHT OUTDIR
+Usage: kit_scene_model.py READ_DATA SCENE.bdae WIDTH HEIGHT OUTDIR [TIME]
        kit_scene_model.py check READ_DATA SCENE.bdae TIME=FRAME.png...
 
 Writes OUTDIR/coverage.mask, one byte a pixel, bottom row first (as glReadPixels gives them): 1
@@ -19,7 +19,8 @@ its normal and the light at its centre (0 when turned away) and two pixels on it
 the face from its centre along the face's first axis each way, that the pane does not cover;
 and OUTDIR/pane.txt, "<x> <y>": a pixel inside the pane's outline and outside the cube's, the
 one of them nearest their centroid (where the pane lies over the background alone). The skinned
-arm and the morphing pane count as covered in their pose at time 0 (the bind pose, weight 0).
+arm and the morphing pane count as covered in their pose at TIME milliseconds (by default 0: the
+bind pose, weight 0).
 
 The deforming parts: the skinned arm's vertices go where the skinning sum puts them, each joint's
 palette matrix W(j) x IBM(j) x BSM, W(j) the joint node's world matrix with the elbow's rotation
@@ -214,6 +215,7 @@ def main():
         sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4:]))
     read_data, path, width, height, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), \
         int(sys.argv[4]), sys.argv[5]
+    time_ms = int(sys.argv[6]) if len(sys.argv) > 6 else 0
     document = load(read_data, path)
     scene = document["visual_scenes"][0]
     eye, view_projection = camera_view(document, width, height)
@@ -231,7 +233,7 @@ def main():
         if box[2] != box[5]:
             cube = (node, box, position)
     masks += [coverage(o, width, height)
-              for o in deforming_outlines(document, view_projection, width, height, 0)]
+              for o in deforming_outlines(document, view_projection, width, height, time_ms)]
     mask = np.zeros((height, width), np.uint8)
     mask[np.any([m == 2 for m in masks], axis=0)] = 2
     mask[np.any([m == 1 for m in masks], axis=0)] = 1
