@@ -4,8 +4,8 @@
 // owner keeps it alive while handles use it. Every creating operation returns a new object with
 // one reference for the caller.
 //
-// Skins, morphs, modular skins, particle systems, forces and animators are not built yet: their
-// rows answer null, and construction skips what they would make.
+// Particle systems, forces and animators are not built yet: their rows answer null, and
+// construction skips what they would make.
 #pragma once
 
 #include <cstdint>

@@ -193,7 +193,8 @@ TEST_F(ConstructionTest, EachInstanceKindBuildsWhatItNamesAndOthersAreSkipped)
           instance(255, "#sun")},
          "daen:n"},
         {"a visual scene below a node", {instance(S::kVisualScene, "#main")}, "daen:n"},
-        // The default factory builds no skins, morphs, particle systems or forces yet.
+        // A morph without a source builds nothing; the default factory builds no particle
+        // systems or forces yet.
         {"controllers, emitters, forces",
          {instance(S::kController, "#morph"), instance(S::kEmitter, "#fire"),
           instance(S::kForce, "#pull")},
