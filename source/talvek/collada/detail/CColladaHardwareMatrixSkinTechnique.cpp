@@ -28,8 +28,7 @@ void CColladaHardwareMatrixSkinTechnique::prepareCache()
 
 unsigned CColladaHardwareMatrixSkinTechnique::isDirty() const
 {
-    return (m_cache.Flags & SSkinCache::EF_BONE_MATRICES_STALE ? DIRTY_PALETTE : 0) |
-           (m_cache.Flags & SSkinCache::EF_JOINTS_STALE ? DIRTY_JOINTS : 0);
+    return dirtyBits(SSkinCache::EF_BONE_MATRICES_STALE);
 }
 
 void CColladaHardwareMatrixSkinTechnique::skin(SSkinBuffer& buffer, scene::CMeshBuffer* source)

@@ -56,8 +56,7 @@ void CColladaHardwareQuatSkinTechnique::prepareCache()
 
 unsigned CColladaHardwareQuatSkinTechnique::isDirty() const
 {
-    return (m_cache.Flags & SSkinCache::EF_DUAL_QUATERNIONS_STALE ? DIRTY_PALETTE : 0) |
-           (m_cache.Flags & SSkinCache::EF_JOINTS_STALE ? DIRTY_JOINTS : 0);
+    return dirtyBits(SSkinCache::EF_DUAL_QUATERNIONS_STALE);
 }
 
 void CColladaHardwareQuatSkinTechnique::skin(SSkinBuffer& buffer, scene::CMeshBuffer* source)

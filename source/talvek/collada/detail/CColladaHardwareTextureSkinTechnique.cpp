@@ -88,8 +88,7 @@ void CColladaHardwareTextureSkinTechnique::prepareCache()
 
 unsigned CColladaHardwareTextureSkinTechnique::isDirty() const
 {
-    return (m_cache.Flags & SSkinCache::EF_BONE_TEXTURE_STALE ? DIRTY_PALETTE : 0) |
-           (m_cache.Flags & SSkinCache::EF_JOINTS_STALE ? DIRTY_JOINTS : 0);
+    return dirtyBits(SSkinCache::EF_BONE_TEXTURE_STALE);
 }
 
 void CColladaHardwareTextureSkinTechnique::skin(SSkinBuffer& buffer, scene::CMeshBuffer* source)

@@ -102,8 +102,7 @@ bool CColladaSoftwareSkinTechnique::checkAvailability(const video::STechnique& t
 
 unsigned CColladaSoftwareSkinTechnique::isDirty() const
 {
-    return (m_cache.Flags & SSkinCache::EF_BONE_MATRICES_STALE ? DIRTY_PALETTE : 0) |
-           (m_cache.Flags & SSkinCache::EF_JOINTS_STALE ? DIRTY_JOINTS : 0);
+    return dirtyBits(SSkinCache::EF_BONE_MATRICES_STALE);
 }
 
 unsigned CColladaSoftwareSkinTechnique::outputMask(const SSkinBuffer& buffer) const

@@ -75,6 +75,12 @@ public:
 protected:
     // Looks the joints up again when they are stale.
     void preparePtrCache();
+    // isDirty of a technique whose palette `paletteStale` marks stale in the cache.
+    unsigned dirtyBits(std::uint32_t paletteStale) const
+    {
+        return (m_cache.Flags & paletteStale ? DIRTY_PALETTE : 0) |
+               (m_cache.Flags & SSkinCache::EF_JOINTS_STALE ? DIRTY_JOINTS : 0);
+    }
     // P(j) = W(j) x IBM(j) x BSM; the identity for a joint not found.
     core::CMatrix4<float> paletteEntry(unsigned joint) const;
     // Component k is 1 when the skin has more than k influences per vertex.
