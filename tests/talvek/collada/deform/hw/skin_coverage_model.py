@@ -15,44 +15,18 @@ in elements 12-14; the right-hand matrix of a product applies first):
 Writes W x H bytes to the output path, bottom row first: 1 where a pixel centre lies inside a
 triangle, 2 next to the outline of the covered pixels (either answer holds), 0 elsewhere.
 """
+import os
 import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from skin_palette_model import engine_matrix, hamilton, moved  # noqa: E402
+from skin_palette_model import rotation_quaternion as quaternion  # noqa: E402
+
 
 def matrix(words):
-    return np.array([float(w) for w in words], dtype=np.float64).reshape(4, 4, order="F")
-
-
-def quaternion(r):
-    k = np.array(
-        [
-            [r[0, 0] - r[1, 1] - r[2, 2], r[1, 0] + r[0, 1], r[2, 0] + r[0, 2], r[2, 1] - r[1, 2]],
-            [r[1, 0] + r[0, 1], r[1, 1] - r[0, 0] - r[2, 2], r[2, 1] + r[1, 2], r[0, 2] - r[2, 0]],
-            [r[2, 0] + r[0, 2], r[2, 1] + r[1, 2], r[2, 2] - r[0, 0] - r[1, 1], r[1, 0] - r[0, 1]],
-            [r[2, 1] - r[1, 2], r[0, 2] - r[2, 0], r[1, 0] - r[0, 1], r[0, 0] + r[1, 1] + r[2, 2]],
-        ]
-    )
-    values, vectors = np.linalg.eigh(k)
-    q = vectors[:, np.argmax(values)]
-    return q / np.linalg.norm(q)
-
-
-def hamilton(a, b):
-    ax, ay, az, aw = a
-    bx, by, bz, bw = b
-    return np.array(
-        [
-            aw * bx + ax * bw + ay * bz - az * by,
-            aw * by - ax * bz + ay * bw + az * bx,
-            aw * bz + ax * by - ay * bx + az * bw,
-            aw * bw - ax * bx - ay * by - az * bz,
-        ]
-    )
-
-
-def conjugate(q):
-    return np.array([-q[0], -q[1], -q[2], q[3]])
+    return engine_matrix([float(w) for w in words])
 
 
 def skinned(position, influences, palette, blend):
@@ -67,9 +41,7 @@ def skinned(position, influences, palette, blend):
         real += sign * w * q
         dual += sign * w * 0.5 * hamilton(np.array([*palette[j][:3, 3], 0.0]), q)
     norm = np.linalg.norm(real)
-    real, dual = real / norm, dual / norm
-    turned = hamilton(hamilton(real, np.array([*position, 0.0])), conjugate(real))[:3]
-    return turned + 2.0 * hamilton(dual, conjugate(real))[:3]
+    return moved(real / norm, dual / norm, position)
 
 
 def main():
