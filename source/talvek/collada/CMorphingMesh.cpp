@@ -6,6 +6,7 @@
 #include "talvek/TalvekAlloc.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/SCollada.h"
+#include "talvek/collada/detail/CControllerBuildScope.h"
 #include "talvek/os/Printer.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/IShader.h"
@@ -23,42 +24,6 @@ constexpr unsigned NORMAL_BIT = video::vertexAttributeBit(video::EVA_NORMAL);
 constexpr unsigned VECTOR_BYTES = 3 * sizeof(float);
 // Below this absolute weight an entry cannot lead the blend.
 constexpr float LEAD_WEIGHT = 1e-6f;
-// Morphs whose sources are morphs nest at most this deep.
-constexpr unsigned MAX_NESTING = 64;
-
-// The morphs being built on this thread, innermost first: a source that leads back to one of
-// them is a cycle.
-struct SBuilding {
-    const SMorph* Morph;
-    const SBuilding* Outer;
-    unsigned Depth;
-};
-const SBuilding* s_building = nullptr;
-
-class CBuildingScope {
-public:
-    explicit CBuildingScope(const SMorph* morph)
-        : m_entry{morph, s_building, s_building ? s_building->Depth + 1 : 1}
-    {
-        s_building = &m_entry;
-    }
-    ~CBuildingScope() { s_building = m_entry.Outer; }
-    CBuildingScope(const CBuildingScope&) = delete;
-    CBuildingScope& operator=(const CBuildingScope&) = delete;
-
-    static bool isBuilding(const SMorph* morph)
-    {
-        for (const SBuilding* b = s_building; b; b = b->Outer)
-            if (b->Morph == morph)
-                return true;
-        return false;
-    }
-    static unsigned depth() { return s_building ? s_building->Depth : 0; }
-
-private:
-    SBuilding m_entry;
-};
-
 const char* textOf(const char* text)
 {
     return text ? text : "";
@@ -180,16 +145,17 @@ void CMorphingMesh::instanciateMesh(video::IVideoDriver* driver)
         os::logFailure(where, "controller %s has no morph record", getName());
         return;
     }
-    if (CBuildingScope::isBuilding(m_morph)) {
+    using detail::CControllerBuildScope;
+    if (CControllerBuildScope::isBuilding(m_morph)) {
         os::logFailure(where, "controller %s leads back to itself through its sources", getName());
         return;
     }
-    if (CBuildingScope::depth() >= MAX_NESTING) {
-        os::logFailure(where, "controller %s: sources nest deeper than %u morphs", getName(),
-                       MAX_NESTING);
+    if (CControllerBuildScope::depth() >= CControllerBuildScope::MAX_DEPTH) {
+        os::logFailure(where, "controller %s: sources nest deeper than %u controllers", getName(),
+                       CControllerBuildScope::MAX_DEPTH);
         return;
     }
-    const CBuildingScope building(m_morph);
+    const CControllerBuildScope building(m_morph);
 
     const std::uint32_t count = m_morph->TargetCount;
     const res::Ref<SGeometry>* targets = count ? m_morph->Targets.get(count) : nullptr;

@@ -9,6 +9,7 @@
 #include "talvek/collada/detail/CColladaHardwareQuatSkinTechnique.h"
 #include "talvek/collada/detail/CColladaHardwareTextureSkinTechnique.h"
 #include "talvek/collada/detail/CColladaSoftwareSkinTechnique.h"
+#include "talvek/collada/detail/CControllerBuildScope.h"
 #include "talvek/os/Printer.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/scene/ISceneNode.h"
@@ -38,22 +39,6 @@ const char* textOf(const res::String& text)
     return text.c_str() ? text.c_str() : "";
 }
 
-// The skins being built, innermost first: a source that leads back to one of them would be
-// built without end.
-struct SBuilding {
-    const SSkin* Skin;
-    const SBuilding* Outer;
-};
-const SBuilding* s_building = nullptr;
-
-bool isBuilding(const SSkin* skin)
-{
-    for (const SBuilding* entry = s_building; entry; entry = entry->Outer)
-        if (entry->Skin == skin)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* driver,
@@ -65,17 +50,20 @@ CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver
     setName(textOf(controller.Id));
     const char* source = m_skin->Source.c_str();
     const char* id = source && source[0] == '#' ? source + 1 : source;
-    const bool cycle = record && isBuilding(record);
+    using detail::CControllerBuildScope;
+    const bool cycle = record && CControllerBuildScope::isBuilding(record);
+    const bool tooDeep = CControllerBuildScope::depth() >= CControllerBuildScope::MAX_DEPTH;
     if (cycle) {
         os::logFailure("CSkinnedMesh", "controller %s leads back to itself through its sources",
                        getName());
+    } else if (tooDeep) {
+        os::logFailure("CSkinnedMesh", "controller %s: sources nest deeper than %u controllers",
+                       getName(), CControllerBuildScope::MAX_DEPTH);
     } else if (id) {
-        const SBuilding entry{record, s_building};
-        s_building = &entry;
+        const CControllerBuildScope building(record);
         m_source = database.constructGeometry(driver, id);
         if (!m_source)
             m_source = database.constructController(driver, id, root);
-        s_building = entry.Outer;
     }
     if (m_source)
         m_boundingBox = m_source->getBoundingBox();
@@ -88,7 +76,7 @@ CSkinnedMesh::CSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver
         detail::CColladaHardwareQuatSkinTechnique(database, *m_skin, m_cache);
     m_techniques[ET_SOFTWARE] =
         new (memory::EMH_DEFAULT) detail::CColladaSoftwareSkinTechnique(database, *m_skin, m_cache);
-    m_valid = record && !cycle ? validate() : false;
+    m_valid = record && !cycle && !tooDeep ? validate() : false;
     if (!record)
         os::logFailure("CSkinnedMesh", "controller %s has no skin record", getName());
 }

@@ -396,7 +396,7 @@ TEST_F(MorphBlend, MorphsOfMorphsNestUpTo64Deep)
         } else {
             ASSERT_EQ(lines.size(), depth);
             EXPECT_EQ(lines[0],
-                      "CMorphingMesh: controller m64: sources nest deeper than 64 morphs");
+                      "CMorphingMesh: controller m64: sources nest deeper than 64 controllers");
         }
     }
 }

@@ -87,6 +87,20 @@ const SBadSkin BAD_SKINS[] = {
     {"NoSourceMesh",
      [](bdae::Document& d, bdae::Hooks&) { d.controllers[0].skin.source = "#none"; },
      "CSkinnedMesh: skin skin: no source mesh #none"},
+    {"SourcesNestTooDeep",
+     [](bdae::Document& d, bdae::Hooks&) {
+         // skin, c1, ..., c64, each over the next; c64 over the geometry.
+         const bdae::Controller base = d.controllers[0];
+         d.controllers[0].skin.source = "#c1";
+         for (int k = 1; k <= 64; ++k) {
+             bdae::Controller next = base;
+             next.id = "c" + std::to_string(k);
+             if (k < 64)
+                 next.skin.source = "#c" + std::to_string(k + 1);
+             d.controllers.push_back(next);
+         }
+     },
+     "CSkinnedMesh: controller c64: sources nest deeper than 64 controllers"},
     {"ItsOwnSource",
      [](bdae::Document& d, bdae::Hooks&) { d.controllers[0].skin.source = "#skin"; },
      "CSkinnedMesh: controller skin leads back to itself through its sources"},
