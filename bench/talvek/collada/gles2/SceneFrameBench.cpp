@@ -66,7 +66,7 @@ std::string cubeId(int i)
                                                          : "cube-" + std::to_string(i);
 }
 
-// The kit's scene with its cube node on every grid place.
+// The kit's camera and light, and its cube node on every grid place (its other parts left out).
 databuild::bdae::Document cubeGrid()
 {
     databuild::KitScenePlacement placement;
@@ -79,7 +79,7 @@ databuild::bdae::Document cubeGrid()
     for (const databuild::bdae::Node& n : d.visualScenes[0].nodes) {
         if (n.id == databuild::kKitSceneCubeNode)
             cube = n;
-        else if (n.id != databuild::kKitScenePaneNode)
+        else if (n.id == databuild::kKitSceneCameraNode || n.id == databuild::kKitSceneLightNode)
             nodes.push_back(n);
     }
     for (int i = 0; i < kCubes; ++i) {
