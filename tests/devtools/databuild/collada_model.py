@@ -2,11 +2,12 @@
 """Checks a .bdae converted from a COLLADA model against the model as pycollada reads it.
 
     collada_model.py <model.dae> <document.json>
-    collada_model.py world <model.dae>
+    collada_model.py world <model.dae> [<seconds>]
 
 The second form prints, for every node of the visual scene depth first, "node <id>" and its
 world matrix as pycollada composes it (the product of its ancestors' local matrices and its
-own), 16 numbers column by column.
+own), 16 numbers column by column; with a time, the local matrices of animated nodes are those
+the model's channels give at that time (animated_matrix).
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
 "compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
@@ -744,23 +745,30 @@ def load(path):
                                                      collada.DaeIncompleteError])
 
 
-def print_world(children, parent):
+def print_world(children, parent, channels, t):
     for child in children:
         if isinstance(child, collada.scene.NodeNode):
             child = child.node
         if isinstance(child, collada.scene.Node):
-            world = parent @ numpy.asarray(child.matrix, dtype=numpy.float64)
+            if child.id in channels:
+                local = animated_matrix(Check(), child, channels[child.id], t)
+            else:
+                local = numpy.asarray(child.matrix, dtype=numpy.float64)
+            world = parent @ local
             print("node %s %s" % (child.id, " ".join("%.9g" % v for v in world.T.ravel())))
-            print_world(child.children, world)
+            print_world(child.children, world, channels, t)
 
 
 def main():
+    if sys.argv[1:2] == ["world"] and len(sys.argv) in (3, 4):
+        model = load(sys.argv[2])
+        channels = model_channels(model) if len(sys.argv) == 4 else {}
+        print_world(model.scene.nodes, numpy.identity(4), channels,
+                    float(sys.argv[3]) if channels else 0.0)
+        return 0
     if len(sys.argv) != 3:
         sys.stderr.write(__doc__)
         return 2
-    if sys.argv[1] == "world":
-        print_world(load(sys.argv[2]).scene.nodes, numpy.identity(4))
-        return 0
     model = load(sys.argv[1])
     with open(sys.argv[2]) as f:
         document = json.load(f)
