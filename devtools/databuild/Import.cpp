@@ -170,6 +170,13 @@ std::array<float, 16> columnMajor(const aiMatrix4x4& m)
     return out;
 }
 
+// A rotation as the engine holds it: a scene node turns by the transpose of its quaternion's
+// matrix, the inverse of the quaternion's own turn, so it keeps the conjugate of the model's.
+aiQuaternion engineRotation(aiQuaternion rotation)
+{
+    return rotation.Conjugate();
+}
+
 constexpr size_t kMaxJoints = 256;  // joint indices are bytes
 
 // The skin of a mesh with bones: one joint per bone in assimp's order, named by the scope id of
@@ -504,7 +511,7 @@ bool animations(const aiScene& scene, const std::map<std::string, std::vector<Mo
                     [&](unsigned k) { return vector(channel.mPositionKeys[k]); }) &&
                 add(node, node + "-rotation", kRotation, 0, ticksPerMs, channel.mNumRotationKeys, 4,
                     [&](unsigned k) {
-                        const aiQuaternion& q = channel.mRotationKeys[k].mValue;
+                        const aiQuaternion q = engineRotation(channel.mRotationKeys[k].mValue);
                         return Key{channel.mRotationKeys[k].mTime, {q.x, q.y, q.z, q.w}};
                     }) &&
                 add(node, node + "-scale", kScale, 0, ticksPerMs, channel.mNumScalingKeys, 3,
@@ -720,6 +727,7 @@ private:
         aiQuaternion rotation;
         aiDecomposeMatrix(&source.mTransformation, &scale, &rotation, &position);
         n.position = {position.x, position.y, position.z};
+        rotation = engineRotation(rotation);
         n.rotation = {rotation.x, rotation.y, rotation.z, rotation.w};
         n.scale = {scale.x, scale.y, scale.z};
         for (unsigned i = 0; i < source.mNumMeshes; ++i) {

@@ -18,9 +18,9 @@
 //   a deformed mesh through its last controller.
 // - one visual scene named after the root node, holding that root: assimp folds the model's
 //   unit and up axis into the root's transform, so the document's up axis is y. Each node keeps
-//   its name as id and name, its transform as position, rotation quaternion (x, y, z, w, the
-//   rotation the engine's quaternion turns by) and scale, and one geometry instance per mesh
-//   with that mesh's material.
+//   its name as id and name, its transform as position, rotation quaternion (x, y, z, w; the
+//   conjugate of the model's, since a node turns by the transpose of its quaternion's matrix)
+//   and scale, and one geometry instance per mesh with that mesh's material.
 // - per assimp material a material of that name and an effect named "<name>-fx". The effect
 //   declares the material's diffuse colour (a colour parameter "diffuseColor", four floats) and,
 //   for a material with a diffuse texture file, an image (material image 0, and a sampler parameter

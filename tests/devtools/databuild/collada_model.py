@@ -2,6 +2,12 @@
 """Checks a .bdae converted from a COLLADA model against the model as pycollada reads it.
 
     collada_model.py <model.dae> <document.json>
+    collada_model.py world <model.dae> [<seconds>]
+
+The second form prints, for every node of the visual scene depth first, "node <id>" and its
+world matrix as pycollada composes it (the product of its ancestors' local matrices and its
+own), 16 numbers column by column; with a time, the local matrices of animated nodes are those
+the model's channels give at that time (animated_matrix).
 
 The JSON is what read_data.py bdae prints for the converted file. Prints one summary line,
 "compared: geometries G triangles T texcoord sets K colour sets C nodes N images I lights L
@@ -19,7 +25,8 @@ its odd ones, and out of the converter in strip order, and vertex numbers differ
 converter gives every corner a vertex of its own.
 
 Nodes: the children of the document's root node are the visual scene's nodes, with their ids,
-their local matrices (composed from position, rotation quaternion and scale) and, per geometry
+their local matrices (composed as the engine composes them from position, rotation quaternion
+and scale: a node turns by the transpose of its quaternion's matrix) and, per geometry
 they instantiate, one instance of each of its primitive sets' geometries in order: of the
 geometry (kind 3), or through a skin of the skin controller over it (kind 2).
 
@@ -239,13 +246,15 @@ def check_geometries(check, model, document):
 
 
 def matrix_of(node):
+    """The node's local matrix as the engine composes it: the quaternion's matrix transposed
+    (the quaternion's inverse turn), its columns scaled, then the translation."""
     x, y, z, w = node["rotation"]
     rotation = numpy.array([
         [1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)],
         [2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)],
         [2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)]])
     m = numpy.identity(4)
-    m[:3, :3] = rotation * numpy.array(node["scale"])
+    m[:3, :3] = rotation.T * numpy.array(node["scale"])
     m[:3, 3] = node["position"]
     return m
 
@@ -736,7 +745,27 @@ def load(path):
                                                      collada.DaeIncompleteError])
 
 
+def print_world(children, parent, channels, t):
+    for child in children:
+        if isinstance(child, collada.scene.NodeNode):
+            child = child.node
+        if isinstance(child, collada.scene.Node):
+            if child.id in channels:
+                local = animated_matrix(Check(), child, channels[child.id], t)
+            else:
+                local = numpy.asarray(child.matrix, dtype=numpy.float64)
+            world = parent @ local
+            print("node %s %s" % (child.id, " ".join("%.9g" % v for v in world.T.ravel())))
+            print_world(child.children, world, channels, t)
+
+
 def main():
+    if sys.argv[1:2] == ["world"] and len(sys.argv) in (3, 4):
+        model = load(sys.argv[2])
+        channels = model_channels(model) if len(sys.argv) == 4 else {}
+        print_world(model.scene.nodes, numpy.identity(4), channels,
+                    float(sys.argv[3]) if channels else 0.0)
+        return 0
     if len(sys.argv) != 3:
         sys.stderr.write(__doc__)
         return 2
