@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "databuild/Bdae.h"
@@ -40,6 +41,32 @@ inline databuild::bdae::Document effectsDocument(const std::vector<std::string>&
         document.effects.push_back(effect);
     }
     return document;
+}
+
+// A node "body" that instantiates the controller `url` ("#" + its id) with these materials.
+inline databuild::bdae::Node
+controllerInstanceNode(const std::string& url,
+                       std::vector<databuild::bdae::InstanceMaterial> materials = {})
+{
+    databuild::bdae::Node body;
+    body.id = body.name = "body";
+    databuild::bdae::Instance instance;
+    instance.kind = databuild::layout::bdae::scene::kController;
+    instance.url = url;
+    instance.materials = std::move(materials);
+    body.instances = {instance};
+    return body;
+}
+
+// Makes the document's scene one visual scene "main" of these nodes.
+inline void setMainScene(databuild::bdae::Document& document,
+                         std::vector<databuild::bdae::Node> nodes)
+{
+    document.visualScenes = {{"main", "Main", std::move(nodes)}};
+    databuild::bdae::Instance scene;
+    scene.kind = databuild::layout::bdae::scene::kVisualScene;
+    scene.url = "#main";
+    document.scene = {scene};
 }
 
 }  // namespace testsupport

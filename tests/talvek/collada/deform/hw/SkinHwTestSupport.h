@@ -25,6 +25,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/KitDocuments.h"
 
 namespace skinhwtest {
 
@@ -221,17 +222,10 @@ inline bdae::Document armDocument(E_EFFECT effect)
     bdae::Node& j0 = d.visualScenes[0].nodes[0];
     j0.rotation = {0, 0, 0, 1};
     j0.children[0].rotation = {0, 0, 0, 1};
-    bdae::Node body;
-    body.id = body.name = "body";
-    bdae::Instance instance;
-    instance.kind = L::scene::kController;
-    instance.url = "#skin";
     bdae::InstanceMaterial material;
     material.url = std::string("#") + EFFECT_NAMES[effect];
     material.index = static_cast<std::int32_t>(effect);
-    instance.materials = {material};
-    body.instances = {instance};
-    d.visualScenes[0].nodes.push_back(body);
+    d.visualScenes[0].nodes.push_back(testsupport::controllerInstanceNode("#skin", {material}));
     return d;
 }
 

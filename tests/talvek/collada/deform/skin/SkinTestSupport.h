@@ -25,6 +25,7 @@
 #include "talvek/scene/ISceneNode.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
+#include "testsupport/talvek/KitDocuments.h"
 
 namespace skintest {
 
@@ -162,18 +163,8 @@ inline bdae::Document skinDocument(const SSkinCase& c,
     bdae::Node skeleton;
     skeleton.id = skeleton.name = "skeleton";
     skeleton.children.push_back(jointTree(0, c.joints, random));
-    bdae::Node body;
-    body.id = body.name = "body";
-    bdae::Instance instance;
-    instance.kind = L::scene::kController;
-    instance.url = "#skin";
-    instance.materials = std::move(materials);
-    body.instances = {instance};
-    d.visualScenes.push_back({"main", "Main", {skeleton, body}});
-    bdae::Instance scene;
-    scene.kind = L::scene::kVisualScene;
-    scene.url = "#main";
-    d.scene.push_back(scene);
+    testsupport::setMainScene(
+        d, {skeleton, testsupport::controllerInstanceNode("#skin", std::move(materials))});
     return d;
 }
 

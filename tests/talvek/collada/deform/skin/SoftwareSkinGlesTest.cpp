@@ -99,17 +99,7 @@ bdae::Document cubeSkin(const SCoverageCase& c)
     bdae::Document d;
     d.geometries = {g};
     d.controllers = {controller};
-    bdae::Node body;
-    body.id = body.name = "body";
-    bdae::Instance instance;
-    instance.kind = L::scene::kController;
-    instance.url = "#skin";
-    body.instances = {instance};
-    d.visualScenes.push_back({"main", "Main", {skeleton, body}});
-    bdae::Instance scene;
-    scene.kind = L::scene::kVisualScene;
-    scene.url = "#main";
-    d.scene.push_back(scene);
+    testsupport::setMainScene(d, {skeleton, testsupport::controllerInstanceNode("#skin")});
     return d;
 }
 
