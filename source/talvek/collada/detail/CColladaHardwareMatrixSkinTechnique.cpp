@@ -34,12 +34,10 @@ unsigned CColladaHardwareMatrixSkinTechnique::isDirty() const
 void CColladaHardwareMatrixSkinTechnique::skin(SSkinBuffer& buffer, scene::CMeshBuffer* source)
 {
     (void)source;
-    prepareCache();
-    video::CMaterial* material = buffer.Material.get();
-    const video::CMaterialRenderer* renderer =
-        material ? material->getMaterialRenderer().get() : nullptr;
+    const video::CMaterialRenderer* renderer = prepareToSkin(buffer);
     if (!renderer)
         return;
+    video::CMaterial* material = buffer.Material.get();
     auto found = m_ids.find(renderer->getID());
     if (found == m_ids.end())
         found = m_ids

@@ -62,12 +62,10 @@ unsigned CColladaHardwareQuatSkinTechnique::isDirty() const
 void CColladaHardwareQuatSkinTechnique::skin(SSkinBuffer& buffer, scene::CMeshBuffer* source)
 {
     (void)source;
-    prepareCache();
-    video::CMaterial* material = buffer.Material.get();
-    const video::CMaterialRenderer* renderer =
-        material ? material->getMaterialRenderer().get() : nullptr;
+    const video::CMaterialRenderer* renderer = prepareToSkin(buffer);
     if (!renderer)
         return;
+    video::CMaterial* material = buffer.Material.get();
     const std::uint32_t hash = material->getHashCode();
     auto found = m_ids.find(hash);
     if (found == m_ids.end()) {

@@ -75,6 +75,13 @@ CColladaHardwareSkinTechnique::findParameter(const video::IShader& shader,
     return nullptr;
 }
 
+const video::CMaterialRenderer* CColladaHardwareSkinTechnique::prepareToSkin(SSkinBuffer& buffer)
+{
+    prepareCache();
+    const video::CMaterial* material = buffer.Material.get();
+    return material ? material->getMaterialRenderer().get() : nullptr;
+}
+
 void CColladaHardwareSkinTechnique::setWeightMask(video::CMaterial& material,
                                                   std::uint16_t id) const
 {

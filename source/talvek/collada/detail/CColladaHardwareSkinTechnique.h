@@ -10,6 +10,7 @@
 namespace talvek {
 namespace video {
 class CMaterial;
+class CMaterialRenderer;
 class IShader;
 struct SShaderParameterDef;
 }  // namespace video
@@ -44,6 +45,9 @@ public:
 protected:
     // The test of the technique's own parameters.
     virtual bool checkAvailabilityStatic(const video::STechnique& technique) const = 0;
+    // Brings the palette up to date for skin(); the renderer of the buffer's material, null when
+    // there is nothing to set the parameters on.
+    const video::CMaterialRenderer* prepareToSkin(SSkinBuffer& buffer);
     // The weight mask into the material's parameter; nothing when the id is absent.
     void setWeightMask(video::CMaterial& material, std::uint16_t id) const;
 };
