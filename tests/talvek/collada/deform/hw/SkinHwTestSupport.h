@@ -229,6 +229,24 @@ inline bdae::Document armDocument(E_EFFECT effect)
     return d;
 }
 
+// Adds the material "plain" (index EFFECT_COUNT), whose shader reads no bones: what it draws is
+// skinned in software.
+inline void addPlainMaterial(bdae::Document& d)
+{
+    bdae::Pass plain;
+    plain.vertexFile = "shaders/plain.vsh";
+    plain.fragmentFile = "shaders/skin.fsh";
+    bdae::Effect effect;
+    effect.id = "plain";
+    effect.profiles[L::effect::kProgrammableProfile].techniques = {{"unskinned", {plain}}};
+    d.effects.push_back(effect);
+    bdae::Material unskinned;
+    unskinned.id = "plain";
+    unskinned.effectUrl = "#plain";
+    unskinned.effect = EFFECT_COUNT;
+    d.materials.push_back(unskinned);
+}
+
 // The palette model's answer for one joint: the four texel rows of P(j), then its dual
 // quaternion (real x, y, z, w, dual x, y, z, w).
 struct SPaletteAnswer {

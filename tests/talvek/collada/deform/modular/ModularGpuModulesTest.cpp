@@ -29,18 +29,7 @@ protected:
 bdae::Document modularArmDocument()
 {
     bdae::Document d = armDocument(EFFECT_MATRIX);
-    bdae::Pass plain;
-    plain.vertexFile = "shaders/plain.vsh";
-    plain.fragmentFile = "shaders/skin.fsh";
-    bdae::Effect effect;
-    effect.id = "plain";
-    effect.profiles[L::effect::kProgrammableProfile].techniques = {{"unskinned", {plain}}};
-    d.effects.push_back(effect);
-    bdae::Material unskinned;
-    unskinned.id = "plain";
-    unskinned.effectUrl = "#plain";
-    unskinned.effect = EFFECT_COUNT;
-    d.materials.push_back(unskinned);
+    addPlainMaterial(d);
     bdae::Controller cpu = d.controllers[0];
     cpu.id = "cpuSkin";
     d.controllers.push_back(cpu);
