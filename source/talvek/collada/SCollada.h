@@ -310,9 +310,30 @@ struct SCamera {
     res::String Target;
 };
 
+// A named range of the animation time, in milliseconds.
 struct SAnimationClip {
     res::String Id;
-    std::uint32_t Unread4[2];
+    std::int32_t Start;
+    std::int32_t End;
+};
+using SLibraryAnimationClips = res::vector<SAnimationClip>;
+
+// The names reported when the animation passes one key of the events track.
+struct SEventList {
+    std::int32_t Count;
+    res::Ref<res::String> Names;
+};
+
+// Named key events: key i (in non-decreasing time order) owns event list i. The key times are
+// elements of the type KeyType gives, a code of the key-time sources (SAnimationSource::E_TYPE):
+// ET_UBYTE and ET_USHORT frame numbers at 30 frames per second, ET_INT milliseconds.
+struct SEventsTrack {
+    std::int32_t KeyType;
+    std::uint32_t Unread4;
+    std::int32_t KeyCount;
+    res::Ref<std::uint8_t> Keys;
+    std::int32_t ListCount;
+    res::Ref<SEventList> Lists;
 };
 
 struct SEmitter {
@@ -335,7 +356,8 @@ struct SCollada {
     std::uint32_t Processed;
     std::uint32_t AnimationFlag;
     res::vector<SAnimation> Animations;
-    res::Ref<std::uint8_t> EventsTrack;
+    // Null when the document has no events.
+    res::Ref<SEventsTrack> EventsTrack;
     res::vector<SAnimationClip> Clips;
     res::vector<SCamera> Cameras;
     res::vector<SLight> Lights;
@@ -361,6 +383,7 @@ static_assert(sizeof(SVertexInputPass) == 12 && sizeof(SVertexInputTechnique) ==
                   sizeof(STechnique) == 12 && sizeof(STechniqueSelection) == 8 &&
                   sizeof(SEffect) == 116 && sizeof(SMaterial) == 64 && sizeof(SLight) == 24 &&
                   sizeof(SCamera) == 28 && sizeof(SAnimationClip) == 12 &&
+                  sizeof(SEventList) == 8 && sizeof(SEventsTrack) == 24 &&
                   sizeof(SEmitter) == 144 && sizeof(SForce) == 16 && sizeof(SCollada) == 152,
               "document records keep the file's layout");
 static_assert(offsetof(SNode, Billboard) == 76 && offsetof(SLight, Kind) == 8 &&

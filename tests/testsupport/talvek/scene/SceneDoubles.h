@@ -319,12 +319,29 @@ public:
 class CTestTimeline : public talvek::scene::ITimelineController {
 public:
     void setClip(int index) override { Calls.push_back("setClip " + std::to_string(index)); }
-    void setClip(const char* name) override { Calls.push_back("setClip " + std::string(name)); }
+    int setClip(const char* name) override
+    {
+        Calls.push_back("setClip " + std::string(name));
+        return getClipIndex(name);
+    }
     int getClipIndex(const char* name) const override
     {
         return std::string(name) == "walk" ? 2 : -1;
     }
     int getClipCount() const override { return 3; }
+    int getClipStart(int) const override { return 0; }
+    int getClipEnd(int) const override { return 0; }
+    int getClipLength(int) const override { return 0; }
+    int getCurrentClipStart() const override { return 0; }
+    int getCurrentClipEnd() const override { return 0; }
+    int getCurrentClipLength() const override { return 0; }
+    int getCurrentClipIndex() const override { return 0; }
+    const char* getClipName(int) const override { return nullptr; }
+    void setLoop(bool) override {}
+    void setRange(int start, int end, bool) override
+    {
+        Calls.push_back("setRange " + std::to_string(start) + " " + std::to_string(end));
+    }
 
     CallLog Calls;
 };
