@@ -217,8 +217,7 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver,
         m_meshCache = new (memory::EMH_DEFAULT) CMeshCache(m_driver);
     }
     m_collisionManager = new (memory::EMH_DEFAULT) CSceneCollisionManager(this, m_driver);
-    m_meshLoaders.push_back(new (memory::EMH_DEFAULT)
-                                CColladaBinaryFileLoader(this, m_fileSystem.get()));
+    m_meshLoaders.push_back(new (memory::EMH_DEFAULT) CColladaBinaryFileLoader(this, m_fileSystem));
     ISceneNodeFactory* nodeFactory =
         new (memory::EMH_DEFAULT) CDefaultSceneNodeFactory(this, m_cursorControl, m_fileSystem);
     registerSceneNodeFactory(nodeFactory);

@@ -193,7 +193,8 @@ TEST_F(SceneServices, MeshFailuresAreLogged)
     const std::string missing = dir.file("missing.bdae");
     EXPECT_EQ(manager->getMesh(missing.c_str()), nullptr);
     const std::string other = dir.write("model.obj", std::string("o"));
-    // The .bdae loader takes ".bdae" (in any case) and makes nothing yet.
+    // The .bdae loader takes ".bdae" (in any case); this one is no resource file, which the
+    // resource-file loader says before the manager does.
     const std::string bdae = dir.write("model.BDAE", std::string("b"));
     EXPECT_EQ(manager->getMesh(other.c_str()), nullptr);
     EXPECT_EQ(manager->getMesh(bdae.c_str()), nullptr);
@@ -203,9 +204,10 @@ TEST_F(SceneServices, MeshFailuresAreLogged)
               (std::vector<std::string>{
                   "Could not load mesh, because file could not be opened.: " + missing,
                   "Could not load mesh, file format seems to be unsupported: " + other,
+                  "res::File::Init: 1 bytes hold no header",
                   "Could not load mesh, file format seems to be unsupported: " + bdae}));
 
-    CColladaBinaryFileLoader loader(manager.get(), manager->getFileSystem().get());
+    CColladaBinaryFileLoader loader(manager.get(), manager->getFileSystem());
     EXPECT_TRUE(loader.isALoadableFileExtension("a/b.bdae"));
     EXPECT_TRUE(loader.isALoadableFileExtension(".bdae"));
     EXPECT_FALSE(loader.isALoadableFileExtension("bdae"));
