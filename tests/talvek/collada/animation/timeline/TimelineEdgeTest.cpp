@@ -347,7 +347,6 @@ TEST_F(Timeline, FramesAllocateNothing)
     controller.setClipLibrary(s_clips);
     const testsupport::TalvekAllocScope allocations;
     int device = 0;
-    int seen = 0;
     for (int round = 0; round < 20; ++round) {
         controller.setClip(round % 9);
         controller.setLoop(round % 3 != 0);
@@ -355,15 +354,13 @@ TEST_F(Timeline, FramesAllocateNothing)
         for (int frame = 0; frame < 200; ++frame) {
             device += 16 + frame % 2;
             controller.update(device);
-            seen += controller.CurrentTime & 1;
         }
         controller.jumpTo(round * 10);
         controller.setRange(0, 100, true);
-        seen += controller.getClipIndex("still") + controller.getCurrentClipLength();
+        EXPECT_EQ(controller.getClipIndex("still"), 7);
     }
     EXPECT_EQ(allocations.allocationsSince(), 0);
     EXPECT_GT(counter.calls, 0);
-    EXPECT_NE(seen, 0);
 }
 
 }  // namespace
