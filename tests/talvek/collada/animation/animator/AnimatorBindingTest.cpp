@@ -15,6 +15,7 @@
 #include "AnimatorTestSupport.h"
 #include "databuild/KitScene.h"
 #include "talvek/collada/CApplicatorInfo.h"
+#include "talvek/collada/CColladaFactory.h"
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMorphingMesh.h"
 #include "talvek/video/CLight.h"
@@ -43,6 +44,7 @@ bdae::Document bindingDocument()
 {
     bdae::Document d = databuild::kitScene();
     d.clips.clear();
+    d.events.reset();
     const bdae::Values times = milliseconds({0, 1000});
     const bdae::Values one = floats(1, {0, 1});
     const bdae::Values three = floats(3, {0, 0, 0, 1, 2, 3});
@@ -94,6 +96,36 @@ bdae::Document bindingDocument()
     d.images.push_back(imageList());
     return d;
 }
+
+// Every material's renderer has the parameters "textureMatrix" (id 0) and "shininess" (id 1), as
+// a driver would bind them (the null driver binds none).
+class CParameterFactory : public collada::CColladaFactory {
+public:
+    intrusive_ptr<video::CMaterialRenderer> createMaterialRenderer(const CColladaDatabase&,
+                                                                   video::IVideoDriver*,
+                                                                   const collada::SEffect*,
+                                                                   CRootSceneNode*) override
+    {
+        if (!m_renderer) {
+            const video::SShaderParameterDef definitions[] = {
+                {core::SSharedString("textureMatrix"), video::ESPT_TEXTURE_MATRIX,
+                 video::ESPVT_FLOAT4X4, 1, 0},
+                {core::SSharedString("shininess"), video::ESPT_SHININESS, video::ESPVT_FLOAT, 1,
+                 64},
+            };
+            const video::SShaderParameterDef* pointers[] = {&definitions[0], &definitions[1]};
+            video::SRenderPass pass;
+            video::detail::material_renderer_manager::STechniqueList techniques;
+            techniques.push_back(video::STechnique{core::SSharedString("only"), 1, &pass});
+            m_renderer = video::CMaterialRenderer::allocate(nullptr, 1, "parameters", techniques, 2,
+                                                            pointers, 68, 0, nullptr);
+        }
+        return m_renderer;
+    }
+
+private:
+    intrusive_ptr<video::CMaterialRenderer> m_renderer;
+};
 
 // The ids of the animations no track plays, given recording tracks.
 const char* const kRecorded[] = {"material", "type0",  "type6",  "type17",
@@ -170,7 +202,8 @@ protected:
         return out;
     }
 
-    const CColladaDatabase database = open("binding.bdae", bindingDocument());
+    CParameterFactory factory;
+    const CColladaDatabase database = open("binding.bdae", bindingDocument(), &factory);
     const intrusive_ptr<CRootSceneNode> scene = sceneOf(database);
     const intrusive_ptr<CSceneNodeAnimator> animator = animatorOf(database);
     std::vector<intrusive_ptr<CRecordingTrack>> recorded;
@@ -200,11 +233,11 @@ TEST_F(AnimatorBinding, EachChannelTypeBindsItsKindOfTargetBelowTheRoot)
             *static_cast<video::CMaterial*>(record(id).Target)->getMaterialRenderer();
         const std::string name = channel.getParameterName();
         const video::SShaderParameterDef* found = renderer.getParameterDef(info->ParameterId);
-        if (name == "shininess") {
-            ASSERT_TRUE(found);
-            EXPECT_STREQ(found->Name.c_str(), "shininess");
-        } else {
+        if (name == "Nope") {
             EXPECT_EQ(info->ParameterId, kNoParameter);
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_STREQ(found->Name.c_str(), name.c_str());
         }
     }
     for (const auto& [id, target] : targets(*animator)) {

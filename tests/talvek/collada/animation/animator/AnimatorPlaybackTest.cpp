@@ -60,6 +60,7 @@ bdae::Document playbackDocument()
 {
     bdae::Document d = databuild::kitScene();
     d.clips.clear();
+    d.events.reset();
     bdae::Animation angle =
         animation("elbow.angle", 9, "arm-elbow", milliseconds({0, 1000}), floats(1, {0, 1.5}));
     angle.defaults = vectorDefaults(8, 0, 0, 1);
@@ -244,6 +245,7 @@ bdae::Document sharedKeysDocument(bool shared)
 {
     bdae::Document d = databuild::kitScene();
     d.clips.clear();
+    d.events.reset();
     d.animationFlag = shared ? 1 : 0;
     const bdae::Values times = milliseconds({0, 250, 500, 750, 1000});
     d.animations = {

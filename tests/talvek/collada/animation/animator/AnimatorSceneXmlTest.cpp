@@ -37,9 +37,10 @@ TEST_F(AnimatorTest, ASavedSceneHoldsTheAnimatorsSevenAttributesInOrder)
     scene->addAnimator(animator.get());
     scene::CSceneManager* manager = device.getSceneManager();
     manager->getRootSceneNode()->addChild(scene.get());
+    // Written below the data root.
+    ASSERT_TRUE(manager->saveScene("scene.xml", nullptr));
+    const std::string path = root.dir.file("scene.xml");
     testsupport::TempDir dir;
-    const std::string path = dir.file("scene.xml");
-    ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
     scene->remove();
     if (!testsupport::haveTool("xmllint"))
         GTEST_SKIP() << "xmllint missing";
