@@ -160,6 +160,7 @@ private:
     void animation(const std::string& name, BresPlace at, const Animation& a,
                    const std::vector<std::string>* frameNames = nullptr);
     void image(const std::string& name, BresPlace at, const Image& image);
+    void events(BresPlace reference, const EventsTrack& track);
     void nodes(const std::string& name, BresPlace vector, const std::vector<Node>& nodes);
     void instances(const std::string& name, BresPlace vector,
                    const std::vector<Instance>& instances);
@@ -306,6 +307,34 @@ void Writer::image(const std::string& name, BresPlace at, const Image& image)
     const BresPlace list = main(name + ".list", r.data());
     ref(at + L::image::kSlot, list);
     animation(name + ".list", list + L::image::kListAnimation, a, &image.frames);
+}
+
+void Writer::events(BresPlace reference, const EventsTrack& track)
+{
+    namespace V = L::events;
+    const std::string name = "eventsTrack";
+    Record r(V::kSize);
+    r.u32(V::kKeyType, track.keyType);
+    r.u32(V::kKeyCount, count(track.keys.size()));
+    r.u32(V::kListCount, count(track.lists.size()));
+    const BresPlace at = main(name, r.data());
+    ref(reference, at);
+    if (!track.keys.empty())
+        ref(at + V::kKeys, main(name + ".keys", encode(Values{track.keyType, 1, track.keys})));
+    const std::optional<BresPlace> lists = array(
+        name + ".lists", V::kListSize, track.lists.size(),
+        [&](Record& list, size_t base, size_t i) { list.u32(base, count(track.lists[i].size())); });
+    ref(at + V::kLists, lists);
+    for (size_t i = 0; i < track.lists.size(); ++i) {
+        const std::vector<std::optional<std::string>>& names = track.lists[i];
+        if (names.empty())
+            continue;
+        const BresPlace refs =
+            main(element(name + ".lists", i) + ".names", Record(4 * names.size()).data());
+        ref(*lists + count(i * V::kListSize) + V::kListNames, refs);
+        for (size_t k = 0; k < names.size(); ++k)
+            string(refs + count(4 * k), names[k]);
+    }
 }
 
 void Writer::instances(const std::string& name, BresPlace vector,
@@ -776,6 +805,8 @@ void Writer::document(const Document& d)
                            string(record, a.id);
                            animation(name, record, a);
                        });
+    if (d.events)
+        events(at + D::kEventsTrack, *d.events);
     library<Clip>(
         *this, at + D::kClips, "clips", L::kClipSize, d.clips,
         [](Record& r, size_t base, const Clip& c) {

@@ -70,6 +70,13 @@ struct Clip {
     int32_t end = 0;
 };
 
+// Named key events: key i owns list i, the names reported when an animation passes it.
+struct EventsTrack {
+    uint32_t keyType = layout::bdae::S32;  // U8 or U16 frame numbers at 30 a second, S32 ms
+    std::vector<double> keys;              // converted to the key type when written
+    std::vector<std::vector<std::optional<std::string>>> lists;  // a name left out is null
+};
+
 // The extra parameters of a point light (the attenuation) or a spot light (all of them).
 struct LightExtras {
     std::array<float, 3> attenuation = {1, 0, 0};  // constant, linear, quadratic
@@ -324,6 +331,7 @@ struct Document {
     uint32_t origin = 0;                    // bit 31: registered in slot 1 (a dependency)
     std::optional<std::string> dependency;  // the file loaded before this one
     std::vector<Animation> animations;
+    std::optional<EventsTrack> events;
     std::vector<Clip> clips;
     std::vector<Camera> cameras;
     std::vector<Light> lights;
@@ -347,7 +355,9 @@ struct Document {
 // "controllers[0].skin" and its ".skin.inverseBinds", ".skin.joints" (the string references),
 // ".skin.influences", ".skin.boxes" (".skin.influences" also takes a dataBytes cut),
 // "materials[0].settings[1]", "effects[0].profiles[1].params[0]", "lights[0]", "clips[0]",
-// "lights[0].extras", "cameras[0]", "visualScenes[0].nodes[0].billboard" ...
+// "lights[0].extras", "cameras[0]", "visualScenes[0].nodes[0].billboard", the events track
+// "eventsTrack", its key times "eventsTrack.keys", its 8-byte lists "eventsTrack.lists[1]" and
+// their name reference arrays "eventsTrack.lists[1].names" ...
 // A parameter's element count is "<parameter>.elements", its value "<parameter>.value" (for
 // kind 17 the array of URL references, for kind 20 the 8-byte record).
 // Effects: "effects[0].profiles[1].techniques[0]", "...techniques[0].passes[1]",

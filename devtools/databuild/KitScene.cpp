@@ -532,6 +532,13 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     rise.samplers = {{1, 0, 1, {-1, -1}}};
     rise.channels = {{kKitSceneMorphController, L::animation::kMorphWeightChannel, 0, ""}};
     d.animations = {elbow, rise};
+    d.clips = {{kKitSceneClip, 0, kKitSceneAnimationLength}};
+    bdae::EventsTrack events{L::S32, {}, {}};
+    for (const KitSceneEvent& event : kKitSceneEvents) {
+        events.keys.push_back(event.time);
+        events.lists.push_back({event.name});
+    }
+    d.events = events;
     bdae::Light point;
     point.id = kKitSceneLight;
     point.kind = 1;

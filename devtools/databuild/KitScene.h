@@ -3,9 +3,10 @@
 // through a light parameter that names the light by URL, so moving the light node in the file
 // moves the bright side of the cube. Beside the cube stand a skinned arm (a shoulder and an elbow
 // joint; the forearm, the "hand", in its own colour) and a morphing pane that rises as its one
-// target's weight grows; two animations turn the elbow and raise the weight over a second. Two
-// documents share the scene: one with float vertices and one whose cube and pane vertices are
-// 16-bit integers with dequantisation.
+// target's weight grows; two animations turn the elbow and raise the weight over a second, one
+// clip covers them and an events track names three moments of the arm. Two documents share the
+// scene: one with float vertices and one whose cube and pane vertices are 16-bit integers with
+// dequantisation.
 #pragma once
 
 #include <array>
@@ -66,6 +67,16 @@ constexpr const char* kKitSceneMorphController = "morph-controller";
 constexpr const char* kKitSceneElbowAnimation = "elbow-turn";
 constexpr const char* kKitSceneMorphAnimation = "morph-rise";
 constexpr int kKitSceneAnimationLength = 1000;
+// One clip covers both animations, [0, kKitSceneAnimationLength]; the events track (in
+// milliseconds) names the arm's start, middle and end, one event at each key.
+constexpr const char* kKitSceneClip = "AUTO_SceneAnims_Range";
+struct KitSceneEvent {
+    int time;  // ms
+    const char* name;
+};
+constexpr KitSceneEvent kKitSceneEvents[] = {{0, "arm-rest"},
+                                             {kKitSceneAnimationLength / 2, "arm-half"},
+                                             {kKitSceneAnimationLength, "arm-turned"}};
 
 // The picture's four quarters (RGB): upper left and lower right, the other two.
 constexpr uint32_t kKitScenePictureFirst = 0xF0C83C, kKitScenePictureSecond = 0x285AC8;

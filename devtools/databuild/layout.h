@@ -77,7 +77,7 @@ constexpr size_t kUpAxis = 8;           // 0 x, 1 y, 2 z
 constexpr size_t kProcessed = 12;       // 0 in a file
 constexpr size_t kAnimationFlag = 16;
 constexpr size_t kAnimations = 20;   // vector of animations
-constexpr size_t kEventsTrack = 28;  // ref, 0 here
+constexpr size_t kEventsTrack = 28;  // ref to the events track or 0
 constexpr size_t kClips = 32;
 constexpr size_t kCameras = 40;
 constexpr size_t kLights = 48;
@@ -122,6 +122,21 @@ constexpr uint32_t kSpotLight = 2;
 constexpr size_t kEmitterSize = 144;
 constexpr size_t kForceSize = 16;
 constexpr size_t kId = 0;
+
+// The events track: key-time type code (1 u8 or 3 u16 frame numbers at 30 a second, 4 s32
+// milliseconds; as the value types), 0, s32 key count, ref to the keys (non-decreasing), s32 list
+// count, ref to the 8-byte lists (one per key). List: s32 name count, ref to an array of that many
+// string references (the event names, reported in this order).
+namespace events {
+constexpr size_t kSize = 24;
+constexpr size_t kKeyType = 0;
+constexpr size_t kKeyCount = 8;
+constexpr size_t kKeys = 12;
+constexpr size_t kListCount = 16;
+constexpr size_t kLists = 20;
+constexpr size_t kListSize = 8;
+constexpr size_t kListNames = 4;
+}  // namespace events
 
 namespace image {
 constexpr size_t kSize = 20;

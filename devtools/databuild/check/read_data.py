@@ -421,6 +421,30 @@ class Bdae:
                              at)
         return {"times": ms, "values": [data[k:k + n] for k in range(0, len(data), n)]}
 
+    def events(self, at):
+        """The events track referenced from `at`, null without one: the key-time type code, the
+        key times as stored (null for a type code other than 1, 3 and 4), one list of names a list
+        record (a null name is null). Negative counts stop the reader."""
+        track = self.record(at, 24)
+        if track is None:
+            return None
+        self.zeros("events track", track, (4, 4))
+        key_type, keys, lists = self.s32(track), self.s32(track + 8), self.s32(track + 16)
+        for what, n in (("keys", keys), ("lists", lists)):
+            if n < 0:
+                raise ValueError("the events track at %d has %d %s" % (track, n, what))
+        if key_type in BDAE_FRAME_TIMES + (BDAE_MS_TIMES,):
+            times = self.values(track + 12, key_type, keys, ("main",))
+        else:
+            times = None
+        names = []
+        for entry in self.vector_of_count(lists, track + 20, 8):
+            n = self.s32(entry)
+            if n < 0:
+                raise ValueError("the event list at %d has %d names" % (entry, n))
+            names.append([self.string(r) for r in self.vector_of_count(n, entry + 4, 4)])
+        return {"type": key_type, "keys": times, "lists": names}
+
     def vector_of(self, count_at, ref_at, size):
         """A count and a reference that are not side by side."""
         return self.vector_of_count(self.u32(count_at), ref_at, size)
@@ -764,7 +788,7 @@ class Bdae:
                        "nodes": [self.node(n) for n in self.vector(at + 8, 80)]}}
         out = {"version": self.string(root), "linked": self.u32(root + 4),
                "up_axis": self.u32(root + 8), "processed": self.u32(root + 12),
-               "animation_flag": self.u32(root + 16), "events_track": self.u32(root + 28)}
+               "animation_flag": self.u32(root + 16), "events_track": self.events(root + 28)}
         for name, at, size in BDAE_LIBRARIES:
             read = readers.get(name, lambda record: {"id": self.string(record)})
             out[name] = [read(record) for record in self.vector(root + at, size)]
@@ -816,6 +840,7 @@ def read_bdae(data):
     track value holds (3 floats for types 1-13, the axis for the angle types 6-9, a colour for 16
     and 62, 5 floats for 63-67).
     A light parameter's value is its URLs, a technique selection's value the technique name.
+    The events track is null or its key-time type code, key times as stored and lists of names.
     Each animation also has "keys": sampler 0's key times in milliseconds and its output values,
     a list per key, dequantised in single precision; animations that cannot be played that way
     (key times or values of another type, other counts, an unknown encoding) stop the reader."""

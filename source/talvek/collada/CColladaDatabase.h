@@ -182,8 +182,19 @@ public:
     CRootSceneNode* constructScene(video::IVideoDriver* driver) const;
     // The same, with the document's animator added to the root when asked for and one is built.
     CRootSceneNode* constructScene(video::IVideoDriver* driver, bool withAnimator) const;
-    // The animator of the document's animations; null: animators are not built yet.
+    // The factory's animator with one track per animation (library order), the events track,
+    // then one track per image file list; null when the document has none of these or the
+    // factory makes no animator.
     scene::ISceneNodeAnimator* constructAnimator() const;
+    // The same on a file loaded through CResFileManager::Inst, built through a temporary handle
+    // with the factory (the default one for null) while the manager's auto-unload flag is off,
+    // so that building never unloads the file; null when the file does not load.
+    static scene::ISceneNodeAnimator* constructAnimator(const char* fileName,
+                                                        CColladaFactory* factory);
+    static scene::ISceneNodeAnimator* constructAnimator(io::IReadFile* file,
+                                                        CColladaFactory* factory);
+    static scene::ISceneNodeAnimator* constructAnimator(io::IReadFile* file, bool useMemory,
+                                                        CColladaFactory* factory);
 
     // Each root node of the scene built into `root` (a new one when null), which takes the
     // scene's name; the root, or null.

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "talvek/IDevice.h"
+#include "talvek/collada/CAnimationTrack.h"
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CImage.h"
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
+#include "talvek/collada/CSceneNodeAnimator.h"
 #include "talvek/collada/IMesh.h"
 #include "talvek/collada/SInstanceModularSkin.h"
 #include "talvek/io/IFileSystem.h"
@@ -353,7 +355,39 @@ CRootSceneNode* CColladaDatabase::constructScene(video::IVideoDriver* driver,
 
 scene::ISceneNodeAnimator* CColladaDatabase::constructAnimator() const
 {
-    return nullptr;
+    const SCollada* document = getRoot();
+    if (!document)
+        return nullptr;
+    // Image file lists carry animations of their own.
+    const int images = static_cast<int>(document->Images.size());
+    auto listAnimation = [this](int i) -> const SAnimation* {
+        const SImage* image = getImage(i);
+        const SImageIFL* list = image && image->IsList == 1 ? image->List.get() : nullptr;
+        return list ? &list->Animation : nullptr;
+    };
+    int lists = 0;
+    for (int i = 0; i < images; ++i)
+        lists += listAnimation(i) ? 1 : 0;
+    const SEventsTrack* events = document->EventsTrack.get();
+    if (document->Animations.size() == 0 && lists == 0 && !events)
+        return nullptr;
+    CSceneNodeAnimator* animator = factory().createAnimator(*this, &document->Clips);
+    if (!animator)
+        return nullptr;
+    auto add = [animator](CAnimationTrack* track) {
+        if (!track)
+            return;
+        animator->addAnimationTrack(track);
+        track->drop();
+    };
+    const int animations = static_cast<int>(document->Animations.size());
+    for (int k = 0; k < animations; ++k)
+        add(constructAnimation(k));
+    animator->setEventsTrack(events);
+    for (int i = 0; i < images; ++i)
+        if (const SAnimation* animation = listAnimation(i))
+            add(constructAnimation(animation));
+    return animator;
 }
 
 CRootSceneNode* CColladaDatabase::constructVisualScene(video::IVideoDriver* driver,
@@ -434,6 +468,28 @@ CRootSceneNode* CColladaDatabase::constructScene(video::IVideoDriver* driver, io
                              [&](const CColladaDatabase& database) {
                                  return database.constructScene(driver, withAnimator);
                              });
+}
+
+scene::ISceneNodeAnimator* CColladaDatabase::constructAnimator(const char* fileName,
+                                                               CColladaFactory* factory)
+{
+    return onTemporaryHandle(
+        [&] { return CColladaDatabase(fileName, factory); },
+        [](const CColladaDatabase& database) { return database.constructAnimator(); });
+}
+
+scene::ISceneNodeAnimator* CColladaDatabase::constructAnimator(io::IReadFile* file,
+                                                               CColladaFactory* factory)
+{
+    return constructAnimator(file, false, factory);
+}
+
+scene::ISceneNodeAnimator* CColladaDatabase::constructAnimator(io::IReadFile* file, bool useMemory,
+                                                               CColladaFactory* factory)
+{
+    return onTemporaryHandle(
+        [&] { return CColladaDatabase(file, useMemory, factory); },
+        [](const CColladaDatabase& database) { return database.constructAnimator(); });
 }
 
 CRootSceneNode* CColladaDatabase::constructNode(video::IVideoDriver* driver, const char* fileName,

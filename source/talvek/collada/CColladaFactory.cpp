@@ -16,6 +16,7 @@
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
+#include "talvek/collada/CSceneNodeAnimator.h"
 #include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/collada/CSkinnedMeshSceneNode.h"
 #include "talvek/collada/SCollada.h"
@@ -45,10 +46,10 @@ IAnimationTrackEx* CColladaFactory::createAnimation()
     return nullptr;
 }
 
-scene::ISceneNodeAnimator* CColladaFactory::createAnimator(const CColladaDatabase&,
-                                                           const res::vector<SAnimationClip>*)
+CSceneNodeAnimator* CColladaFactory::createAnimator(const CColladaDatabase& database,
+                                                    const res::vector<SAnimationClip>* clips)
 {
-    return nullptr;
+    return new (memory::EMH_DEFAULT) CSceneNodeAnimator(database, clips);
 }
 
 CLightSceneNode* CColladaFactory::createLight(const CColladaDatabase& database, const SLight* light)

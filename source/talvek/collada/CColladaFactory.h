@@ -4,8 +4,8 @@
 // owner keeps it alive while handles use it. Every creating operation returns a new object with
 // one reference for the caller.
 //
-// Particle systems, forces and animators are not built yet: their rows answer null, and
-// construction skips what they would make.
+// Particle systems and forces are not built yet: their rows answer null, and construction skips
+// what they would make.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,6 @@ namespace talvek {
 namespace scene {
 class CLightSceneNode;
 class ISceneNode;
-class ISceneNodeAnimator;
 }  // namespace scene
 namespace video {
 class CMaterial;
@@ -34,6 +33,7 @@ class CCameraSceneNode;
 class CColladaDatabase;
 class CLightSceneNode;
 class CRootSceneNode;
+class CSceneNodeAnimator;
 class IAnimationTrackEx;
 class IMesh;
 struct SAnimationClip;
@@ -55,8 +55,9 @@ public:
     virtual ~CColladaFactory() = default;
 
     virtual IAnimationTrackEx* createAnimation();
-    virtual scene::ISceneNodeAnimator* createAnimator(const CColladaDatabase& database,
-                                                      const res::vector<SAnimationClip>* clips);
+    // A CSceneNodeAnimator over the document's clip library (null: none), without tracks.
+    virtual CSceneNodeAnimator* createAnimator(const CColladaDatabase& database,
+                                               const res::vector<SAnimationClip>* clips);
     virtual CLightSceneNode* createLight(const CColladaDatabase& database, const SLight* light);
 
     // The renderer of an effect for the driver's profile; the pink wireframe for a null effect.

@@ -416,6 +416,20 @@ std::string techniqueJson(const bdae::Technique& t, bool fixed)
           })}});
 }
 
+// Key times stand as stored; those of a type code the engine reads no keys of are null.
+std::string eventsJson(const std::optional<bdae::EventsTrack>& t)
+{
+    if (!t)
+        return "null";
+    const bool known = t->keyType == L::U8 || t->keyType == L::U16 || t->keyType == L::S32;
+    return obj({{"type", n(t->keyType)},
+                {"keys", known ? numbers({t->keyType, 1, t->keys}) : "null"},
+                {"lists", list(t->lists, [](const std::vector<std::optional<std::string>>& names) {
+                     return list(names,
+                                 [](const std::optional<std::string>& name) { return q(name); });
+                 })}});
+}
+
 std::string idJson(const std::string& id)
 {
     return obj({{"id", q(id)}});
@@ -431,7 +445,7 @@ std::string documentJson(const Document& d, const std::vector<std::optional<Keys
          {"up_axis", n(d.upAxis)},
          {"processed", "0"},
          {"animation_flag", n(d.animationFlag)},
-         {"events_track", "0"},
+         {"events_track", eventsJson(d.events)},
          {"animations",
           list(d.animations,
                [&](const bdae::Animation& a) { return animationJson(a, nullptr, keys[k++]); })},
@@ -567,6 +581,7 @@ Document richDocument()
     d.animationFlag = 1;
     d.animations = {positionAnimation(L::U8, {0, 15, 30})};
     d.clips = {{"walk", 0, 1000}};
+    d.events = bdae::EventsTrack{L::U16, {0, 15, 30}, {{"step"}, {"hit", "sound"}, {"end"}}};
     d.cameras = {{"camera"}};
     d.lights = {{"sun", {10, 20, 30, 255}}};
     bdae::Image list{"flames", "", {L::S32, 1, {0, 100}}, {"a.png", "b.png"}};
@@ -908,6 +923,41 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
              return d;
          },
          {Keys{{0, 10}, {{0.5f}, {1}}}}},
+        {"events of u8 frame keys, a key without names, clips ending early and at the limits",
+         [] {
+             Document d;
+             d.events =
+                 bdae::EventsTrack{L::U8, {0, 15, 255}, {{"a"}, {}, {"b", std::nullopt, "c", ""}}};
+             d.clips = {{"back", 500, 100}, {"low", INT_MIN, 0}, {"high", 0, INT_MAX}, {"", 0, 0}};
+             return d;
+         }},
+        {"events of u16 frame keys, no lists",
+         [] {
+             Document d;
+             d.events = bdae::EventsTrack{L::U16, {1, 65535}, {}};
+             return d;
+         }},
+        {"events of millisecond keys at the s32 limits, names with bytes past ASCII",
+         [] {
+             Document d;
+             d.events = bdae::EventsTrack{
+                 L::S32, {INT_MIN, -1, 0, INT_MAX}, {{"\xe9t\xe9"}, {"a\"b"}, {"x"}, {"y", "z"}}};
+             return d;
+         }},
+        {"events without keys beside an animation",
+         [] {
+             Document d;
+             d.events = bdae::EventsTrack{L::S32, {}, {{"lonely"}}};
+             d.animations = {positionAnimation(L::U8, {0, 15, 30})};
+             return d;
+         },
+         {richKeys}},
+        {"events of float keys",
+         [] {
+             Document d;
+             d.events = bdae::EventsTrack{L::Float, {0.5, 2}, {{"p"}, {"q"}}};
+             return d;
+         }},
         {"geometries of each layout, u32 indices, a geometry of another kind",
          [] {
              Document d;
@@ -1106,6 +1156,8 @@ TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
     const std::string technique = "effects[0].profiles[0].techniques[0]";
     const std::string shaded = "effects[0].profiles[1].techniques[0].passes[0]";
     const std::string instance = "visualScenes[0].nodes[0].children[0].instances[0]";
+    namespace V = L::events;
+    const std::string events = "eventsTrack";
     const struct {
         const char* name;
         bdae::Hooks hooks;
@@ -1158,6 +1210,30 @@ TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
         {"a rendering layer of -1",
          word(instance + ".record", L::scene::kInstanceLayer, UINT32_MAX), instance + ".record",
          L::scene::kInstanceLayer, UINT32_MAX, "\"layer\":4294967295"},
+        {"fewer event lists than keys", word(events, V::kListCount, 2), events, V::kListCount, 2,
+         "\"keys\":[0,15,30],\"lists\":[[\"step\"],[\"hit\",\"sound\"]]"},
+        {"fewer event keys than lists", word(events, V::kKeyCount, 1), events, V::kKeyCount, 1,
+         "\"keys\":[0],\"lists\":[[\"step\"],[\"hit\",\"sound\"],[\"end\"]]"},
+        {"an unknown key type", word(events, V::kKeyType, 9), events, V::kKeyType, 9,
+         "{\"type\":9,\"keys\":null,"},
+        {"frame keys read as milliseconds", word(events, V::kKeyType, L::S32), events, V::kKeyType,
+         L::S32, ""},
+        {"a negative key count", word(events, V::kKeyCount, uint32_t(-1)), events, V::kKeyCount,
+         uint32_t(-1), ""},
+        {"a key count of INT_MAX", word(events, V::kKeyCount, INT_MAX), events, V::kKeyCount,
+         INT_MAX, ""},
+        {"a list count of INT_MIN", word(events, V::kListCount, uint32_t(INT_MIN)), events,
+         V::kListCount, uint32_t(INT_MIN), ""},
+        {"a list count of INT_MAX", word(events, V::kListCount, INT_MAX), events, V::kListCount,
+         INT_MAX, ""},
+        {"an event list of no names", word("eventsTrack.lists[1]", 0, 0), "eventsTrack.lists[1]", 0,
+         0, "\"lists\":[[\"step\"],[],[\"end\"]]"},
+        {"an event list of one name fewer", word("eventsTrack.lists[1]", 0, 1),
+         "eventsTrack.lists[1]", 0, 1, "\"lists\":[[\"step\"],[\"hit\"],[\"end\"]]"},
+        {"a negative name count", word("eventsTrack.lists[1]", 0, uint32_t(-2)),
+         "eventsTrack.lists[1]", 0, uint32_t(-2), ""},
+        {"a name count of INT_MAX", word("eventsTrack.lists[0]", 0, INT_MAX),
+         "eventsTrack.lists[0]", 0, INT_MAX, ""},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
@@ -1209,6 +1285,10 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
     const std::string shadedPass = "effects[0].profiles[1].techniques[0].passes[0]";
     const std::string spare = "effects[0].profiles[2].techniques[0]";
     const std::string material = "visualScenes[0].nodes[0].children[0].instances[0].materials[0]";
+    namespace V = L::events;
+    const std::string events = "eventsTrack";
+    const std::string secondList = "eventsTrack.lists[1]";
+    const std::string track = std::to_string(position(d, events));
     const struct {
         const char* name;
         bdae::Hooks hooks;
@@ -1250,6 +1330,24 @@ TEST(KitBdaeReaderTest, PythonRefusesBrokenDocumentsWithOneLine)
          word("materials[0].settings[1].value", 0, 1),
          "the technique selection at " +
              std::to_string(position(d, "materials[0].settings[1].value")) + " has bytes set at 0"},
+        {"an events track with its unread word set", word(events, 4, 1),
+         "the events track at " + track + " has bytes set at 4"},
+        {"a negative key count", word(events, V::kKeyCount, uint32_t(-1)),
+         "the events track at " + track + " has -1 keys"},
+        {"a list count of INT_MIN", word(events, V::kListCount, uint32_t(INT_MIN)),
+         "the events track at " + track + " has -2147483648 lists"},
+        {"a negative name count", word(secondList, 0, uint32_t(-2)),
+         "the event list at " + std::to_string(position(d, secondList)) + " has -2 names"},
+        {"a key count of INT_MAX", word(events, V::kKeyCount, INT_MAX),
+         "4294967294 bytes at " + std::to_string(position(d, "eventsTrack.keys")) +
+             " (from the reference at " + std::to_string(position(d, events, V::kKeys)) +
+             ") pass their block"},
+        {"a list count of INT_MAX", word(events, V::kListCount, INT_MAX),
+         "2147483647 records of 8 bytes at " + std::to_string(position(d, events, V::kLists)) +
+             " pass the file"},
+        {"a name count of INT_MAX", word(secondList, 0, INT_MAX),
+         "2147483647 records of 4 bytes at " +
+             std::to_string(position(d, secondList, V::kListNames)) + " pass the file"},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {
