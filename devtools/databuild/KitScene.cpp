@@ -420,7 +420,7 @@ bdae::Node armJoints(const KitScenePlacement& placement)
     shoulder.scopeId = kKitSceneShoulderJoint;
     shoulder.position = placement.shoulder;
     bdae::Node elbow;
-    elbow.id = elbow.name = "arm-elbow";
+    elbow.id = elbow.name = kKitSceneElbowNode;
     elbow.scopeId = kKitSceneElbowJoint;
     elbow.position = {0, placement.armSegment, 0};
     shoulder.children = {elbow};
@@ -525,7 +525,7 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     elbow.sources = {{L::S32, 1, {0, double(kKitSceneAnimationLength)}},
                      {L::Float, 4, {0, 0, 0, 1, 0, 0, -halfTurn, halfTurn}}};
     elbow.samplers = {{1, 0, 1, {-1, -1}}};
-    elbow.channels = {{kKitSceneElbowJoint, L::animation::kRotationChannel, 0, ""}};
+    elbow.channels = {{kKitSceneElbowNode, L::animation::kRotationChannel, 0, ""}};
     bdae::Animation rise;
     rise.id = kKitSceneMorphAnimation;
     rise.sources = {{L::S32, 1, {0, double(kKitSceneAnimationLength)}}, {L::Float, 1, {0, 1}}};

@@ -61,6 +61,8 @@ constexpr const char* kKitScenePaneNode = "pane";
 // the cube.
 constexpr const char* kKitSceneShoulderJoint = "shoulder";
 constexpr const char* kKitSceneElbowJoint = "elbow";
+// The elbow joint's node id: the elbow's animation names its node by it.
+constexpr const char* kKitSceneElbowNode = "arm-elbow";
 constexpr const char* kKitSceneArmNode = "arm";
 constexpr const char* kKitSceneMorphNode = "morph";
 constexpr const char* kKitSceneMorphController = "morph-controller";

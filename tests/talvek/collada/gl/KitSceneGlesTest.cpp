@@ -2,9 +2,9 @@
 // manager on Mesa: the float document through the OpenGL ES 2.0 driver, the quantized one through
 // the OpenGL ES 1.1 driver. The frame covers the pixels kit_scene_model.py (numpy over the records
 // as the kit's reader reads them) predicts, and the face of the cube the model lights most is the
-// brightest one, before and after the file's light node moves to the other side. With the scene's
-// two tracks applied straight to their targets (the elbow's node, the morph's weight), the skinned
-// arm and the morphing pane cover what the model's skinning and blend predict at each time.
+// brightest one, before and after the file's light node moves to the other side. Played by the
+// scene's own animator, which the scene manager's frames advance, the skinned arm and the
+// morphing pane cover what the model's skinning and blend predict at each time.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,9 +16,7 @@
 #include "../ColladaTestSupport.h"
 #include "databuild/KitScene.h"
 #include "talvek/collada/CCameraSceneNode.h"
-#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CRootSceneNode.h"
-#include "talvek/collada/IAnimationTrackEx.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CSceneManager.h"
 
@@ -86,29 +84,13 @@ protected:
         return data.path() + "/" + name;
     }
 
-    // The elbow's rotation and the morph's weight at the time.
-    static void applyTracks(collada::CRootSceneNode& root, int timeMs)
-    {
-        const collada::CResFile& file = *root.getDatabase().getResFile();
-        collada::CMorphingMesh* morph = root.getMorphingMesh(databuild::kKitSceneMorphController);
-        ASSERT_TRUE(morph);
-        for (const collada::SAnimation& animation : file.getRoot()->Animations) {
-            const std::string id = animation.Id.c_str();
-            void* target = nullptr;
-            if (id == databuild::kKitSceneElbowAnimation)
-                target = root.getSceneNodeFromScopeID(databuild::kKitSceneElbowJoint);
-            else if (id == databuild::kKitSceneMorphAnimation)
-                target = morph->getTargetWeight(0);
-            const collada::IAnimationTrackEx* track = file.getTrack(&animation);
-            ASSERT_TRUE(target && track) << id;
-            track->applyValue(animation, timeMs, target, nullptr, true);
-        }
-    }
-
-    // One frame of the scene of the file as the device's scene manager draws it at the time, the
-    // root's camera active; the root goes with the frame.
-    std::vector<std::uint8_t> drawScene(const testsupport::GlesContext& context,
-                                        CDataRootDevice& device, const char* file, int timeMs = 0)
+    // Frames of the scene of the file as the device's scene manager draws them, the root's camera
+    // active, one at each animation time: the first frame starts the scene's animator (its clip
+    // at 0 ms, which the times start from), each next one moves the device time on by the
+    // difference. The root goes with the last frame.
+    std::vector<std::vector<std::uint8_t>> drawScene(const testsupport::GlesContext& context,
+                                                     CDataRootDevice& device, const char* file,
+                                                     const std::vector<int>& timesMs = {0})
     {
         video::IVideoDriver& driver = *device.getVideoDriver();
         scene::CSceneManager& manager = *device.getSceneManager();
@@ -119,6 +101,7 @@ protected:
             return {};
         EXPECT_EQ(root->getCameras().size(), 1u);
         EXPECT_EQ(root->getLights().size(), 1u);
+        EXPECT_EQ(root->getAnimators().size(), 1u);
         if (root->getCameras().size() != 1)
             return {};
         // The cube's material samples the scene's picture.
@@ -135,17 +118,21 @@ protected:
         }
         manager.getRootSceneNode()->addChild(root.get());
         manager.setActiveCamera(root->getCameras()[0]);
-        if (timeMs != 0)
-            applyTracks(*root, timeMs);
-        manager.update(float(timeMs), false);
-        driver.setClearColor(video::SColor(0, 0, 0, 255));
-        driver.clearBuffers(3);
-        manager.drawAll();
-        EXPECT_EQ(scenegltest::gl().glGetError(), GLenum(GL_NO_ERROR));
-        std::vector<std::uint8_t> frame = context.readPixels();
+        std::vector<std::vector<std::uint8_t>> frames;
+        int previousMs = 0;
+        for (const int timeMs : timesMs) {
+            // The manager's update takes the time passed since the last one.
+            manager.update(float(timeMs - previousMs), false);
+            previousMs = timeMs;
+            driver.setClearColor(video::SColor(0, 0, 0, 255));
+            driver.clearBuffers(3);
+            manager.drawAll();
+            EXPECT_EQ(scenegltest::gl().glGetError(), GLenum(GL_NO_ERROR));
+            frames.push_back(context.readPixels());
+        }
         manager.setActiveCamera(nullptr);
         root->remove();
-        return frame;
+        return frames;
     }
 
     // The sum of the colour channels at a face's two pixels.
@@ -193,17 +180,18 @@ protected:
         ASSERT_EQ(device.getVideoDriver()->getDriverType(), expected);
         ASSERT_TRUE(
             device.getFileSystem()->addZipFileArchive(databuild::kKitSceneArchive, false, false));
-        const std::vector<std::uint8_t> first = drawScene(context, device, member);
-        ASSERT_FALSE(first.empty());
+        const std::vector<std::vector<std::uint8_t>> first = drawScene(context, device, member);
+        ASSERT_EQ(first.size(), 1u);
         {
             SCOPED_TRACE("the light beside +x");
-            expectScene(first, data.path() + "/model/" + member, "+x");
+            expectScene(first[0], data.path() + "/model/" + member, "+x");
         }
         const std::string moved = writeMovedLight("moved.bdae", quantized);
-        const std::vector<std::uint8_t> second = drawScene(context, device, "moved.bdae");
-        ASSERT_FALSE(second.empty());
+        const std::vector<std::vector<std::uint8_t>> second =
+            drawScene(context, device, "moved.bdae");
+        ASSERT_EQ(second.size(), 1u);
         SCOPED_TRACE("the light moved before +z");
-        expectScene(second, moved, "+z");
+        expectScene(second[0], moved, "+z");
     }
 
     // At each time the frame covers what the model predicts, the arm and the morph moved.
@@ -214,11 +202,15 @@ protected:
         ASSERT_EQ(device.getVideoDriver()->getDriverType(), expected);
         ASSERT_TRUE(
             device.getFileSystem()->addZipFileArchive(databuild::kKitSceneArchive, false, false));
-        for (const int timeMs :
-             {databuild::kKitSceneAnimationLength / 2, databuild::kKitSceneAnimationLength}) {
+        const std::vector<int> times = {0, databuild::kKitSceneAnimationLength / 2,
+                                        databuild::kKitSceneAnimationLength};
+        const std::vector<std::vector<std::uint8_t>> frames =
+            drawScene(context, device, member, times);
+        ASSERT_EQ(frames.size(), times.size());
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const int timeMs = times[i];
             SCOPED_TRACE(timeMs);
-            const std::vector<std::uint8_t> frame = drawScene(context, device, member, timeMs);
-            ASSERT_FALSE(frame.empty());
+            const std::vector<std::uint8_t>& frame = frames[i];
             const SPrediction predicted = predict(data.path() + "/model/" + member, timeMs);
             ASSERT_EQ(predicted.Mask.size(), std::size_t(kWidth) * kHeight);
             const scenegltest::SCoverageMismatch mismatch =

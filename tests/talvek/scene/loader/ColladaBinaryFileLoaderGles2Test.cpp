@@ -1,7 +1,8 @@
 // The ".bdae" loader of a real scene manager over the OpenGL ES 2.0 driver on Mesa, with the kit's
 // scene (`databuild scene`) beside truncated and renamed copies of it: getMesh hangs the file's
-// scene under the root and still reports that no mesh was loaded, on every call; a file that does
-// not load attaches nothing; the scene and the resource file go with the manager.
+// scene, with its animator, under the root and still reports that no mesh was loaded, on every
+// call; a file that does not load attaches nothing; the scene, its animator and the resource file
+// go with the manager.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +10,13 @@
 
 #include "../../collada/ColladaTestSupport.h"
 #include "databuild/KitScene.h"
+#include "talvek/collada/CEventsManager.h"
 #include "talvek/collada/CRootSceneNode.h"
+#include "talvek/collada/CSceneNodeAnimator.h"
 #include "talvek/scene/CColladaBinaryFileLoader.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/IMeshCache.h"
+#include "talvek/scene/ITimelineController.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
@@ -49,6 +53,29 @@ protected:
     {
         return device.getVideoDriver() &&
                device.getVideoDriver()->getDriverType() == video::EDT_OGLES2;
+    }
+
+    // The root carries one animator, bound to it and held by it and by the elbow's node, which
+    // lists the animator that moves it: one track for each of the file's animations, in order,
+    // each bound, and the file's clip and events.
+    static void expectTheFilesAnimator(const collada::CRootSceneNode& root)
+    {
+        ASSERT_EQ(root.getAnimators().size(), 1u);
+        const auto& animator =
+            *static_cast<const collada::CSceneNodeAnimator*>(root.getAnimators().front());
+        EXPECT_EQ(animator.getReferenceCount(), 2);
+        EXPECT_EQ(animator.getBindedNode(), &root);
+        const collada::SCollada& document = *root.getDatabase().getRoot();
+        ASSERT_EQ(animator.getTargetCount(), 2);
+        ASSERT_EQ(document.Animations.size(), 2u);
+        for (int i = 0; i < animator.getTargetCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(animator.getAnimationTrack(i), document.Animations[i]->Channels.get());
+            EXPECT_NE(animator.getTrackRecords()[i].Target, nullptr);
+        }
+        ASSERT_TRUE(animator.getEventsManager());
+        EXPECT_EQ(&animator.getEventsManager()->getTrack(), document.EventsTrack.get());
+        EXPECT_EQ(animator.getTimelineCtrl()->getClipCount(), 1);
     }
 
     static std::size_t childCount(scene::CSceneManager& manager)
@@ -121,6 +148,7 @@ TEST_F(ColladaBinaryFileLoaderOnGles2, GetMeshAttachesTheScenesOfTakenNamesOnEve
             EXPECT_TRUE(root.getSceneNodeFromUID(databuild::kKitSceneCubeNode));
             // Only the manager's root holds the scene.
             EXPECT_EQ(root.getReferenceCount(), 1);
+            expectTheFilesAnimator(root);
             attached.push_back(&root);
         }
         if (c.Taken) {
@@ -200,8 +228,10 @@ TEST_F(ColladaBinaryFileLoaderOnGles2, TheSceneAndItsFileGoOnceWithTheManager)
             EXPECT_EQ(manager->getMesh(databuild::kKitSceneFile), nullptr);
         const std::vector<const collada::CRootSceneNode*> roots = colladaRoots(*manager);
         EXPECT_EQ(roots.size(), 2u);
-        for (const collada::CRootSceneNode* root : roots)
+        for (const collada::CRootSceneNode* root : roots) {
             EXPECT_EQ(root->getReferenceCount(), 1);
+            expectTheFilesAnimator(*root);
+        }
         EXPECT_EQ(device.files().getLoadedFiles().size(), 1u);
     };
     // The first scene leaves the driver's shared objects (renderers, programs) made.
@@ -209,7 +239,7 @@ TEST_F(ColladaBinaryFileLoaderOnGles2, TheSceneAndItsFileGoOnceWithTheManager)
     EXPECT_TRUE(device.files().getLoadedFiles().empty());
     const testsupport::TalvekAllocScope scope;
     attachTwice();
-    // The last scene's handle unloaded the file; nothing of either scene is left.
+    // The last handle on the file unloaded it; nothing of either scene or animator is left.
     EXPECT_TRUE(device.files().getLoadedFiles().empty());
     EXPECT_EQ(scope.leakedBlocks(), 0);
     EXPECT_EQ(scope.leakedBytes(), 0);
