@@ -5,13 +5,16 @@
 //   the driver's dynamic light. The shaders and glsl.config are read through the device's file
 //   system from a temporary data folder.
 // - The second, the kit's scene (`databuild scene`) as a game ships it: the default effects file
-//   and the scene's archive in the data folder, the scene built by constructScene from the
-//   archive, under a 2D overlay of the device's 2D driver (a translucent bar holding the scene's
-//   picture). It is drawn at three device times, the scene's animations (the skinned arm's elbow
-//   and the morph's weight) applied straight to their targets: <kit-scene.png> at 0 ms, and
-//   beside it <kit-scene>-500ms.png and <kit-scene>-1000ms.png.
+//   and the scene's archive in the data folder, the scene loaded from the archive by the scene
+//   manager's getMesh, which hangs it under the manager's root with its animator, under a 2D
+//   overlay of the device's 2D driver (a translucent bar holding the scene's picture). The
+//   manager's frames at device times 0, 500 and 1000 ms let the animator play the scene's clip
+//   (the skinned arm's elbow and the morph's weight) at animation times 0, 500 and 1000 ms:
+//   <kit-scene.png>, and beside it <kit-scene>-500ms.png and <kit-scene>-1000ms.png. The
+//   animator reports the scene's events to a callback of this program.
 // Exits non-zero, with one line on stderr, when the device, a shader, a material or the scene
-// cannot be made, on a GL error, or when a frame is flat (every pixel one colour).
+// cannot be made, on a GL error, when a frame is flat (every pixel one colour), or when the kit
+// scene's events are not reported once each, in order.
 #include <GLES2/gl2.h>
 
 #include <cstdint>
@@ -19,7 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "HeadlessEgl.h"
 #include "databuild/DefaultEffects.h"
@@ -27,10 +32,8 @@
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/collada/CCameraSceneNode.h"
-#include "talvek/collada/CColladaDatabase.h"
-#include "talvek/collada/CMorphingMesh.h"
 #include "talvek/collada/CRootSceneNode.h"
-#include "talvek/collada/IAnimationTrackEx.h"
+#include "talvek/collada/ISceneNodeAnimator.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
@@ -231,44 +234,24 @@ int writeFrame(COpenGLES2Driver& driver, const char* output)
     return 0;
 }
 
-// The kit's animations move what they name by their tracks, applied directly: the scene has no
-// animator to play them.
-class CKitAnimations {
-public:
-    explicit CKitAnimations(collada::CRootSceneNode& root)
+// The names of the events the animator reports, in order.
+struct SEvents {
+    std::vector<std::string> Names;
+
+    static void record(const collada::STriggeredEvent& event, void* user)
     {
-        const collada::CResFile& file = *root.getDatabase().getResFile();
-        for (const collada::SAnimation& animation : file.getRoot()->Animations) {
-            const char* id = animation.Id.c_str();
-            if (id && std::strcmp(id, databuild::kKitSceneElbowAnimation) == 0)
-                m_elbow = {&animation, file.getTrack(&animation)};
-            else if (id && std::strcmp(id, databuild::kKitSceneMorphAnimation) == 0)
-                m_morph = {&animation, file.getTrack(&animation)};
-        }
-        m_elbowNode = root.getSceneNodeFromScopeID(databuild::kKitSceneElbowJoint);
-        collada::CMorphingMesh* morph = root.getMorphingMesh(databuild::kKitSceneMorphController);
-        m_morphWeight = morph ? morph->getTargetWeight(0) : nullptr;
+        static_cast<SEvents*>(user)->Names.push_back(event.Name);
     }
 
-    bool isComplete() const
+    bool areTheKitScenes() const
     {
-        return m_elbow.Track && m_morph.Track && m_elbowNode && m_morphWeight;
+        if (Names.size() != std::size(databuild::kKitSceneEvents))
+            return false;
+        for (std::size_t i = 0; i < Names.size(); ++i)
+            if (Names[i] != databuild::kKitSceneEvents[i].name)
+                return false;
+        return true;
     }
-
-    void applyAt(int timeMs) const
-    {
-        m_elbow.Track->applyValue(*m_elbow.Animation, timeMs, m_elbowNode, nullptr, true);
-        m_morph.Track->applyValue(*m_morph.Animation, timeMs, m_morphWeight, nullptr, true);
-    }
-
-private:
-    struct STrack {
-        const collada::SAnimation* Animation = nullptr;
-        const collada::IAnimationTrackEx* Track = nullptr;
-    };
-    STrack m_elbow, m_morph;
-    scene::ISceneNode* m_elbowNode = nullptr;
-    float* m_morphWeight = nullptr;
 };
 
 // `output` with "-<time>ms" before its extension.
@@ -295,30 +278,38 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
     io::IFileSystem& files = *device.getFileSystem();
     if (!files.addZipFileArchive(databuild::kKitSceneArchive, false, false))
         return fail("cannot mount the scene's archive");
-    const boost::intrusive_ptr<collada::CRootSceneNode> root(
-        collada::CColladaDatabase::constructScene(&driver, databuild::kKitSceneFile), false);
+    scene::CSceneManager& scene = *device.getSceneManager();
+    // No mesh comes back: the scene is attached instead.
+    scene.getMesh(databuild::kKitSceneFile);
+    auto* root = static_cast<collada::CRootSceneNode*>(
+        scene.getSceneNodeFromType(collada::ESNT_COLLADA_ROOT));
     if (!root || root->getCameras().empty())
         return fail("the kit's scene does not build");
-    scene::CSceneManager& scene = *device.getSceneManager();
-    scene.getRootSceneNode()->addChild(root.get());
+    if (root->getAnimators().size() != 1)
+        return fail("the kit's scene has no animator");
+    // The scene's one animator is the Collada runtime's.
+    auto& animator = *static_cast<collada::ISceneNodeAnimator*>(root->getAnimators().front());
+    SEvents events;
+    animator.setEventsCallback(&SEvents::record, &events);
     scene.setActiveCamera(root->getCameras()[0]);
     const boost::intrusive_ptr<ITexture> picture =
         driver.getTextureManager()->getTexture(databuild::kKitScenePicture);
     C2DDriver* overlay = device.get2DDriver();
     if (!picture || !overlay)
         return fail("no picture or no 2D driver for the overlay");
-    const CKitAnimations animations(*root);
-    if (!animations.isComplete())
-        return fail("the kit's scene lacks its arm, its morph or their animations");
 
+    // The manager's clock stands at 0 ms (the first scene's frame added nothing). The first
+    // update starts the animator's clip at its start, 0 ms; each later one moves the device
+    // time, and with it the animation time, on by the difference of the frame times.
     int status = 0;
+    int previousMs = 0;
     for (const int timeMs :
          {0, databuild::kKitSceneAnimationLength / 2, databuild::kKitSceneAnimationLength}) {
-        animations.applyAt(timeMs);
         driver.beginScene();
         driver.setClearColor(SColor(20, 20, 30, 255));
         driver.clearBuffers(3);
-        scene.update(timeMs, false);
+        scene.update(float(timeMs - previousMs), false);
+        previousMs = timeMs;
         scene.drawAll();
         driver.beginScene2D();
         overlay->draw2DRectangle(SColor(0, 0, 0, 160),
@@ -330,6 +321,8 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
         if (status != 0)
             break;
     }
+    if (status == 0 && !events.areTheKitScenes())
+        status = fail("the kit scene's events were not reported once each, in order");
     scene.setActiveCamera(nullptr);
     root->remove();
     return status;
