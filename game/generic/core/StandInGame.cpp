@@ -56,8 +56,11 @@ void StandInGame::loadScene()
         sys::println("StandInGame: %s does not open; no scene", kSceneArchive);
         return;
     }
-    // One reference comes with the root; the scene manager's root node takes its own.
-    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(GetVideoDriver(), kSceneFile),
+    // One reference comes with the root; the scene manager's root node takes its own. Without
+    // its animator the scene stays at rest, whatever animations the file holds.
+    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(
+                      GetVideoDriver(), kSceneFile, false,
+                      &talvek::collada::CColladaDatabase::DefaultFactory),
                   false);
     if (!m_scene) {
         sys::println("StandInGame: %s does not build; no scene", kSceneFile);
