@@ -57,7 +57,9 @@ void StandInGame::loadScene()
         return;
     }
     // One reference comes with the root; the scene manager's root node takes its own.
-    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(GetVideoDriver(), kSceneFile),
+    // The scene stands still: built without the animator of its file.
+    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(GetVideoDriver(), kSceneFile,
+                                                                    false, nullptr),
                   false);
     if (!m_scene) {
         sys::println("StandInGame: %s does not build; no scene", kSceneFile);

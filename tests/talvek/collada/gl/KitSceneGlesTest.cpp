@@ -112,8 +112,9 @@ protected:
     {
         video::IVideoDriver& driver = *device.getVideoDriver();
         scene::CSceneManager& manager = *device.getSceneManager();
+        // Without the file's animator: the tracks are applied here.
         const intrusive_ptr<collada::CRootSceneNode> root(
-            collada::CColladaDatabase::constructScene(&driver, file), false);
+            collada::CColladaDatabase::constructScene(&driver, file, false, nullptr), false);
         EXPECT_TRUE(root) << testing::PrintToString(log.texts());
         if (!root)
             return {};
