@@ -32,18 +32,24 @@ public:
     const char* getClipName(int index) const override;
     void setLoop(bool loop) override { m_loop = loop; }
     bool getLoop() const override { return m_loop; }
-    void setScale(float scale) override { m_scale = scale; }
+    // A scale that is not finite is kept (and logged); the time stands while it lasts.
+    void setScale(float scale) override;
     float getScale() const override { return m_scale; }
     void setRange(int start, int end, bool jump) override;
 
     // The range in milliseconds alone, the seconds untouched.
     void init(int start, int end);
-    // Null: ranges come from setRange.
+    // Null, or a library without clips: ranges come from setRange.
     void setClipLibrary(const SLibraryAnimationClips* clips) { m_clips = clips; }
     const SLibraryAnimationClips* getClipLibrary() const { return m_clips; }
     bool isEndReached() const { return m_endReached; }
 
 private:
+    // Null outside the library.
+    const SAnimationClip* getClip(int index) const;
+    void notifyEnd();
+    void setCurrentTimeFromSeconds();
+
     bool m_loop = true;
     float m_rangeStartSeconds = 0;
     float m_rangeLengthSeconds = 0;
