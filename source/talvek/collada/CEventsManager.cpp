@@ -58,14 +58,46 @@ public:
     }
 
     // The last key at or before `time` (compared in the keys' unit, as floats), -1 before the
-    // first key and without keys.
-    int findEntry(int time) const
+    // first key and without keys. The search gallops out from `hint` (the entry found last, so
+    // that playing on costs a probe or two) and halves the bracket it finds; for keys in order
+    // the answer does not depend on the hint, for keys out of order it stays in the array.
+    int findEntry(int time, int hint) const
     {
         const float at = Times::position(time);
-        const KeyT* after = std::upper_bound(m_keys, m_keys + m_count, at, [](float t, KeyT key) {
-            return t < static_cast<float>(key);
-        });
-        return static_cast<int>(after - m_keys) - 1;
+        const auto notAfter = [&](int i) { return static_cast<float>(m_keys[i]) <= at; };
+        // Bracket: key `low` is not after the time (or low is -1), key `high` is (or high is the
+        // count).
+        int low = std::min(std::max(hint, -1), m_count - 1);
+        int high;
+        if (low >= 0 && !notAfter(low)) {
+            high = low;
+            for (int step = 1;; step *= 2) {
+                if (step > high) {
+                    low = -1;
+                    break;
+                }
+                low = high - step;
+                if (notAfter(low))
+                    break;
+                high = low;
+            }
+        } else {
+            for (int step = 1;; step *= 2) {
+                if (step >= m_count - low) {
+                    high = m_count;
+                    break;
+                }
+                high = low + step;
+                if (!notAfter(high))
+                    break;
+                low = high;
+            }
+        }
+        while (high - low > 1) {
+            const int middle = low + (high - low) / 2;
+            (notAfter(middle) ? low : high) = middle;
+        }
+        return low;
     }
 
     int reported() const { return m_reported; }
@@ -171,8 +203,8 @@ void CEventsManager::onUpdate(int previous, int current)
     if (!m_callback)
         return;
     withKeys(*m_track, [&](const auto& keys) {
-        dispatchEventsEx(keys, keys.findEntry(previous) + 1, keys.findEntry(current), current,
-                         m_callback, m_user);
+        dispatchEventsEx(keys, keys.findEntry(previous, m_lastIndex) + 1,
+                         keys.findEntry(current, m_lastIndex), current, m_callback, m_user);
     });
 }
 
@@ -183,19 +215,19 @@ void CEventsManager::onUpdate(int previous, int current, int rangeStart, int ran
     // A type code without key times finds entry 0 for every time.
     int last = 0;
     withKeys(*m_track, [&](const auto& keys) {
-        int first = keys.findEntry(saturate(std::int64_t{previous} - 1)) + 1;
-        last = keys.findEntry(current);
+        int first = keys.findEntry(saturate(std::int64_t{previous} - 1), m_lastIndex) + 1;
+        last = keys.findEntry(current, m_lastIndex);
         // The key the previous update landed on was reported then.
         if (first == m_lastIndex)
             ++first;
         if (current < previous) {
             // Wrapped past the range end (or playing backwards): the keys up to the end, with
             // offsets as if time had run on past it, then those from the range start.
-            dispatchEventsEx(keys, first, keys.findEntry(rangeEnd),
+            dispatchEventsEx(keys, first, keys.findEntry(rangeEnd, first),
                              saturate(std::int64_t{rangeEnd} - rangeStart + current), m_callback,
                              m_user);
-            dispatchEventsEx(keys, keys.findEntry(saturate(std::int64_t{rangeStart} - 1)) + 1, last,
-                             current, m_callback, m_user);
+            dispatchEventsEx(keys, keys.findEntry(saturate(std::int64_t{rangeStart} - 1), -1) + 1,
+                             last, current, m_callback, m_user);
         } else {
             dispatchEventsEx(keys, first, last, current, m_callback, m_user);
         }
@@ -214,7 +246,7 @@ int CEventsManager::getEventTimeFromEventName(const char* name) const
 int CEventsManager::findEntry(int time) const
 {
     int entry = 0;
-    withKeys(*m_track, [&](const auto& keys) { entry = keys.findEntry(time); });
+    withKeys(*m_track, [&](const auto& keys) { entry = keys.findEntry(time, m_lastIndex); });
     return entry;
 }
 

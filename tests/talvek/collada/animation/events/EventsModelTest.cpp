@@ -7,6 +7,7 @@
 // the last index after each update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -27,6 +28,21 @@ struct TrackCase {
     int rangeStart;
     int rangeEnd;
 };
+
+// `count` keys of the type from `first` on, gaps of 1 to 23 with every tenth key on the one
+// before, one name each: wide brackets for the key search.
+bdae::EventsTrack manyKeys(uint32_t type, int count, int first)
+{
+    bdae::EventsTrack track{type, {}, {}};
+    double key = first;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0 && k % 10 != 0)
+            key += 1 + (k * 7) % 23;
+        track.keys.push_back(key);
+        track.lists.push_back({"k" + std::to_string(k)});
+    }
+    return track;
+}
 
 // Keys inside and outside the range, keys sharing a time, a key without names, a null name.
 const TrackCase kTracks[] = {
@@ -52,6 +68,8 @@ const TrackCase kTracks[] = {
      INT_MAX},
     {"fewer lists than keys", {L::S32, {100, 500, 900}, {{"A"}, {"B"}}}, 0, 1000},
     {"no keys", {L::S32, {}, {{"lonely"}}}, 0, 1000},
+    {"many millisecond keys", manyKeys(L::S32, 400, -300), 0, 4000},
+    {"many u16 frames", manyKeys(L::U16, 300, 2), 100, 100000},
 };
 
 std::string update(long long previous, long long current, long long start, long long end)
@@ -61,9 +79,14 @@ std::string update(long long previous, long long current, long long start, long 
     return out.str();
 }
 
+long long inInt(long long time)
+{
+    return std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, time));
+}
+
 // Updates chained as a timeline makes them, in and around the range: moving on by small steps,
-// wrapping back into the range, stepping backwards, standing still; now and then a manager
-// without a callback, an update without the range and a fresh manager.
+// wrapping back into the range, stepping backwards, standing still; now and then a key search, a
+// manager without a callback, an update without the range and a fresh manager.
 std::vector<std::string> walk(const TrackCase& t, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -87,11 +110,16 @@ std::vector<std::string> walk(const TrackCase& t, unsigned seed)
             current = previous;
         else
             current = start + std::uniform_int_distribution<long long>(0, span)(random);
-        current = std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, current));
+        current = inInt(current);
         if (c == 97)
             out.push_back("update " + std::to_string(previous) + " " + std::to_string(current));
         else
             out.push_back(update(previous, current, start, end));
+        // Key searches start where the last update left the manager.
+        if (c % 4 == 0)
+            out.push_back("find " +
+                          std::to_string(inInt(start + std::uniform_int_distribution<long long>(
+                                                           -step, span + step)(random))));
         if (c == 98)
             out.push_back("new " + std::to_string(i % 3 - 1));
         if (c == 99 && i % 2)
