@@ -56,11 +56,10 @@ void StandInGame::loadScene()
         sys::println("StandInGame: %s does not open; no scene", kSceneArchive);
         return;
     }
-    // One reference comes with the root; the scene manager's root node takes its own. Without
-    // its animator the scene stays at rest, whatever animations the file holds.
-    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(
-                      GetVideoDriver(), kSceneFile, false,
-                      &talvek::collada::CColladaDatabase::DefaultFactory),
+    // One reference comes with the root; the scene manager's root node takes its own.
+    // The scene stands still: built without the animator of its file.
+    m_scene.reset(talvek::collada::CColladaDatabase::constructScene(GetVideoDriver(), kSceneFile,
+                                                                    false, nullptr),
                   false);
     if (!m_scene) {
         sys::println("StandInGame: %s does not build; no scene", kSceneFile);

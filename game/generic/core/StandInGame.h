@@ -5,11 +5,11 @@
 // dropped (there is no state to take them); keys reach the touch screen.
 //
 // When the data root holds the kit's scene archive, Init mounts it and builds its scene once
-// under the scene manager's root, at rest (without its animator), with the scene's camera
-// active; every frame of a running game then draws the scene (as a game's world is drawn,
-// between the frame's start and its 2D pass) and the scene's picture in the upper left corner
-// with the device's 2D driver. A scene that does not build is logged and the stand-in draws its
-// clear colour alone. The scene is dropped at Quit and at destruction, before the device goes.
+// under the scene manager's root, with the scene's camera active; every frame of a running game
+// then draws the scene (as a game's world is drawn, between the frame's start and its 2D pass)
+// and the scene's picture in the upper left corner with the device's 2D driver. A scene that does
+// not build is logged and the stand-in draws its clear colour alone. The scene is dropped at Quit
+// and at destruction, before the device goes.
 #pragma once
 
 #include <boost/intrusive_ptr.hpp>

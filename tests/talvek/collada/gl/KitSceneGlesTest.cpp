@@ -94,6 +94,7 @@ protected:
     {
         video::IVideoDriver& driver = *device.getVideoDriver();
         scene::CSceneManager& manager = *device.getSceneManager();
+        // With the file's animator, which plays the scene's clip.
         const intrusive_ptr<collada::CRootSceneNode> root(
             collada::CColladaDatabase::constructScene(&driver, file), false);
         EXPECT_TRUE(root) << testing::PrintToString(log.texts());

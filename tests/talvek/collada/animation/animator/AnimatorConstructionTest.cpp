@@ -98,6 +98,11 @@ TEST_F(AnimatorTest, HoldsATrackPerPlayedAnimationInLibraryOrderThenTheImageFile
         EXPECT_EQ(record.KeyHint, 0);
         EXPECT_EQ(animator->getAnimationTrack(j),
                   expected[static_cast<std::size_t>(j)]->getChannel(0));
+        // The node tracks name the stateless track their file stored for the animation.
+        if (j < 2) {
+            EXPECT_EQ(animator->getAnimationTrackEx(j),
+                      database.getTrack(expected[static_cast<std::size_t>(j)]));
+        }
     }
     EXPECT_EQ(animator->getEventsManager(), nullptr);
     EXPECT_EQ(animator->getReferenceCount(), 1);
