@@ -243,6 +243,16 @@ int CEventsManager::getEventTimeFromEventName(const char* name) const
     return time;
 }
 
+int CEventsManager::getLastKeyTime() const
+{
+    int time = 0;
+    withKeys(*m_track, [&](const auto& keys) {
+        if (keys.reported() > 0)
+            time = keys.milliseconds(keys.reported() - 1);
+    });
+    return time;
+}
+
 int CEventsManager::findEntry(int time) const
 {
     int entry = 0;

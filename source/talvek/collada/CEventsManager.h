@@ -19,6 +19,8 @@ public:
     void onUpdate(int previous, int current) override;
     void onUpdate(int previous, int current, int rangeStart, int rangeEnd) override;
     int getEventTimeFromEventName(const char* name) const override;
+    // The time (ms) of the last key that reports events; 0 without one.
+    int getLastKeyTime() const;
 
     // The index of the last key at or before `time`: -1 before the first key (and without keys),
     // the last index at or after the last key; 0 for a key type the manager does not know.

@@ -228,6 +228,11 @@ void ISceneNodeAnimator::setEventsTrack(const SEventsTrack* track)
     m_eventsManager =
         new (memory::EMH_DEFAULT) CEventsManager(*track, m_eventsCallback, m_eventsUserData, -1);
     m_updateWord = 1;
+    // Without animation tracks or clips nothing else gives the timeline a range, and one of
+    // [0, 0] would never pass a key: the events' own span plays instead.
+    scene::ITimelineController* timeline = getTimelineCtrl();
+    if (getTargetCount() == 0 && timeline && timeline->getClipCount() == 0)
+        timeline->setRange(0, m_eventsManager->getLastKeyTime(), true);
 }
 
 void ISceneNodeAnimator::setEventsCallback(EventCallback callback, void* user)

@@ -197,6 +197,27 @@ TEST_F(AnimatorTest, ADocumentOfEventsOnlyPlaysThem)
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{"A@25"}));
 }
 
+TEST_F(AnimatorTest, ADocumentOfEventsOnlyWithoutClipsPlaysTheEventsSpan)
+{
+    bdae::Document d;
+    d.events = eventsTrack();
+    const CColladaDatabase database = open("only-events-no-clips.bdae", d);
+    const intrusive_ptr<CSceneNodeAnimator> animator = animatorOf(database);
+    ASSERT_TRUE(animator);
+    const scene::ITimelineController& timeline = *animator->getTimelineCtrl();
+    EXPECT_EQ(timeline.RangeStart, 0);
+    EXPECT_EQ(timeline.RangeEnd, 700);
+    SRecorder recorder;
+    animator->setEventsCallback(&SRecorder::record, &recorder);
+    animator->updateTime(3000);
+    animator->updateTime(3500);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"A@400", "B@100", "C@100"}));
+    // 875 ms wraps to 175: D at the end of the span, then A again from its start.
+    animator->updateTime(3875);
+    EXPECT_EQ(timeline.CurrentTime, 175);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"D@175", "A@75"}));
+}
+
 TEST_F(AnimatorTest, TheEventsManagerGoesOnceWithTheAnimator)
 {
     const CColladaDatabase database = open("manager.bdae", eventsDocument());
