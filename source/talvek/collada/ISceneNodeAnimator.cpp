@@ -96,7 +96,7 @@ void ISceneNodeAnimator::onUnbind(scene::ISceneNode* node)
         forceUnbind(node->getUID());
 }
 
-bool ISceneNodeAnimator::hasCompatibleTarget(const SChannel& channel) const
+int ISceneNodeAnimator::findCompatibleTarget(const SChannel& channel) const
 {
     const char* name = channel.Target.c_str();
     const int count = getTargetCount();
@@ -108,27 +108,23 @@ bool ISceneNodeAnimator::hasCompatibleTarget(const SChannel& channel) const
         // Morph weights of one mesh differ by their target.
         if (channel.ChannelType != SChannel::ET_MORPH_WEIGHT ||
             morphTargetOf(*held) == morphTargetOf(channel))
-            return true;
+            return j;
     }
-    return false;
+    return -1;
+}
+
+bool ISceneNodeAnimator::hasCompatibleTarget(const SChannel& channel) const
+{
+    return findCompatibleTarget(channel) >= 0;
 }
 
 bool ISceneNodeAnimator::setCompatibleTarget(const SChannel& channel, void* target)
 {
-    const char* name = channel.Target.c_str();
-    const int count = getTargetCount();
-    for (int j = 0; j < count; ++j) {
-        const SChannel* held = getAnimationTrack(j);
-        if (!sameName(getBindURI(j), name) ||
-            !IColladaSceneNodeAnimatorChannelType::isCompatible(typeOf(held), channel.ChannelType))
-            continue;
-        if (channel.ChannelType != SChannel::ET_MORPH_WEIGHT ||
-            morphTargetOf(*held) == morphTargetOf(channel)) {
-            setTarget(j, target, nullptr);
-            return true;
-        }
-    }
-    return false;
+    const int j = findCompatibleTarget(channel);
+    if (j < 0)
+        return false;
+    setTarget(j, target, nullptr);
+    return true;
 }
 
 void ISceneNodeAnimator::setTarget(const char* name, void* target)

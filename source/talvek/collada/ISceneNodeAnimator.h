@@ -96,6 +96,8 @@ public:
     scene::ISceneNode* getBindedNode() const { return m_bindedNode; }
 
 protected:
+    // The first track compatible with the channel; -1 when there is none.
+    int findCompatibleTarget(const SChannel& channel) const;
     // Tracks interpolate unless the mode is Step.
     bool interpolates() const { return m_interpolationMode != EIM_STEP; }
 

@@ -13,28 +13,12 @@
 #include "talvek/collada/CEventsManager.h"
 #include "talvek/collada/SCollada.h"
 #include "talvek/scene/ITimelineController.h"
+#include "testsupport/talvek/EventRecorder.h"
 
 namespace animtest {
 namespace {
 
-using collada::STriggeredEvent;
-
-// Each event as "<name>@<offset>".
-struct SRecorder {
-    std::vector<std::string> events;
-
-    static void record(const STriggeredEvent& event, void* user)
-    {
-        static_cast<SRecorder*>(user)->events.push_back(std::string(event.Name) + "@" +
-                                                        std::to_string(event.TimeOffset));
-    }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(events);
-        return out;
-    }
-};
+using SRecorder = testsupport::EventRecorder;
 
 struct SKey {
     int time;

@@ -18,6 +18,7 @@
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/SCollada.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/EventRecorder.h"
 #include "testsupport/talvek/KitDocuments.h"
 
 namespace eventstest {
@@ -62,21 +63,7 @@ private:
 };
 
 // Each event as "<name>@<offset>", the form of the model's answers.
-struct Recorder {
-    std::vector<std::string> events;
-
-    static void record(const STriggeredEvent& event, void* user)
-    {
-        static_cast<Recorder*>(user)->events.push_back(std::string(event.Name) + "@" +
-                                                       std::to_string(event.TimeOffset));
-    }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> out;
-        out.swap(events);
-        return out;
-    }
-};
+using Recorder = testsupport::EventRecorder;
 
 inline boost::intrusive_ptr<CEventsManager> recordingManager(const SEventsTrack& track,
                                                              Recorder& recorder, int lastIndex = -1)
