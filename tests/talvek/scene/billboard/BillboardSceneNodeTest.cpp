@@ -1,8 +1,9 @@
 // The billboard node on the null driver: its strip corners and normals against the numpy model
 // (billboard_model.py) for a table of cameras and node rotations, the up fallback and degenerate
 // views included; its 36-byte vertex layout, colours, size and box; registration and the one
-// strip it draws in the pass its material asks for; no camera, no update and no draw; attributes,
-// clone, the factory's node, and a scene XML round trip that xmllint accepts.
+// strip it draws in the pass its material asks for; no camera, no update and no draw; no driver
+// at construction, no draw; attributes, clone, the factory's node, a scene XML round trip that
+// xmllint accepts and hostile scene attributes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -329,6 +330,19 @@ TEST_F(BillboardSceneNode, WithoutACameraItNeitherTurnsNorDraws)
         EXPECT_EQ(node->getVertices()[i].Pos, V3(0, 0, 0)) << i;
         EXPECT_EQ(node->getVertices()[i].Normal, V3(0, 0, 0)) << i;
     }
+}
+
+TEST_F(BillboardSceneNode, MadeWithoutADriverItTurnsButNeverDraws)
+{
+    addCamera({0, 0, -10}, {0, 0, 0});
+    auto* node = new CBillboardSceneNode(nullptr, 1, {0, 0, 0}, {2, 1}, RED, BLUE);
+    manager->getRootSceneNode()->addChild(node);
+    node->drop();
+    node->setMaterial(driver.makeMaterial("opaque", false));
+    manager->update(0, false);
+    manager->drawAll();
+    EXPECT_TRUE(driver.draws.empty());
+    expectNear(node->getVertices()[3].Pos, V3(1, 0.5f, 0), "top left");
 }
 
 TEST_F(BillboardSceneNode, AttributesCarrySizeAndShadesIntoVerticesOneAndZero)
