@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
+#include "talvek/scene/CBillboardSceneNode.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CDummyTransformationSceneNode.h"
 #include "talvek/scene/CEmptySceneNode.h"
@@ -100,6 +101,12 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
         if (m_manager)
             m_manager->setActiveCamera(camera);
         return camera;
+    }
+    case ESNT_BILLBOARD: {
+        const video::SColor white(255, 255, 255, 255);
+        return new (memory::EMH_DEFAULT)
+            CBillboardSceneNode(driver, -1, core::vector3d<float>(0, 0, 0),
+                                core::dimension2d<float>(0, 0), white, white);
     }
     default:
         // Terrain, sky box, billboard, animated mesh, particle system and the animated
