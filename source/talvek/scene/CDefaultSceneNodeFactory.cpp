@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
+#include "talvek/scene/CAnimatedMeshSceneNode.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CDummyTransformationSceneNode.h"
 #include "talvek/scene/CEmptySceneNode.h"
@@ -95,8 +96,12 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_manager->setActiveCamera(camera);
         return camera;
     }
+    case ESNT_ANIMATED_MESH:
+        return new (memory::EMH_DEFAULT)
+            CAnimatedMeshSceneNode(nullptr, -1, core::vector3d<float>(0, 0, 0),
+                                   core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     default:
-        // Text, terrain, sky box, billboard, animated mesh, particle system and the animated
+        // Text, terrain, sky box, billboard, particle system and the animated
         // cameras arrive with their classes; a shadow volume is never made here.
         return nullptr;
     }
