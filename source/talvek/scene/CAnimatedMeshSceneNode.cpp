@@ -26,9 +26,9 @@ const core::aabbox3d<float> EMPTY_BOX{0, 0, 0, 0, 0, 0};
 constexpr std::uint32_t FEATURE_STENCIL = 0x8;
 
 // Milliseconds as a signed 64-bit count, truncated toward zero and saturating at the ends.
-std::int64_t saturatingMs(double ms)
+std::int64_t saturatingMs(float ms)
 {
-    constexpr double LIMIT = 9.2e18;
+    constexpr float LIMIT = 9.2e18f;
     if (!(ms > -LIMIT))
         return std::numeric_limits<std::int64_t>::min();
     if (!(ms < LIMIT))
@@ -101,7 +101,8 @@ void CAnimatedMeshSceneNode::setCurrentFrame(float frame)
     const float speed = effectiveSpeed();
     // At speed 0 the frame stands: its time begins now.
     const std::int64_t offset =
-        speed == 0.0f ? 0 : saturatingMs((double(m_currentFrame) - m_startFrame) / speed);
+        speed == 0.0f ? 0
+                      : saturatingMs((m_currentFrame - static_cast<float>(m_startFrame)) / speed);
     m_beginFrameTime = os::Timer::getTime() - static_cast<std::uint32_t>(offset);
 }
 
@@ -112,21 +113,23 @@ float CAnimatedMeshSceneNode::frameAt(std::uint32_t timeMs)
         return static_cast<float>(m_startFrame);
     const std::uint32_t elapsed = timeMs - m_beginFrameTime;
     if (m_looping) {
-        const double length = std::fabs((double(m_endFrame) - m_startFrame) / speed);
-        const std::uint64_t loopMs = length >= 1.8e19 ? std::numeric_limits<std::uint64_t>::max()
-                                                      : static_cast<std::uint64_t>(length);
+        const std::int64_t span =
+            saturatingMs(static_cast<float>(m_endFrame - m_startFrame) / speed);
+        const std::uint64_t loopMs =
+            span < 0 ? 0 - static_cast<std::uint64_t>(span) : static_cast<std::uint64_t>(span);
         const int first = speed > 0 ? m_startFrame : m_endFrame;
         // A loop shorter than a millisecond shows its first frame.
         if (loopMs == 0)
             return static_cast<float>(first);
-        return static_cast<float>(first + double(speed) * double(elapsed % loopMs));
+        return static_cast<float>(first) + speed * static_cast<float>(elapsed % loopMs);
     }
     const bool forward = speed > 0;
-    const double frame =
-        double(forward ? m_startFrame : m_endFrame) + double(speed) * double(elapsed);
-    const bool atEnd = forward ? frame > m_endFrame : frame < m_startFrame;
+    const float frame = static_cast<float>(forward ? m_startFrame : m_endFrame) +
+                        speed * static_cast<float>(elapsed);
+    const bool atEnd =
+        forward ? frame > static_cast<float>(m_endFrame) : frame < static_cast<float>(m_startFrame);
     if (!atEnd)
-        return static_cast<float>(frame);
+        return frame;
     if (m_endCallback)
         m_endCallback->onAnimationEnd(this);
     return static_cast<float>(forward ? m_endFrame : m_startFrame);
@@ -265,9 +268,9 @@ const char* CAnimatedMeshSceneNode::getMeshName() const
 {
     const CSceneManager* manager = getSceneManager();
     const IMeshCache* cache = manager ? manager->getMeshCache() : nullptr;
-    const char* name = cache && m_mesh
-                           ? cache->getMeshFilename(boost::intrusive_ptr<const IMesh>(m_mesh))
-                           : nullptr;
+    const char* name =
+        cache && m_mesh ? cache->getMeshFilename(boost::intrusive_ptr<const IAnimatedMesh>(m_mesh))
+                        : nullptr;
     return name ? name : "";
 }
 
