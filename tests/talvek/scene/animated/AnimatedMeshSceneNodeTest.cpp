@@ -539,6 +539,22 @@ TEST_F(AnimatedMeshShadow, RemovingItUnlinksItEverywhere)
     EXPECT_NE(node->getShadow(), nullptr);
 }
 
+TEST_F(AnimatedMeshShadow, ACloneSharesItWithoutCopyingIt)
+{
+    const intrusive_ptr<CAnimatedMeshSceneNode> node = nodeIn(stencilManager.get());
+    auto* shadow = static_cast<scene::CShadowVolumeSceneNode*>(
+        node->addShadowVolumeSceneNode(nullptr, 1, true, 10));
+    ASSERT_NE(shadow, nullptr);
+    const intrusive_ptr<CAnimatedMeshSceneNode> copy(
+        static_cast<CAnimatedMeshSceneNode*>(node->clone()), false);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getShadow(), shadow);
+    EXPECT_EQ(shadow->getReferenceCount(), 3);
+    // The shadow node makes no clone of itself: the copy has no children.
+    EXPECT_TRUE(copy->getChildren().empty());
+    EXPECT_EQ(shadow->getParent(), node.get());
+}
+
 class AnimatedMeshAttribute : public AnimatedMeshNode {
 protected:
     AnimatedMeshAttribute()
