@@ -190,10 +190,8 @@ void CAnimatedMeshSceneNode::render(void* renderData)
 
 const core::aabbox3d<float>& CAnimatedMeshSceneNode::getBoundingBox() const
 {
-    if (!m_mesh ||
-        !m_mesh->getMesh(static_cast<int>(m_currentFrame), 255, m_startFrame, m_endFrame))
-        return EMPTY_BOX;
-    return m_mesh->getBoundingBox();
+    // Asking for a frame mesh here could make a loader's mesh animate on every culling test.
+    return frameCount() > 0 ? m_mesh->getBoundingBox() : EMPTY_BOX;
 }
 
 boost::intrusive_ptr<video::CMaterial> CAnimatedMeshSceneNode::getMaterial(unsigned i) const

@@ -3,9 +3,9 @@
 // of the loop and then telling the end callback on every step. A speed of 0, NaN or infinity
 // counts as 0 (the loop's first frame stands). Each render draws the current frame's buffers with
 // the animated mesh's materials, solid ones in the solid pass and blending ones in the
-// transparent pass. Without a mesh, frames or a frame mesh it has the empty box at the origin,
-// the loop 0..0 and draws nothing. It may own a stencil shadow volume node made from its mesh,
-// which updates once per registration.
+// transparent pass. Without a mesh or frames it has the empty box at the origin, the loop 0..0
+// and draws nothing; a frame the mesh has no mesh for draws nothing. It may own a stencil shadow
+// volume node made from its mesh, which updates once per registration.
 //
 // Created with one reference for the creator; holds one on its mesh, its end callback and its
 // shadow. Renderer thread only.

@@ -58,9 +58,12 @@ public:
     {
         Asked.push_back(std::to_string(frame) + " " + std::to_string(detailLevel) + " " +
                         std::to_string(startFrameLoop) + " " + std::to_string(endFrameLoop));
-        return SAnimatedMesh::getMesh(frame, detailLevel, startFrameLoop, endFrameLoop);
+        return NoFrameMeshes
+                   ? nullptr
+                   : SAnimatedMesh::getMesh(frame, detailLevel, startFrameLoop, endFrameLoop);
     }
     CallLog Asked;
+    bool NoFrameMeshes = false;
 };
 
 class AnimatedMeshNode : public nodetest::NodeTest {
@@ -331,6 +334,18 @@ TEST_F(AnimatedMeshNode, WithoutMeshFramesOrFrameMeshShowsNothing)
         EXPECT_EQ(copy->getMesh(), c.mesh);
         node->remove();
     }
+}
+
+TEST_F(AnimatedMeshNode, AFrameWithoutMeshDrawsNothing)
+{
+    const intrusive_ptr<CRecordingAnimatedMesh> mesh = meshOf(3, {material("solid", false)});
+    mesh->NoFrameMeshes = true;
+    const intrusive_ptr<CAnimatedMeshSceneNode> node = nodeOf(mesh);
+    manager->getRootSceneNode()->addChild(node.get());
+    EXPECT_TRUE(drawFrame().empty());
+    EXPECT_EQ(registrations, 1);
+    mesh->NoFrameMeshes = false;
+    EXPECT_EQ(drawFrame().size(), 1u);
 }
 
 TEST_F(AnimatedMeshNode, MaterialsAndBoxComeFromTheMesh)
