@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
+#include "talvek/scene/CAnimatedMeshSceneNode.h"
 #include "talvek/scene/CBillboardSceneNode.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CDummyTransformationSceneNode.h"
@@ -108,9 +109,13 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             CBillboardSceneNode(driver, -1, core::vector3d<float>(0, 0, 0),
                                 core::dimension2d<float>(0, 0), white, white);
     }
+    case ESNT_ANIMATED_MESH:
+        return new (memory::EMH_DEFAULT)
+            CAnimatedMeshSceneNode(nullptr, -1, core::vector3d<float>(0, 0, 0),
+                                   core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     default:
-        // Terrain, sky box, billboard, animated mesh, particle system and the animated
-        // cameras arrive with their classes; a shadow volume is never made here.
+        // Terrain, sky box, particle system and the animated cameras arrive with their classes;
+        // a shadow volume is never made here.
         return nullptr;
     }
 }
