@@ -11,6 +11,7 @@
 #include "talvek/scene/CMesh.h"
 #include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/CSkyBoxSceneNode.h"
 #include "talvek/scene/GeometryCreator.h"
 
 namespace talvek {
@@ -95,8 +96,11 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_manager->setActiveCamera(camera);
         return camera;
     }
+    case ESNT_SKY_BOX:
+        return new (memory::EMH_DEFAULT)
+            CSkyBoxSceneNode(driver, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1);
     default:
-        // Text, terrain, sky box, billboard, animated mesh, particle system and the animated
+        // Text, terrain, billboard, animated mesh, particle system and the animated
         // cameras arrive with their classes; a shadow volume is never made here.
         return nullptr;
     }
