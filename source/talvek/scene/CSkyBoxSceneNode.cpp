@@ -173,9 +173,13 @@ void CSkyBoxSceneNode::renderOrthogonal(video::IVideoDriver* driver,
         return;
     const core::dimension2d<int> source = texture->getOriginalSize();
     const core::dimension2d<int> size = target->getSize();
+    // The scene passes draw with the camera's transforms: the picture needs the pixel ones,
+    // which the 2D bracket sets and then restores.
+    driver->beginScene2D();
     video::C2DDriver::draw2DImage(
         driver, texture.get(), video::C2DDriver::Rect(-1, 0, size.Width - 1, size.Height),
         video::C2DDriver::Rect(0, 0, source.Width, source.Height), nullptr, nullptr, false);
+    driver->endScene2D();
 }
 
 void CSkyBoxSceneNode::renderCube(video::IVideoDriver* driver, const ICameraSceneNode& camera) const

@@ -3,7 +3,8 @@
 // and is never culled. Through a perspective camera it draws each textured face as a fan of four
 // vertices of one static 24-vertex buffer, centred on the camera and turned and scaled by the
 // node; through an orthogonal camera it draws only the face the camera looks at, stretched over
-// the render target as a 2D image. Faces without a texture are skipped.
+// the render target as a 2D image (between the driver's 2D scene calls). Faces without a texture
+// are skipped.
 //
 // Faces (materials) 0 to 5: z = -10, x = +10, z = +10, x = -10, y = +10, y = -10, each of the
 // built-in type "Unlit Textured No Depth". The constructor's textures come in the order y = +10,
