@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../video/BuiltInMaterialTestSupport.h"
+#include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/CSkyBoxSceneNode.h"
@@ -458,6 +459,75 @@ TEST_P(SkyBoxGl, HoldsTheFaceTableAndSharesItsMaterialsWithItsClone)
         material->getParameter(
             material->getMaterialRenderer()->getParameterID(video::ESPT_TEXTURE, 0), 0, texture);
         EXPECT_FALSE(texture) << face;
+    }
+}
+
+// What the sky box asks of its scene manager.
+class CRegistrationLog : public scene::CSceneManager {
+public:
+    using CSceneManager::CSceneManager;
+
+    struct SEntry {
+        scene::ISceneNode* Node;
+        video::CMaterial* Material;
+        void* RenderData;
+        scene::E_SCENE_NODE_RENDER_PASS Pass;
+        bool HasPosition;
+        int Layer;
+    };
+
+    bool registerNodeForRendering(scene::ISceneNode* node,
+                                  const intrusive_ptr<video::CMaterial>& material, void* renderData,
+                                  scene::E_SCENE_NODE_RENDER_PASS pass, const V3* position,
+                                  int layer) override
+    {
+        if (node && node->getType() == scene::ESNT_SKY_BOX)
+            entries.push_back({node, material.get(), renderData, pass, position != nullptr, layer});
+        return CSceneManager::registerNodeForRendering(node, material, renderData, pass, position,
+                                                       layer);
+    }
+
+    std::vector<SEntry> entries;
+};
+
+// Once a frame in the sky-box pass, without material, render data or sort position, on its own
+// layer; each frame sets the world transform to the node's turn and scale at the camera and draws
+// one fan of four vertices per textured face, one upload for all frames.
+TEST_P(SkyBoxGl, RegistersInTheSkyBoxPassAndDrawsOneFanPerFace)
+{
+    START(context);
+    const intrusive_ptr<CRegistrationLog> log = testsupport::adopt(
+        new CRegistrationLog(driver, io::createFileSystem(), nullptr, nullptr, nullptr));
+    manager = log.get();
+    camera = new scene::CCameraSceneNode(-1, V3(0, 0, 0), V3(0, 0, 1), false);
+    manager->getRootSceneNode()->addChild(camera);
+    camera->drop();
+    manager->setActiveCamera(camera);
+    CSkyBoxSceneNode* sky = addSkyBox(kAllFaces);
+    sky->setRenderingLayer(3);
+    sky->setScale(V3(2, 3, 4));
+    sky->setPosition(V3(100, 200, 300));
+    sky->updateAbsolutePosition(false);
+    look(V3(-7, 5, 11), V3(0.2f, 0.1f, 1), V3(0, 1, 0));
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        log->entries.clear();
+        frame();
+        ASSERT_EQ(log->entries.size(), 1u);
+        const CRegistrationLog::SEntry& entry = log->entries[0];
+        EXPECT_EQ(entry.Node, sky);
+        EXPECT_EQ(entry.Material, nullptr);
+        EXPECT_EQ(entry.RenderData, nullptr);
+        EXPECT_EQ(entry.Pass, scene::ESNRP_SKY_BOX);
+        EXPECT_FALSE(entry.HasPosition);
+        EXPECT_EQ(entry.Layer, scene::CSceneManager::NODE_LAYER);
+        EXPECT_EQ(driver->getDrawCallCount(), kFaces);
+        // The last transform set is the sky box's: its scale, at the camera.
+        const core::CMatrix4<float>& world = driver->getTransform(video::ETS_WORLD);
+        EXPECT_EQ(world[0], 2.0f);
+        EXPECT_EQ(world[5], 3.0f);
+        EXPECT_EQ(world[10], 4.0f);
+        EXPECT_EQ(world.getTranslation(), V3(-7, 5, 11));
     }
 }
 
