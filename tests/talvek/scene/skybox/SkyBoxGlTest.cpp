@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../../video/BuiltInMaterialTestSupport.h"
+#include "../SceneXmlTestSupport.h"
+#include "talvek/io/CAttributes.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
@@ -24,6 +26,7 @@
 #include "talvek/video/ITexture.h"
 #include "talvek/video/ReferenceModelTest.h"
 #include "testsupport/GlesContext.h"
+#include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
 
 namespace {
@@ -528,6 +531,91 @@ TEST_P(SkyBoxGl, RegistersInTheSkyBoxPassAndDrawsOneFanPerFace)
         EXPECT_EQ(world[5], 3.0f);
         EXPECT_EQ(world[10], 4.0f);
         EXPECT_EQ(world.getTranslation(), V3(-7, 5, 11));
+    }
+}
+
+// "<name>=<value>" of every attribute the node writes.
+std::vector<std::string> describe(const scene::ISceneNode* node)
+{
+    std::vector<std::string> lines;
+    const intrusive_ptr<io::CAttributes> attributes = testsupport::adopt(new io::CAttributes());
+    node->serializeAttributes(attributes.get(), nullptr);
+    for (int i = 0; i < attributes->getAttributeCount(); ++i)
+        lines.push_back(std::string(attributes->getAttributeName(i)) + "=" +
+                        attributes->getString(i).c_str());
+    return lines;
+}
+
+// A saved sky box is XML that xmllint accepts and loads back as a sky box with the same base
+// settings, its faces without pictures.
+TEST_P(SkyBoxGl, SavedSceneLoadsBackASkyBox)
+{
+    START(context);
+    CSkyBoxSceneNode* sky = addSkyBox(kAllFaces);
+    sky->setName("heaven");
+    sky->setID(12);
+    sky->setPosition(V3(1, -2, 3));
+    sky->setRotation(core::quaternion(0, 0.6f, 0, 0.8f));
+    sky->setScale(V3(4, 5, 6));
+    // Written below the data root.
+    ASSERT_TRUE(manager->saveScene("sky.xml", nullptr));
+    const std::string path = root.folder.file("sky.xml");
+    EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
+
+    const intrusive_ptr<scene::CSceneManager> loaded = testsupport::adopt(
+        new scene::CSceneManager(driver, device->getFileSystem(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(scenexml::load(*loaded, testsupport::readFile(path)));
+    scene::ISceneNode* copy = loaded->getSceneNodeFromName("heaven");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getType(), scene::ESNT_SKY_BOX);
+    EXPECT_EQ(describe(copy), describe(sky));
+    ASSERT_EQ(copy->getMaterialCount(), kFaces);
+    for (unsigned face = 0; face < kFaces; ++face) {
+        const intrusive_ptr<video::CMaterial> material = copy->getMaterial(face);
+        ASSERT_TRUE(material) << face;
+        EXPECT_NE(material, sky->getMaterial(face));
+    }
+}
+
+// Hostile base values (NaN, infinities, zero and negative scales, huge ids) and cameras standing
+// on their targets load and draw in both camera modes without harm.
+TEST_P(SkyBoxGl, HostileValuesAndCamerasOnTheirTargetsDrawWithoutHarm)
+{
+    START(context);
+    const char* hostile[] = {"nan, nan, nan", "inf, -inf, 1e39", "0, 0, 0", "-1, -2, -3",
+                             "1e30, -1e30, 3e38"};
+    std::string text = "<?xml version=\"1.0\"?>\n<talvek_scene>\n";
+    for (const char* value : hostile) {
+        text += std::string("<node type=\"skyBox\"><attributes>") +
+                "<int name=\"Id\" value=\"2147483647\" />"
+                "<vector3d name=\"Position\" value=\"" +
+                value +
+                "\" />"
+                "<quaternion name=\"Rotation\" value=\"" +
+                value +
+                ", nan\" />"
+                "<vector3d name=\"Scale\" value=\"" +
+                value + "\" /></attributes></node>\n";
+    }
+    text += "</talvek_scene>\n";
+    ASSERT_TRUE(scenexml::load(*manager, scenexml::wide(text)));
+    unsigned skies = 0;
+    manager->getRootSceneNode()->forEachChild(
+        [&](scene::ISceneNode& node) { skies += node.getType() == scene::ESNT_SKY_BOX; });
+    EXPECT_EQ(skies, 5u);
+    addSkyBox(kAllFaces);
+    for (bool orthogonal : {false, true}) {
+        SCOPED_TRACE(orthogonal ? "orthogonal" : "perspective");
+        camera->setPosition(V3(5, 5, 5));
+        camera->setTarget(V3(5, 5, 5));
+        camera->updateAbsolutePosition(false);
+        if (orthogonal)
+            camera->setProjectionMatrix(orthogonalProjection(), true);
+        frame();
+        if (orthogonal) {
+            // No direction: the tie goes to x, and x is not positive.
+            expectPixel(2, 2, quadrantColour(3, 2), "camera on its target");
+        }
     }
 }
 
