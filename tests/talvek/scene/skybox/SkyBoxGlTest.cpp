@@ -311,6 +311,12 @@ TEST_P(SkyBoxGl, FacesWithoutPictureAreSkipped)
                 << "face " << l.Face << ": " << hex(centre);
         else
             expectPixel(kSize / 2, kSize / 2, kClear, "untextured face " + std::to_string(l.Face));
+        // The orthogonal camera's face alike.
+        camera->setProjectionMatrix(orthogonalProjection(), true);
+        frame();
+        expectPixel(2, 2, some[l.Face] ? quadrantColour(l.Face, 2) : kClear,
+                    "orthogonal, face " + std::to_string(l.Face));
+        camera->setProjectionMatrix(core::CMatrix4<float>(), false);
     }
     sky->remove();
 
