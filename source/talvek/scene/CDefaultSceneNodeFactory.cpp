@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
+#include "talvek/scene/CBillboardSceneNode.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CDummyTransformationSceneNode.h"
 #include "talvek/scene/CEmptySceneNode.h"
@@ -13,6 +14,8 @@
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/CSkyBoxSceneNode.h"
 #include "talvek/scene/GeometryCreator.h"
+
+#include "talvek/scene/CTextSceneNode.h"
 
 namespace talvek {
 namespace scene {
@@ -89,6 +92,10 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
         return new (memory::EMH_DEFAULT) CEmptySceneNode(-1);
     case ESNT_DUMMY_TRANSFORMATION:
         return new (memory::EMH_DEFAULT) CDummyTransformationSceneNode(-1);
+    case ESNT_TEXT:
+        return new (memory::EMH_DEFAULT) CTextSceneNode(
+            -1, nullptr, m_manager ? m_manager->getSceneCollisionManager() : nullptr,
+            core::vector3d<float>(0, 0, 0), u"example", video::SColor(255, 255, 255, 100));
     case ESNT_CAMERA: {
         ICameraSceneNode* camera = new (memory::EMH_DEFAULT) CCameraSceneNode(
             -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 100), false);
@@ -99,8 +106,14 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
     case ESNT_SKY_BOX:
         return new (memory::EMH_DEFAULT)
             CSkyBoxSceneNode(driver, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1);
+    case ESNT_BILLBOARD: {
+        const video::SColor white(255, 255, 255, 255);
+        return new (memory::EMH_DEFAULT)
+            CBillboardSceneNode(driver, -1, core::vector3d<float>(0, 0, 0),
+                                core::dimension2d<float>(0, 0), white, white);
+    }
     default:
-        // Text, terrain, billboard, animated mesh, particle system and the animated
+        // Terrain, animated mesh, particle system and the animated
         // cameras arrive with their classes; a shadow volume is never made here.
         return nullptr;
     }

@@ -118,10 +118,11 @@ TEST_F(Factory, RowsWithTheirClassesMakeChildrenOfTheParent)
         // 0: no mesh; else its buffers' box half extent.
         float meshExtent;
     } rows[] = {
-        {"camera", ESNT_CAMERA, 0}, {"light", ESNT_LIGHT, 0},
-        {"mesh", ESNT_MESH, 0},     {"cube", ESNT_MESH, 0.5f},
-        {"sphere", ESNT_MESH, 5},   {"dummyTransformation", ESNT_DUMMY_TRANSFORMATION, 0},
-        {"empty", ESNT_EMPTY, 0},
+        {"camera", ESNT_CAMERA, 0},       {"light", ESNT_LIGHT, 0},
+        {"mesh", ESNT_MESH, 0},           {"cube", ESNT_MESH, 0.5f},
+        {"sphere", ESNT_MESH, 5},         {"dummyTransformation", ESNT_DUMMY_TRANSFORMATION, 0},
+        {"empty", ESNT_EMPTY, 0},         {"text", ESNT_TEXT, 0},
+        {"billBoard", ESNT_BILLBOARD, 0},
     };
     ISceneNode* parent = manager->addSceneNode("empty");
     size_t children = 0;
@@ -169,9 +170,8 @@ TEST_F(Factory, EachNewCameraBecomesTheActiveOne)
 TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
 {
     ISceneNode* parent = manager->addSceneNode("empty");
-    for (const char* name :
-         {"text", "terrain", "shadowVolume", "billBoard", "animatedMesh", "particleSystem",
-          "cameraMaya", "cameraFPS", "Camera", "Empty", "unknown", ""}) {
+    for (const char* name : {"terrain", "shadowVolume", "animatedMesh", "particleSystem",
+                             "cameraMaya", "cameraFPS", "Camera", "Empty", "unknown", ""}) {
         EXPECT_EQ(nodes.addSceneNode(name, parent), nullptr) << name;
         EXPECT_EQ(manager->addSceneNode(name, parent), nullptr) << name;
     }

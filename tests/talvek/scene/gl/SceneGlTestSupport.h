@@ -358,14 +358,20 @@ inline std::uint32_t drawFrontFaceCentre(const testsupport::GlesContext& context
     return context.pixel(centre.first, centre.second);
 }
 
-// The frame of the case against the model's mask, edges within a pixel.
-inline void expectCoverage(const testsupport::GlesContext& context, const SCoverageCase& c)
+// The frame against a model's mask of the case, edges within a pixel.
+inline void expectCoverage(const testsupport::GlesContext& context, const SCoverageCase& c,
+                           const std::vector<std::uint8_t>& mask)
 {
-    const std::vector<std::uint8_t> mask = ProjectionModel::coverageMask(c.Id);
     const SCoverageMismatch mismatch = compareCoverage(context.readPixels(), mask, 0x000000FF);
     EXPECT_EQ(mismatch.Missing, 0) << c.Id;
     EXPECT_EQ(mismatch.Unexpected, 0) << c.Id;
     EXPECT_GT(mismatch.Covered, 1000) << c.Id;
+}
+
+// The frame of the case against the projection model's mask.
+inline void expectCoverage(const testsupport::GlesContext& context, const SCoverageCase& c)
+{
+    expectCoverage(context, c, ProjectionModel::coverageMask(c.Id));
 }
 
 // The red channel at the centres of the cube's faces +x and -z.
