@@ -13,9 +13,9 @@
 #include "talvek/scene/CMesh.h"
 #include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
-#include "talvek/scene/GeometryCreator.h"
-
+#include "talvek/scene/CSkyBoxSceneNode.h"
 #include "talvek/scene/CTextSceneNode.h"
+#include "talvek/scene/GeometryCreator.h"
 
 namespace talvek {
 namespace scene {
@@ -103,6 +103,9 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_manager->setActiveCamera(camera);
         return camera;
     }
+    case ESNT_SKY_BOX:
+        return new (memory::EMH_DEFAULT)
+            CSkyBoxSceneNode(driver, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1);
     case ESNT_BILLBOARD: {
         const video::SColor white(255, 255, 255, 255);
         return new (memory::EMH_DEFAULT)
@@ -114,8 +117,8 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             CAnimatedMeshSceneNode(nullptr, -1, core::vector3d<float>(0, 0, 0),
                                    core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     default:
-        // Terrain, sky box, particle system and the animated cameras arrive with their classes;
-        // a shadow volume is never made here.
+        // Terrain, particle system and the animated cameras arrive with their classes; a shadow
+        // volume is never made here.
         return nullptr;
     }
 }

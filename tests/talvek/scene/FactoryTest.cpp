@@ -170,8 +170,8 @@ TEST_F(Factory, EachNewCameraBecomesTheActiveOne)
 TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
 {
     ISceneNode* parent = manager->addSceneNode("empty");
-    for (const char* name : {"terrain", "skyBox", "shadowVolume", "particleSystem", "cameraMaya",
-                             "cameraFPS", "Camera", "Empty", "unknown", ""}) {
+    for (const char* name : {"terrain", "shadowVolume", "particleSystem", "cameraMaya", "cameraFPS",
+                             "Camera", "Empty", "unknown", ""}) {
         EXPECT_EQ(nodes.addSceneNode(name, parent), nullptr) << name;
         EXPECT_EQ(manager->addSceneNode(name, parent), nullptr) << name;
     }
@@ -183,6 +183,17 @@ TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(manager->getActiveCamera(), camera);
     EXPECT_EQ(parent->getChildren().size(), 1u);
+}
+
+TEST_F(Factory, SkyBoxRowMakesASkyBoxWithoutPictures)
+{
+    ISceneNode* sky = nodes.addSceneNode("skyBox", nullptr);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->getType(), ESNT_SKY_BOX);
+    EXPECT_EQ(sky->getID(), -1);
+    EXPECT_EQ(sky->getMaterialCount(), 6u);
+    EXPECT_EQ(sky->getReferenceCount(), 1);
+    sky->drop();
 }
 
 TEST_F(Factory, WithoutParentTheCallerOwnsTheNode)

@@ -117,7 +117,7 @@ TEST_F(SceneServices, NodesByTypeNameComeFromTheLastFactoryFirst)
     ISceneNode* nested = manager->addSceneNode("empty", empty);
     EXPECT_EQ(nested->getParent(), empty);
     EXPECT_EQ(manager->addSceneNode("Empty"), nullptr);
-    EXPECT_EQ(manager->addSceneNode("skyBox"), nullptr);
+    EXPECT_EQ(manager->addSceneNode("particleSystem"), nullptr);
     EXPECT_EQ(manager->addSceneNode(nullptr), nullptr);
     EXPECT_EQ(manager->addSceneNode("testNode"), nullptr);
 
