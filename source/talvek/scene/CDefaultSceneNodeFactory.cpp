@@ -11,6 +11,7 @@
 #include "talvek/scene/CMesh.h"
 #include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/CTerrainSceneNode.h"
 #include "talvek/scene/GeometryCreator.h"
 
 namespace talvek {
@@ -95,6 +96,11 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_manager->setActiveCamera(camera);
         return camera;
     }
+    // Terrain.
+    case ESNT_TERRAIN:
+        return new (memory::EMH_DEFAULT) CTerrainSceneNode(
+            m_fileSystem, -1, MESH_MASK, 4, ETPS_17, core::vector3d<float>(0, 0, 0),
+            core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     default:
         // Text, terrain, sky box, billboard, animated mesh, particle system and the animated
         // cameras arrive with their classes; a shadow volume is never made here.
