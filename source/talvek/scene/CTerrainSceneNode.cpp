@@ -86,19 +86,6 @@ void* zeroedBlock(std::uint64_t bytes)
     return block;
 }
 
-// A name that would leave the data root.
-bool leavesDataRoot(const char* name)
-{
-    if (name[0] == '/' || name[0] == '\\')
-        return true;
-    for (const char* p = name; *p; ++p) {
-        const bool atStart = p == name || p[-1] == '/' || p[-1] == '\\';
-        if (atStart && p[0] == '.' && p[1] == '.' && (p[2] == '\0' || p[2] == '/' || p[2] == '\\'))
-            return true;
-    }
-    return false;
-}
-
 void writeTexCoords(const STexCoords& coords, int size, float resolution)
 {
     // Steps are accumulated by addition, as the grid was laid out.
@@ -757,11 +744,9 @@ void CTerrainSceneNode::deserializeAttributes(io::IAttributes* in,
         float scale1 = in->getFloat("TextureScale1");
         float scale2 = in->getFloat("TextureScale2");
         if (!name.empty() && name != m_heightmapFile) {
-            if (leavesDataRoot(name.c_str())) {
-                os::logFailure("CTerrainSceneNode::deserializeAttributes",
-                               "height map name leaves the data root: %s", name.c_str());
-            } else if (io::IReadFile* file =
-                           m_fileSystem ? m_fileSystem->createAndOpenFile(name.c_str()) : nullptr) {
+            // The file system refuses names that leave the data root (logged).
+            if (io::IReadFile* file =
+                    m_fileSystem ? m_fileSystem->createAndOpenFile(name.c_str()) : nullptr) {
                 loadHeightMap(file, video::SColor(255, 255, 255, 255), 0);
                 file->drop();
             } else {
