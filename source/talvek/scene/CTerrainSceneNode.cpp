@@ -527,62 +527,64 @@ int CTerrainSceneNode::drawnLevel(const SPatch& patch) const
     return std::max(-1, std::min(patch.CurrentLOD, std::max(0, m_terrainData.MaxLOD - 1)));
 }
 
-unsigned CTerrainSceneNode::getIndex(int pr, int pc, int lod, int lr, int lc) const
+int CTerrainSceneNode::snapMask(const SPatch* neighbour, int level) const
 {
-    (void)lod;
-    const SPatch& patch =
-        m_patches[std::size_t(pr) * std::size_t(m_terrainData.PatchCount) + std::size_t(pc)];
-    const int level = drawnLevel(patch);
-    const int cells = m_terrainData.CalcPatchSize;
-    auto snap = [level, this](const SPatch* neighbour, int& value) {
-        if (!neighbour)
-            return;
-        const int other = drawnLevel(*neighbour);
-        if (other > level) {
-            const int step = 1 << other;
-            value -= value % step;
-        }
-    };
-    if (lr == 0)
-        snap(patch.Top, lc);
-    else if (lr == cells)
-        snap(patch.Bottom, lc);
-    if (lc == 0)
-        snap(patch.Left, lr);
-    else if (lc == cells)
-        snap(patch.Right, lr);
-    if (lr >= m_terrainData.PatchSize)
-        lr = cells;
-    if (lc >= m_terrainData.PatchSize)
-        lc = cells;
-    return unsigned(pr * cells + lr) * unsigned(m_terrainData.Size) + unsigned(pc * cells + lc);
+    const int other = neighbour ? drawnLevel(*neighbour) : -1;
+    return other > level ? ~((1 << other) - 1) : ~0;
 }
 
 template <class T> unsigned CTerrainSceneNode::writePatchIndices(T* out, int index) const
 {
-    const int level = drawnLevel(m_patches[std::size_t(index)]);
+    const SPatch& patch = m_patches[std::size_t(index)];
+    const int level = drawnLevel(patch);
     if (level < 0)
         return 0;
     const int pr = index / m_terrainData.PatchCount;
     const int pc = index % m_terrainData.PatchCount;
     const int step = 1 << level;
     const int cells = m_terrainData.CalcPatchSize;
-    unsigned count = 0;
-    for (int lr = 0; lr < cells; lr += step) {
-        for (int lc = 0; lc < cells; lc += step) {
-            const T a = T(getIndex(pr, pc, level, lr, lc));
-            const T b = T(getIndex(pr, pc, level, lr, lc + step));
-            const T c = T(getIndex(pr, pc, level, lr + step, lc));
-            const T d = T(getIndex(pr, pc, level, lr + step, lc + step));
-            out[count++] = c;
-            out[count++] = a;
-            out[count++] = d;
-            out[count++] = d;
-            out[count++] = a;
-            out[count++] = b;
+    const int points = cells / step + 1;
+    const unsigned size = unsigned(m_terrainData.Size);
+    // Stitching: a border vertex next to a coarser neighbour moves along the border, down to the
+    // neighbour's own spacing, so both patches end their triangles on the same vertices. The
+    // spacing and the patch side are powers of two, so rounding down is a mask and a patch
+    // corner never moves.
+    const int topMask = snapMask(patch.Top, level);
+    const int bottomMask = snapMask(patch.Bottom, level);
+    const int leftMask = snapMask(patch.Left, level);
+    const int rightMask = snapMask(patch.Right, level);
+    // Two rows of the patch's vertex indices at this level.
+    T rows[2][ETPS_129];
+    auto fillRow = [&](T* row, int lr) {
+        const unsigned base = unsigned(pr * cells + lr) * size + unsigned(pc * cells);
+        if (lr == 0 || lr == cells) {
+            const int mask = lr == 0 ? topMask : bottomMask;
+            for (int j = 0; j < points; ++j)
+                row[j] = T(base + unsigned((j * step) & mask));
+            return;
+        }
+        row[0] = T(unsigned(pr * cells + (lr & leftMask)) * size + unsigned(pc * cells));
+        for (int j = 1; j < points - 1; ++j)
+            row[j] = T(base + unsigned(j * step));
+        row[points - 1] =
+            T(unsigned(pr * cells + (lr & rightMask)) * size + unsigned(pc * cells + cells));
+    };
+    T* next = out;
+    fillRow(rows[0], 0);
+    for (int i = 1; i < points; ++i) {
+        const T* top = rows[(i - 1) & 1];
+        T* bottom = rows[i & 1];
+        fillRow(bottom, i * step);
+        for (int j = 0; j + 1 < points; ++j, next += 6) {
+            next[0] = bottom[j];
+            next[1] = top[j];
+            next[2] = bottom[j + 1];
+            next[3] = bottom[j + 1];
+            next[4] = top[j];
+            next[5] = top[j + 1];
         }
     }
-    return count;
+    return unsigned(next - out);
 }
 
 int CTerrainSceneNode::getIndicesForPatch(std::vector<unsigned>& indices, int patchX, int patchZ,
@@ -632,15 +634,11 @@ unsigned CTerrainSceneNode::getMaterialCount() const
     return m_mesh->getMeshBufferCount();
 }
 
-void CTerrainSceneNode::calculateLOD()
+bool CTerrainSceneNode::updatePatchLevels(const ICameraSceneNode& camera)
 {
-    CSceneManager* manager = getSceneManager();
-    ICameraSceneNode* camera = manager->getActiveCamera();
-    manager->registerNodeForRendering(this, m_mesh->getMaterial(0), reinterpret_cast<void*>(1),
-                                      ESNRP_AUTOMATIC, nullptr, CSceneManager::NODE_LAYER);
-    const vector3d<float> position = camera->getAbsolutePosition();
-    const vector3d<float> rotation = (camera->getTarget() - position).getHorizontalAngle();
-    const float fov = camera->getFOV();
+    const vector3d<float> position = camera.getAbsolutePosition();
+    const vector3d<float> rotation = (camera.getTarget() - position).getHorizontalAngle();
+    const float fov = camera.getFOV();
     if (!m_forceRecalculation &&
         std::fabs(rotation.X - m_oldCameraRotation.X) < m_cameraRotationDelta &&
         std::fabs(rotation.Y - m_oldCameraRotation.Y) < m_cameraRotationDelta &&
@@ -648,11 +646,11 @@ void CTerrainSceneNode::calculateLOD()
         std::fabs(position.Y - m_oldCameraPosition.Y) < m_cameraMovementDelta &&
         std::fabs(position.Z - m_oldCameraPosition.Z) < m_cameraMovementDelta &&
         std::fabs(fov - m_oldCameraFOV) < m_cameraFOVDelta)
-        return;
+        return false;
     m_oldCameraPosition = position;
     m_oldCameraRotation = rotation;
     m_oldCameraFOV = fov;
-    const SViewFrustum* frustum = camera->getViewFrustum();
+    const SViewFrustum* frustum = camera.getViewFrustum();
     const std::vector<double>& thresholds = m_terrainData.LODDistanceThreshold;
     const int levels = std::min(m_terrainData.MaxLOD, int(thresholds.size()));
     for (SPatch& patch : m_patches) {
@@ -675,6 +673,7 @@ void CTerrainSceneNode::calculateLOD()
         }
         patch.CurrentLOD = level;
     }
+    return true;
 }
 
 void CTerrainSceneNode::generateIndices()
@@ -706,7 +705,9 @@ bool CTerrainSceneNode::onRegisterSceneNode()
     CSceneManager* manager = getSceneManager();
     if (!manager || !manager->getActiveCamera())
         return true;
-    calculateLOD();
+    manager->registerNodeForRendering(this, m_mesh->getMaterial(0), reinterpret_cast<void*>(1),
+                                      ESNRP_AUTOMATIC, nullptr, CSceneManager::NODE_LAYER);
+    updatePatchLevels(*manager->getActiveCamera());
     generateIndices();
     m_forceRecalculation = false;
     return true;

@@ -30,6 +30,7 @@ class IReadFile;
 }  // namespace io
 
 namespace scene {
+class ICameraSceneNode;
 
 // Vertices per patch side.
 enum E_TERRAIN_PATCH_SIZE { ETPS_9 = 9, ETPS_17 = 17, ETPS_33 = 33, ETPS_65 = 65, ETPS_129 = 129 };
@@ -97,6 +98,10 @@ public:
     // range, -2 for a level that draws nothing; else the count written from the start of
     // `indices` (resized to PatchSize² x 6).
     int getIndicesForPatch(std::vector<unsigned>& indices, int patchX, int patchZ, int lod = -1);
+    // Picks every patch's level for the camera when it moved or turned by more than the deltas,
+    // changed its field of view, or a transformation change forces it (registration runs this);
+    // false when the levels stand.
+    bool updatePatchLevels(const ICameraSceneNode& camera);
     // The box of one patch; the terrain's box outside the patches.
     const core::aabbox3d<float>& getBoundingBox(int patchX, int patchZ) const;
     void setRotationPivot(const core::vector3d<float>& pivot);
@@ -141,11 +146,12 @@ private:
     void calculateDistanceThresholds();
     void createPatches();
     void calculatePatchData();
-    void calculateLOD();
     void generateIndices();
     // Appends the indices of patch `index` at its (clamped) level to `out`; returns the count.
     template <class T> unsigned writePatchIndices(T* out, int index) const;
-    unsigned getIndex(int pr, int pc, int lod, int lr, int lc) const;
+    // The mask that rounds a border coordinate down to the neighbour's spacing; all ones when
+    // the neighbour is missing or not coarser than `level`.
+    int snapMask(const SPatch* neighbour, int level) const;
     // The level a patch is drawn with: -1..MaxLOD-1 (0 while MaxLOD is 0).
     int drawnLevel(const SPatch& patch) const;
     void smoothTerrain(int smoothFactor);
