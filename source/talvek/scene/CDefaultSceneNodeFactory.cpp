@@ -102,7 +102,7 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_fileSystem, -1, MESH_MASK, 4, ETPS_17, core::vector3d<float>(0, 0, 0),
             core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     default:
-        // Text, terrain, sky box, billboard, animated mesh, particle system and the animated
+        // Text, sky box, billboard, animated mesh, particle system and the animated
         // cameras arrive with their classes; a shadow volume is never made here.
         return nullptr;
     }
