@@ -96,7 +96,7 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_manager->setActiveCamera(camera);
         return camera;
     }
-    // Terrain.
+    // Empty until a height map loads.
     case ESNT_TERRAIN:
         return new (memory::EMH_DEFAULT) CTerrainSceneNode(
             m_fileSystem, -1, MESH_MASK, 4, ETPS_17, core::vector3d<float>(0, 0, 0),
