@@ -145,7 +145,9 @@ bool CTerrainSceneNode::loadHeightMap(io::IReadFile* file, video::SColor vertexC
     const boost::intrusive_ptr<video::CImage> image =
         textures ? textures->createImageFromFile(file) : nullptr;
     const boost::intrusive_ptr<CMeshBuffer> source = m_mesh->getMeshBuffer(0);
-    if (!image || !source || image->getDimension().Width < 2) {
+    // Streams are missing only when their block could not be allocated.
+    if (!image || !source || !source->getVertexStreams() || !m_renderBuffer->getVertexStreams() ||
+        image->getDimension().Width < 2) {
         os::Printer::log(kLoadFailure, ELL_INFORMATION);
         return false;
     }
@@ -384,7 +386,8 @@ void CTerrainSceneNode::calculatePatchData()
 
 void CTerrainSceneNode::applyTransformation()
 {
-    if (m_mesh->getMeshBufferCount() == 0)
+    if (m_mesh->getMeshBufferCount() == 0 || !m_mesh->getMeshBuffer(0)->getVertexStreams() ||
+        !m_renderBuffer->getVertexStreams())
         return;
     core::CMatrix4<float> rotation(core::EM4CONST_NOTHING);
     m_terrainData.Rotation.getMatrix(rotation);
@@ -466,6 +469,8 @@ float CTerrainSceneNode::getHeight(float x, float z) const
 
 void CTerrainSceneNode::scaleTexture(float resolution, float resolution2)
 {
+    if (!m_renderBuffer->getVertexStreams())
+        return;
     video::CVertexStreams& streams = *m_renderBuffer->getVertexStreams();
     const STexCoords set0(streams, video::EVA_TEXCOORD0);
     if (!set0.present())
@@ -767,8 +772,9 @@ void CTerrainSceneNode::deserializeAttributes(io::IAttributes* in,
 
 ISceneNode* CTerrainSceneNode::clone()
 {
+    const video::CVertexStreams* streams = m_renderBuffer->getVertexStreams().get();
     CTerrainSceneNode* copy = new (memory::EMH_DEFAULT) CTerrainSceneNode(
-        m_fileSystem, getID(), m_renderBuffer->getVertexStreams()->getAttributeMask(), 4, ETPS_17,
+        m_fileSystem, getID(), streams ? streams->getAttributeMask() : 1u, 4, ETPS_17,
         m_terrainData.Position, m_terrainData.Rotation, m_terrainData.Scale);
     copy->cloneMembers(this);
     // The height map comes through this node's driver.
