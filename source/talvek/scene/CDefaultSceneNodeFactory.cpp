@@ -14,6 +14,7 @@
 #include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/CSkyBoxSceneNode.h"
+#include "talvek/scene/CTerrainSceneNode.h"
 #include "talvek/scene/CTextSceneNode.h"
 #include "talvek/scene/GeometryCreator.h"
 
@@ -116,9 +117,14 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
         return new (memory::EMH_DEFAULT)
             CAnimatedMeshSceneNode(nullptr, -1, core::vector3d<float>(0, 0, 0),
                                    core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
+    // Empty until a height map loads.
+    case ESNT_TERRAIN:
+        return new (memory::EMH_DEFAULT) CTerrainSceneNode(
+            m_fileSystem, -1, MESH_MASK, 4, ETPS_17, core::vector3d<float>(0, 0, 0),
+            core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     default:
-        // Terrain, particle system and the animated cameras arrive with their classes; a shadow
-        // volume is never made here.
+        // Particle systems and the animated cameras arrive with their classes; a shadow volume is
+        // never made here.
         return nullptr;
     }
 }

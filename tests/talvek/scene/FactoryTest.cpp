@@ -170,8 +170,8 @@ TEST_F(Factory, EachNewCameraBecomesTheActiveOne)
 TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
 {
     ISceneNode* parent = manager->addSceneNode("empty");
-    for (const char* name : {"terrain", "shadowVolume", "particleSystem", "cameraMaya", "cameraFPS",
-                             "Camera", "Empty", "unknown", ""}) {
+    for (const char* name : {"shadowVolume", "particleSystem", "cameraMaya", "cameraFPS", "Camera",
+                             "Empty", "unknown", ""}) {
         EXPECT_EQ(nodes.addSceneNode(name, parent), nullptr) << name;
         EXPECT_EQ(manager->addSceneNode(name, parent), nullptr) << name;
     }
