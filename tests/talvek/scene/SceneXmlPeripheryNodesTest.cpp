@@ -1,6 +1,6 @@
-// A scene holding one node of each periphery kind (billboard, sky box, text, animated mesh),
-// each with settings of its own, is saved as a file xmllint accepts and loads back with the same
-// types, parents and attributes.
+// A scene holding one node of each periphery kind (billboard, sky box, terrain, text, animated
+// mesh), each with settings of its own, is saved as a file xmllint accepts and loads back with the
+// same types, parents and attributes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "talvek/io/CAttributes.h"
 #include "talvek/scene/CBillboardSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/CTerrainSceneNode.h"
 #include "talvek/scene/GeometryCreator.h"
 #include "talvek/scene/IAnimatedMeshSceneNode.h"
 #include "talvek/scene/IMeshCache.h"
@@ -61,6 +62,9 @@ protected:
         ISceneNode* sky = add(manager, "skyBox", "sky");
         ASSERT_NE(sky, nullptr);
         sky->setRotation(core::quaternion(0, 0.6f, 0, 0.8f));
+        auto* ground = static_cast<CTerrainSceneNode*>(add(manager, "terrain", "ground"));
+        ASSERT_NE(ground, nullptr);
+        ground->scaleTexture(4, 16);
         auto* label = static_cast<ITextSceneNode*>(add(manager, "text", "label", pivot));
         ASSERT_NE(label, nullptr);
         label->setPosition(V3(-2, 0, 5));
@@ -101,7 +105,7 @@ TEST_F(SceneXmlPeripheryNodes, SavedSceneLoadsBackEqual)
     auto loaded = makeManager();
     log.clear();
     ASSERT_TRUE(scenexml::load(*loaded, testsupport::readFile(path)));
-    for (const char* name : {"pivot", "sign", "sky", "label", "walker"}) {
+    for (const char* name : {"pivot", "sign", "sky", "ground", "label", "walker"}) {
         SCOPED_TRACE(name);
         ISceneNode* original = manager->getSceneNodeFromName(name);
         ISceneNode* copy = loaded->getSceneNodeFromName(name);
