@@ -71,26 +71,6 @@ protected:
         crate->setScale(V3(2, 2, 2));
     }
 
-    // "<name>=<value>" of every attribute the node writes, the light's group included.
-    static std::vector<std::string> describe(const ISceneNode* node)
-    {
-        std::vector<std::string> lines;
-        if (!node)
-            return lines;
-        auto attributes = adopt(new io::CAttributes());
-        node->serializeAttributes(attributes.get(), nullptr);
-        const auto collect = [&](const std::string& prefix) {
-            for (int i = 0; i < attributes->getAttributeCount(); ++i)
-                lines.push_back(prefix + attributes->getAttributeName(i) + "=" +
-                                attributes->getString(i).c_str());
-        };
-        collect("");
-        attributes->push("Light");
-        collect("Light/");
-        attributes->pop();
-        return lines;
-    }
-
     testsupport::scene::CLoggingDriver driver;
     testsupport::TempDir dir;
     const intrusive_ptr<IMesh> box = createCubeMesh(0x60003, &driver, 1);
@@ -102,9 +82,7 @@ TEST_F(SceneXmlBuiltInNodes, SavedSceneLoadsBackEqual)
     buildScene(*manager);
     const std::string path = dir.file("scene.xml");
     ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
-    if (testsupport::haveTool("xmllint")) {
-        EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
-    }
+    scenexml::expectXmllintAccepts(path);
 
     auto loaded = makeManager();
     log.clear();
@@ -117,10 +95,10 @@ TEST_F(SceneXmlBuiltInNodes, SavedSceneLoadsBackEqual)
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->getType(), original->getType());
         EXPECT_STREQ(copy->getParent()->getName(), original->getParent()->getName());
-        EXPECT_EQ(describe(copy), describe(original));
+        EXPECT_EQ(scenexml::describe(copy, "Light"), scenexml::describe(original, "Light"));
     }
-    EXPECT_TRUE(describe(loaded->getSceneNodeFromName("crate")) !=
-                describe(manager->getSceneNodeFromName("lamp")));
+    EXPECT_TRUE(scenexml::describe(loaded->getSceneNodeFromName("crate"), "Light") !=
+                scenexml::describe(manager->getSceneNodeFromName("lamp"), "Light"));
     auto* eye = static_cast<ICameraSceneNode*>(loaded->getSceneNodeFromName("eye"));
     EXPECT_EQ(loaded->getActiveCamera(), eye);
     EXPECT_EQ(eye->getTarget(), V3(4, 5, 60));

@@ -75,18 +75,6 @@ protected:
         walker->setLoopMode(false);
     }
 
-    // "<name>=<value>" of every attribute the node writes.
-    static std::vector<std::string> describe(const ISceneNode* node)
-    {
-        std::vector<std::string> lines;
-        auto attributes = adopt(new io::CAttributes());
-        node->serializeAttributes(attributes.get(), nullptr);
-        for (int i = 0; i < attributes->getAttributeCount(); ++i)
-            lines.push_back(std::string(attributes->getAttributeName(i)) + "=" +
-                            attributes->getString(i).c_str());
-        return lines;
-    }
-
     testsupport::scene::CLoggingDriver driver;
     testsupport::TempDir dir;
     const intrusive_ptr<IAnimatedMesh> mesh{new SAnimatedMesh(createCubeMesh(0x60003, &driver, 1))};
@@ -98,9 +86,7 @@ TEST_F(SceneXmlPeripheryNodes, SavedSceneLoadsBackEqual)
     buildScene(*manager);
     const std::string path = dir.file("periphery.xml");
     ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
-    if (testsupport::haveTool("xmllint")) {
-        EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
-    }
+    scenexml::expectXmllintAccepts(path);
 
     auto loaded = makeManager();
     log.clear();
@@ -112,7 +98,7 @@ TEST_F(SceneXmlPeripheryNodes, SavedSceneLoadsBackEqual)
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->getType(), original->getType());
         EXPECT_STREQ(copy->getParent()->getName(), original->getParent()->getName());
-        EXPECT_EQ(describe(copy), describe(original));
+        EXPECT_EQ(scenexml::describe(copy), scenexml::describe(original));
     }
     EXPECT_EQ(
         static_cast<IAnimatedMeshSceneNode*>(loaded->getSceneNodeFromName("walker"))->getMesh(),

@@ -46,18 +46,6 @@ protected:
         return manager;
     }
 
-    // "<name>=<value>" of every attribute the node writes.
-    static std::vector<std::string> describe(const ISceneNode* node)
-    {
-        std::vector<std::string> lines;
-        auto attributes = adopt(new io::CAttributes());
-        node->serializeAttributes(attributes.get(), nullptr);
-        for (int i = 0; i < attributes->getAttributeCount(); ++i)
-            lines.push_back(std::string(attributes->getAttributeName(i)) + "=" +
-                            attributes->getString(i).c_str());
-        return lines;
-    }
-
     testsupport::scene::CLoggingDriver driver;
     testsupport::TempDir dir;
     const intrusive_ptr<SAnimatedMesh> walker{new SAnimatedMesh()};
@@ -81,9 +69,7 @@ TEST_F(AnimatedMeshSceneXml, SavedSceneLoadsBackEqual)
 
     const std::string path = dir.file("scene.xml");
     ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
-    if (testsupport::haveTool("xmllint")) {
-        EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
-    }
+    scenexml::expectXmllintAccepts(path);
 
     auto loaded = makeManager();
     log.clear();
@@ -96,7 +82,7 @@ TEST_F(AnimatedMeshSceneXml, SavedSceneLoadsBackEqual)
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->getType(), ESNT_ANIMATED_MESH);
         EXPECT_STREQ(copy->getParent()->getName(), original->getParent()->getName());
-        EXPECT_EQ(describe(copy), describe(original));
+        EXPECT_EQ(scenexml::describe(copy), scenexml::describe(original));
     }
     auto* walkingCopy =
         static_cast<CAnimatedMeshSceneNode*>(loaded->getSceneNodeFromName("walking"));

@@ -417,9 +417,7 @@ TEST_F(BillboardSceneNode, SavedSceneLoadsBackEqual)
     const testsupport::TempDir dir;
     const std::string path = dir.file("scene.xml");
     ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
-    if (testsupport::haveTool("xmllint")) {
-        EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
-    }
+    scenexml::expectXmllintAccepts(path);
     const intrusive_ptr<CSceneManager> loaded =
         adopt(new CSceneManager(&driver, device.getFileSystem(), nullptr, nullptr, nullptr));
     ASSERT_TRUE(scenexml::load(*loaded, testsupport::readFile(path)));

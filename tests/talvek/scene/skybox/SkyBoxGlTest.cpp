@@ -541,17 +541,6 @@ TEST_P(SkyBoxGl, RegistersInTheSkyBoxPassAndDrawsOneFanPerFace)
 }
 
 // "<name>=<value>" of every attribute the node writes.
-std::vector<std::string> describe(const scene::ISceneNode* node)
-{
-    std::vector<std::string> lines;
-    const intrusive_ptr<io::CAttributes> attributes = testsupport::adopt(new io::CAttributes());
-    node->serializeAttributes(attributes.get(), nullptr);
-    for (int i = 0; i < attributes->getAttributeCount(); ++i)
-        lines.push_back(std::string(attributes->getAttributeName(i)) + "=" +
-                        attributes->getString(i).c_str());
-    return lines;
-}
-
 // A saved sky box is XML that xmllint accepts and loads back as a sky box with the same base
 // settings, its faces without pictures.
 TEST_P(SkyBoxGl, SavedSceneLoadsBackASkyBox)
@@ -566,7 +555,7 @@ TEST_P(SkyBoxGl, SavedSceneLoadsBackASkyBox)
     // Written below the data root.
     ASSERT_TRUE(manager->saveScene("sky.xml", nullptr));
     const std::string path = root.folder.file("sky.xml");
-    EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
+    scenexml::expectXmllintAccepts(path);
 
     const intrusive_ptr<scene::CSceneManager> loaded = testsupport::adopt(
         new scene::CSceneManager(driver, device->getFileSystem(), nullptr, nullptr, nullptr));
@@ -574,7 +563,7 @@ TEST_P(SkyBoxGl, SavedSceneLoadsBackASkyBox)
     scene::ISceneNode* copy = loaded->getSceneNodeFromName("heaven");
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->getType(), scene::ESNT_SKY_BOX);
-    EXPECT_EQ(describe(copy), describe(sky));
+    EXPECT_EQ(scenexml::describe(copy), scenexml::describe(sky));
     ASSERT_EQ(copy->getMaterialCount(), kFaces);
     for (unsigned face = 0; face < kFaces; ++face) {
         const intrusive_ptr<video::CMaterial> material = copy->getMaterial(face);

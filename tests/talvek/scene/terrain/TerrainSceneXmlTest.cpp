@@ -30,17 +30,6 @@ protected:
             new scene::CSceneManager(&driver, device.getFileSystem(), nullptr, nullptr, nullptr));
     }
 
-    static std::vector<std::string> describe(const scene::ISceneNode* node)
-    {
-        std::vector<std::string> lines;
-        auto attributes = adopt(new io::CAttributes());
-        node->serializeAttributes(attributes.get(), nullptr);
-        for (int i = 0; i < attributes->getAttributeCount(); ++i)
-            lines.push_back(std::string(attributes->getAttributeName(i)) + "=" +
-                            attributes->getString(i).c_str());
-        return lines;
-    }
-
     testsupport::TempDir dir;
 };
 
@@ -64,7 +53,7 @@ TEST_F(TerrainSceneXml, SavedTerrainLoadsBackEqual)
 
     const std::string path = dir.file("scene.xml");
     ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
-    EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
+    scenexml::expectXmllintAccepts(path);
 
     auto loaded = makeManager();
     log.clear();
@@ -72,7 +61,7 @@ TEST_F(TerrainSceneXml, SavedTerrainLoadsBackEqual)
     auto* copy = static_cast<CTerrainSceneNode*>(loaded->getSceneNodeFromName("ground"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getType(), scene::ESNT_TERRAIN);
-    EXPECT_EQ(describe(copy), describe(ground));
+    EXPECT_EQ(scenexml::describe(copy), scenexml::describe(ground));
     EXPECT_EQ(copy->getTerrainData().Size, 33);
     EXPECT_EQ(copy->getBoundingBox(), ground->getBoundingBox());
     EXPECT_FLOAT_EQ(copy->getHeight(5, 20), ground->getHeight(5, 20));

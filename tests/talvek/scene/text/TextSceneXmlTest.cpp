@@ -32,18 +32,6 @@ protected:
             new CSceneManager(&driver, driver.device.getFileSystem(), nullptr, nullptr, nullptr));
     }
 
-    // "<name>=<value>" of every attribute the node writes.
-    static std::vector<std::string> describe(const ISceneNode* node)
-    {
-        std::vector<std::string> lines;
-        auto attributes = adopt(new io::CAttributes());
-        node->serializeAttributes(attributes.get(), nullptr);
-        for (int i = 0; i < attributes->getAttributeCount(); ++i)
-            lines.push_back(std::string(attributes->getAttributeName(i)) + "=" +
-                            attributes->getString(i).c_str());
-        return lines;
-    }
-
     testsupport::scene::CLoggingDriver driver;
     testsupport::TempDir dir;
 };
@@ -61,9 +49,7 @@ TEST_F(TextSceneXml, SavedTextNodeLoadsBackAsATextNode)
     label->setVisible(false);
     const std::string path = dir.file("scene.xml");
     ASSERT_TRUE(manager->saveScene(path.c_str(), nullptr));
-    if (testsupport::haveTool("xmllint")) {
-        EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)), 0);
-    }
+    scenexml::expectXmllintAccepts(path);
 
     auto loaded = makeManager();
     log.clear();
@@ -73,7 +59,7 @@ TEST_F(TextSceneXml, SavedTextNodeLoadsBackAsATextNode)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getType(), ESNT_TEXT);
     EXPECT_EQ(back->getParent(), loaded->getSceneNodeFromName("pivot"));
-    EXPECT_EQ(describe(back), describe(label));
+    EXPECT_EQ(scenexml::describe(back), scenexml::describe(label));
     EXPECT_EQ(static_cast<CTextSceneNode*>(back)->getText(), u"example");
 }
 
