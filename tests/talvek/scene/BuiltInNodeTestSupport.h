@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -64,12 +66,59 @@ protected:
         return talvek::video::CMaterial::allocate(renderers.getRenderer(id), name);
     }
 
+    // The draws of one frame of the whole scene; `registrations` becomes how many entries were
+    // registered.
+    testsupport::scene::CallLog drawFrame()
+    {
+        driver.draws.clear();
+        manager->drawAll();
+        registrations = manager->getParameters().getInt("calls");
+        return driver.draws;
+    }
+
+    using MakeNode = std::function<boost::intrusive_ptr<talvek::scene::ISceneNode>(
+        const std::vector<boost::intrusive_ptr<talvek::video::CMaterial>>& materials)>;
+
+    // A node of one buffer per material registers in the solid pass (4), the transparent pass
+    // (6) or both, and each pass draws the buffers of its own blending.
+    void expectEachPassDrawsTheBuffersOfItsOwnBlending(const MakeNode& makeNode)
+    {
+        using MaterialPtr = boost::intrusive_ptr<talvek::video::CMaterial>;
+        const MaterialPtr opaque1 = material("opaque1", false);
+        const MaterialPtr opaque2 = material("opaque2", false);
+        const MaterialPtr blend1 = material("blend1", true);
+        const MaterialPtr blend2 = material("blend2", true);
+        const struct {
+            const char* name;
+            std::vector<MaterialPtr> materials;
+            int registrations;
+            testsupport::scene::CallLog draws;
+        } cases[] = {
+            {"all solid", {opaque1, opaque2}, 1, {"4 opaque1", "4 opaque2"}},
+            {"all blending", {blend1, blend2}, 1, {"6 blend1", "6 blend2"}},
+            {"mixed",
+             {blend1, opaque1, opaque2, blend2},
+             2,
+             {"4 opaque1", "4 opaque2", "6 blend1", "6 blend2"}},
+            {"without materials", {nullptr, nullptr}, 1, {"4 null", "4 null"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const boost::intrusive_ptr<talvek::scene::ISceneNode> node = makeNode(c.materials);
+            manager->getRootSceneNode()->addChild(node.get());
+            EXPECT_EQ(drawFrame(), c.draws);
+            EXPECT_EQ(registrations, c.registrations);
+            node->remove();
+        }
+    }
+
     CPassDriver driver;
     testsupport::CQuietNullDevice device{log};
     boost::intrusive_ptr<talvek::scene::CSceneManager> manager =
         testsupport::adopt(new talvek::scene::CSceneManager(&driver, device.getFileSystem(),
                                                             nullptr, nullptr, nullptr));
     boost::intrusive_ptr<shadertest::CTestShader> shader;
+    int registrations = 0;
 };
 
 }  // namespace nodetest

@@ -98,17 +98,7 @@ protected:
         return adopt(new CAnimatedMeshSceneNode(mesh, 7, {1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}));
     }
 
-    // The draws of one frame of the whole scene, and how many entries were registered.
-    CallLog drawFrame()
-    {
-        driver.draws.clear();
-        manager->drawAll();
-        registrations = manager->getParameters().getInt("calls");
-        return driver.draws;
-    }
-
     static constexpr std::uint32_t kNow = 10000;
-    int registrations = 0;
 };
 
 TEST_F(AnimatedMeshNode, FrameFollowsTheTime)
@@ -249,33 +239,8 @@ TEST_F(AnimatedMeshNode, StartsOnTheMeshsWholeLoopAt25FramesASecond)
 
 TEST_F(AnimatedMeshNode, EachPassDrawsTheBuffersOfItsOwnBlending)
 {
-    const MaterialPtr opaque1 = material("opaque1", false);
-    const MaterialPtr opaque2 = material("opaque2", false);
-    const MaterialPtr blend1 = material("blend1", true);
-    const MaterialPtr blend2 = material("blend2", true);
-    // Pass 4 is the solid pass, 6 the transparent one.
-    const struct {
-        const char* name;
-        std::vector<MaterialPtr> materials;
-        int registrations;
-        CallLog draws;
-    } cases[] = {
-        {"all solid", {opaque1, opaque2}, 1, {"4 opaque1", "4 opaque2"}},
-        {"all blending", {blend1, blend2}, 1, {"6 blend1", "6 blend2"}},
-        {"mixed",
-         {blend1, opaque1, opaque2, blend2},
-         2,
-         {"4 opaque1", "4 opaque2", "6 blend1", "6 blend2"}},
-        {"without materials", {nullptr, nullptr}, 1, {"4 null", "4 null"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const intrusive_ptr<CAnimatedMeshSceneNode> node = nodeOf(meshOf(3, c.materials));
-        manager->getRootSceneNode()->addChild(node.get());
-        EXPECT_EQ(drawFrame(), c.draws);
-        EXPECT_EQ(registrations, c.registrations);
-        node->remove();
-    }
+    expectEachPassDrawsTheBuffersOfItsOwnBlending(
+        [this](const std::vector<MaterialPtr>& materials) { return nodeOf(meshOf(3, materials)); });
 }
 
 TEST_F(AnimatedMeshNode, DrawsTheCurrentFrameOfTheLoop)
