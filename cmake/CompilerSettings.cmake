@@ -23,8 +23,9 @@ string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWI
 # Library code neither throws nor asks for run-time type information.
 set(PROJECT_LIBRARY_FLAGS -fno-exceptions -fno-rtti)
 # Tests may throw (GoogleTest does) but must not need type information for engine classes,
-# which the libraries are built without.
-set(PROJECT_TEST_FLAGS -fno-rtti)
+# which the libraries are built without. They compile at -O1 with line tables only: test code is
+# where the build spends most of its time, and its speed never matters.
+set(PROJECT_TEST_FLAGS -fno-rtti -O1 -g1)
 
 if(SANITIZE)
     set(PROJECT_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
