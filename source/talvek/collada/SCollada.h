@@ -336,17 +336,64 @@ struct SEventsTrack {
     res::Ref<SEventList> Lists;
 };
 
+// A particle emitter. Times are in seconds; variations are fractions of their base, except the
+// life's (seconds).
 struct SEmitter {
+    enum E_TYPE : std::int32_t { ET_BOX = 0, ET_SPHERE = 1, ET_CYLINDER = 2 };
+    enum E_DIRECTION_TYPE : std::int32_t { EDT_RANDOM = 0, EDT_GIVEN = 1, EDT_VARIATION_ONLY = 2 };
+    enum E_SPIN_AXIS_TYPE : std::int32_t { ESAT_RANDOM = 0, ESAT_GIVEN = 1, ESAT_VELOCITY = 2 };
     res::String Id;
-    std::uint32_t Unread4[35];
+    std::uint32_t Unread4;
+    std::int32_t EmitterType;
+    // Box {depth, width, height}; sphere {radius}; cylinder {radius, height}.
+    res::Ref<float> Shape;
+    std::uint32_t Unread16[2];
+    std::int32_t MaxParticles;
+    std::uint32_t Unread28;
+    // Particles per second.
+    float BirthRate;
+    std::uint32_t Unread36;
+    float Life;
+    float LifeVariation;
+    float TargetSize;
+    float SizeVariation;
+    float SizeGrowthTime;
+    float SizeFadeTime;
+    // Units per second.
+    float Speed;
+    float SpeedVariation;
+    std::int32_t DirectionType;
+    // EDT_GIVEN {x, y, z, variation}; EDT_VARIATION_ONLY {unread, variation}.
+    res::Ref<float> Direction;
+    std::uint32_t Unread80[3];
+    float AnimOffset;
+    float AnimOffsetVariation;
+    std::int32_t AnimKeyMappingType;
+    float AnimLength;
+    float AnimLengthVariation;
+    float AnimScaleMultiplier;
+    float AnimScaleMultiplierVariation;
+    // Seconds per turn.
+    float SpinTime;
+    float SpinVariation;
+    // Radians.
+    float SpinPhase;
+    float SpinPhaseVariation;
+    std::int32_t SpinAxisType;
+    // ESAT_GIVEN {x, y, z, variation}.
+    res::Ref<float> SpinAxis;
 };
 
+// A force field acting on particle systems. Parameters in file order: gravity {strength, decay,
+// type (int)}; wind {strength, decay, type (int), turbulence, frequency, scale}; deflector
+// {bounce, variation, chaos, friction, inheritVelocity, width, length}.
 struct SForce {
     enum E_KIND : std::uint32_t { EK_GRAVITY = 0, EK_WIND = 1, EK_DEFLECTOR = 2 };
     res::String Id;
     std::uint32_t Unread4;
     std::uint32_t Kind;
-    std::uint32_t Unread12;
+    // Floats, the type fields' int bits among them.
+    res::Ref<float> Parameters;
 };
 
 struct SCollada {
@@ -389,7 +436,10 @@ static_assert(sizeof(SVertexInputPass) == 12 && sizeof(SVertexInputTechnique) ==
 static_assert(offsetof(SNode, Billboard) == 76 && offsetof(SLight, Kind) == 8 &&
                   offsetof(SLight, Intensity) == 16 && offsetof(SLight, Extras) == 20 &&
                   offsetof(SLightExtras, OuterCone) == 12 && offsetof(SCamera, Target) == 24 &&
-                  offsetof(SBillboard, Axis) == 20 && offsetof(SForce, Kind) == 8,
+                  offsetof(SBillboard, Axis) == 20 && offsetof(SForce, Kind) == 8 &&
+                  offsetof(SEmitter, MaxParticles) == 24 && offsetof(SEmitter, BirthRate) == 32 &&
+                  offsetof(SEmitter, DirectionType) == 72 && offsetof(SEmitter, AnimOffset) == 92 &&
+                  offsetof(SEmitter, SpinAxis) == 140,
               "the fields the nodes read lie where the file puts them");
 
 }  // namespace collada
