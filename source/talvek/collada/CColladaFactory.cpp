@@ -20,6 +20,7 @@
 #include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/collada/CSkinnedMeshSceneNode.h"
 #include "talvek/collada/SCollada.h"
+#include "talvek/collada/particle_system/CForceSceneNode.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 
@@ -182,22 +183,25 @@ scene::ISceneNode* CColladaFactory::createParticleSystem(const CColladaDatabase&
     return nullptr;
 }
 
-scene::ISceneNode* CColladaFactory::createParticleSystemGravityForce(const CColladaDatabase&,
-                                                                     const SForce*)
+// Force nodes.
+scene::ISceneNode*
+CColladaFactory::createParticleSystemGravityForce(const CColladaDatabase& database,
+                                                  const SForce* force)
 {
-    return nullptr;
+    return force ? new particle_system::CGravityForceSceneNode(database, *force) : nullptr;
 }
 
-scene::ISceneNode* CColladaFactory::createParticleSystemWindForce(const CColladaDatabase&,
-                                                                  const SForce*)
+scene::ISceneNode* CColladaFactory::createParticleSystemWindForce(const CColladaDatabase& database,
+                                                                  const SForce* force)
 {
-    return nullptr;
+    return force ? new particle_system::CWindForceSceneNode(database, *force) : nullptr;
 }
 
-scene::ISceneNode* CColladaFactory::createParticleSystemDeflectorForce(const CColladaDatabase&,
-                                                                       const SForce*)
+scene::ISceneNode*
+CColladaFactory::createParticleSystemDeflectorForce(const CColladaDatabase& database,
+                                                    const SForce* force)
 {
-    return nullptr;
+    return force ? new particle_system::CDeflectorForceSceneNode(database, *force) : nullptr;
 }
 
 scene::CLightSceneNode*
