@@ -24,6 +24,9 @@ struct SAnimation;
 namespace scene {
 class CMeshBuffer;
 }
+namespace video {
+class CMaterial;
+}
 
 namespace ps {
 
@@ -66,6 +69,8 @@ public:
     virtual void applyPColor(Iterator first, Iterator last) = 0;
 
     virtual void initPEmitterModel() = 0;
+    // Without a domain (an emitter type the model does not know) the system must not emit.
+    virtual bool hasEmissionDomain() = 0;
     virtual void initPPosition(P& p) = 0;
     virtual void initPPosition(Iterator first, Iterator last) = 0;
 
@@ -126,6 +131,11 @@ public:
         store(name, core::vector3d<float>(value.X, value.Y, value.Z));
     }
     void setParameter(const char* name, const collada::SAnimation* value) { store(name, value); }
+    void setParameter(const char* name, bool value) { store(name, value); }
+    void setParameter(const char* name, const core::CMatrix4<float>& value) { store(name, value); }
+    // The render data's mesh and material stay the caller's.
+    void setParameter(const char* name, scene::CMeshBuffer* value) { store(name, value); }
+    void setParameter(const char* name, video::CMaterial* value) { store(name, value); }
     // The registered storage; null (and remembered as such) for an unregistered name.
     void* getParameter(const char* name) { return m_parameters[hashString(name)]; }
 
