@@ -1,18 +1,22 @@
-// The Collada force nodes built from force records laid into documents: each kind's parameters in
-// record order, the record kinds the database turns into nodes, records whose values are missing,
-// run past the file or are not finite; attributes through attribute XML; the forces a node binds,
-// which follow the node's placement and parameters and keep the node alive.
+// The Collada force nodes built from kit documents: each kind's parameters in record order, the
+// record kinds the database turns into nodes, the kit's bad documents (values missing, running
+// past the file, not finite, kind 3), the particle scene's force nodes; attributes through
+// attribute XML; the forces a node binds, which follow the node's placement and parameters and
+// keep the node alive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 
+#include "databuild/BdaeSamples.h"
 #include "particlesystem/ForceTestSupport.h"
 #include "particlesystem/PForceProxy.h"
 #include "talvek/collada/CParticleSystemSceneNode.h"
+#include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/ColladaNodeTestSupport.h"
 #include "talvek/collada/SCollada.h"
 #include "talvek/collada/particle_system/CForceSceneNode.h"
@@ -31,68 +35,26 @@ using collada::particle_system::CGravityForceSceneNode;
 using collada::particle_system::CWindForceSceneNode;
 using testsupport::adopt;
 using Vec = core::vector3d<float>;
-using Words = std::vector<std::uint32_t>;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-std::uint32_t word(float value)
-{
-    std::uint32_t w;
-    std::memcpy(&w, &value, sizeof w);
-    return w;
-}
-
-Words words(std::initializer_list<float> values)
-{
-    Words out;
-    for (float v : values)
-        out.push_back(word(v));
-    return out;
-}
-
-// A force record: its values, or none (a null reference).
-struct SRawForce {
-    std::string Id;
-    std::uint32_t Kind;
-    std::optional<Words> Values;
-};
-
-// A document holding the force records, each with its values in a block of its own, laid in
-// record order after the document: the last block ends the file.
-std::vector<std::uint8_t> forcesFile(const std::vector<SRawForce>& forces)
-{
-    databuild::bdae::Document document;
-    for (const SRawForce& f : forces)
-        document.forces.push_back(f.Id);
-    databuild::bdae::Laid laid = databuild::bdae::lay(document);
-    std::vector<databuild::BresPlace> records;
-    for (std::size_t i = 0; i < forces.size(); ++i) {
-        records.push_back(laid.records.at("forces[" + std::to_string(i) + "]"));
-        if (!forces[i].Values)
-            continue;
-        std::vector<std::uint8_t> block;
-        for (std::uint32_t w : *forces[i].Values)
-            for (int b = 0; b < 4; ++b)
-                block.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
-        laid.file.ref(records.back() + 12, laid.file.main(block));
-    }
-    std::vector<std::uint8_t> bytes = laid.file.bytes();
-    for (std::size_t i = 0; i < forces.size(); ++i) {
-        const std::uint32_t at = laid.file.position(records[i] + 8);
-        for (int b = 0; b < 4; ++b)
-            bytes.at(at + b) = static_cast<std::uint8_t>(forces[i].Kind >> (8 * b));
-    }
-    return bytes;
-}
+namespace bdae = databuild::bdae;
 
 class ForceNode : public nodestest::ColladaNodeTest {
 protected:
-    collada::CColladaDatabase forces(const std::vector<SRawForce>& records)
+    collada::CColladaDatabase open(const std::string& name, const bdae::Document& document,
+                                   const bdae::Hooks& hooks = {})
     {
-        collada::CResFile* file = testsupport::loadBytes(files, "forces.bdae", forcesFile(records));
-        EXPECT_TRUE(file) << "the forces document does not load";
+        collada::CResFile* file = testsupport::loadBytes(files, name, bdae::write(document, hooks));
+        EXPECT_TRUE(file) << name << " does not load";
         return collada::CColladaDatabase(intrusive_ptr<collada::CResFile>(file));
+    }
+    collada::CColladaDatabase forces(const std::vector<bdae::Force>& records)
+    {
+        bdae::Document document;
+        document.forces = records;
+        return open("forces.bdae", document);
     }
     // The database's node for record i (null when it makes none).
     static intrusive_ptr<CForceSceneNode> node(const collada::CColladaDatabase& db, int i)
@@ -134,26 +96,22 @@ const core::CMatrix4<float>* transformationOf(const CForceSceneNode& node)
 
 TEST_F(ForceNode, EachKindTakesItsRecordsValuesInOrder)
 {
-    Words wind = words({3, 0.5f, 0, 1.5f, 2, 9});
-    wind[2] = 7;
-    Words gravity = words({-2.5f, 0.25f, 0});
-    gravity[2] = 0xFFFFFFFFu;
     const struct {
         const char* Name;
-        SRawForce Record;
+        bdae::Force Record;
         std::vector<float> Expected;
     } cases[] = {
-        {"planar gravity", {"g", 0, Words{word(9.8f), word(0), 0}}, {9.8f, 0, 0}},
-        {"radial gravity, type -1", {"r", 0, gravity}, {-2.5f, 0.25f, -1}},
+        {"planar gravity", {"g", 0, {9.8, 0, 0}}, {9.8f, 0, 0}},
+        {"radial gravity, type -1", {"r", 0, {-2.5, 0.25, -1}}, {-2.5f, 0.25f, -1}},
         {"wind: type third in the record, last in the block",
-         {"w", 1, wind},
+         {"w", 1, {3, 0.5, 7, 1.5, 2, 9}},
          {3, 0.5f, 7, 1.5f, 2, 9}},
         {"deflector",
-         {"d", 2, words({0.8f, 0.1f, 0.2f, 0.3f, 0.4f, 5, 6})},
+         {"d", 2, {0.8, 0.1, 0.2, 0.3, 0.4, 5, 6}},
          {0.8f, 0.1f, 0.2f, 0.3f, 0.4f, 5, 6}},
-        {"extra values unread", {"x", 0, words({1, 2, 0, 4, 5})}, {1, 2, 0}},
+        {"extra values unread", {"x", 0, {1, 2, 0, 4, 5}}, {1, 2, 0}},
     };
-    std::vector<SRawForce> records;
+    std::vector<bdae::Force> records;
     for (const auto& c : cases)
         records.push_back(c.Record);
     const collada::CColladaDatabase db = forces(records);
@@ -182,9 +140,9 @@ TEST_F(ForceNode, EachKindTakesItsRecordsValuesInOrder)
 
 TEST_F(ForceNode, OnlyTheThreeKindsMakeNodes)
 {
-    const collada::CColladaDatabase db = forces({{"unknown", 3, words({1, 2, 3, 4, 5, 6, 7})},
-                                                 {"huge", 0x80000000u, words({1, 2, 3})},
-                                                 {"g", 0, words({1, 2, 0})}});
+    const collada::CColladaDatabase db = forces({{"unknown", 3, {1, 2, 3, 4, 5, 6, 7}},
+                                                 {"huge", 0x80000000u, {1, 2, 3}},
+                                                 {"g", 0, {1, 2, 0}}});
     EXPECT_EQ(db.constructForce(db.getForce(0), nullptr), nullptr);
     EXPECT_EQ(db.constructForce("huge", nullptr), nullptr);
     const intrusive_ptr<scene::ISceneNode> g = adopt(db.constructForce("g", nullptr));
@@ -193,39 +151,28 @@ TEST_F(ForceNode, OnlyTheThreeKindsMakeNodes)
     EXPECT_TRUE(log.texts().empty());
 }
 
-TEST_F(ForceNode, MissingShortOrNonFiniteValuesBecomeZeroWithOneLine)
+const std::string kLacks = "collada::particle_system::CForceSceneNode: ";
+const std::string kNotFinite = "collada::particle_system::CForceSceneNode: force \"";
+
+std::string notFinite(const std::string& id)
 {
-    const std::string lacks = "collada::particle_system::CForceSceneNode: ";
-    const std::string finite = "collada::particle_system::CForceSceneNode: force \"";
+    return kNotFinite + id + "\" has a parameter that is not a finite number; it is 0";
+}
+
+TEST_F(ForceNode, NonFiniteValuesBecomeZeroWithOneLine)
+{
     const struct {
         const char* Name;
-        SRawForce Record;
+        bdae::Force Record;
         std::vector<float> Expected;
-        std::vector<std::string> Lines;
     } cases[] = {
-        {"gravity without values",
-         {"g", 0, std::nullopt},
-         {0, 0, 0},
-         {lacks + "gravity \"g\" lacks its 3 parameter values; all are 0"}},
-        {"wind without values",
-         {"w", 1, std::nullopt},
-         {0, 0, 0, 0, 0, 0},
-         {lacks + "wind \"w\" lacks its 6 parameter values; all are 0"}},
         {"deflector with NaN and infinities",
-         {"nan", 2, words({0.5f, NaN, 0.2f, -NaN, INF, -INF, 3})},
-         {0.5f, 0, 0.2f, 0, 0, 0, 3},
-         {finite + "nan\" has a parameter that is not a finite number; it is 0"}},
-        {"gravity, infinite strength",
-         {"inf", 0, words({INF, 1, 0})},
-         {0, 1, 0},
-         {finite + "inf\" has a parameter that is not a finite number; it is 0"}},
-        // Last: its block ends the file.
-        {"deflector running past the file",
-         {"short", 2, words({1, 2, 3, 4, 5, 6})},
-         {0, 0, 0, 0, 0, 0, 0},
-         {lacks + "deflector \"short\" lacks its 7 parameter values; all are 0"}},
+         {"nan", 2, {0.5, NaN, 0.2, -NaN, INF, -INF, 3}},
+         {0.5f, 0, 0.2f, 0, 0, 0, 3}},
+        {"gravity, infinite strength", {"inf", 0, {INF, 1, 0}}, {0, 1, 0}},
+        {"wind, NaN scale", {"w", 1, {1, 2, 1, 3, 4, NaN}}, {1, 2, 1, 3, 4, 0}},
     };
-    std::vector<SRawForce> records;
+    std::vector<bdae::Force> records;
     for (const auto& c : cases)
         records.push_back(c.Record);
     const collada::CColladaDatabase db = forces(records);
@@ -234,8 +181,60 @@ TEST_F(ForceNode, MissingShortOrNonFiniteValuesBecomeZeroWithOneLine)
         log.clear();
         const intrusive_ptr<CForceSceneNode> n = node(db, int(i));
         ASSERT_NE(n, nullptr);
-        EXPECT_EQ(log.texts(), cases[i].Lines);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{notFinite(cases[i].Record.id)});
         EXPECT_EQ(parameters(*n), cases[i].Expected);
+    }
+}
+
+// The kit's bad particle documents: the nodes of their three forces, "fall" (gravity),
+// "breeze" (wind) and "floor" (deflector), and the lines they log.
+TEST_F(ForceNode, TheKitsBadDocumentsGiveZeroesAndOneLineEach)
+{
+    const std::vector<float> fall = {9.75f, 0.5f, 0};
+    const std::vector<float> breeze = {2, 0.25f, 1, 0.5f, 3, 1.5f};
+    const std::vector<float> floor = {0.5f, 0.125f, 0.25f, 0.75f, 1, 4, 6};
+    const std::vector<float> none;
+    const struct {
+        const char* Name;
+        std::vector<float> Expected[3];
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"force-values-null.bdae",
+         {{0, 0, 0}, breeze, floor},
+         {kLacks + "gravity \"fall\" lacks its 3 parameter values; all are 0"}},
+        {"force-values-past-end.bdae",
+         {fall, breeze, {0, 0, 0, 0, 0, 0, 0}},
+         {kLacks + "deflector \"floor\" lacks its 7 parameter values; all are 0"}},
+        // No node, and nothing said.
+        {"force-kind-3.bdae", {none, breeze, floor}, {}},
+        {"nan-floats.bdae",
+         {{0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+         {notFinite("fall"), notFinite("breeze"), notFinite("floor")}},
+        {"inf-floats.bdae",
+         {{0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+         {notFinite("fall"), notFinite("breeze"), notFinite("floor")}},
+        {"minus-inf-floats.bdae",
+         {{0, 0, 0}, {0, 0, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+         {notFinite("fall"), notFinite("breeze"), notFinite("floor")}},
+    };
+    const std::vector<bdae::samples::HookedDocument> hooked = bdae::samples::particleHooks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto h = std::find_if(hooked.begin(), hooked.end(),
+                                    [&](const auto& d) { return d.name == c.Name; });
+        ASSERT_NE(h, hooked.end());
+        const collada::CColladaDatabase db = open(c.Name, h->document, h->hooks);
+        log.clear();
+        for (int i = 0; i < 3; ++i) {
+            const intrusive_ptr<CForceSceneNode> n = node(db, i);
+            if (c.Expected[i].empty())
+                EXPECT_EQ(n, nullptr);
+            else if (n)
+                EXPECT_EQ(parameters(*n), c.Expected[i]) << i;
+            else
+                ADD_FAILURE() << "no node for force " << i;
+        }
+        EXPECT_EQ(log.texts(), c.Lines);
     }
 }
 
@@ -250,17 +249,12 @@ std::vector<std::string> ownAttributes(const scene::ISceneNode& node)
 
 TEST_F(ForceNode, AttributesGoThroughAttributeXmlAndBack)
 {
-    Words gravity = words({2, 0.5f, 0});
-    gravity[2] = 3;
-    Words wind = words({1, 2, 0, 4, 5, 6});
-    wind[2] = 1;
-    const collada::CColladaDatabase db =
-        forces({{"g", 0, gravity},
-                {"w", 1, wind},
-                {"d", 2, words({0.5f, 0.25f, 0.125f, 0.75f, 1.5f, 8, 16})},
-                {"g0", 0, words({0, 0, 0})},
-                {"w0", 1, words({0, 0, 0, 0, 0, 0})},
-                {"d0", 2, words({0, 0, 0, 0, 0, 0, 0})}});
+    const collada::CColladaDatabase db = forces({{"g", 0, {2, 0.5, 3}},
+                                                 {"w", 1, {1, 2, 1, 4, 5, 6}},
+                                                 {"d", 2, {0.5, 0.25, 0.125, 0.75, 1.5, 8, 16}},
+                                                 {"g0", 0, {0, 0, 0}},
+                                                 {"w0", 1, {0, 0, 0, 0, 0, 0}},
+                                                 {"d0", 2, {0, 0, 0, 0, 0, 0, 0}}});
     const struct {
         const char* Name;
         std::vector<std::string> Written;
@@ -309,7 +303,7 @@ TEST_F(ForceNode, AttributesGoThroughAttributeXmlAndBack)
 TEST_F(ForceNode, ReadingKeepsWhatIsMissingAndZeroesWhatIsNotFinite)
 {
     const collada::CColladaDatabase db =
-        forces({{"w", 1, words({1, 2, 0, 4, 5, 6})}, {"d", 2, words({1, 2, 3, 0.5f, 5, 6, 7})}});
+        forces({{"w", 1, {1, 2, 0, 4, 5, 6}}, {"d", 2, {1, 2, 3, 0.5f, 5, 6, 7}}});
     const intrusive_ptr<CForceSceneNode> wind = node(db, 0);
     const intrusive_ptr<CForceSceneNode> deflector = node(db, 1);
     const auto in = adopt(new io::CAttributes());
@@ -332,7 +326,7 @@ TEST_F(ForceNode, ReadingKeepsWhatIsMissingAndZeroesWhatIsNotFinite)
 
 TEST_F(ForceNode, ABoundForceFollowsTheNodeAndKeepsItAlive)
 {
-    const collada::CColladaDatabase db = forces({{"g", 0, words({0.001f, 0, 0})}});
+    const collada::CColladaDatabase db = forces({{"g", 0, {0.001f, 0, 0}}});
     CGravityForceSceneNode* gravity =
         static_cast<CGravityForceSceneNode*>(db.constructForce("g", nullptr));
     ASSERT_NE(gravity, nullptr);
@@ -372,9 +366,8 @@ TEST_F(ForceNode, ABoundForceFollowsTheNodeAndKeepsItAlive)
 
 TEST_F(ForceNode, EachKindBindsItsForceAndTheDeflectorRemembersWhereItWas)
 {
-    const collada::CColladaDatabase db = forces({{"g", 0, words({1, 0, 0})},
-                                                 {"w", 1, words({1, 0, 0, 0, 0, 0})},
-                                                 {"d", 2, words({1, 0, 0, 0, 0, 1, 1})}});
+    const collada::CColladaDatabase db = forces(
+        {{"g", 0, {1, 0, 0}}, {"w", 1, {1, 0, 0, 0, 0, 0}}, {"d", 2, {1, 0, 0, 0, 0, 1, 1}}});
     const int priorities[] = {0, 0, 1};
     for (int i = 0; i < 3; ++i) {
         const intrusive_ptr<CForceSceneNode> n = node(db, i);
@@ -397,13 +390,42 @@ TEST_F(ForceNode, EachKindBindsItsForceAndTheDeflectorRemembersWhereItWas)
 
 TEST_F(ForceNode, BindingToASystemNodeWithoutASystemLeavesNothingBehind)
 {
-    const collada::CColladaDatabase db = forces({{"d", 2, words({1, 0, 0, 0, 0, 1, 1})}});
+    const collada::CColladaDatabase db = forces({{"d", 2, {1, 0, 0, 0, 0, 1, 1}}});
     const intrusive_ptr<CForceSceneNode> deflector = node(db, 0);
     const intrusive_ptr<collada::CParticleSystemSceneNode> system =
         adopt(new collada::CParticleSystemSceneNode(db, nullptr, nullptr, nullptr));
     deflector->bind(system.get());
     deflector->bind(nullptr);
     EXPECT_EQ(deflector->getReferenceCount(), 1);
+}
+
+TEST_F(ForceNode, TheKitsParticleSceneHoldsEachForceBelowItsNode)
+{
+    const collada::CColladaDatabase db = open("particles.bdae", bdae::samples::particleSystems());
+    const intrusive_ptr<collada::CRootSceneNode> root = adopt(db.constructScene(nullptr));
+    ASSERT_NE(root, nullptr);
+    root->updateAbsolutePosition(true);
+    const struct {
+        const char* Node;
+        std::vector<float> Parameters;
+        Vec Position;
+    } cases[] = {
+        {"fall-node", {9.75f, 0.5f, 0}, Vec(0, 5, 0)},
+        {"breeze-node", {2, 0.25f, 1, 0.5f, 3, 1.5f}, Vec(-2, 1, 0)},
+        {"floor-node", {0.5f, 0.125f, 0.25f, 0.75f, 1, 4, 6}, Vec(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Node);
+        scene::ISceneNode* holder = root->getSceneNodeFromUID(c.Node);
+        ASSERT_NE(holder, nullptr);
+        std::vector<const CForceSceneNode*> forces;
+        for (const scene::ISceneNode& child : holder->getChildren())
+            if (child.getType() == collada::particle_system::ESNT_COLLADA_FORCE)
+                forces.push_back(static_cast<const CForceSceneNode*>(&child));
+        ASSERT_EQ(forces.size(), 1u);
+        EXPECT_EQ(parameters(*forces[0]), c.Parameters);
+        EXPECT_EQ(transformationOf(*forces[0])->getTranslation(), c.Position);
+    }
 }
 
 }  // namespace
