@@ -133,7 +133,7 @@ std::vector<SDomainCase> domainCases()
             c.domain->transform(m);
         cases.push_back(std::move(c));
     }
-    EXPECT_EQ(cases.size(), 24u);
+    EXPECT_EQ(cases.size(), 25u);
     return cases;
 }
 
@@ -317,6 +317,18 @@ Matrix turnedAndMoved()
     return m;
 }
 
+PDomain* turnedLine()
+{
+    PDomain* line = PS_NEW PDLine(vec3(1, 2, 3), vec3(1, 2, 7));
+    Matrix m;
+    m.setRotationRadians(vec3(core::PI / 2, 0.f, 0.f));
+    for (int e = 0; e < 12; ++e)
+        m[e] = std::round(m[e]);
+    m.setTranslation(vec3(1.f, 1.f, 1.f));
+    line->transform(m);
+    return line;
+}
+
 TEST(PDBox, CentredBoxAndItsAbsoluteTransform)
 {
     PDBox box(2.f, 4.f, 6.f);
@@ -424,6 +436,10 @@ TEST(PDomain, InsideTestOnBordersAndDegenerateShapes)
          vec3(1.f, 2.f, 2.f), false},
         {"line aside", [] { return PS_NEW PDLine(vec3(1, 2, 3), vec3(1, 2, 7)); },
          vec3(1.f, 2.01f, 5.f), false},
+        // A quarter turn about x and a move keep the direction exact: (0, 0, 1) becomes (0, -1, 0).
+        {"turned line on its new ray", [] { return turnedLine(); }, vec3(2.f, -4.f, 3.f), true},
+        {"turned line along its old direction", [] { return turnedLine(); }, vec3(2.f, -2.f, 8.f),
+         false},
         {"cone apex", [o] { return PS_NEW PDCone(o, vec3(0, 4, 0), 1.f, 0.f); }, o, true},
         {"cone base rim", [o] { return PS_NEW PDCone(o, vec3(0, 4, 0), 1.f, 0.f); },
          vec3(0.f, 4.f, 1.f), true},

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ForceTestSupport.h"
+#include "particlesystem/CColladaParticleSystem.h"
 #include "particlesystem/PDeflector.h"
 #include "particlesystem/PForceProxy.h"
 #include "particlesystem/PGravity.h"
@@ -411,6 +412,68 @@ TEST(DeflectorForce, FrictionCoefficientAsTheModel)
     EXPECT_EQ(PDeflector<Particle>::GetFrictionCoefficient(5, 1, 2, 3), 0.f);
     EXPECT_EQ(PDeflector<Particle>::GetFrictionCoefficient(NaN, 1, 2, 3), 1.f);
     EXPECT_EQ(PDeflector<Particle>::GetFrictionCoefficient(0.25f, 10, 100, 3), 0.75f);
+}
+
+// Deflector bound before gravity or after it: the system's forces model applies gravity first
+// either way, so both runs agree with the model (which applies forces by priority) for 40 steps.
+TEST(ForceProxy, ASystemAppliesGravityBeforeTheDeflectorWhateverTheBindingOrder)
+{
+    const Matrix plateAt = placement(Vec(0, -1, 0), Vec(-90, 0, 0));
+    const Matrix down = placement(Vec(), Vec(-90, 0, 0));
+    const std::vector<Row> rows = {
+        {0, 2, 0, 1, 0, 0}, {0.5f, 3, -0.3f, -1, 4, 0.5f}, {-0.2f, 0.5f, 0.4f, 0, -1, 0}};
+    std::vector<float> times, steps;
+    for (int k = 1; k <= 40; ++k) {
+        times.push_back(k / 30.f);
+        steps.push_back(times.back() - (k > 1 ? times[k - 2] : 0.f));
+    }
+    std::vector<std::vector<Particle>> runs;
+    for (bool deflectorFirst : {true, false}) {
+        SCOPED_TRACE(deflectorFirst ? "deflector bound first" : "gravity bound first");
+        Matrix plate = plateAt, field = down;
+        PDeflectorParameters d{&plate, 0.6f, 0.3f, 0.1f, 0.2f, 0, 4, 2};
+        PGravityParameters g{&field, -0.01f, 0, 0};
+        const std::unique_ptr<ps::IParticleSystem<Particle>> system(
+            ps::createColladaParticleSystem());
+        system->setParameter("BirthRate", 0.f);
+        system->init();
+        for (const Row& r : rows) {
+            Particle p;
+            p.Position.set(r[0], r[1], r[2]);
+            p.Velocity.set(r[3], r[4], r[5]);
+            p.Life = 100;
+            system->getParticles().push_back(p);
+        }
+        auto* deflector =
+            new PForceProxy<Particle, PDeflector<Particle>>(PDeflector<Particle>(&d), &d);
+        auto* gravity = new PForceProxy<Particle, PGravity<Particle>>(PGravity<Particle>(&g), &g);
+        system->addPForce(deflectorFirst ? static_cast<ps::PForce<Particle>*>(deflector) : gravity);
+        system->addPForce(deflectorFirst ? static_cast<ps::PForce<Particle>*>(gravity) : deflector);
+        for (float t : times)
+            system->update(t);
+        const auto& particles = system->getParticles();
+        runs.emplace_back(particles.begin(), particles.end());
+    }
+    const SCase c{"",
+                  {{"deflector", {0.6f, 0.3f, 0.1f, 0.2f, 0, 4, 2}, {plateAt}},
+                   {"gravity", {-0.01f, 0, 0}, {down}}},
+                  steps,
+                  rows,
+                  true};
+    const auto answers = modelAnswers({caseLine(c)});
+    ASSERT_EQ(answers.size(), 1u);
+    // The generator's state is the system's business; compare the particles only.
+    std::vector<std::string> particles(answers[0].begin(), answers[0].end() - 2);
+    for (const auto& run : runs) {
+        ASSERT_EQ(run.size(), rows.size());
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const Particle& p = run[i];
+            const float ours[6] = {p.Position.X, p.Position.Y, p.Position.Z,
+                                   p.Velocity.X, p.Velocity.Y, p.Velocity.Z};
+            for (int k = 0; k < 6; ++k)
+                EXPECT_TRUE(close(ours[k], particles[i * 6 + k])) << "particle " << i << " " << k;
+        }
+    }
 }
 
 TEST(ForceProxy, PrioritiesKeysAndForwarding)

@@ -88,6 +88,7 @@ public:
     void initPColor(Iterator, Iterator) override {}
     void applyPColor(Iterator, Iterator) override {}
     void initPEmitterModel() override {}
+    bool hasEmissionDomain() override { return false; }
     void initPPosition(Particle&) override {}
     void initPPosition(Iterator, Iterator) override {}
     void initPMotionModel() override {}
