@@ -288,6 +288,7 @@ public:
     scene::ISceneNode* constructEmitter(const SEmitter* emitter, video::IVideoDriver* driver,
                                         const res::vector<res::String>* names,
                                         CRootSceneNode* root) const;
+    // The emitter the instance names, with the instance's materials (by index) added to it.
     scene::ISceneNode* constructEmitter(const SInstanceEmitter* instance,
                                         video::IVideoDriver* driver, CRootSceneNode* root) const;
     // The force node of the force's kind (0 gravity, 1 wind, 2 deflector); null for others.

@@ -10,6 +10,7 @@
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CImage.h"
 #include "talvek/collada/CLightSceneNode.h"
+#include "talvek/collada/CParticleSystemSceneNode.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSceneNodeAnimator.h"
@@ -276,8 +277,11 @@ private:
         case SInstance::EK_EMITTER: {
             scene::ISceneNode* system = m_database.constructEmitter(
                 entry.Record.as<SInstanceEmitter>().get(), m_driver, m_root);
-            if (system)
+            if (system) {
                 setRenderingLayer(*system, entry);
+                if (system->getType() == ESNT_COLLADA_PARTICLE_SYSTEM)
+                    static_cast<CParticleSystemSceneNode*>(system)->init();
+            }
             return system;
         }
         case SInstance::EK_FORCE:
@@ -724,7 +728,16 @@ scene::ISceneNode* CColladaDatabase::constructEmitter(const SInstanceEmitter* in
 {
     if (!instance)
         return nullptr;
-    return constructEmitter(getEmitter(urlId(instance->Url)), driver, &instance->Names, root);
+    scene::ISceneNode* node =
+        constructEmitter(getEmitter(urlId(instance->Url)), driver, &instance->Names, root);
+    if (!node || node->getType() != ESNT_COLLADA_PARTICLE_SYSTEM)
+        return node;
+    // Materials by index: an instance's external material file is not honoured here.
+    auto* system = static_cast<CParticleSystemSceneNode*>(node);
+    for (const SInstanceMaterial& material : instance->Materials)
+        if (const SMaterial* record = getMaterial(static_cast<int>(material.Index)))
+            system->addMaterial(*record, driver);
+    return node;
 }
 
 scene::ISceneNode* CColladaDatabase::constructForce(const SForce* force, CRootSceneNode*) const

@@ -13,6 +13,7 @@
 #include "talvek/collada/CModularSkinnedMesh.h"
 #include "talvek/collada/CModularSkinnedMeshSceneNode.h"
 #include "talvek/collada/CMorphingMesh.h"
+#include "talvek/collada/CParticleSystemSceneNode.h"
 #include "talvek/collada/CResFileManager.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
@@ -175,12 +176,15 @@ boost::intrusive_ptr<IMesh> CColladaFactory::createModularSkin(const CColladaDat
         new CModularSkinnedMesh(database, instance, root, -1, true, nullptr));
 }
 
-scene::ISceneNode* CColladaFactory::createParticleSystem(const CColladaDatabase&,
-                                                         video::IVideoDriver*, const SEmitter*,
-                                                         const res::vector<res::String>*,
-                                                         CRootSceneNode*)
+scene::ISceneNode* CColladaFactory::createParticleSystem(const CColladaDatabase& database,
+                                                         video::IVideoDriver* driver,
+                                                         const SEmitter* emitter,
+                                                         const res::vector<res::String>* names,
+                                                         CRootSceneNode* root)
 {
-    return nullptr;
+    auto* node = new (memory::EMH_DEFAULT) CParticleSystemSceneNode(database, emitter, names, root);
+    node->initParticleSystem(driver);
+    return node;
 }
 
 // Force nodes.

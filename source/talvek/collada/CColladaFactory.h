@@ -118,6 +118,7 @@ public:
     virtual boost::intrusive_ptr<IMesh> createModularSkin(const CColladaDatabase& database,
                                                           const SInstanceModularSkin* instance,
                                                           CRootSceneNode* root);
+    // A new CParticleSystemSceneNode of the emitter, its system set up (initParticleSystem).
     virtual scene::ISceneNode* createParticleSystem(const CColladaDatabase& database,
                                                     video::IVideoDriver* driver,
                                                     const SEmitter* emitter,

@@ -6,11 +6,12 @@
 // Life cycle: the factory constructs it and calls initParticleSystem; scene construction adds the
 // instance's materials and calls init; the root calls attach when the tree is built.
 //
-// Created with one reference for the creator; registers itself with the root, which must outlive
-// it. The emitter record and the URL list are not owned: they live in the document, which the
-// node's database handle keeps loaded. Renderer thread only.
+// Created with one reference for the creator; registers itself with the root and leaves it when
+// destroyed (a root that goes first tells it). The emitter record and the URL list are not owned:
+// they live in the document, which the node's database handle keeps loaded. Renderer thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -45,6 +46,9 @@ class CParticleSystemSceneNode : public scene::ISceneNode {
 public:
     using ParticleSystem = ps::IParticleSystem<ps::SParticle>;
 
+    // The parameter an animation channel of type 28 to 46 drives; null for other types.
+    static const char* getChannelParameterName(std::uint32_t channelType);
+
     // At the origin with id -1, culled by its box against the frustum. `emitter`, `forceUrls`
     // ("#" + id each) and `root` may be null.
     CParticleSystemSceneNode(const CColladaDatabase& database, const SEmitter* emitter,
@@ -65,9 +69,13 @@ public:
 
     // Appends the root's material of the record.
     void addMaterial(const SMaterial& material, video::IVideoDriver* driver);
-    // Adds the force to the system's forces model, which then owns it. Ignored (and the force
-    // destroyed) before initParticleSystem.
+    // Adds the force to the system's forces model, which then owns it. Before initParticleSystem
+    // the force is destroyed.
     void bindForce(ps::PForce<ps::SParticle>* force);
+    // The forces bound so far.
+    unsigned getForceCount() const { return m_forceCount; }
+    // The root is going: the node no longer reports to it.
+    void onRootDestroyed() { m_root = nullptr; }
     // Null before initParticleSystem.
     ParticleSystem* getParticleSystem() { return m_system; }
     const ParticleSystem* getParticleSystem() const { return m_system; }
@@ -96,6 +104,14 @@ public:
     unsigned getLastTime() const { return m_lastTime; }
 
 private:
+    struct SNodeMaterial {
+        const SMaterial* Record;
+        boost::intrusive_ptr<video::CMaterial> Material;
+    };
+
+    // The first `count` floats of a block of the emitter; null, logged, when it is missing or
+    // does not lie wholly in the file.
+    const float* floatBlock(const res::Ref<float>& block, unsigned count, const char* what) const;
     void recordParameters();
     void buildRenderMesh(video::IVideoDriver* driver);
 
@@ -109,11 +125,11 @@ private:
     core::CMatrix4<float>* m_viewMatrix = nullptr;
     const core::aabbox3d<float>* m_box = nullptr;
     mutable core::aabbox3d<float> m_localBox{-1, -1, -1, 1, 1, 1};
-    std::vector<boost::intrusive_ptr<video::CMaterial>> m_materials;
-    // The force nodes bound through attach, one slot per URL (null where none was found).
-    std::vector<scene::ISceneNode*> m_forceNodes;
+    std::vector<SNodeMaterial> m_materials;
+    unsigned m_forceCount = 0;
     bool m_hasTextureTransformTrack = false;
-    unsigned short m_diffuseColorId = 0xFFFF;
+    // Material 0's renderer parameter set to white while a colour track drives the particles.
+    std::uint16_t m_diffuseColorId = 0xFFFF;
 };
 
 }  // namespace collada

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include <strings.h>
+
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CImage.h"
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMorphingMesh.h"
+#include "talvek/collada/CParticleSystemSceneNode.h"
 #include "talvek/collada/CSkinnedMesh.h"
 #include "talvek/io/IAttributes.h"
 #include "talvek/os/Printer.h"
@@ -15,6 +18,20 @@
 
 namespace talvek {
 namespace collada {
+
+namespace {
+
+template <class T> void unlinkFirst(std::vector<T*>& list, T* item)
+{
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == item) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 CRootSceneNode::CRootSceneNode(const CColladaDatabase& database) : CSceneNode(database, nullptr)
 {
@@ -26,6 +43,8 @@ CRootSceneNode::~CRootSceneNode()
     removeAll();
     for (CMorphingMesh* mesh : m_morphingMeshes)
         mesh->onRootDestroyed();
+    for (CParticleSystemSceneNode* system : m_particleSystems)
+        system->onRootDestroyed();
 }
 
 void CRootSceneNode::serializeAttributes(io::IAttributes* out,
@@ -68,12 +87,7 @@ CLightSceneNode* CRootSceneNode::getLight(const char* uid) const
 
 void CRootSceneNode::removeMorphingMesh(CMorphingMesh* mesh)
 {
-    for (auto it = m_morphingMeshes.begin(); it != m_morphingMeshes.end(); ++it) {
-        if (*it == mesh) {
-            m_morphingMeshes.erase(it);
-            return;
-        }
-    }
+    unlinkFirst(m_morphingMeshes, mesh);
 }
 
 CMorphingMesh* CRootSceneNode::getMorphingMesh(const char* name) const
@@ -195,6 +209,27 @@ void CRootSceneNode::resolveURLs()
             entry.Renderer->setParameter(entry.ParameterId, entry.Index, light->getLightData());
     }
     m_urlsToResolve.clear();
+}
+
+void CRootSceneNode::removeParticleSystem(CParticleSystemSceneNode* system)
+{
+    unlinkFirst(m_particleSystems, system);
+}
+
+CParticleSystemSceneNode* CRootSceneNode::getParticleSystem(const char* uid) const
+{
+    for (CParticleSystemSceneNode* system : m_particleSystems)
+        if (uid && strcasecmp(system->getUID(), uid) == 0)
+            return system;
+    return nullptr;
+}
+
+void CRootSceneNode::attachParticleSystems()
+{
+    // A copy: attaching must not see the list change under it.
+    const std::vector<CParticleSystemSceneNode*> systems = m_particleSystems;
+    for (CParticleSystemSceneNode* system : systems)
+        system->attach(this);
 }
 
 void CRootSceneNode::onPostLoad()

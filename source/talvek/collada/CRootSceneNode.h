@@ -30,6 +30,7 @@ class CCameraSceneNode;
 class CImage;
 class CLightSceneNode;
 class CMorphingMesh;
+class CParticleSystemSceneNode;
 class CSkinnedMesh;
 struct SAnimation;
 struct SMaterial;
@@ -73,6 +74,21 @@ public:
     CMorphingMesh* getMorphingMesh(const char* name) const;
     const std::vector<CMorphingMesh*>& getMorphingMeshes() const { return m_morphingMeshes; }
     const std::vector<CLightSceneNode*>& getLights() const { return m_lights; }
+
+    // Particle systems built for this root add themselves and leave when they are destroyed; one
+    // that outlives the root is told when the root goes.
+    void addParticleSystem(CParticleSystemSceneNode* system)
+    {
+        m_particleSystems.push_back(system);
+    }
+    // Unlinks the first entry of the system.
+    void removeParticleSystem(CParticleSystemSceneNode* system);
+    // The first particle system of that UID, ignoring ASCII case; null when none.
+    CParticleSystemSceneNode* getParticleSystem(const char* uid) const;
+    const std::vector<CParticleSystemSceneNode*>& getParticleSystems() const
+    {
+        return m_particleSystems;
+    }
 
     // The cached material of that id; null when none.
     boost::intrusive_ptr<video::CMaterial> hasMaterial(const char* id) const;
@@ -119,9 +135,9 @@ public:
     void attachSkin(CSkinnedMesh* skin);
     // Attaches every waiting skin to this root and empties the list.
     void attachSkin();
-    // Particle systems attach here once the scene builds them.
     void attachCameras();
-    void attachParticleSystems() {}
+    // Every particle system binds the force nodes it names below this root.
+    void attachParticleSystems();
     bool isPostLoaded() const { return m_postLoaded; }
     unsigned getLastTime() const { return m_lastTime; }
 
@@ -147,6 +163,7 @@ private:
     std::vector<CCameraSceneNode*> m_cameras;
     std::vector<CLightSceneNode*> m_lights;
     std::vector<CMorphingMesh*> m_morphingMeshes;
+    std::vector<CParticleSystemSceneNode*> m_particleSystems;
     std::vector<SCachedMaterial> m_materials;
     std::vector<boost::intrusive_ptr<CImage>> m_images;
     std::map<const SAnimation*, std::vector<SIFLBinding>> m_iflBindings;

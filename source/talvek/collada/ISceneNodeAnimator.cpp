@@ -9,6 +9,7 @@
 #include "talvek/collada/CEventsManager.h"
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMorphingMesh.h"
+#include "talvek/collada/CParticleSystemSceneNode.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/SAnimation.h"
 #include "talvek/collada/detail/IColladaSceneNodeAnimatorChannelType.h"
@@ -183,8 +184,13 @@ void ISceneNodeAnimator::forceBind()
                 parameter, renderer ? renderer->getParameterID(parameter, 0)
                                     : animation_track::CMaterialApplicatorInfo::NO_PARAMETER);
             setTarget(j, material.get(), &info);
+        } else if (const char* parameter =
+                       CParticleSystemSceneNode::getChannelParameterName(type)) {
+            CParticleSystemSceneNode* node = root->getParticleSystem(name);
+            CParticleSystemSceneNode::ParticleSystem* system =
+                node ? node->getParticleSystem() : nullptr;
+            setTarget(j, system ? system->getParameter(parameter) : nullptr, nullptr);
         } else {
-            // Particle parameters have no system to live in yet; the other types bind nothing.
             setTarget(j, nullptr, nullptr);
         }
     }

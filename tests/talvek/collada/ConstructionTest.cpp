@@ -193,12 +193,11 @@ TEST_F(ConstructionTest, EachInstanceKindBuildsWhatItNamesAndOthersAreSkipped)
           instance(255, "#sun")},
          "daen:n"},
         {"a visual scene below a node", {instance(S::kVisualScene, "#main")}, "daen:n"},
-        // A morph without a source builds nothing; the default factory builds no particle
-        // systems or forces yet.
+        // A morph without a source builds nothing; the emitter becomes a particle system.
         {"controllers, emitters, forces",
          {instance(S::kController, "#morph"), instance(S::kEmitter, "#fire"),
           instance(S::kForce, "#pull")},
-         "daen:n"},
+         "daen:n(daep:fire)"},
         {"unknown ids", {instance(S::kCamera, "#x"), instance(S::kGeometry, "#x")}, "daen:n"},
         {"in order, skipped ones between",
          {instance(S::kLight, "#sun"), instance(0, "#cam"), instance(S::kCamera, "#cam"),
