@@ -35,9 +35,10 @@ constexpr unsigned QUAD_ATTRIBUTES = video::vertexAttributeBit(video::EVA_POSITI
                                      video::vertexAttributeBit(video::EVA_TEXCOORD0) |
                                      video::vertexAttributeBit(video::EVA_NORMAL) |
                                      video::vertexAttributeBit(video::EVA_COLOR0);
-// The animation of a material's diffuse colour when no channel names the renderer's parameter.
-constexpr std::uint32_t DIFFUSE_COLOR_CHANNEL_TYPE = 25;
+// A material's diffuse colour is animated by a channel naming the parameter type's name, or else
+// by the older channel type 25.
 const char* const DIFFUSE_COLOR_NAME = "Diffuse Color";
+constexpr std::uint32_t DIFFUSE_COLOR_CHANNEL_TYPE = 25;
 
 // The parameters channel types 28 to 46 drive, in type order.
 const char* const CHANNEL_PARAMETERS[] = {"BirthRate",
@@ -269,16 +270,8 @@ void CParticleSystemSceneNode::init()
         const char* id = entry.Record->Id.c_str();
         if (!id)
             continue;
-        const video::CMaterialRenderer* renderer = entry.Material->getMaterialRenderer().get();
-        const std::uint16_t diffuse = renderer
-                                          ? renderer->getParameterID(video::ESPT_DIFFUSE_COLOR, 0)
-                                          : video::CMaterialRenderer::NO_PARAMETER;
-        const video::SShaderParameterDef* def = diffuse != video::CMaterialRenderer::NO_PARAMETER
-                                                    ? renderer->getParameterDef(diffuse)
-                                                    : nullptr;
-        const char* diffuseName = def && def->Name.c_str() ? def->Name.c_str() : DIFFUSE_COLOR_NAME;
         const SAnimation* colorTrack =
-            m_database.getAnimation(id, SChannel::ET_MATERIAL_PARAMETER, diffuseName);
+            m_database.getAnimation(id, SChannel::ET_MATERIAL_PARAMETER, DIFFUSE_COLOR_NAME);
         if (!colorTrack)
             colorTrack = m_database.getAnimation(
                 id, static_cast<SChannel::Type>(DIFFUSE_COLOR_CHANNEL_TYPE), std::uint8_t{0});

@@ -364,21 +364,40 @@ TEST_F(ParticleSystemNode, EachNodeHasABoxOfItsOwn)
     EXPECT_NEAR(oldest.Z, 2 / 3.f, 1e-5);
 }
 
-// Force URLs that name no node, or a node without force nodes below it, bind nothing.
-TEST_F(ParticleSystemNode, ForceURLsNamingNoForceBindNothing)
+// Each force URL names a node whose force children bind to the system once the scene is built;
+// URLs that name no node, or a node without force nodes below it, bind nothing.
+TEST_F(ParticleSystemNode, ForceURLsBindTheForceNodesBelowTheNodesTheyName)
 {
-    bdae::Document d = particleDocument({steadyEmitter()},
-                                        emitterInstance(kEmitter, true,
-                                                        {"#nowhere", "#" + std::string(kTargetNode),
-                                                         "", "#" + std::string(kEmitterNode)}));
-    const intrusive_ptr<CRootSceneNode> built = scene("forces.bdae", d);
-    ASSERT_TRUE(built);
-    CParticleSystemSceneNode& node = *systemOf(*built);
-    EXPECT_EQ(node.getForceCount(), 0u);
-    node.attach(nullptr);
-    built->onAnimate(0);
-    built->onAnimate(250);
-    EXPECT_EQ(node.getParticleCount(), 2u);
+    const std::string pull = "pull-node", target = std::string("#") + kTargetNode;
+    const struct {
+        const char* name;
+        std::vector<std::string> urls;
+        unsigned bound;
+    } cases[] = {
+        {"a force's node", {"#" + pull}, 1},
+        {"the same twice, without case", {"#" + pull, "#PULL-NODE"}, 2},
+        {"no such node", {"#nowhere"}, 0},
+        {"nodes without forces, an empty URL", {target, "", "#" + std::string(kEmitterNode)}, 0},
+    };
+    int file = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bdae::Document d =
+            particleDocument({steadyEmitter()}, emitterInstance(kEmitter, true, c.urls));
+        d.forces = {bdae::Force("pull", L::force::kGravity, {9.75, 0, 0})};
+        d.visualScenes[0].nodes.push_back(
+            placed(pull, {0, 5, 0}, {constructtest::instance(L::scene::kForce, "#pull")}));
+        const intrusive_ptr<CRootSceneNode> built =
+            scene("forces" + std::to_string(file++) + ".bdae", d);
+        ASSERT_TRUE(built);
+        CParticleSystemSceneNode& node = *systemOf(*built);
+        EXPECT_EQ(node.getForceCount(), c.bound);
+        node.attach(nullptr);
+        EXPECT_EQ(node.getForceCount(), c.bound);
+        built->onAnimate(0);
+        built->onAnimate(250);
+        EXPECT_EQ(node.getParticleCount(), 2u);
+    }
 }
 
 // Hostile records build and run: counts stay within what 16-bit indices reach, NaN and infinite

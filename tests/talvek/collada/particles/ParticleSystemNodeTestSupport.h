@@ -1,8 +1,8 @@
 // What the Collada particle-system node tests share: a kit document with a camera looking down -z
 // at the origin, an emitter instance on its own node drawn with a blended, vertex-coloured
 // material whose diffuse colour is green, the engine's default effects beside it; a steady
-// emitter whose particles are all alike (one born every 125 ms update, each living 1 s and moving
-// at a fixed velocity); the parameters of a system read back by name.
+// emitter whose particles are all alike (one born every 125 ms update, each living 0.95 s and
+// moving at a fixed velocity); the parameters of a system read back by name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,8 +42,9 @@ constexpr const char* kTargetNode = "target";
 constexpr const char* kDiffuseColor = "DiffuseColor";
 constexpr int kStepMs = 125;
 
-// One particle every 125 ms update (8 a second, exact in floats), each living 1 s, born at the
-// node's origin and moving at 2 units a second along (1, 0.5, 1).
+// One particle every 125 ms update (8 a second, exact in floats), each living 0.95 s (dying
+// between two updates), born at the node's origin and moving at 2 units a second along
+// (1, 0.5, 1).
 inline bdae::Emitter steadyEmitter(const std::string& id = kEmitter)
 {
     bdae::Emitter e(id);
@@ -51,7 +52,7 @@ inline bdae::Emitter steadyEmitter(const std::string& id = kEmitter)
     e.shape = {0, 0, 0};
     e.maxParticles = 64;
     e.birthRate = 8;
-    e.life = 1;
+    e.life = 0.95f;
     e.targetSize = 0.6f;
     e.speed = 2;
     e.directionType = 1;

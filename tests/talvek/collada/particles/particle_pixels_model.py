@@ -7,16 +7,17 @@ speed, size, life or spin variation (the model refuses others). The system is up
 TIMES (milliseconds, in order, starting from 0): births by the birth rate with the remainder
 carried over, every particle aged by the step and removed at its life, moved by its velocity.
 Each particle is a square of its target size facing the camera (the view matrix's first two rows
-span it), drawn farthest first; its colour is the value of the material's diffuse-colour track
-(channel 62 on the material) at (anim offset + age) seconds, the key at or before that time, or
-white without a track (the effect multiplies the material's colour, which the node sets white).
+span it), drawn farthest first and blended over what lies below by its alpha; its colour is the
+value of the material's diffuse-colour track (channel 62 on the material) at (anim offset + age)
+seconds, the key at or before that time, or white without a track (the effect multiplies the
+material's colour, which the node sets white while a track drives the particles).
 
 Usage: particle_pixels_model.py READ_DATA SCENE.bdae WIDTH HEIGHT TIMES OUTDIR
 
 TIMES is a comma-separated list. Writes OUTDIR/expected.rgba: four bytes a pixel, bottom row first
-(as glReadPixels gives them), the colour the frame after the last update must show there, alpha 0
-where the pixel's centre lies within a pixel of a square's edge (either colour may show), the
-background black elsewhere; and OUTDIR/particles.txt, "<age> <x> <y> <z>" per live particle in
+(as glReadPixels gives them), the colour the frame after the last update must show there (black
+where no square lies), with alpha 255, or alpha 0 where the pixel's centre lies within a pixel of
+a visible square's edge (either side may show); and OUTDIR/particles.txt, "<age> <x> <y> <z>" per live particle in
 drawing order.
 """
 
@@ -80,7 +81,9 @@ def simulate(e, origin, times_ms):
         step, now = t - now, t
         total = remainder + step * e["birth_rate"]
         born = int(np.floor(total))
-        require(min(total - born, born + 1 - total) > MARGIN, "no birth on a rounding edge")
+        # Exact sums (steps and rates of few binary digits) are safe; near misses are not.
+        off = abs(total - round(total))
+        require(off == 0 or off > MARGIN, "no birth on a rounding edge")
         remainder = total - born
         limit = e["max_particles"]
         count = min(len(particles) + born, limit) if limit > 0 else len(particles) + born
@@ -123,8 +126,7 @@ def main():
     # Farthest from the view matrix's translation first.
     particles.sort(key=lambda p: -float(np.sum((p[1] - viewer) ** 2)))
 
-    image = np.zeros((height, width, 4), np.uint8)
-    image[:, :, 3] = 255
+    rgb = np.zeros((height, width, 3))
     edge = np.zeros((height, width), bool)
     xs, ys = np.meshgrid(np.arange(width) + 0.5, np.arange(height) + 0.5)
     lines = []
@@ -140,12 +142,17 @@ def main():
             inside = np.minimum(inside, (xs - a[0]) * normal[0] + (ys - a[1]) * normal[1])
         # The squares turn counter-clockwise on screen: positive inside.
         colour = colour_at(track, (e["anim_offset"] + age) * 1000.0)
-        image[inside > 1] = colour
-        # A nearer square hides the edges below it.
-        edge[inside > 1] = False
+        alpha = colour[3] / 255.0
+        covered = inside > 1
+        rgb[covered] = np.array(colour[:3], float) * alpha + rgb[covered] * (1 - alpha)
+        # An opaque square hides the edges below it.
+        if colour[3] == 255:
+            edge[covered] = False
         edge |= np.abs(inside) <= 1
         lines.append("%.6f %.6f %.6f %.6f" % (age, *position))
-    image[edge, 3] = 0
+    image = np.zeros((height, width, 4), np.uint8)
+    image[:, :, :3] = np.round(rgb).astype(np.uint8)
+    image[:, :, 3] = np.where(edge, 0, 255)
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "expected.rgba"), "wb") as f:
         f.write(image.tobytes())
