@@ -895,6 +895,11 @@ def read_bdae(data):
     track value holds (3 floats for types 1-13, the axis for the angle types 6-9, a colour for 16
     and 62, 5 floats for 63-67).
     A light parameter's value is its URLs, a technique selection's value the technique name.
+    An emitter has its fields by name and its shape, direction and spin-axis floats, as many as
+    its emitter, direction and spin-axis types read (null without a block, empty when the type
+    reads none); a force its kind and its values in file order (the gravity's and the wind's type
+    an int; null for another kind or without a block). An emitter instance (kind 9) carries what
+    a geometry instance does and the URLs of its forces.
     The events track is null or its key-time type code, key times as stored and lists of names.
     Each animation also has "keys": sampler 0's key times in milliseconds and its output values,
     a list per key, dequantised in single precision; animations that cannot be played that way
