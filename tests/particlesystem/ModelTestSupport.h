@@ -14,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "particlesystem/CColladaParticleSystem.h"
+#include "talvek/InitSteps.h"
 #include "talvek/core/SSharedString.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/video/CMaterial.h"
@@ -21,6 +22,7 @@
 #include "talvek/video/CNullDriver.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/SShaderParameterDef.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace modeltest {
 
@@ -77,6 +79,22 @@ inline boost::intrusive_ptr<video::CMaterial> makeMaterial(video::SColor diffuse
     return material;
 }
 
+// The engine (its heaps and shared strings) while a test's objects live; everything allocated
+// through the engine since the outermost scope began must be freed when it ends.
+struct SEngine {
+    SEngine() : running(talvek::init()) {}
+    ~SEngine()
+    {
+        const bool stopped = talvek::exit();
+        if (running) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(allocations.leakedBlocks(), 0);
+        }
+    }
+    testsupport::TalvekAllocScope allocations;
+    bool running;
+};
+
 // A system of the nine models with the quad mesh and a material; init() is left to the test.
 struct SSystem {
     explicit SSystem(video::SColor diffuse = video::SColor(255, 255, 255, 255))
@@ -91,6 +109,7 @@ struct SSystem {
         return static_cast<ps::CColladaParticleSystem&>(*system);
     }
 
+    SEngine engine;
     boost::intrusive_ptr<scene::CMeshBuffer> mesh;
     boost::intrusive_ptr<video::CMaterial> material;
     std::unique_ptr<System> system;
