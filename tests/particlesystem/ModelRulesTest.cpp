@@ -4,8 +4,10 @@
 // negative values, unknown emitter types, a caller's block too small).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -396,3 +398,47 @@ TEST(LifeModel, LivesOfZeroOrBelowEndAtOnce)
 }
 
 }  // namespace
+
+// Distances along x from the eye at the origin; the order must be farthest first however far
+// the particles moved since the last sort (the bounded insertion sort and its fallback).
+TEST(RenderDataModel, SortsFarthestFirstFromAnyOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> distances;
+    };
+    std::vector<float> reversed, shuffled;
+    for (int i = 0; i < 300; ++i) {
+        reversed.push_back(float(i));
+        shuffled.push_back(float((i * 7919) % 300));
+    }
+    const Case cases[] = {
+        {"sorted", {5.f, 4.f, 3.f, 2.f, 1.f}},
+        {"one late", {5.f, 3.f, 2.f, 4.f, 1.f}},
+        {"one early", {2.f, 5.f, 4.f, 3.f, 1.f}},
+        {"reversed", reversed},
+        {"shuffled", shuffled},
+        {"empty", {}},
+        {"one", {1.f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SSystem s;
+        s.system->init();
+        auto& particles = s.system->getParticles();
+        for (float d : c.distances) {
+            SParticle p;
+            p.Position = vec3(d, 0.f, 0.f);
+            particles.push_back(p);
+        }
+        s.models().applyPRenderData(particles.data(), particles.data() + particles.size());
+        std::vector<float> sorted = c.distances;
+        std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+        std::vector<float> got;
+        for (const SParticle& p : particles) {
+            got.push_back(p.Position.X);
+            EXPECT_EQ(p.SortKey, p.Position.X * p.Position.X);
+        }
+        EXPECT_EQ(got, sorted);
+    }
+}
