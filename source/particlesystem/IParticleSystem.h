@@ -3,6 +3,7 @@
 // destroyed by a plain delete. Renderer thread only.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,8 @@ public:
     ~IParticleSystem() override = default;
     // Restarts: the generator back at its seed, the clock at 0, every model initialised.
     virtual void init();
-    // Advances to t seconds; a t before the current time restarts the system first.
+    // Advances to t seconds; a t before the current time restarts the system first. A NaN time
+    // is ignored: it would age every particle to NaN, and such particles never die.
     virtual void update(float t);
 
 protected:
@@ -51,6 +53,8 @@ template <class P> void IParticleSystem<P>::init()
 
 template <class P> void IParticleSystem<P>::update(float t)
 {
+    if (std::isnan(t))
+        return;
     if (t < this->m_time)
         init();
     this->m_previousTime = this->m_time;

@@ -63,7 +63,7 @@ public:
         if (const core::CMatrix4<float>* world = this->getWorldMatrixPtr())
             m_domain->transform(*world);
         for (; first != last; ++first)
-            initPPosition(*first);
+            PEmitterModel::initPPosition(*first);
     }
 
 private:

@@ -33,7 +33,7 @@ public:
     void initPLife(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            initPLife(*first);
+            PLifeModel::initPLife(*first);
     }
 
     // Only over the whole array: the dead are removed from it in one pass.

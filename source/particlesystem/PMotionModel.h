@@ -47,13 +47,13 @@ public:
     void initPMotion(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            initPMotion(*first);
+            PMotionModel::initPMotion(*first);
     }
 
     void applyPMotion(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            applyPMotion(*first);
+            PMotionModel::applyPMotion(*first);
     }
 
 private:

@@ -128,7 +128,7 @@ public:
             const core::CMatrix4<float>* world = this->getWorldMatrixPtr();
             m_box.reset(world ? world->getTranslation() : vec3(0.f, 0.f, 0.f));
         }
-        std::sort(first, last, [](const P& a, const P& b) { return a.SortKey > b.SortKey; });
+        sortFarthestFirst(first, last);
         m_cached = false;
     }
 
@@ -356,8 +356,10 @@ private:
             vec3 u = halfUp;
             if (p.SpinAngle > 0.f) {
                 const vec3 k = p.SpinAxis.X > 0.f ? axis : -axis;
-                r = turned(r, k, p.SpinAngle);
-                u = turned(u, k, p.SpinAngle);
+                const float c = std::cos(p.SpinAngle);
+                const float s = std::sin(p.SpinAngle);
+                r = turned(r, k, c, s);
+                u = turned(u, k, c, s);
             }
             const vec3 offsets[QUAD_VERTICES] = {u - r, -r - u, r - u, r + u};
             unsigned char* vertex = block + std::size_t(q) * m_quadBytes;
@@ -380,11 +382,33 @@ private:
         m_vertexBuffer->unmap();
     }
 
-    // v turned by `angle` radians about the unit axis k (right-handed).
-    static vec3 turned(const vec3& v, const vec3& k, float angle)
+    // From one step to the next particles barely change places: an insertion sort finishes in
+    // about one pass. A bounded number of moves keeps a reshuffle (the camera turning) from going
+    // quadratic: past it std::sort takes over.
+    static void sortFarthestFirst(Iterator first, Iterator last)
     {
-        const float c = std::cos(angle);
-        const float s = std::sin(angle);
+        const auto before = [](const P& a, const P& b) { return a.SortKey > b.SortKey; };
+        std::size_t budget = 4 * std::size_t(last - first);
+        for (Iterator i = first + (first != last); i < last; ++i) {
+            if (!before(*i, *(i - 1)))
+                continue;
+            P moving = *i;
+            Iterator j = i;
+            for (; j != first && before(moving, *(j - 1)); --j)
+                *j = *(j - 1);
+            *j = moving;
+            const std::size_t moved = std::size_t(i - j);
+            if (moved > budget) {
+                std::sort(first, last, before);
+                return;
+            }
+            budget -= moved;
+        }
+    }
+
+    // v turned about the unit axis k (right-handed) by the angle of cosine c and sine s.
+    static vec3 turned(const vec3& v, const vec3& k, float c, float s)
+    {
         return v * c + k.crossProduct(v) * s + k * (k.dotProduct(v) * (1.f - c));
     }
 

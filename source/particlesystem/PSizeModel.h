@@ -44,13 +44,13 @@ public:
     void initPSize(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            initPSize(*first);
+            PSizeModel::initPSize(*first);
     }
 
     void applyPSize(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            applyPSize(*first);
+            PSizeModel::applyPSize(*first);
     }
 
 private:

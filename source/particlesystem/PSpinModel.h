@@ -55,13 +55,13 @@ public:
     void initPSpin(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            initPSpin(*first);
+            PSpinModel::initPSpin(*first);
     }
 
     void applyPSpin(Iterator first, Iterator last) override
     {
         for (; first != last; ++first)
-            applyPSpin(*first);
+            PSpinModel::applyPSpin(*first);
     }
 
 private:

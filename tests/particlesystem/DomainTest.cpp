@@ -416,6 +416,11 @@ TEST(PDomain, InsideTestOnBordersAndDegenerateShapes)
         {"cylinder top rim", [] { return PS_NEW PDCylinder(2.f, 1.f); }, vec3(1.f, 1.f, 0.f), true},
         {"cylinder hole", [o] { return PS_NEW PDCylinder(o, vec3(0, 0, 4), 1.f, 2.f); },
          vec3(0.5f, 0.f, 2.f), false},
+        // As for a cone, a zero axis keeps every point at t = 0: the ring about the base.
+        {"zero-axis cylinder ring", [] { return PS_NEW PDCylinder(vec3(), vec3(), 1.f, 2.f); },
+         vec3(0.f, 1.5f, 0.f), true},
+        {"zero-axis cylinder hole", [] { return PS_NEW PDCylinder(vec3(), vec3(), 1.f, 2.f); },
+         vec3(0.f, 0.f, 0.5f), false},
         {"box corner", [] { return PS_NEW PDBox(2.f, 4.f, 6.f); }, vec3(1.f, -2.f, 3.f), true},
         {"box past a face", [] { return PS_NEW PDBox(2.f, 4.f, 6.f); }, vec3(1.f, 0.f, 3.01f),
          false},

@@ -1,7 +1,5 @@
-// What the model tests share: the quad render mesh as the emitter node builds it (Position,
-// TexCoord0, Normal and Color0 interleaved, four vertices, indices {0, 1, 2, 0, 2, 3}), a material
-// whose renderer has a "Diffuse Color", a system of the nine models holding both, and readers of
-// its render data.
+// What the model tests share: the engine while they run, a system of the nine models with the
+// quad render mesh and a material (ModelQuadMesh.h), and readers of its render data.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +11,13 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "ModelQuadMesh.h"
 #include "particlesystem/CColladaParticleSystem.h"
-#include "talvek/core/SSharedString.h"
+#include "talvek/InitSteps.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/video/CMaterial.h"
-#include "talvek/video/CMaterialRenderer.h"
-#include "talvek/video/CNullDriver.h"
 #include "talvek/video/CVertexStreams.h"
-#include "talvek/video/SShaderParameterDef.h"
+#include "testsupport/talvek/TestTalvekAlloc.h"
 
 namespace modeltest {
 
@@ -28,54 +25,21 @@ using namespace talvek;
 using vec3 = core::vector3d<float>;
 using System = ps::IParticleSystem<ps::SParticle>;
 
-inline boost::intrusive_ptr<video::IBuffer> clientBuffer(video::E_BUFFER_TYPE type, unsigned size,
-                                                         void* data, bool own)
-{
-    return boost::intrusive_ptr<video::IBuffer>(
-        new video::CNullDriver::CBuffer(type, video::EBU_CLIENT, size, data, own), false);
-}
-
-constexpr unsigned kQuadMask = video::vertexAttributeBit(video::EVA_POSITION) |
-                               video::vertexAttributeBit(video::EVA_TEXCOORD0) |
-                               video::vertexAttributeBit(video::EVA_NORMAL) |
-                               video::vertexAttributeBit(video::EVA_COLOR0);
-
-inline boost::intrusive_ptr<scene::CMeshBuffer> makeQuadMesh()
-{
-    static const unsigned short indices[6] = {0, 1, 2, 0, 2, 3};
-    auto streams = video::CVertexStreams::allocate(kQuadMask);
-    auto vertices = clientBuffer(video::EBT_VERTEX, 0, nullptr, true);
-    const unsigned stride = streams->setupStreams(vertices, kQuadMask);
-    vertices->reset(4 * stride, new unsigned char[4 * stride](), true);
-    streams->setVertexCount(4);
-    const float uv[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    auto* data = static_cast<unsigned char*>(vertices->getData());
-    const video::SVertexStream* tex = streams->getStream(video::EVA_TEXCOORD0);
-    for (unsigned v = 0; v < 4; ++v)
-        std::memcpy(data + tex->getBytePosition(v), uv[v], sizeof uv[v]);
-    auto index =
-        clientBuffer(video::EBT_INDEX, sizeof indices, const_cast<unsigned short*>(indices), false);
-    return boost::intrusive_ptr<scene::CMeshBuffer>(
-        new scene::CMeshBuffer(streams, video::CPrimitiveStream(index, 0, 6, 0, 4, video::EIT_16BIT,
-                                                                video::EPT_TRIANGLES)),
-        false);
-}
-
-// A material of a one-technique renderer whose only parameter is "Diffuse Color" (SColor).
-inline boost::intrusive_ptr<video::CMaterial> makeMaterial(video::SColor diffuse)
-{
-    const video::SShaderParameterDef definition(
-        core::SSharedString("Diffuse Color"), video::ESPT_DIFFUSE_COLOR, video::ESPVT_COLOR, 1, 0);
-    const video::SShaderParameterDef* pointers[] = {&definition};
-    video::SRenderPass pass;
-    video::detail::material_renderer_manager::STechniqueList techniques;
-    techniques.push_back(video::STechnique{core::SSharedString("only"), 1, &pass});
-    auto renderer = video::CMaterialRenderer::allocate(nullptr, 1, "particles", techniques, 1,
-                                                       pointers, 16, 0, nullptr);
-    auto material = video::CMaterial::allocate(renderer, "particles");
-    material->setParameterCvt(renderer->getParameterID("Diffuse Color"), 0, diffuse);
-    return material;
-}
+// The engine (its heaps and shared strings) while a test's objects live; everything allocated
+// through the engine since the outermost scope began must be freed when it ends.
+struct SEngine {
+    SEngine() : running(talvek::init()) {}
+    ~SEngine()
+    {
+        const bool stopped = talvek::exit();
+        if (running) {
+            EXPECT_TRUE(stopped);
+            EXPECT_EQ(allocations.leakedBlocks(), 0);
+        }
+    }
+    testsupport::TalvekAllocScope allocations;
+    bool running;
+};
 
 // A system of the nine models with the quad mesh and a material; init() is left to the test.
 struct SSystem {
@@ -91,6 +55,7 @@ struct SSystem {
         return static_cast<ps::CColladaParticleSystem&>(*system);
     }
 
+    SEngine engine;
     boost::intrusive_ptr<scene::CMeshBuffer> mesh;
     boost::intrusive_ptr<video::CMaterial> material;
     std::unique_ptr<System> system;
