@@ -14,6 +14,7 @@
 
 #include "databuild/Bdae.h"
 #include "databuild/BdaeSamples.h"
+#include "databuild/KitScene.h"
 #include "devtools/databuild/KitSupport.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
@@ -1580,6 +1581,49 @@ TEST(KitBdaeHookTest, FromEndAimsAtTheFilesLastBytes)
         for (int i = 0; i < 4; ++i)
             stored |= uint32_t(hooked.at(at + i)) << (8 * i);
         EXPECT_EQ(stored, plain.size() - back);
+    }
+}
+
+// The kit scene's particles as the reader finds them: the emitter's instance names both forces
+// and the particle material; the gravity's local z axis (its pull) points down and the
+// deflector's (its normal) up, the node's matrix being the transpose of its quaternion's; the
+// emitter's box lies over the deflector's square, and its particles fall back onto it.
+TEST(KitBdaeReaderTest, TheKitScenesParticlesFallOntoTheirFloor)
+{
+    const databuild::KitScenePlacement placement;
+    testsupport::TempDir dir;
+    for (const bool quantized : {false, true}) {
+        SCOPED_TRACE(quantized);
+        const std::string path =
+            dir.write("scene.bdae", bdae::write(databuild::kitScene(placement, quantized)));
+        const std::string out = kitsupport::python(
+            "import json, subprocess, sys\n"
+            "d = json.loads(subprocess.check_output([sys.executable, sys.argv[1], 'bdae', "
+            "sys.argv[2]]))\n"
+            "nodes = {n['id']: n for n in d['visual_scenes'][0]['nodes']}\n"
+            "forces = {f['id']: f for f in d['forces']}\n"
+            "(e,) = d['emitters']\n"
+            "(i,) = nodes['sparks-node']['instances']\n"
+            "def z(node):\n"
+            "    x, y, zz, w = node['rotation']\n"
+            "    return [round(v, 6) + 0.0 for v in (2*x*zz - 2*y*w, 2*y*zz + 2*x*w, 1 - 2*x*x - "
+            "2*y*y)]\n"
+            "floor = nodes['floor-node']['position']\n"
+            "side = forces['floor']['parameters'][5] / 2\n"
+            "box = nodes['sparks-node']['position']\n"
+            "over = all(abs(box[k] - floor[k]) + e['shape'][s] / 2 <= side for k, s in ((0, 1), "
+            "(2, 0)))\n"
+            "low = box[1] - e['shape'][2] / 2 - floor[1]\n"
+            "print(i['kind'], i['url'], i['forces'], [m['url'] for m in i['materials']],\n"
+            "      nodes['gravity-node']['instances'][0]['url'], forces['gravity']['kind'],\n"
+            "      forces['gravity']['parameters'][2], z(nodes['gravity-node']),\n"
+            "      nodes['floor-node']['instances'][0]['url'], forces['floor']['kind'], "
+            "z(nodes['floor-node']),\n"
+            "      e['type'], e['direction_type'], e['direction'][:3], over, 0 < low < 0.5)\n",
+            testsupport::shellQuote(DATABUILD_READER) + " " + testsupport::shellQuote(path));
+        EXPECT_EQ(out, "9 #sparks ['#gravity', '#floor'] ['#particle-material'] #gravity 0 0 "
+                       "[0.0, -1.0, 0.0] #floor 2 [0.0, 1.0, 0.0] 0 1 [0.0, 1.0, 0.0] True "
+                       "True\n");
     }
 }
 
