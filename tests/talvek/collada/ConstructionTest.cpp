@@ -193,11 +193,12 @@ TEST_F(ConstructionTest, EachInstanceKindBuildsWhatItNamesAndOthersAreSkipped)
           instance(255, "#sun")},
          "daen:n"},
         {"a visual scene below a node", {instance(S::kVisualScene, "#main")}, "daen:n"},
-        // A morph without a source builds nothing; the emitter becomes a particle system.
+        // A morph without a source builds nothing; the emitter becomes a particle system and the
+        // force a force node.
         {"controllers, emitters, forces",
          {instance(S::kController, "#morph"), instance(S::kEmitter, "#fire"),
           instance(S::kForce, "#pull")},
-         "daen:n(daep:fire)"},
+         "daen:n(daep:fire daef:)"},
         {"unknown ids", {instance(S::kCamera, "#x"), instance(S::kGeometry, "#x")}, "daen:n"},
         {"in order, skipped ones between",
          {instance(S::kLight, "#sun"), instance(0, "#cam"), instance(S::kCamera, "#cam"),

@@ -108,7 +108,7 @@ void CForceSceneNode::readValues(const char* kind, std::uint32_t* words, unsigne
     os::Printer::log(line, ELL_WARNING);
 }
 
-float CForceSceneNode::finite(std::uint32_t word) const
+float CForceSceneNode::finiteWord(std::uint32_t word) const
 {
     float value;
     std::memcpy(&value, &word, sizeof value);
@@ -138,8 +138,8 @@ CGravityForceSceneNode::CGravityForceSceneNode(const CColladaDatabase& database,
 {
     std::uint32_t v[3];
     readValues("gravity", v, 3);
-    m_parameters.Strength = finite(v[0]);
-    m_parameters.Decay = finite(v[1]);
+    m_parameters.Strength = finiteWord(v[0]);
+    m_parameters.Decay = finiteWord(v[1]);
     m_parameters.Type = static_cast<int>(v[2]);
 }
 
@@ -177,12 +177,12 @@ CWindForceSceneNode::CWindForceSceneNode(const CColladaDatabase& database, const
 {
     std::uint32_t v[6];
     readValues("wind", v, 6);
-    m_parameters.Strength = finite(v[0]);
-    m_parameters.Decay = finite(v[1]);
+    m_parameters.Strength = finiteWord(v[0]);
+    m_parameters.Decay = finiteWord(v[1]);
     m_parameters.Type = static_cast<int>(v[2]);
-    m_parameters.Turbulence = finite(v[3]);
-    m_parameters.Frequency = finite(v[4]);
-    m_parameters.Scale = finite(v[5]);
+    m_parameters.Turbulence = finiteWord(v[3]);
+    m_parameters.Frequency = finiteWord(v[4]);
+    m_parameters.Scale = finiteWord(v[5]);
 }
 
 void CWindForceSceneNode::serializeAttributes(io::IAttributes* out,
@@ -215,7 +215,7 @@ CDeflectorForceSceneNode::CDeflectorForceSceneNode(const CColladaDatabase& datab
     readValues("deflector", v, 7);
     // The attributes are listed in the record's order.
     for (unsigned i = 0; i < 7; ++i)
-        m_parameters.*kDeflectorAttributes[i].Member = finite(v[i]);
+        m_parameters.*kDeflectorAttributes[i].Member = finiteWord(v[i]);
 }
 
 void CDeflectorForceSceneNode::serializeAttributes(io::IAttributes* out,

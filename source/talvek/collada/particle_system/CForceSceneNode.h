@@ -60,7 +60,7 @@ protected:
     // logged, when the record's values are missing or too few.
     void readValues(const char* kind, std::uint32_t* words, unsigned count) const;
     // The float of a word; 0, logged once per node, when it is not a finite number.
-    float finite(std::uint32_t word) const;
+    float finiteWord(std::uint32_t word) const;
     // `value` when finite; else 0, logged once per node.
     float finite(float value) const;
     const core::CMatrix4<float>* transformation() const

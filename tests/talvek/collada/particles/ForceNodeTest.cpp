@@ -12,7 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "ParticleSystemNodeTestSupport.h"
 #include "databuild/BdaeSamples.h"
+#include "particlesystem/CColladaParticleSystem.h"
 #include "particlesystem/ForceTestSupport.h"
 #include "particlesystem/PForceProxy.h"
 #include "talvek/collada/CParticleSystemSceneNode.h"
@@ -429,3 +431,58 @@ TEST_F(ForceNode, TheKitsParticleSceneHoldsEachForceBelowItsNode)
 }
 
 }  // namespace
+
+using ForceScene = particletest::ParticleSceneTest;
+
+// The kit's particle scene, its emitters naming the nodes that hold the forces: "sparks" all
+// three, "puff" the gravity, "jet" none. Each binding adds a force holding its node; gravity
+// speeds up the puff's particles and leaves the jet's alone; dropping the scene frees the forces
+// and their nodes (the sanitizer build checks).
+TEST_F(ForceScene, EmittersBindTheForcesOfTheNodesTheyName)
+{
+    bdae::Document d = bdae::samples::particleSystems();
+    for (bdae::Node& n : d.visualScenes[0].nodes)
+        for (bdae::Instance& i : n.instances)
+            for (std::string& url : i.forces)
+                url += "-node";
+    const intrusive_ptr<collada::CRootSceneNode> built = scene("particles.bdae", d);
+    ASSERT_TRUE(built);
+    const auto forceCount = [&](const char* emitter) {
+        collada::CParticleSystemSceneNode* node = built->getParticleSystem(emitter);
+        EXPECT_TRUE(node && node->getParticleSystem()) << emitter;
+        return node && node->getParticleSystem()
+                   ? static_cast<ps::CColladaParticleSystem*>(node->getParticleSystem())
+                         ->getPForceCount()
+                   : -1;
+    };
+    EXPECT_EQ(forceCount("sparks"), 3);
+    EXPECT_EQ(forceCount("puff"), 1);
+    EXPECT_EQ(forceCount("jet"), 0);
+    const auto forceNode = [&](const char* holder) -> const CForceSceneNode* {
+        const scene::ISceneNode* node = built->getSceneNodeFromUID(holder);
+        if (!node || node->getChildren().empty())
+            return nullptr;
+        return static_cast<const CForceSceneNode*>(&node->getChildren().front());
+    };
+    const CForceSceneNode* fall = forceNode("fall-node");
+    const CForceSceneNode* breeze = forceNode("breeze-node");
+    const CForceSceneNode* floor = forceNode("floor-node");
+    ASSERT_TRUE(fall && breeze && floor);
+    // Each holds its parent's reference and one per binding.
+    EXPECT_EQ(fall->getReferenceCount(), 3);
+    EXPECT_EQ(breeze->getReferenceCount(), 2);
+    EXPECT_EQ(floor->getReferenceCount(), 2);
+
+    srand48(1);
+    for (unsigned ms = 0; ms <= 500; ms += 50)
+        built->onAnimate(ms);
+    const auto& puff = built->getParticleSystem("puff")->getParticleSystem()->getParticles();
+    const auto& jet = built->getParticleSystem("jet")->getParticleSystem()->getParticles();
+    ASSERT_FALSE(puff.empty());
+    ASSERT_FALSE(jet.empty());
+    // 9750 units/s² for at least one 50 ms step, against speeds of 3 (1 +- 1/16).
+    for (const ps::SParticle& p : puff)
+        EXPECT_GT(p.Velocity.getLength(), 100.f);
+    for (const ps::SParticle& p : jet)
+        EXPECT_LT(p.Velocity.getLength(), 3.2f);
+}
