@@ -124,9 +124,9 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             m_fileSystem, -1, MESH_MASK, 4, ETPS_17, core::vector3d<float>(0, 0, 0),
             core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
     case ESNT_PARTICLE_SYSTEM:
-        return new (memory::EMH_DEFAULT)
-            CParticleSystemSceneNode(true, -1, core::vector3d<float>(0, 0, 0),
-                                     core::vector3d<float>(0, 0, 0), core::vector3d<float>(1, 1, 1));
+        return new (memory::EMH_DEFAULT) CParticleSystemSceneNode(
+            true, -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 0),
+            core::vector3d<float>(1, 1, 1));
     default:
         // The animated cameras arrive with their classes; a shadow volume is never made here.
         return nullptr;

@@ -139,14 +139,14 @@ void CParticleSystemSceneNode::emit(std::uint32_t now, std::uint32_t dt)
     if (made <= 0 || !born)
         return;
     const std::uint64_t live = m_particles.size();
-    const std::uint64_t total = std::min<std::uint64_t>(live + static_cast<std::uint64_t>(made),
-                                                        MAX_PARTICLES);
+    const std::uint64_t total =
+        std::min<std::uint64_t>(live + static_cast<std::uint64_t>(made), MAX_PARTICLES);
     if (total <= live)
         return;
     m_particles.insert(m_particles.end(), born, born + (total - live));
     const core::CMatrix4<float>& absolute = getAbsoluteTransformation();
-    for (auto it = m_particles.begin() + static_cast<std::ptrdiff_t>(live);
-         it != m_particles.end(); ++it) {
+    for (auto it = m_particles.begin() + static_cast<std::ptrdiff_t>(live); it != m_particles.end();
+         ++it) {
         // The start movement turns with the node, the movement does not.
         absolute.rotateVect(it->StartMovement);
         if (m_particlesAreGlobal)
@@ -161,7 +161,7 @@ void CParticleSystemSceneNode::moveAndExpire(std::uint32_t now, std::uint32_t dt
     // One pass: each survivor moves, then slides down over the expired ones before it.
     SParticle* const first = m_particles.data();
     SParticle* out = first;
-    for (SParticle* p = first, *end = first + m_particles.size(); p != end; ++p) {
+    for (SParticle *p = first, *end = first + m_particles.size(); p != end; ++p) {
         if (p->EndTime < now)
             continue;
         p->Position += p->Movement * elapsed;
@@ -198,8 +198,7 @@ void CParticleSystemSceneNode::serializeAttributes(io::IAttributes* out,
     if (m_emitter)
         m_emitter->serializeAttributes(out, options);
     for (const IParticleAffector* affector : m_affectors) {
-        out->addEnum("Affector", static_cast<int>(affector->getType()),
-                     ParticleAffectorTypeNames);
+        out->addEnum("Affector", static_cast<int>(affector->getType()), ParticleAffectorTypeNames);
         affector->serializeAttributes(out, nullptr);
     }
     // Editors get an empty slot to choose a new affector in.
@@ -331,12 +330,11 @@ IParticleEmitter* CParticleSystemSceneNode::cloneEmitter(IParticleEmitter* from)
     }
     case EPET_CYLINDER: {
         auto* e = static_cast<IParticleCylinderEmitter*>(from);
-        return createCylinderEmitter(e->getCenter(), e->getRadius(), e->getNormal(),
-                                     e->getLength(), e->getOutlineOnly(), e->getDirection(),
-                                     e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
-                                     e->getMinStartColor(), e->getMaxStartColor(),
-                                     e->getMinLifeTime(), e->getMaxLifeTime(),
-                                     e->getMaxAngleDegrees());
+        return createCylinderEmitter(
+            e->getCenter(), e->getRadius(), e->getNormal(), e->getLength(), e->getOutlineOnly(),
+            e->getDirection(), e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
+            e->getMinStartColor(), e->getMaxStartColor(), e->getMinLifeTime(), e->getMaxLifeTime(),
+            e->getMaxAngleDegrees());
     }
     case EPET_MESH: {
         auto* e = static_cast<IParticleMeshEmitter*>(from);
@@ -357,11 +355,10 @@ IParticleEmitter* CParticleSystemSceneNode::cloneEmitter(IParticleEmitter* from)
     }
     case EPET_SPHERE: {
         auto* e = static_cast<IParticleSphereEmitter*>(from);
-        return createSphereEmitter(e->getCenter(), e->getRadius(), e->getDirection(),
-                                   e->getMinParticlesPerSecond(), e->getMaxParticlesPerSecond(),
-                                   e->getMinStartColor(), e->getMaxStartColor(),
-                                   e->getMinLifeTime(), e->getMaxLifeTime(),
-                                   e->getMaxAngleDegrees());
+        return createSphereEmitter(
+            e->getCenter(), e->getRadius(), e->getDirection(), e->getMinParticlesPerSecond(),
+            e->getMaxParticlesPerSecond(), e->getMinStartColor(), e->getMaxStartColor(),
+            e->getMinLifeTime(), e->getMaxLifeTime(), e->getMaxAngleDegrees());
     }
     default:
         return nullptr;
@@ -387,10 +384,9 @@ IParticleBoxEmitter* CParticleSystemSceneNode::createBoxEmitter(
     const video::SColor& minStartColor, const video::SColor& maxStartColor,
     std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax, std::int32_t maxAngleDegrees)
 {
-    return new (memory::EMH_DEFAULT)
-        CParticleBoxEmitter(box, direction, minParticlesPerSecond, maxParticlesPerSecond,
-                            minStartColor, maxStartColor, lifeTimeMin, lifeTimeMax,
-                            maxAngleDegrees);
+    return new (memory::EMH_DEFAULT) CParticleBoxEmitter(
+        box, direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor, maxStartColor,
+        lifeTimeMin, lifeTimeMax, maxAngleDegrees);
 }
 
 IParticleCylinderEmitter* CParticleSystemSceneNode::createCylinderEmitter(
@@ -400,10 +396,10 @@ IParticleCylinderEmitter* CParticleSystemSceneNode::createCylinderEmitter(
     const video::SColor& minStartColor, const video::SColor& maxStartColor,
     std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax, std::int32_t maxAngleDegrees)
 {
-    return new (memory::EMH_DEFAULT) CParticleCylinderEmitter(
-        center, radius, normal, length, outlineOnly, direction, minParticlesPerSecond,
-        maxParticlesPerSecond, minStartColor, maxStartColor, lifeTimeMin, lifeTimeMax,
-        maxAngleDegrees);
+    return new (memory::EMH_DEFAULT)
+        CParticleCylinderEmitter(center, radius, normal, length, outlineOnly, direction,
+                                 minParticlesPerSecond, maxParticlesPerSecond, minStartColor,
+                                 maxStartColor, lifeTimeMin, lifeTimeMax, maxAngleDegrees);
 }
 
 IParticleMeshEmitter* CParticleSystemSceneNode::createMeshEmitter(
@@ -425,10 +421,9 @@ IParticleEmitter* CParticleSystemSceneNode::createPointEmitter(
     const video::SColor& maxStartColor, std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax,
     std::int32_t maxAngleDegrees)
 {
-    return new (memory::EMH_DEFAULT)
-        CParticlePointEmitter(direction, minParticlesPerSecond, maxParticlesPerSecond,
-                              minStartColor, maxStartColor, lifeTimeMin, lifeTimeMax,
-                              maxAngleDegrees);
+    return new (memory::EMH_DEFAULT) CParticlePointEmitter(
+        direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor, maxStartColor,
+        lifeTimeMin, lifeTimeMax, maxAngleDegrees);
 }
 
 IParticleRingEmitter* CParticleSystemSceneNode::createRingEmitter(
@@ -438,10 +433,9 @@ IParticleRingEmitter* CParticleSystemSceneNode::createRingEmitter(
     const video::SColor& maxStartColor, std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax,
     std::int32_t maxAngleDegrees)
 {
-    return new (memory::EMH_DEFAULT)
-        CParticleRingEmitter(center, radius, ringThickness, direction, minParticlesPerSecond,
-                             maxParticlesPerSecond, minStartColor, maxStartColor, lifeTimeMin,
-                             lifeTimeMax, maxAngleDegrees);
+    return new (memory::EMH_DEFAULT) CParticleRingEmitter(
+        center, radius, ringThickness, direction, minParticlesPerSecond, maxParticlesPerSecond,
+        minStartColor, maxStartColor, lifeTimeMin, lifeTimeMax, maxAngleDegrees);
 }
 
 IParticleSphereEmitter* CParticleSystemSceneNode::createSphereEmitter(
@@ -450,15 +444,15 @@ IParticleSphereEmitter* CParticleSystemSceneNode::createSphereEmitter(
     const video::SColor& minStartColor, const video::SColor& maxStartColor,
     std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax, std::int32_t maxAngleDegrees)
 {
-    return new (memory::EMH_DEFAULT)
-        CParticleSphereEmitter(center, radius, direction, minParticlesPerSecond,
-                               maxParticlesPerSecond, minStartColor, maxStartColor, lifeTimeMin,
-                               lifeTimeMax, maxAngleDegrees);
+    return new (memory::EMH_DEFAULT) CParticleSphereEmitter(
+        center, radius, direction, minParticlesPerSecond, maxParticlesPerSecond, minStartColor,
+        maxStartColor, lifeTimeMin, lifeTimeMax, maxAngleDegrees);
 }
 
-IParticleAttractionAffector* CParticleSystemSceneNode::createAttractionAffector(
-    const core::vector3d<float>& point, float speed, bool attract, bool affectX, bool affectY,
-    bool affectZ)
+IParticleAttractionAffector*
+CParticleSystemSceneNode::createAttractionAffector(const core::vector3d<float>& point, float speed,
+                                                   bool attract, bool affectX, bool affectY,
+                                                   bool affectZ)
 {
     return new (memory::EMH_DEFAULT)
         CParticleAttractionAffector(point, speed, attract, affectX, affectY, affectZ);

@@ -75,13 +75,14 @@ public:
                      const video::SColor& minStartColor, const video::SColor& maxStartColor,
                      std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax,
                      std::int32_t maxAngleDegrees) override;
-    IParticleCylinderEmitter* createCylinderEmitter(
-        const core::vector3d<float>& center, float radius, const core::vector3d<float>& normal,
-        float length, bool outlineOnly, const core::vector3d<float>& direction,
-        std::uint32_t minParticlesPerSecond, std::uint32_t maxParticlesPerSecond,
-        const video::SColor& minStartColor, const video::SColor& maxStartColor,
-        std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax,
-        std::int32_t maxAngleDegrees) override;
+    IParticleCylinderEmitter*
+    createCylinderEmitter(const core::vector3d<float>& center, float radius,
+                          const core::vector3d<float>& normal, float length, bool outlineOnly,
+                          const core::vector3d<float>& direction,
+                          std::uint32_t minParticlesPerSecond, std::uint32_t maxParticlesPerSecond,
+                          const video::SColor& minStartColor, const video::SColor& maxStartColor,
+                          std::uint32_t lifeTimeMin, std::uint32_t lifeTimeMax,
+                          std::int32_t maxAngleDegrees) override;
     IParticleMeshEmitter*
     createMeshEmitter(const boost::intrusive_ptr<const IMesh>& mesh, bool useNormalDirection,
                       const core::vector3d<float>& direction, float normalDirectionModifier,
@@ -147,7 +148,10 @@ public:
     std::uint32_t getLastEmitTime() const { return m_lastEmitTime; }
     E_PARTICLE_BILLBOARD_TYPE getBillboardType() const { return m_billboardType; }
     float getTransparency() const { return m_transparency; }
-    std::uint32_t getAffectorCount() const { return static_cast<std::uint32_t>(m_affectors.size()); }
+    std::uint32_t getAffectorCount() const
+    {
+        return static_cast<std::uint32_t>(m_affectors.size());
+    }
     IParticleAffector* getAffector(std::uint32_t i) const
     {
         return i < m_affectors.size() ? m_affectors[i] : nullptr;

@@ -32,8 +32,8 @@ class ParticleNodeStep : public nodetest::NodeTest {
 protected:
     intrusive_ptr<CParticleSystemSceneNode> makeNode(bool global = false)
     {
-        auto node = adopt(new CParticleSystemSceneNode(true, 3, V3(0, 0, 0), V3(0, 0, 0),
-                                                       V3(1, 1, 1)));
+        auto node =
+            adopt(new CParticleSystemSceneNode(true, 3, V3(0, 0, 0), V3(0, 0, 0), V3(1, 1, 1)));
         node->setParticlesAreGlobal(global);
         node->setEmitter(emitter.get());
         return node;
@@ -44,8 +44,8 @@ protected:
     {
         std::vector<SParticle> batch;
         for (std::uint32_t i = 0; i < count; ++i)
-            batch.push_back(particle(V3(first + static_cast<float>(i), 0, 0), V3(0, 0, 0),
-                                     kForever));
+            batch.push_back(
+                particle(V3(first + static_cast<float>(i), 0, 0), V3(0, 0, 0), kForever));
         return batch;
     }
 
@@ -188,8 +188,7 @@ struct SPlacement {
 const SPlacement kPlacements[] = {
     {"identity", V3(0, 0, 0), core::quaternion(0, 0, 0, 1), V3(1, 1, 1)},
     {"moved", V3(5, -2, 7), core::quaternion(0, 0, 0, 1), V3(1, 1, 1)},
-    {"turned about y", V3(1, 2, 3), core::quaternion(0, 0.70710677f, 0, 0.70710677f),
-     V3(1, 1, 1)},
+    {"turned about y", V3(1, 2, 3), core::quaternion(0, 0.70710677f, 0, 0.70710677f), V3(1, 1, 1)},
     {"turned, scaled, moved", V3(-4, 1, 9), core::quaternion(0.2f, 0.4f, -0.4f, 0.8f),
      V3(2, 0.5f, 3)},
 };
@@ -200,7 +199,8 @@ glm::mat4 glmPlacement(const SPlacement& p)
     const glm::quat q =
         glm::conjugate(glm::quat(p.Rotation.W, p.Rotation.X, p.Rotation.Y, p.Rotation.Z));
     return glm::translate(glm::mat4(1.0f), glm::vec3(p.Position.X, p.Position.Y, p.Position.Z)) *
-           glm::mat4_cast(q) * glm::scale(glm::mat4(1.0f), glm::vec3(p.Scale.X, p.Scale.Y, p.Scale.Z));
+           glm::mat4_cast(q) *
+           glm::scale(glm::mat4(1.0f), glm::vec3(p.Scale.X, p.Scale.Y, p.Scale.Z));
 }
 
 V3 apply(const glm::mat4& m, const V3& v, float w)
@@ -241,8 +241,8 @@ TEST_F(ParticleNodeStep, GlobalParticlesStartInWorldSpaceAndTheBoxComesBackToLoc
             const glm::mat4 world = glmPlacement(placement);
             glm::vec3 lo(0), hi(0);
             if (global)
-                lo = hi = glm::vec3(placement.Position.X, placement.Position.Y,
-                                    placement.Position.Z);
+                lo = hi =
+                    glm::vec3(placement.Position.X, placement.Position.Y, placement.Position.Z);
             for (std::uint32_t i = 0; i < 3; ++i) {
                 const SParticle& p = node->getParticles()[i];
                 const V3 placed = global ? apply(world, starts[i], 1) : starts[i];
