@@ -29,7 +29,7 @@ namespace scene {
 
 namespace {
 
-constexpr float DEGTORAD_CLONE = 0.017453292f;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
 // The settings the attribute reader gives a new point or box emitter before its attributes.
 const core::vector3d<float> DEFAULT_DIRECTION(0.f, 0.03f, 0.f);
@@ -282,8 +282,9 @@ ISceneNode* CParticleSystemSceneNode::clone()
 {
     core::CMatrix4<float> rotation;
     getRotation().getMatrix(rotation);
-    CParticleSystemSceneNode* copy = new (memory::EMH_DEFAULT) CParticleSystemSceneNode(
-        false, getID(), getPosition(), rotation.getRotationDegrees() * DEGTORAD_CLONE, getScale());
+    CParticleSystemSceneNode* copy = new (memory::EMH_DEFAULT)
+        CParticleSystemSceneNode(false, getID(), getPosition(),
+                                 rotation.getRotationDegrees() * DEGREES_TO_RADIANS, getScale());
     copy->cloneMembers(this);
     if (m_material)
         copy->m_material = m_material->clone();

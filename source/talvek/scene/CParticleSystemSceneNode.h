@@ -52,7 +52,8 @@ public:
     boost::intrusive_ptr<video::CMaterial> getMaterial(unsigned i) const override;
     E_SCENE_NODE_TYPE getType() const override { return ESNT_PARTICLE_SYSTEM; }
     // Same settings, a copy of the material, the same affectors, a new emitter of the same kind
-    // and settings, no particles.
+    // and settings, no particles. An emitter reporting the point kind must be a
+    // CParticlePointEmitter (the kind is all there is to tell the classes apart).
     ISceneNode* clone() override;
 
     void setParticleSize(const core::dimension2d<float>& size) override { m_particleSize = size; }
