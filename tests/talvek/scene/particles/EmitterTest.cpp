@@ -154,7 +154,6 @@ void expectNear(const V3& actual, const V3& expected, const std::string& what)
     EXPECT_NEAR(actual.Z, expected.Z, tolerance) << what;
 }
 
-
 class EmitterTest : public ::testing::Test {
 protected:
     EmitterTest() { os::Randomizer::reset(); }
