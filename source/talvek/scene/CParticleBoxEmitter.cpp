@@ -46,7 +46,8 @@ std::int32_t CParticleBoxEmitter::deserializeAttributes(std::int32_t startIndex,
     (void)options;
     core::vector3d<float> half = in->getVector3d("Box");
     for (float* component : {&half.X, &half.Y, &half.Z}) {
-        if (*component <= 0.f)
+        // Not a number counts as no extent: it would put every particle nowhere.
+        if (!(*component > 0.f))
             *component = 1.f;
     }
     m_box = core::aabbox3d<float>(-half, half);

@@ -93,7 +93,8 @@ void SParticleEmitterSettings::serializeAttributes(io::IAttributes* out) const
 std::int32_t SParticleEmitterSettings::deserializeAttributes(io::IAttributes* in)
 {
     Direction = in->getVector3d("Direction");
-    if (Direction.getLength() == 0.f)
+    // A direction without length (or not a number) would leave every particle in place.
+    if (!(Direction.getLength() > 0.f))
         Direction = core::vector3d<float>(0.f, 0.01f, 0.f);
 
     MinParticlesPerSecond = static_cast<std::uint32_t>(in->getInt("MinParticlesPerSecond"));
