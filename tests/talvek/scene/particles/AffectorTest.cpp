@@ -334,10 +334,8 @@ const AffectCase kAffectCases[] = {
      [] { return rotation(V3(0, 0, 90), V3(1, 0, 0)); },
      {{1000, true}, {2000, true}},
      {particle(0, 9000, V3(2, 0, 0)), particle(0, 9000, V3(1, 0, 5))},
-     [](std::vector<SParticle>& p) {
-         p[0].Position = V3(1, 1, 0);
-         // On the axis through the pivot: it stays.
-     }},
+     // The second particle lies on the z axis through the pivot: it stays.
+     [](std::vector<SParticle>& p) { p[0].Position = V3(1, 1, 0); }},
     {"rotation: x, then y, then z",
      [] { return rotation(V3(180, 180, 180), V3(0, 0, 0)); },
      {{1000, true}, {1500, true}},
