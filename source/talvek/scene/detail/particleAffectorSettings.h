@@ -33,8 +33,9 @@ template <typename Int> Int saturatingTruncate(float value)
 // variation is below 0.01.
 inline float drawVariation(float variation)
 {
+    // At least one step means a positive variation; NaN has none.
     const std::int32_t steps = saturatingTruncate<std::int32_t>(variation * 100.f);
-    if (variation > 0.f && steps > 0)
+    if (steps > 0)
         return static_cast<float>(os::Randomizer::rand() % steps) / 100.f;
     return 0.f;
 }
