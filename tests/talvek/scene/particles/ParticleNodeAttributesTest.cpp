@@ -5,6 +5,7 @@
 // times with the clock running backwards at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -449,20 +450,28 @@ TEST_F(ParticleNodeAttributes, HostileAttributeXmlStepsWithinTheCap)
                                "<enum name=\"Affector\" value=\"FadeOut\"/>"
                                "<color name=\"TargetColor\" value=\"zz\"/>"
                                "<float name=\"FadeOutTime\" value=\"-5\"/>";
-    const std::string emitters[] = {
-        "<int name=\"MaxParticlesPerSecond\" value=\"99999999999\"/>"
-        "<int name=\"MinParticlesPerSecond\" value=\"-5\"/>"
-        "<int name=\"MaxAngleDegrees\" value=\"2147483647\"/>",
-        "<int name=\"MaxParticlesPerSecond\" value=\"nan\"/>"
-        "<int name=\"MaxAngleDegrees\" value=\"-2147483648\"/>",
-        "<int name=\"MaxParticlesPerSecond\" value=\"-1\"/>"
-        "<int name=\"MinLifeTime\" value=\"-1\"/><int name=\"MaxLifeTime\" value=\"0\"/>"
-        "<vector3d name=\"Direction\" value=\"inf, nan, 1e38\"/>"
-        "<int name=\"MaxAngleDegrees\" value=\"-2147483647\"/>",
-        "<vector3d name=\"Box\" value=\"nan, -inf, 3e38\"/>"
-        "<int name=\"MaxParticlesPerSecond\" value=\"200\"/>"
-        "<int name=\"MaxLifeTime\" value=\"100000\"/>"
-        "<int name=\"MaxAngleDegrees\" value=\"180\"/>",
+    const struct {
+        const char* xml;
+        // False: a life of 2^32 - 1 ms ends, in 32-bit time, just before the birth.
+        bool lives;
+    } emitters[] = {
+        {"<int name=\"MaxParticlesPerSecond\" value=\"99999999999\"/>"
+         "<int name=\"MinParticlesPerSecond\" value=\"-5\"/>"
+         "<int name=\"MaxAngleDegrees\" value=\"2147483647\"/>",
+         true},
+        {"<int name=\"MaxParticlesPerSecond\" value=\"nan\"/>"
+         "<int name=\"MaxAngleDegrees\" value=\"-2147483648\"/>",
+         true},
+        {"<int name=\"MaxParticlesPerSecond\" value=\"-1\"/>"
+         "<int name=\"MinLifeTime\" value=\"-1\"/><int name=\"MaxLifeTime\" value=\"0\"/>"
+         "<vector3d name=\"Direction\" value=\"inf, nan, 1e38\"/>"
+         "<int name=\"MaxAngleDegrees\" value=\"-2147483647\"/>",
+         false},
+        {"<vector3d name=\"Box\" value=\"nan, -inf, 3e38\"/>"
+         "<int name=\"MaxParticlesPerSecond\" value=\"200\"/>"
+         "<int name=\"MaxLifeTime\" value=\"100000\"/>"
+         "<int name=\"MaxAngleDegrees\" value=\"180\"/>",
+         true},
     };
     const struct {
         const char* kind;
@@ -473,23 +482,27 @@ TEST_F(ParticleNodeAttributes, HostileAttributeXmlStepsWithinTheCap)
         {"Bogus", "<bool name=\"GlobalParticles\" value=\"maybe\"/>"},
     };
     for (const auto& shape : shapes) {
-        for (const std::string& emitter : emitters) {
-            SCOPED_TRACE(std::string(shape.kind) + " " + emitter);
+        for (const auto& emitter : emitters) {
+            SCOPED_TRACE(std::string(shape.kind) + " " + emitter.xml);
             const auto scene = adopt(
                 new CSceneManager(&driver, device.getFileSystem(), nullptr, nullptr, nullptr));
             const std::string text =
                 std::string("<talvek_scene><node type=\"particleSystem\"><attributes>") +
-                shape.node + "<enum name=\"Emitter\" value=\"" + shape.kind + "\"/>" + emitter +
+                shape.node + "<enum name=\"Emitter\" value=\"" + shape.kind + "\"/>" + emitter.xml +
                 common + "</attributes></node></talvek_scene>";
             ASSERT_TRUE(scenexml::load(*scene, scenexml::wide(text)));
             auto* node = static_cast<CParticleSystemSceneNode*>(
                 scene->getSceneNodeFromType(ESNT_PARTICLE_SYSTEM));
             ASSERT_NE(node, nullptr);
             std::uint32_t now = 1000;
+            std::uint32_t most = 0;
             for (int i = 0; i < 50; ++i) {
                 node->step(now += 16 + 977 * (i % 7));
                 ASSERT_LE(node->getNumberOfParticles(), CParticleSystemSceneNode::MAX_PARTICLES);
+                most = std::max(most, node->getNumberOfParticles());
             }
+            // The reader brings every rate into 1 to 200: the known kinds emit.
+            EXPECT_EQ(most > 0, emitter.lives && std::string(shape.kind) != "Bogus") << most;
             node->step(now - 40000);
             node->step(now - 60000);
             EXPECT_LE(node->getNumberOfParticles(), CParticleSystemSceneNode::MAX_PARTICLES);
