@@ -42,8 +42,8 @@ bool SParticleEmitterSettings::takeDue(std::uint32_t timeSinceLastCall, std::uin
     if (!(time > interval))
         return false;
     Time = 0;
-    // After a long pause or at a huge rate the quotient leaves every integer type; the limit is
-    // taken before the conversion.
+    // After a long pause or at a huge rate the quotient leaves 32 bits: the limit is taken
+    // before the conversion.
     const float due = time / interval + 0.5f;
     const std::uint64_t limit =
         std::min<std::uint64_t>(2 * std::uint64_t{MaxParticlesPerSecond}, kMaxParticlesPerCall);
@@ -93,7 +93,7 @@ void SParticleEmitterSettings::serializeAttributes(io::IAttributes* out) const
 std::int32_t SParticleEmitterSettings::deserializeAttributes(io::IAttributes* in)
 {
     Direction = in->getVector3d("Direction");
-    // A direction without length (or not a number) would leave every particle in place.
+    // Without length every particle would stay in place; not a number, it would go nowhere.
     if (!(Direction.getLength() > 0.f))
         Direction = core::vector3d<float>(0.f, 0.01f, 0.f);
 

@@ -16,6 +16,7 @@
 namespace talvek {
 namespace scene {
 
+// What every kind holds; the getters and setters read and write it plainly.
 struct SParticleEmitterSettings {
     // The movement of a new particle per millisecond before its random turn.
     core::vector3d<float> Direction;
