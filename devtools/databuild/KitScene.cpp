@@ -655,8 +655,9 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     d.cameras = {camera};
     bdae::Node emitterNode = node(kKitSceneEmitterNode, placement.emitter, L::scene::kEmitter,
                                   std::string("#") + kKitSceneEmitter, 4);
-    emitterNode.instances[0].forces = {std::string("#") + kKitSceneGravity,
-                                       std::string("#") + kKitSceneFloor};
+    // The URLs name the nodes that hold the forces: a system binds the force nodes below them.
+    emitterNode.instances[0].forces = {std::string("#") + kKitSceneGravityNode,
+                                       std::string("#") + kKitSceneFloorNode};
     bdae::VisualScene scene;
     scene.id = "kit-scene";
     scene.name = "Kit scene";

@@ -1621,9 +1621,10 @@ TEST(KitBdaeReaderTest, TheKitScenesParticlesFallOntoTheirFloor)
             "z(nodes['floor-node']),\n"
             "      e['type'], e['direction_type'], e['direction'][:3], over, 0 < low < 0.5)\n",
             testsupport::shellQuote(DATABUILD_READER) + " " + testsupport::shellQuote(path));
-        EXPECT_EQ(out, "9 #sparks ['#gravity', '#floor'] ['#particle-material'] #gravity 0 0 "
-                       "[0.0, -1.0, 0.0] #floor 2 [0.0, 1.0, 0.0] 0 1 [0.0, 1.0, 0.0] True "
-                       "True\n");
+        EXPECT_EQ(out,
+                  "9 #sparks ['#gravity-node', '#floor-node'] ['#particle-material'] #gravity 0 0 "
+                  "[0.0, -1.0, 0.0] #floor 2 [0.0, 1.0, 0.0] 0 1 [0.0, 1.0, 0.0] True "
+                  "True\n");
     }
 }
 

@@ -87,7 +87,8 @@ struct SceneModel {
         float diffuse;
         std::array<std::array<int, 2>, 2> pixels;
     };
-    std::vector<std::uint8_t> coverage;  // 0 outside the cube and the pane, 1 inside, 2 edge
+    std::vector<std::uint8_t> coverage;   // 0 outside the cube and the pane, 1 inside, 2 edge
+    std::vector<std::uint8_t> particles;  // 1 where the particles may fly, else 0
     std::vector<Face> faces;
     std::array<int, 2> pane{};  // a pixel where the pane lies over the background alone
 
@@ -165,6 +166,8 @@ protected:
                   0);
         const std::string mask = testsupport::readFile(folder.file("coverage.mask"));
         out.coverage.assign(mask.begin(), mask.end());
+        const std::string flying = testsupport::readFile(folder.file("particles.mask"));
+        out.particles.assign(flying.begin(), flying.end());
         std::istringstream cases(testsupport::readFile(folder.file("cases.txt")));
         std::string kind;
         SceneModel::Face face;
@@ -339,10 +342,18 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
             SCOPED_TRACE("after the reload");
             expectScene(after, predicted);
         }
+        // The particles move on between the two frames: their pixels are left out.
         ASSERT_EQ(before.rgb.size(), after.rgb.size());
+        ASSERT_EQ(predicted.particles.size(), size_t(kWidth) * kHeight);
         int largest = 0;
-        for (size_t i = 0; i < before.rgb.size(); ++i)
-            largest = std::max(largest, std::abs(int(before.rgb[i]) - int(after.rgb[i])));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (predicted.particles[size_t(y) * kWidth + size_t(x)])
+                    continue;
+                const Rgb a = before.at(x, y), b = after.at(x, y);
+                for (int k = 0; k < 3; ++k)
+                    largest = std::max(largest, std::abs(int(a[k]) - int(b[k])));
+            }
         EXPECT_LE(largest, 8);
     }
 }

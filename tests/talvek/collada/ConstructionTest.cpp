@@ -17,6 +17,7 @@
 #include "talvek/collada/CLightSceneNode.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/collada/CParticleSystemSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
 #include "talvek/collada/SCollada.h"
 #include "talvek/io/CMemoryReadFile.h"
@@ -292,8 +293,8 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
                   "daen:camera(daec:camera-optics) daen:light-node(lght:light) "
                   "daen:cube(daem:cube-geometry) daen:pane(daem:pane-geometry) "
                   "daen:arm-shoulder(daen:arm-elbow) daen:arm(daes:arm-skin) "
-                  "daen:morph(daem:morph-controller) daen:sparks-node daen:gravity-node "
-                  "daen:floor-node");
+                  "daen:morph(daem:morph-controller) daen:sparks-node(daep:sparks) "
+                  "daen:gravity-node(daef:) daen:floor-node(daef:)");
         ASSERT_EQ(built->getCameras().size(), 1u);
         EXPECT_EQ(built->getCameras()[0]->getTargetNode(),
                   built->getSceneNodeFromUID(databuild::kKitSceneCubeNode));
@@ -321,14 +322,23 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
             EXPECT_NEAR((&box.MaxEdge.X)[i], (&expected.MaxEdge.X)[i], 1e-3) << i;
         }
         // Each mesh's material, built once for this root (the null driver binds none of the
-        // effects' parameters: the light a material names is followed on GL ES 2.0).
+        // effects' parameters: the light a material names is followed on GL ES 2.0), and the
+        // particles' material, added for the emitter.
         const ISceneNode* cube = built->getSceneNodeFromUID(databuild::kKitSceneCubeNode);
         ASSERT_TRUE(cube && cube->getChildren().size() == 1);
         const intrusive_ptr<video::CMaterial> lit = cube->getChildren().front().getMaterial(0);
         ASSERT_TRUE(lit);
         EXPECT_STREQ(lit->getName().c_str(), "lit-material");
-        ASSERT_EQ(built->getMaterialCount(), 4u);
+        ASSERT_EQ(built->getMaterialCount(), 5u);
         EXPECT_EQ(built->getMaterial(0u), lit);
+        const collada::CParticleSystemSceneNode* sparks =
+            built->getParticleSystem(databuild::kKitSceneEmitter);
+        ASSERT_TRUE(sparks && sparks->getMaterialCount() == 1);
+        EXPECT_EQ(built->getMaterial(4u), sparks->getMaterial(0));
+        EXPECT_STREQ(sparks->getMaterial(0)->getName().c_str(),
+                     databuild::kKitSceneParticleMaterial);
+        // Its instance names the two force nodes: both bind.
+        EXPECT_EQ(sparks->getForceCount(), 2u);
     }
 }
 

@@ -13,7 +13,8 @@ where the pixel's centre lies more than a pixel inside the cube's or the pane's 
 it lies more than a pixel outside both, 2 on an edge or where the particles may fly (their
 pixels are not predicted: the box over the deflector's square, from a particle's size below it up
 to the top of the emitter's box plus the rise of its fastest particle under the gravity, widened
-by a particle's size); and OUTDIR/cases.txt:
+by a particle's size); OUTDIR/particles.mask, the same layout, 1 where the particles may fly and 0
+elsewhere; and OUTDIR/cases.txt:
 
     face <face> <diffuse> <x> <y> <x> <y>
 
@@ -261,9 +262,12 @@ def main():
     mask[np.any([m == 2 for m in masks], axis=0)] = 2
     mask[np.any([m == 1 for m in masks], axis=0)] = 1
     particles = particle_outline(document, view_projection, width, height)
+    flying = np.zeros((height, width), np.uint8)
     if particles is not None:
-        mask[coverage(particles, width, height) != 0] = 2
+        flying[coverage(particles, width, height) != 0] = 1
+        mask[flying == 1] = 2
     mask.tofile(os.path.join(out, "coverage.mask"))
+    flying.tofile(os.path.join(out, "particles.mask"))
 
     (light_node, _), = nodes_with(scene, 4)
     light = np.array(light_node["position"], float)
