@@ -8,9 +8,11 @@
 //   and the scene's archive in the data folder, the scene loaded from the archive by the scene
 //   manager's getMesh, which hangs it under the manager's root with its animator, under a 2D
 //   overlay of the device's 2D driver (a translucent bar holding the scene's picture). The
-//   manager's frames at device times 0, 500 and 1000 ms let the animator play the scene's clip
-//   (the skinned arm's elbow and the morph's weight) at animation times 0, 500 and 1000 ms:
-//   <kit-scene.png>, and beside it <kit-scene>-500ms.png and <kit-scene>-1000ms.png. The
+//   manager's frames, one every 50 ms of device time, let the animator play the scene's clip
+//   (the skinned arm's elbow and the morph's weight) and the particles fly: the frames at 0, 500
+//   and 1000 ms are <kit-scene.png>, and beside it <kit-scene>-500ms.png and
+//   <kit-scene>-1000ms.png; the frame at 1500 ms (after 30 updates) is <kit-scene>-1500ms.png,
+//   and the same frame without the particle system <kit-scene>-1500ms-still.png. The
 //   animator reports the scene's events to a callback of this program.
 // Exits non-zero, with one line on stderr, when the device, a shader, a material or the scene
 // cannot be made, on a GL error, when a frame is flat (every pixel one colour), or when the kit
@@ -32,6 +34,7 @@
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/collada/CCameraSceneNode.h"
+#include "talvek/collada/CParticleSystemSceneNode.h"
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/ISceneNodeAnimator.h"
 #include "talvek/io/IFileSystem.h"
@@ -56,6 +59,9 @@ namespace {
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 480;
+// The kit scene's frames: one every 50 ms, the particles' frame after 1.5 s (30 updates).
+constexpr int FRAME_STEP_MS = 50;
+constexpr int PARTICLE_TIME_MS = 1500;
 
 // Every stage starts with this text; its '^' become newlines. The shaders below need both lines.
 constexpr const char* GLSL_CONFIG = "precision mediump float;^const float AMBIENT_FLOOR = 0.15;";
@@ -254,11 +260,11 @@ struct SEvents {
     }
 };
 
-// `output` with "-<time>ms" before its extension.
-std::string atTime(const std::string& output, int timeMs)
+// `output` with "-<time>ms" and `extra` before its extension.
+std::string atTime(const std::string& output, int timeMs, const char* extra = "")
 {
     const std::size_t dot = output.rfind('.');
-    const std::string suffix = "-" + std::to_string(timeMs) + "ms";
+    const std::string suffix = "-" + std::to_string(timeMs) + "ms" + extra;
     return dot == std::string::npos ? output + suffix
                                     : output.substr(0, dot) + suffix + output.substr(dot);
 }
@@ -298,18 +304,11 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
     if (!picture || !overlay)
         return fail("no picture or no 2D driver for the overlay");
 
-    // The manager's clock stands at 0 ms (the first scene's frame added nothing). The first
-    // update starts the animator's clip at its start, 0 ms; each later one moves the device
-    // time, and with it the animation time, on by the difference of the frame times.
-    int status = 0;
-    int previousMs = 0;
-    for (const int timeMs :
-         {0, databuild::kKitSceneAnimationLength / 2, databuild::kKitSceneAnimationLength}) {
+    const auto frame = [&](int deltaMs) {
         driver.beginScene();
         driver.setClearColor(SColor(20, 20, 30, 255));
         driver.clearBuffers(3);
-        scene.update(float(timeMs - previousMs), false);
-        previousMs = timeMs;
+        scene.update(float(deltaMs), false);
         scene.drawAll();
         driver.beginScene2D();
         overlay->draw2DRectangle(SColor(0, 0, 0, 160),
@@ -317,12 +316,32 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
         overlay->draw2DImage(picture.get(), core::position2d<int>(8, HEIGHT - 72));
         driver.endScene2D();
         driver.endScene();
-        status = writeFrame(driver, timeMs == 0 ? output : atTime(output, timeMs).c_str());
-        if (status != 0)
-            break;
+    };
+    // The manager's clock stands at 0 ms (the first scene's frame added nothing). The first
+    // update starts the animator's clip at its start, 0 ms; each later one moves the device
+    // time, and with it the animation time, on by a step. The particles run in the same steps.
+    int status = 0;
+    for (int timeMs = 0; timeMs <= PARTICLE_TIME_MS && status == 0; timeMs += FRAME_STEP_MS) {
+        frame(timeMs == 0 ? 0 : FRAME_STEP_MS);
+        if (timeMs == 0)
+            status = writeFrame(driver, output);
+        else if (timeMs == databuild::kKitSceneAnimationLength / 2 ||
+                 timeMs == databuild::kKitSceneAnimationLength || timeMs == PARTICLE_TIME_MS)
+            status = writeFrame(driver, atTime(output, timeMs).c_str());
+        // One play of the clip; it loops on after.
+        if (status == 0 && timeMs == databuild::kKitSceneAnimationLength &&
+            !events.areTheKitScenes())
+            status = fail("the kit scene's events were not reported once each, in order");
     }
-    if (status == 0 && !events.areTheKitScenes())
-        status = fail("the kit scene's events were not reported once each, in order");
+    // The last frame again without the particles, at the same time: what differs is theirs.
+    scene::ISceneNode* particles = root->getParticleSystem(databuild::kKitSceneEmitter);
+    if (status == 0 && !particles)
+        status = fail("the kit's scene has no particle system");
+    if (status == 0) {
+        particles->setVisible(false);
+        frame(0);
+        status = writeFrame(driver, atTime(output, PARTICLE_TIME_MS, "-still").c_str());
+    }
     scene.setActiveCamera(nullptr);
     root->remove();
     return status;

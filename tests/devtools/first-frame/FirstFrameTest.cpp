@@ -3,7 +3,7 @@
 // the clear colour (and for the kit's scene on its blended pane and 2D overlay), so a light that
 // moves or a mesh that goes missing fails it. The kit's scene at its three device times holds the
 // skinned arm's hand and the morph where the scene's model (kit_scene_model.py, numpy over the
-// records) puts them.
+// records) puts them, and after 1.5 s its particles over the deflector floor, none below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +50,8 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
     const std::string kitPng = folder.file("kit-scene.png");
     const std::string kitPngHalf = folder.file("kit-scene-500ms.png");
     const std::string kitPngEnd = folder.file("kit-scene-1000ms.png");
+    const std::string kitPngParticles = folder.file("kit-scene-1500ms.png");
+    const std::string kitPngStill = folder.file("kit-scene-1500ms-still.png");
     // It succeeds (also at exit, where the sanitizers report) and prints the PNGs' paths.
     const std::string printed = folder.file("printed.txt");
     EXPECT_EQ(testsupport::runCommand(std::string(FIRST_FRAME_PROGRAM) + " " +
@@ -57,8 +59,9 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
                                       testsupport::shellQuote(kitPng) + " >" +
                                       testsupport::shellQuote(printed) + " 2>/dev/null"),
               0);
-    EXPECT_EQ(testsupport::readFile(printed),
-              png + "\n" + kitPng + "\n" + kitPngHalf + "\n" + kitPngEnd + "\n");
+    EXPECT_EQ(testsupport::readFile(printed), png + "\n" + kitPng + "\n" + kitPngHalf + "\n" +
+                                                  kitPngEnd + "\n" + kitPngParticles + "\n" +
+                                                  kitPngStill + "\n");
     {
         SCOPED_TRACE("the lit scene");
         // Cell centres of the checker texture, away from edges: the blue (40, 90, 200) and
@@ -116,6 +119,15 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
                                       testsupport::shellQuote("1000=" + kitPngEnd)),
               0)
         << "the hand or the morph is not where the scene's model puts them";
+    SCOPED_TRACE("the particles");
+    EXPECT_EQ(testsupport::runCommand(std::string(testsupport::kPython) + " " +
+                                      testsupport::shellQuote(model) + " particles " +
+                                      testsupport::shellQuote(DATABUILD_READER) + " " +
+                                      testsupport::shellQuote(folder.file("scene.bdae")) + " " +
+                                      testsupport::shellQuote(kitPngParticles) + " " +
+                                      testsupport::shellQuote(kitPngStill)),
+              0)
+        << "the particles are not over the floor";
 }
 
 TEST(FirstFrame, WithoutAnOutputPathPrintsItsUsage)

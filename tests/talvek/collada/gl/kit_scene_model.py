@@ -7,6 +7,7 @@ diffuse light of the light node on each face of the cube the camera sees.
 
 Usage: kit_scene_model.py READ_DATA SCENE.bdae WIDTH HEIGHT OUTDIR [TIME]
        kit_scene_model.py check READ_DATA SCENE.bdae TIME=FRAME.png...
+       kit_scene_model.py particles READ_DATA SCENE.bdae FRAME.png STILL.png
 
 Writes OUTDIR/coverage.mask, one byte a pixel, bottom row first (as glReadPixels gives them): 1
 where the pixel's centre lies more than a pixel inside the cube's or the pane's outline, 0 where
@@ -33,7 +34,11 @@ quaternion's own, as the engine's nodes take it); the morph's vertices are the n
 its base and target by the weight animation's value at the time. "check" reads each frame (an
 RGB PNG drawn at TIME milliseconds) and fails, saying why, when a pixel just inside the hand's
 tip is not the hand's colour, or when a pixel the morph covers only once it has risen at least
-half way is covered when it should not be, or the reverse.
+half way is covered when it should not be, or the reverse. "particles" takes the pixels where a
+frame and the same frame drawn without the particle system differ for the particles' and fails
+when there are 50 or fewer, when one lies outside the box over the deflector's square (where the
+particles may fly), or when one lies in the box below the square that the box over it does not
+hide: the deflector and the gravity must keep the particles above the floor.
 """
 
 import importlib.util
@@ -234,9 +239,53 @@ def check(read_data, path, frames):
     return 1 if failures else 0
 
 
+def floor_boxes(document, view_projection, width, height):
+    """The outlines of the boxes over the deflector's square (where the particles may fly) and
+    below it down to the emitter's node's depth under the floor plus two units."""
+    above = particle_outline(document, view_projection, width, height)
+    scene = document["visual_scenes"][0]
+    forces = [(n, by_id(document["forces"], url[1:])) for n, url in nodes_with(scene, 10)]
+    (floor_node, floor), = [(n, f) for n, f in forces if f["kind"] == 2]
+    (_, emitter), = [(n, by_id(document["emitters"], url[1:])) for n, url in nodes_with(scene, 9)]
+    half = max(floor["parameters"][5], floor["parameters"][6]) / 2
+    x, y, z = floor_node["position"]
+    size = emitter["target_size"]
+    corners = np.array([(x + dx, h, z + dz) for dx in (-half, half) for dz in (-half, half)
+                        for h in (y - 2 * size, y - 2 - 2 * size)])
+    return above, hull(to_pixels(corners, view_projection, width, height))
+
+
+def check_particles(read_data, path, drawn, still):
+    """The pixels where the two frames differ are the particles': more than 50 of them, all over
+    the floor, none in the box below it that the box over it does not hide."""
+    from PIL import Image
+    document = load(read_data, path)
+    a = np.asarray(Image.open(drawn).convert("RGB"), int)[::-1]
+    b = np.asarray(Image.open(still).convert("RGB"), int)[::-1]
+    height, width = a.shape[:2]
+    _, view_projection = camera_view(document, width, height)
+    above, below = floor_boxes(document, view_projection, width, height)
+    flying = np.abs(a - b).max(axis=2) > 8
+    over = coverage(above, width, height) != 0
+    under = (coverage(below, width, height) == 1) & ~over
+    failures = []
+    if flying.sum() <= 50:
+        failures.append("%s: only %d particle pixels" % (drawn, flying.sum()))
+    if (flying & ~over).any():
+        failures.append("%s: %d particle pixels outside the box over the floor"
+                        % (drawn, (flying & ~over).sum()))
+    if (flying & under).any():
+        failures.append("%s: %d particle pixels below the floor" % (drawn, (flying & under).sum()))
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    return 1 if failures else 0
+
+
 def main():
     if sys.argv[1] == "check":
         sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4:]))
+    if sys.argv[1] == "particles":
+        sys.exit(check_particles(*sys.argv[2:6]))
     read_data, path, width, height, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), \
         int(sys.argv[4]), sys.argv[5]
     time_ms = int(sys.argv[6]) if len(sys.argv) > 6 else 0
