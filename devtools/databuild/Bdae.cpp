@@ -144,6 +144,12 @@ public:
     }
 
     void ref(BresPlace at, std::optional<BresPlace> target) { file().ref(at, target); }
+    // Floats referenced from `at`, a null reference when there are none.
+    void floatBlock(const std::string& name, BresPlace at, const std::vector<float>& values)
+    {
+        if (!values.empty())
+            ref(at, main(name, floatBytes(values)));
+    }
     // A string reference names the first character, after the record's length.
     void string(BresPlace at, const std::string& text) { ref(at, file().string(text) + 4); }
     void string(BresPlace at, const std::optional<std::string>& text)
@@ -199,6 +205,38 @@ void library(Writer& w, BresPlace vector, const std::string& name, size_t size,
     w.ref(vector + 4, at);
     for (size_t i = 0; i < items.size(); ++i)
         links(element(name, i), *at + count(i * size), items[i]);
+}
+
+void emitterFill(Record& r, size_t base, const Emitter& e)
+{
+    namespace P = L::emitter;
+    r.i32(base + P::kType, e.type);
+    r.i32(base + P::kMaxParticles, e.maxParticles);
+    r.i32(base + P::kDirectionType, e.directionType);
+    r.i32(base + P::kAnimKeyMappingType, e.animKeyMappingType);
+    r.i32(base + P::kSpinAxisType, e.spinAxisType);
+    const std::pair<size_t, float> values[] = {
+        {P::kBirthRate, e.birthRate},
+        {P::kLife, e.life},
+        {P::kLifeVariation, e.lifeVariation},
+        {P::kTargetSize, e.targetSize},
+        {P::kSizeVariation, e.sizeVariation},
+        {P::kSizeGrowthTime, e.sizeGrowthTime},
+        {P::kSizeFadeTime, e.sizeFadeTime},
+        {P::kSpeed, e.speed},
+        {P::kSpeedVariation, e.speedVariation},
+        {P::kAnimOffset, e.animOffset},
+        {P::kAnimOffsetVariation, e.animOffsetVariation},
+        {P::kAnimLength, e.animLength},
+        {P::kAnimLengthVariation, e.animLengthVariation},
+        {P::kAnimScaleMultiplier, e.animScaleMultiplier},
+        {P::kAnimScaleMultiplierVariation, e.animScaleMultiplierVariation},
+        {P::kSpinTime, e.spinTime},
+        {P::kSpinVariation, e.spinVariation},
+        {P::kSpinPhase, e.spinPhase},
+        {P::kSpinPhaseVariation, e.spinPhaseVariation}};
+    for (const auto& [at, value] : values)
+        r.f32(base + at, value);
 }
 
 void animationFill(Record& r, size_t base, const Animation& a)
@@ -351,7 +389,8 @@ void Writer::instances(const std::string& name, BresPlace vector,
         const BresPlace at = *entries + count(i * S::kEntrySize) + S::kEntryRecord;
         if (instance.kind == S::kModularSkin) {
             modularSkin(entry + ".record", at, instance.modular);
-        } else if (instance.kind == S::kGeometry || instance.kind == S::kController) {
+        } else if (instance.kind == S::kGeometry || instance.kind == S::kController ||
+                   instance.kind == S::kEmitter) {
             meshInstance(entry, entry + ".record", at, instance);
         } else {
             const BresPlace record = main(entry + ".record", Record(S::kUrlInstanceSize).data());
@@ -365,13 +404,22 @@ void Writer::meshInstance(const std::string& prefix, const std::string& name, Br
                           const Instance& instance)
 {
     namespace S = L::scene;
-    Record r(S::kMeshInstanceSize);
+    const bool emitter = instance.kind == S::kEmitter;
+    Record r(emitter ? S::kEmitterInstanceSize : S::kMeshInstanceSize);
     r.u32(S::kInstanceMaterials, count(instance.materials.size()));
     r.u32(S::kInstanceLayer, instance.layer);
+    if (emitter)
+        r.u32(S::kInstanceForces, count(instance.forces.size()));
     const BresPlace record = main(name, r.data());
     ref(reference, record);
     string(record + S::kInstanceUrl, instance.url);
     string(record + S::kInstanceFile, instance.file);
+    if (emitter && !instance.forces.empty()) {
+        const BresPlace urls = main(prefix + ".forces", Record(4 * instance.forces.size()).data());
+        ref(record + S::kInstanceForces + 4, urls);
+        for (size_t k = 0; k < instance.forces.size(); ++k)
+            string(urls + count(4 * k), instance.forces[k]);
+    }
     const std::optional<BresPlace> materials = array(
         prefix + ".materials", S::kInstanceMaterialSize, instance.materials.size(),
         [&](Record& m, size_t base, size_t k) {
@@ -795,10 +843,6 @@ void Writer::document(const Document& d)
     file().root(at);
     string(at + D::kVersionField, d.version);
 
-    auto idOnly = [this](const std::string&, BresPlace record, const std::string& id) {
-        string(record, id);
-    };
-    auto noFields = [](Record&, size_t, const std::string&) {};
     library<Animation>(*this, at + D::kAnimations, "animations", L::animation::kSize, d.animations,
                        animationFill,
                        [this](const std::string& name, BresPlace record, const Animation& a) {
@@ -893,10 +937,32 @@ void Writer::document(const Document& d)
         [this](const std::string& name, BresPlace record, const Controller& c) {
             controller(name, record, c);
         });
-    library<std::string>(*this, at + D::kEmitters, "emitters", L::kEmitterSize, d.emitters,
-                         noFields, idOnly);
-    library<std::string>(*this, at + D::kForces, "forces", L::kForceSize, d.forces, noFields,
-                         idOnly);
+    library<Emitter>(*this, at + D::kEmitters, "emitters", L::emitter::kSize, d.emitters,
+                     emitterFill,
+                     [this](const std::string& name, BresPlace record, const Emitter& e) {
+                         namespace P = L::emitter;
+                         string(record, e.id);
+                         floatBlock(name + ".shape", record + P::kShape, e.shape);
+                         floatBlock(name + ".direction", record + P::kDirection, e.direction);
+                         floatBlock(name + ".spinAxis", record + P::kSpinAxis, e.spinAxis);
+                     });
+    library<Force>(
+        *this, at + D::kForces, "forces", L::force::kSize, d.forces,
+        [](Record& r, size_t base, const Force& f) { r.u32(base + L::force::kKind, f.kind); },
+        [this](const std::string& name, BresPlace record, const Force& f) {
+            string(record, f.id);
+            if (f.parameters.empty())
+                return;
+            const bool typed = f.kind == L::force::kGravity || f.kind == L::force::kWind;
+            Record values(4 * f.parameters.size());
+            for (size_t i = 0; i < f.parameters.size(); ++i) {
+                if (typed && i == L::force::kTypeIndex)
+                    values.i32(4 * i, static_cast<int32_t>(f.parameters[i]));
+                else
+                    values.f32(4 * i, static_cast<float>(f.parameters[i]));
+            }
+            ref(record + L::force::kParameters, main(name + ".parameters", values.data()));
+        });
     library<VisualScene>(
         *this, at + D::kVisualScenes, "visualScenes", S::kVisualSceneSize, d.visualScenes,
         [](Record& r, size_t base, const VisualScene& v) {
@@ -950,13 +1016,21 @@ std::vector<uint8_t> write(const Document& document, const Hooks& hooks)
     };
     for (const auto& [field, value] : hooks.words)
         put32(bytes, position(field), value);
-    for (const auto& [field, target] : hooks.references) {
-        const auto record = laid.records.find(target);
-        assert(record != laid.records.end());
+    const auto listedAt = [&](const Field& field) {
         const size_t at = position(field);
         assert(at + 4 <= bytes.size() &&
                (bytes[at] | bytes[at + 1] | bytes[at + 2] | bytes[at + 3]));
-        put32(bytes, at, laid.file.stored(record->second));
+        return at;
+    };
+    for (const auto& [field, back] : hooks.fromEnd) {
+        assert(back <= bytes.size());
+        const uint32_t end = laid.file.stored({BresPlace::Header, 0}) + count(bytes.size());
+        put32(bytes, listedAt(field), end - back);
+    }
+    for (const auto& [field, target] : hooks.references) {
+        const auto record = laid.records.find(target);
+        assert(record != laid.records.end());
+        put32(bytes, listedAt(field), laid.file.stored(record->second));
     }
     return bytes;
 }

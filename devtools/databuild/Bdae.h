@@ -149,9 +149,9 @@ struct ModularSkin {
     uint32_t extraSlots = 0;
 };
 
-// An instance entry. Kinds 2 and 3 (controller, geometry) carry a file, instance materials and
-// the node's rendering layer; kind 11 (modular skin) its categories instead of a URL; the others
-// only the URL.
+// An instance entry. Kinds 2, 3 and 9 (controller, geometry, emitter) carry a file, instance
+// materials and the node's rendering layer, an emitter also the URLs of the forces acting on it;
+// kind 11 (modular skin) its categories instead of a URL; the others only the URL.
 struct Instance {
     uint32_t kind = layout::bdae::scene::kGeometry;
     std::string url;
@@ -159,6 +159,7 @@ struct Instance {
     std::vector<InstanceMaterial> materials;
     uint32_t layer = 0;
     ModularSkin modular = {};
+    std::vector<std::string> forces = {};  // "#" + a force's id
 };
 
 struct Node {
@@ -324,6 +325,63 @@ struct Material {
     std::array<int32_t, 2> images = {-1, -1};
 };
 
+// A particle emitter. Times are in seconds; variations are fractions of their base, the life's
+// excepted (seconds). An empty float block is written as a null reference.
+struct Emitter {
+    std::string id;
+    int32_t type = 0;  // 0 box, 1 sphere, 2 cylinder
+    // Box {depth, width, height}; sphere {radius}; cylinder {radius, height}.
+    std::vector<float> shape;
+    int32_t maxParticles = 0;
+    float birthRate = 0;  // particles a second
+    float life = 0;
+    float lifeVariation = 0;
+    float targetSize = 0;
+    float sizeVariation = 0;
+    float sizeGrowthTime = 0;
+    float sizeFadeTime = 0;
+    float speed = 0;  // units a second
+    float speedVariation = 0;
+    int32_t directionType = 0;  // 0 random, 1 given, 2 variation only
+    // Type 1 {x, y, z, variation}; type 2 {unread, variation}.
+    std::vector<float> direction;
+    float animOffset = 0;
+    float animOffsetVariation = 0;
+    int32_t animKeyMappingType = 0;  // 1: the animation stretched over the particle's life
+    float animLength = 0;
+    float animLengthVariation = 0;
+    float animScaleMultiplier = 0;
+    float animScaleMultiplierVariation = 0;
+    float spinTime = 0;  // seconds a turn
+    float spinVariation = 0;
+    float spinPhase = 0;  // radians
+    float spinPhaseVariation = 0;
+    int32_t spinAxisType = 0;     // 0 random, 1 given, 2 along the velocity
+    std::vector<float> spinAxis;  // type 1 {x, y, z, variation}
+
+    Emitter() = default;
+    Emitter(const char* i) : id(i) {}
+    Emitter(std::string i) : id(std::move(i)) {}
+};
+
+// A force field acting on particles. Its parameters in file order: gravity {strength, decay,
+// type}, wind {strength, decay, type, turbulence, frequency, scale}, deflector {bounce,
+// variation, chaos, friction, inheritVelocity, width, length}. The type of a gravity or a wind
+// (0 planar, else radial) is written as an int, every other value as a float; an empty list is
+// written as a null reference.
+struct Force {
+    std::string id;
+    uint32_t kind = 0;  // 0 gravity, 1 wind, 2 deflector
+    std::vector<double> parameters;
+
+    Force() = default;
+    Force(const char* i) : id(i) {}
+    Force(std::string i, uint32_t k = 0, std::vector<double> p = {})
+        : id(std::move(i)), kind(k), parameters(std::move(p))
+    {
+    }
+};
+
 struct Document {
     std::string version = layout::bdae::kVersion;
     uint32_t upAxis = 1;
@@ -340,8 +398,8 @@ struct Document {
     std::vector<Material> materials;
     std::vector<Geometry> geometries;
     std::vector<Controller> controllers;
-    std::vector<std::string> emitters;  // ids
-    std::vector<std::string> forces;    // ids
+    std::vector<Emitter> emitters;
+    std::vector<Force> forces;
     std::vector<VisualScene> visualScenes;
     std::vector<Instance> scene;
 };
@@ -350,6 +408,9 @@ struct Document {
 // "animations[1].samplers[0]", "animations[1].sources[2]", "animations[1].defaults",
 // "animations[1].quantisation", "visualScenes[0].nodes[1].children[0]",
 // "visualScenes[0].nodes[1].instances[0]" (the 8-byte entry) and ".instances[0].record",
+// an emitter instance's force URL references ".instances[0].forces",
+// "emitters[0]" and its float blocks "emitters[0].shape", ".direction", ".spinAxis",
+// "forces[0]" and its values "forces[0].parameters",
 // "geometries[0].mesh", "geometries[0].streams[1]", "geometries[0].vertices" (interleaved),
 // "geometries[0].attributes[2]", "geometries[0].buffers[0]", "controllers[0].morph",
 // "controllers[0].skin" and its ".skin.inverseBinds", ".skin.joints" (the string references),
@@ -384,6 +445,9 @@ struct Hooks {
     std::map<Field, uint32_t> words;          // the u32 stored at a field
     std::map<Field, std::string> references;  // a listed reference re-aimed at another record
     std::map<std::string, size_t> dataBytes;  // a record's tail data written this short
+    // A listed reference re-aimed at the place this many bytes before the file's end (0: the
+    // end itself), so that what it names runs past the image.
+    std::map<Field, uint32_t> fromEnd;
 };
 
 // The container with the document laid into it, and where each record went.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 
 #include "databuild/Bytes.h"
@@ -447,6 +448,210 @@ std::vector<HookedDocument> trackHooks()
     hooks.words[{"animations[2].defaults", A::kDefaultsValue}] = outside;
     hooks.words[{"animations[3].sources[1]", A::kSourceData}] = 8;
     out.push_back(outsideFile);
+    return out;
+}
+
+namespace {
+
+namespace S = L::scene;
+
+Node particleNode(const std::string& id, const std::array<float, 3>& position, Instance instance)
+{
+    Node n;
+    n.id = n.name = id;
+    n.position = position;
+    n.instances = {std::move(instance)};
+    return n;
+}
+
+Instance emitterInstance(const std::string& emitter, std::vector<std::string> forces)
+{
+    Instance i;
+    i.kind = S::kEmitter;
+    i.url = "#" + emitter;
+    i.materials = {{std::nullopt, "#spark-material", 0}};
+    i.layer = 3;
+    i.forces = std::move(forces);
+    return i;
+}
+
+// Every float of an emitter and its blocks, and every value of a force, set to `value`.
+void fillFloats(Document& d, float value)
+{
+    for (Emitter& e : d.emitters) {
+        for (float* f :
+             {&e.birthRate, &e.life, &e.lifeVariation, &e.targetSize, &e.sizeVariation,
+              &e.sizeGrowthTime, &e.sizeFadeTime, &e.speed, &e.speedVariation, &e.animOffset,
+              &e.animOffsetVariation, &e.animLength, &e.animLengthVariation, &e.animScaleMultiplier,
+              &e.animScaleMultiplierVariation, &e.spinTime, &e.spinVariation, &e.spinPhase,
+              &e.spinPhaseVariation})
+            *f = value;
+        for (std::vector<float>* block : {&e.shape, &e.direction, &e.spinAxis})
+            for (float& f : *block)
+                f = value;
+    }
+    for (Force& f : d.forces)
+        for (size_t k = 0; k < f.parameters.size(); ++k)
+            if (f.kind == L::force::kDeflector || k != L::force::kTypeIndex)
+                f.parameters[k] = value;
+}
+
+}  // namespace
+
+Document particleSystems()
+{
+    namespace P = L::emitter;
+    Emitter sparks("sparks");
+    sparks.type = 0;
+    sparks.shape = {0.5f, 2, 1};
+    sparks.maxParticles = 200;
+    sparks.birthRate = 40;
+    sparks.life = 1.5f;
+    sparks.lifeVariation = 0.25f;
+    sparks.targetSize = 0.2f;
+    sparks.sizeVariation = 0.5f;
+    sparks.sizeGrowthTime = 0.25f;
+    sparks.sizeFadeTime = 0.5f;
+    sparks.speed = 3;
+    sparks.speedVariation = 0.125f;
+    sparks.directionType = 1;
+    sparks.direction = {0, 1, 0, 0.25f};
+    sparks.animOffset = 0.1f;
+    sparks.animOffsetVariation = 0.5f;
+    sparks.animKeyMappingType = 1;
+    sparks.animLength = 1;
+    sparks.animLengthVariation = 0.25f;
+    sparks.animScaleMultiplier = 1;
+    sparks.animScaleMultiplierVariation = 0.75f;
+    sparks.spinTime = 2;
+    sparks.spinVariation = 0.5f;
+    sparks.spinPhase = 0.5f;
+    sparks.spinPhaseVariation = 0.25f;
+    sparks.spinAxisType = 1;
+    sparks.spinAxis = {0, 0, 1, 0.125f};
+    Emitter puff = sparks;
+    puff.id = "puff";
+    puff.type = 1;
+    puff.shape = {1.5f};
+    puff.maxParticles = 50;
+    puff.directionType = 0;
+    puff.direction.clear();
+    puff.animKeyMappingType = 0;
+    puff.spinAxisType = 2;
+    puff.spinAxis.clear();
+    Emitter jet = sparks;
+    jet.id = "jet";
+    jet.type = 2;
+    jet.shape = {0.25f, 3};
+    jet.maxParticles = 16384;
+    jet.directionType = 2;
+    jet.direction = {0, 0.5f};
+    jet.spinAxisType = 0;
+    jet.spinAxis.clear();
+
+    Document d;
+    d.emitters = {sparks, puff, jet};
+    d.forces = {{"fall", L::force::kGravity, {9.75, 0.5, 0}},
+                {"breeze", L::force::kWind, {2, 0.25, 1, 0.5, 3, 1.5}},
+                {"floor", L::force::kDeflector, {0.5, 0.125, 0.25, 0.75, 1, 4, 6}}};
+    Material spark;
+    spark.id = "spark-material";
+    spark.effectUrl = "#spark-effect";
+    Effect effect;
+    effect.id = "spark-effect";
+    d.effects = {effect};
+    d.materials = {spark};
+
+    // Every particle parameter of the box, keyed at 0, 500 and 1000 ms.
+    const Values times{L::S32, 1, {0, 500, 1000}};
+    for (uint32_t type = P::kFirstChannel; type <= P::kLastChannel; ++type) {
+        const bool vector = type == P::kDirectionChannel || type == P::kSpinAxisChannel;
+        const double f = type - P::kFirstChannel + 1;
+        const Values values = vector ? Values{L::Float, 3, {0, 1, 0, f, 0, 0, 0, 0, -f}}
+                                     : Values{L::Float, 1, {f, 2 * f, f / 4}};
+        d.animations.push_back(keyed("sparks." + std::to_string(type), type, times, values));
+        d.animations.back().channels[0].target = "sparks";
+    }
+    // The material's diffuse colour, opaque red to translucent blue, both ways.
+    const Values colours{L::U8, 4, {255, 0, 0, 255, 0, 255, 0, 192, 0, 0, 255, 64}};
+    Animation diffuse =
+        keyed("spark-material.diffuse", L::animation::kNamedParameterFirst, times, colours);
+    diffuse.channels[0] = {"spark-material", L::animation::kNamedParameterFirst, 0,
+                           "Diffuse Color"};
+    Animation old = keyed("spark-material.colour", P::kDiffuseColourChannel, times, colours);
+    old.channels[0].target = "spark-material";
+    Animation uv = textureTransform("spark-material.uv", L::S32,
+                                    {{63, {0, 500}, {0, 0.5}},
+                                     {64, {0, 250, 750}, {0, 0.25, 0.75}},
+                                     {65, {0, 1000}, {0, 1.5}},
+                                     {66, {0, 500}, {1, 2}},
+                                     {67, {0}, {0.5}}});
+    for (AnimationChannel& c : uv.channels)
+        c.target = "spark-material";
+    d.animations.insert(d.animations.end(), {diffuse, old, uv});
+
+    Node box = particleNode("sparks-node", {0, 1, 0},
+                            emitterInstance("sparks", {"#fall", "#breeze", "#floor"}));
+    Node sphere = particleNode("puff-node", {3, 1, 0}, emitterInstance("puff", {"#fall"}));
+    Node cylinder = particleNode("jet-node", {-3, 0, 0}, emitterInstance("jet", {}));
+    std::vector<Node> nodes = {box, sphere, cylinder};
+    const std::pair<const char*, std::array<float, 3>> forces[] = {
+        {"fall", {0, 5, 0}}, {"breeze", {-2, 1, 0}}, {"floor", {0, 0, 0}}};
+    for (const auto& [id, position] : forces)
+        nodes.push_back(particleNode(std::string(id) + "-node", position,
+                                     {S::kForce, std::string("#") + id, std::nullopt, {}}));
+    d.visualScenes = {{"particles", "Particles", nodes}};
+    d.scene = {{S::kVisualScene, "#particles", std::nullopt, {}}};
+    return d;
+}
+
+std::vector<HookedDocument> particleHooks()
+{
+    namespace P = L::emitter;
+    std::vector<HookedDocument> out;
+    const Document plain = particleSystems();
+    // Each float block of the box and the gravity's values: absent, and starting at the file's
+    // last word.
+    const struct {
+        const char* name;
+        std::vector<float> Emitter::*block;
+        size_t offset;
+    } blocks[] = {{"shape", &Emitter::shape, P::kShape},
+                  {"direction", &Emitter::direction, P::kDirection},
+                  {"spin-axis", &Emitter::spinAxis, P::kSpinAxis}};
+    for (const auto& b : blocks) {
+        Document d = plain;
+        (d.emitters[0].*b.block).clear();
+        out.push_back({std::string(b.name) + "-null.bdae", d, {}});
+        HookedDocument past{std::string(b.name) + "-past-end.bdae", plain, {}};
+        past.hooks.fromEnd[{"emitters[0]", uint32_t(b.offset)}] = 4;
+        out.push_back(past);
+    }
+    Document noValues = plain;
+    noValues.forces[0].parameters.clear();
+    out.push_back({"force-values-null.bdae", noValues, {}});
+    HookedDocument pastValues{"force-values-past-end.bdae", plain, {}};
+    pastValues.hooks.fromEnd[{"forces[2]", uint32_t(L::force::kParameters)}] = 4;
+    out.push_back(pastValues);
+
+    const auto word = [&](const char* name, const char* record, size_t offset, uint32_t value) {
+        HookedDocument h{name, plain, {}};
+        h.hooks.words[{record, uint32_t(offset)}] = value;
+        out.push_back(h);
+    };
+    word("emitter-type-7.bdae", "emitters[0]", P::kType, 7);
+    word("max-particles-minus-1.bdae", "emitters[0]", P::kMaxParticles, uint32_t(-1));
+    word("max-particles-int-max.bdae", "emitters[0]", P::kMaxParticles, 0x7FFFFFFF);
+    word("force-kind-3.bdae", "forces[0]", L::force::kKind, 3);
+    const std::pair<const char*, float> odd[] = {
+        {"nan-floats.bdae", std::numeric_limits<float>::quiet_NaN()},
+        {"inf-floats.bdae", std::numeric_limits<float>::infinity()},
+        {"minus-inf-floats.bdae", -std::numeric_limits<float>::infinity()}};
+    for (const auto& [name, value] : odd) {
+        Document d = plain;
+        fillFloats(d, value);
+        out.push_back({name, d, {}});
+    }
     return out;
 }
 

@@ -40,6 +40,22 @@ struct HookedDocument {
 };
 std::vector<HookedDocument> trackHooks();
 
+// Particle systems: three emitters (a box emitting along a given direction and spinning about a
+// given axis, a sphere of random directions spinning along the velocity, a cylinder of
+// variation only with random spin axes), a gravity, a wind and a deflector. The visual scene
+// "particles" holds a node of each emitter and force; the box's instance (of material
+// "spark-material") names all three forces, the sphere's the gravity alone, the cylinder's none.
+// Tracks in milliseconds drive every particle parameter of the box (channels 28 to 46 targeting
+// "sparks") and its material's diffuse colour (channel 62 naming "Diffuse Color", and 25) and
+// texture transform (one animation of the five channels 63 to 67). Every record is decoded by
+// check/read_data.py.
+Document particleSystems();
+
+// The particle documents' bad input: float blocks null or running past the file's end, an
+// emitter type of 7, maximum particle counts of -1 and 2^31 - 1, NaN and infinite floats in the
+// records and their blocks, a force of kind 3.
+std::vector<HookedDocument> particleHooks();
+
 }  // namespace samples
 }  // namespace bdae
 }  // namespace databuild

@@ -71,6 +71,28 @@ const char* const kKitSceneSkinVertexSource =
     "    colour = color;\n"
     "}\n";
 
+// The picture modulated by the particle's colour, blended by its alpha.
+const char* const kKitSceneParticleVertexSource =
+    "attribute vec4 position;\n"
+    "attribute vec4 color;\n"
+    "attribute vec2 texcoord0;\n"
+    "uniform mat4 WorldViewProjection;\n"
+    "varying vec4 colour;\n"
+    "varying vec2 uv;\n"
+    "void main() {\n"
+    "    gl_Position = WorldViewProjection * position;\n"
+    "    colour = color;\n"
+    "    uv = texcoord0;\n"
+    "}\n";
+const char* const kKitSceneParticleFragmentSource =
+    "precision mediump float;\n"
+    "uniform sampler2D texture0;\n"
+    "varying vec4 colour;\n"
+    "varying vec2 uv;\n"
+    "void main() {\n"
+    "    gl_FragColor = texture2D(texture0, uv) * colour;\n"
+    "}\n";
+
 namespace {
 
 namespace L = layout::bdae;
@@ -389,9 +411,74 @@ bdae::Effect colourEffect(Colours kind)
     return effect;
 }
 
+// The particles' picture, modulated by the vertex colour and blended without writing depth.
+bdae::Effect particleEffect()
+{
+    bdae::RenderState state;
+    state.words[0] = (state.words[0] & ~0xFFu) | kAlphaBlend;
+    state.flag(E::kBlendBit, true).flag(E::kDepthMaskBit, false);
+    bdae::Parameter texture;
+    texture.name = "texture";
+    texture.kind = E::kImageKind;
+    texture.shaderType = kTextureType;
+    texture.images = {0};
+    bdae::Effect effect;
+    effect.id = "kit-scene-particle";
+    bdae::Pass fixed;
+    fixed.renderState = state;
+    fixed.vertexState = kSmoothShading;
+    fixed.fragmentState[0] = 0;  // modulate
+    fixed.fragmentState[1] = kModulateCombiner;
+    fixed.fragmentState[2] = fixed.fragmentState[3] = kOne;
+    fixed.fragmentState[16] = 1u << kActiveUnitShift;
+    fixed.fixedBindings = {{kTextureType, 0, 0, 0}};
+    effect.profiles[E::kFixedProfile].techniques = {bdae::Technique("default", {fixed})};
+    effect.profiles[E::kFixedProfile].params = {texture};
+    bdae::Pass programmable;
+    programmable.renderState = state;
+    programmable.vertexFile = kKitSceneParticleVertexShader;
+    programmable.fragmentFile = kKitSceneParticleFragmentShader;
+    programmable.shaderBindings = {{"texture0", 0, 0}};
+    effect.profiles[E::kProgrammableProfile].techniques = {
+        bdae::Technique("default", {programmable})};
+    effect.profiles[E::kProgrammableProfile].params = {texture};
+    return effect;
+}
+
+// A box emitter throwing particles up with the placement's speed, spread and life.
+bdae::Emitter sparks(const KitScenePlacement& placement)
+{
+    bdae::Emitter e(kKitSceneEmitter);
+    e.type = 0;
+    const auto [width, height, depth] = placement.emitterBox;
+    e.shape = {depth, width, height};
+    e.maxParticles = placement.particleMaximum;
+    e.birthRate = placement.particleRate;
+    e.life = placement.particleLife;
+    e.targetSize = placement.particleSize;
+    e.speed = placement.particleSpeed;
+    e.speedVariation = 0.1f;
+    e.directionType = 1;
+    e.direction = {0, 1, 0, placement.particleSpread};
+    return e;
+}
+
+// The forces' nodes: their local z axes (the gravity's pull, the floor's normal) turned down
+// and up by a quarter turn about x (the node's matrix is the transpose of the quaternion's).
+bdae::Node forceNode(const char* id, const std::array<float, 3>& position, const char* force,
+                     float turn)
+{
+    bdae::Node n;
+    n.id = n.name = id;
+    n.position = position;
+    n.rotation = {turn * std::sqrt(0.5f), 0, 0, std::sqrt(0.5f)};
+    n.instances = {{L::scene::kForce, std::string("#") + force, std::nullopt, {}}};
+    return n;
+}
+
 // The document's materials, by index.
 const char* const kMaterials[] = {"lit-material", "pane-material", "colour-material",
-                                  "skin-material"};
+                                  "skin-material", kKitSceneParticleMaterial};
 
 bdae::Node node(const char* id, const std::array<float, 3>& position, uint32_t kind,
                 const std::string& url, int32_t material = -1)
@@ -473,7 +560,7 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     picture.file = kKitScenePicture;
     d.images = {picture};
     d.effects = {litEffect(), colourEffect(Colours::Blended), colourEffect(Colours::Opaque),
-                 colourEffect(Colours::Skinned)};
+                 colourEffect(Colours::Skinned), particleEffect()};
     bdae::Material lit;
     lit.id = "lit-material";
     lit.effectUrl = "#kit-scene-lit";
@@ -500,7 +587,20 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     skinMaterial.id = kMaterials[3];
     skinMaterial.effectUrl = "#kit-scene-skin";
     skinMaterial.effect = 3;
-    d.materials = {lit, paneMaterial, colourMaterial, skinMaterial};
+    bdae::Material particleMaterial;
+    particleMaterial.id = kMaterials[4];
+    particleMaterial.effectUrl = "#kit-scene-particle";
+    particleMaterial.effect = 4;
+    particleMaterial.settings = {texture};
+    particleMaterial.images[0] = 0;
+    d.materials = {lit, paneMaterial, colourMaterial, skinMaterial, particleMaterial};
+    d.emitters = {sparks(placement)};
+    // The gravity's strength is a thousandth of its pull; no decay, planar.
+    const float side = placement.floorSize;
+    d.forces = {{kKitSceneGravity, L::force::kGravity, {placement.gravity / 1000.0, 0, 0}},
+                {kKitSceneFloor,
+                 L::force::kDeflector,
+                 {placement.floorBounce, 0, 0, placement.floorFriction, 0, side, side}}};
     const float w = placement.armHalfWidth, l = placement.armSegment;
     const auto [mx, my] = placement.morphHalfSize;
     d.geometries = {
@@ -553,6 +653,10 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
     camera.farPlane = 100;
     camera.target = std::string("#") + kKitSceneCubeNode;
     d.cameras = {camera};
+    bdae::Node emitterNode = node(kKitSceneEmitterNode, placement.emitter, L::scene::kEmitter,
+                                  std::string("#") + kKitSceneEmitter, 4);
+    emitterNode.instances[0].forces = {std::string("#") + kKitSceneGravity,
+                                       std::string("#") + kKitSceneFloor};
     bdae::VisualScene scene;
     scene.id = "kit-scene";
     scene.name = "Kit scene";
@@ -565,7 +669,10 @@ bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
         armJoints(placement),
         node(kKitSceneArmNode, {0, 0, 0}, L::scene::kController, "#arm-skin", 3),
         node(kKitSceneMorphNode, placement.morph, L::scene::kController,
-             std::string("#") + kKitSceneMorphController, 2)};
+             std::string("#") + kKitSceneMorphController, 2),
+        emitterNode,
+        forceNode(kKitSceneGravityNode, placement.gravityNode, kKitSceneGravity, -1),
+        forceNode(kKitSceneFloorNode, placement.floor, kKitSceneFloor, 1)};
     d.visualScenes = {scene};
     bdae::Instance instance;
     instance.kind = L::scene::kVisualScene;
@@ -583,7 +690,9 @@ bool writeKitScene(const std::string& folder, std::string& error)
                    {kKitSceneLitFragmentShader, kKitSceneLitFragmentSource},
                    {kKitScenePaneVertexShader, kKitScenePaneVertexSource},
                    {kKitScenePaneFragmentShader, kKitScenePaneFragmentSource},
-                   {kKitSceneSkinVertexShader, kKitSceneSkinVertexSource}};
+                   {kKitSceneSkinVertexShader, kKitSceneSkinVertexSource},
+                   {kKitSceneParticleVertexShader, kKitSceneParticleVertexSource},
+                   {kKitSceneParticleFragmentShader, kKitSceneParticleFragmentSource}};
     for (const auto& shader : shaders)
         if (!writeFileBytes(folder + "/" + shader.name, shader.text, std::strlen(shader.text),
                             error))

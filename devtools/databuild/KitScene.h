@@ -4,9 +4,11 @@
 // moves the bright side of the cube. Beside the cube stand a skinned arm (a shoulder and an elbow
 // joint; the forearm, the "hand", in its own colour) and a morphing pane that rises as its one
 // target's weight grows; two animations turn the elbow and raise the weight over a second, one
-// clip covers them and an events track names three moments of the arm. Two documents share the
-// scene: one with float vertices and one whose cube and pane vertices are 16-bit integers with
-// dequantisation.
+// clip covers them and an events track names three moments of the arm. Far below and behind the
+// morph a box emitter throws textured, blended particles up from just over a deflector floor; a
+// gravity pulls them back down onto it, and the emitter's instance names both forces. Two
+// documents share the scene: one with float vertices and one whose cube and pane vertices are
+// 16-bit integers with dequantisation.
 #pragma once
 
 #include <array>
@@ -27,6 +29,8 @@ constexpr const char* kKitSceneLitFragmentShader = "scene-lit.fsh";
 constexpr const char* kKitScenePaneVertexShader = "scene-pane.vsh";
 constexpr const char* kKitScenePaneFragmentShader = "scene-pane.fsh";
 constexpr const char* kKitSceneSkinVertexShader = "scene-skin.vsh";
+constexpr const char* kKitSceneParticleVertexShader = "scene-particle.vsh";
+constexpr const char* kKitSceneParticleFragmentShader = "scene-particle.fsh";
 
 // Where the scene's parts stand, as the documents place them.
 struct KitScenePlacement {
@@ -46,6 +50,24 @@ struct KitScenePlacement {
     std::array<float, 3> morph = {2.2f, -0.1f, 0.0f};
     std::array<float, 2> morphHalfSize = {0.4f, 0.3f};
     float morphRise = 0.8f;
+    // The particles: the emitter's box (width along x, height along y, depth along z) centred on
+    // its node, throwing them up along +y; the deflector, a square of `floorSize` on a side in the
+    // xz plane centred on its node, turning them back up; the gravity pulling along -y with
+    // `gravity` units per second squared, the same everywhere.
+    std::array<float, 3> emitter = {0.25f, -4.25f, -5.25f};
+    std::array<float, 3> emitterBox = {0.2f, 0.1f, 0.2f};  // width, height, depth
+    std::array<float, 3> floor = {0.25f, -4.5f, -5.25f};
+    float floorSize = 0.8f;
+    std::array<float, 3> gravityNode = {0.25f, 0.0f, -5.25f};
+    float gravity = 8;
+    float particleSpeed = 2;       // units per second, varying by a tenth either way
+    float particleSpread = 0.05f;  // the direction's variation
+    float particleSize = 0.2f;
+    float particleLife = 1;   // seconds
+    float particleRate = 40;  // births per second
+    int32_t particleMaximum = 100;
+    float floorBounce = 0.5f;
+    float floorFriction = 0.3f;
 };
 
 // The node ids; the camera looks at the cube's node. The light (its record's id, which the cube's
@@ -68,6 +90,14 @@ constexpr const char* kKitSceneMorphNode = "morph";
 constexpr const char* kKitSceneMorphController = "morph-controller";
 constexpr const char* kKitSceneElbowAnimation = "elbow-turn";
 constexpr const char* kKitSceneMorphAnimation = "morph-rise";
+// The emitter's record and node, the forces' records and nodes, the particles' material.
+constexpr const char* kKitSceneEmitter = "sparks";
+constexpr const char* kKitSceneEmitterNode = "sparks-node";
+constexpr const char* kKitSceneGravity = "gravity";
+constexpr const char* kKitSceneGravityNode = "gravity-node";
+constexpr const char* kKitSceneFloor = "floor";
+constexpr const char* kKitSceneFloorNode = "floor-node";
+constexpr const char* kKitSceneParticleMaterial = "particle-material";
 constexpr int kKitSceneAnimationLength = 1000;
 // One clip covers both animations, [0, kKitSceneAnimationLength]; the events track (in
 // milliseconds) names the arm's start, middle and end, one event at each key.
@@ -97,6 +127,8 @@ extern const char* const kKitSceneLitFragmentSource;
 extern const char* const kKitScenePaneVertexSource;
 extern const char* const kKitScenePaneFragmentSource;
 extern const char* const kKitSceneSkinVertexSource;
+extern const char* const kKitSceneParticleVertexSource;
+extern const char* const kKitSceneParticleFragmentSource;
 
 // Writes both documents, the shaders, the picture (by ImageMagick's convert) and the archive (by
 // zip) into the folder; false with the reason in `error`.

@@ -119,9 +119,71 @@ constexpr size_t kLightSpotExtrasSize = 20;
 constexpr size_t kLightCone = 12;
 constexpr size_t kLightFalloff = 16;
 constexpr uint32_t kSpotLight = 2;
-constexpr size_t kEmitterSize = 144;
-constexpr size_t kForceSize = 16;
 constexpr size_t kId = 0;
+
+// Emitter: id, 0, s32 type (0 box, 1 sphere, 2 cylinder), ref to the shape floats (box {depth,
+// width, height}, sphere {radius}, cylinder {radius, height}), zeros, s32 maximum particle
+// count, 0, floats birth rate, 0, life ... speed variation, s32 direction type (0 random, 1
+// given, 2 variation only), ref to the direction floats (type 1 {x, y, z, variation}, type 2
+// {unread, variation}), zeros, floats animation offset and its variation, s32 animation key
+// mapping type, floats animation length ... spin phase variation, s32 spin axis type (0 random,
+// 1 given, 2 the velocity), ref to the spin axis floats (type 1 {x, y, z, variation}). The
+// words at 4, 16, 20, 28, 36 and 80 to 91 are 0.
+namespace emitter {
+constexpr size_t kSize = 144;
+constexpr size_t kType = 8;
+constexpr size_t kShape = 12;
+constexpr size_t kMaxParticles = 24;
+constexpr size_t kBirthRate = 32;
+constexpr size_t kLife = 40;
+constexpr size_t kLifeVariation = 44;
+constexpr size_t kTargetSize = 48;
+constexpr size_t kSizeVariation = 52;
+constexpr size_t kSizeGrowthTime = 56;
+constexpr size_t kSizeFadeTime = 60;
+constexpr size_t kSpeed = 64;
+constexpr size_t kSpeedVariation = 68;
+constexpr size_t kDirectionType = 72;
+constexpr size_t kDirection = 76;
+constexpr size_t kAnimOffset = 92;
+constexpr size_t kAnimOffsetVariation = 96;
+constexpr size_t kAnimKeyMappingType = 100;
+constexpr size_t kAnimLength = 104;
+constexpr size_t kAnimLengthVariation = 108;
+constexpr size_t kAnimScaleMultiplier = 112;
+constexpr size_t kAnimScaleMultiplierVariation = 116;
+constexpr size_t kSpinTime = 120;
+constexpr size_t kSpinVariation = 124;
+constexpr size_t kSpinPhase = 128;
+constexpr size_t kSpinPhaseVariation = 132;
+constexpr size_t kSpinAxisType = 136;
+constexpr size_t kSpinAxis = 140;
+// Channel types of the particle parameters, in this order from 28: "BirthRate", "TargetSize",
+// "SizeVariation", "Speed", "SpeedVariation", "Direction" (3 floats), "DirectionVariation",
+// "SpinTime", "SpinVariation", "SpinPhase", "SpinPhaseVariation", "SpinAxis" (3 floats),
+// "SpinAxisVariation", "AnimOffset", "AnimOffsetVariation", "AnimLength", "AnimLengthVariation",
+// "AnimScaleMultiplier", "AnimScaleMultiplierVariation"; their channels target the emitter's id.
+constexpr uint32_t kFirstChannel = 28, kLastChannel = 46;
+constexpr uint32_t kDirectionChannel = 33, kSpinAxisChannel = 39;
+// The tracks of an emitter's material (channels targeting the material's id): its diffuse
+// colour, of channel type 62 naming "Diffuse Color" or of type 25; its texture transform, one
+// animation whose channel j (of types 63 offset u, 64 offset v, 65 rotation, 66 scale u, 67
+// scale v) uses sampler j, with defaults of 5 floats.
+constexpr uint32_t kDiffuseColourChannel = 25;
+}  // namespace emitter
+
+// Force: id, 0, kind (0 gravity, 1 wind, 2 deflector), ref to the parameter values in file
+// order: gravity {strength, decay, s32 type}, wind {strength, decay, s32 type, turbulence,
+// frequency, scale}, deflector {bounce, variation, chaos, friction, inheritVelocity, width,
+// length}; floats but the types (0 planar, else radial).
+namespace force {
+constexpr size_t kSize = 16;
+constexpr size_t kKind = 8;
+constexpr size_t kParameters = 12;
+constexpr uint32_t kGravity = 0, kWind = 1, kDeflector = 2;
+constexpr size_t kTypeIndex = 2;  // of a gravity's or a wind's values
+constexpr size_t kCounts[3] = {3, 6, 7};
+}  // namespace force
 
 // The events track: key-time type code (1 u8 or 3 u16 frame numbers at 30 a second, 4 s32
 // milliseconds; as the value types), 0, s32 key count, ref to the keys (non-decreasing), s32 list
@@ -178,7 +240,7 @@ constexpr size_t kEntryRecord = 4;
 // Instance kinds.
 constexpr uint32_t kCamera = 1, kController = 2, kGeometry = 3, kLight = 4, kVisualScene = 6,
                    kEmitter = 9, kForce = 10, kModularSkin = 11;
-// Instance of a camera, light, visual scene, emitter or force: 0, URL string ("#" + id).
+// Instance of a camera, light, visual scene or force: 0, URL string ("#" + id).
 constexpr size_t kUrlInstanceSize = 8;
 constexpr size_t kInstanceUrl = 4;
 // Instance of a geometry or a controller: external file string or 0, URL, 0, instance
@@ -187,6 +249,10 @@ constexpr size_t kMeshInstanceSize = 24;
 constexpr size_t kInstanceFile = 0;
 constexpr size_t kInstanceMaterials = 12;
 constexpr size_t kInstanceLayer = 20;
+// Instance of an emitter: the fields of a geometry instance, then a vector of the URL strings
+// ("#" + id) of the forces acting on its particles.
+constexpr size_t kEmitterInstanceSize = 32;
+constexpr size_t kInstanceForces = 24;
 // Instance material: external file or 0, URL, s32 material index, zeros, four vertex-input
 // lists (vectors), then two runtime words (the attribute map and the link, 0 in a file). The
 // list the engine takes depends on the driver type of the material's renderer: the one at 20 for

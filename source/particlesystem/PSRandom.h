@@ -15,9 +15,10 @@ class PSRandom {
 public:
     explicit PSRandom(std::int32_t state = 123456789) { setState(state); }
 
-    // 0 is a fixed point of the generator: it would never leave it, and rejection draws that
-    // wait for a point inside a sphere or a unit disc would never end. It becomes 1.
-    void setState(std::int32_t state) { m_state = state == 0 ? 1 : state; }
+    // 0 is a fixed point of the generator, and every multiple of the modulus steps into it: it
+    // would never leave it, and rejection draws that wait for a point inside a sphere or a unit
+    // disc would never end. Such states become 1.
+    void setState(std::int32_t state) { m_state = state % 2147483647 == 0 ? 1 : state; }
     std::int32_t getState() const { return m_state; }
 
     // Steps the state; the value lies in (0, 1).

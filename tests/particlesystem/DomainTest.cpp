@@ -188,17 +188,23 @@ TEST_F(DomainModel, GeneratorStepsAreTheModelsBitForBit)
     }
 }
 
-TEST(PSRandom, StateZeroBecomesOne)
+TEST(PSRandom, StatesThatStepIntoZeroBecomeOne)
 {
-    // Zero is the generator's fixed point: it would draw 0 for ever.
-    PSRandom random(0);
-    EXPECT_EQ(random.getState(), 1);
-    random.Rand();
-    random.setState(0);
-    EXPECT_EQ(random.getState(), 1);
-    EXPECT_EQ(random.Rand(), 48271 / 2147483647.0);
+    // Zero is the generator's fixed point: it would draw 0 for ever, and so would the modulus
+    // and its negative, which step into it.
+    for (const std::int32_t state : {0, 2147483647, -2147483647}) {
+        PSRandom random(state);
+        EXPECT_EQ(random.getState(), 1) << state;
+        random.Rand();
+        random.setState(state);
+        EXPECT_EQ(random.getState(), 1) << state;
+        EXPECT_EQ(random.Rand(), 48271 / 2147483647.0) << state;
+    }
+    PSRandom random;
     random.setState(-5);
     EXPECT_EQ(random.getState(), -5);
+    EXPECT_NE(random.Rand(), 0.0);
+    EXPECT_NE(random.getState(), 0);
 }
 
 TEST_F(DomainModel, NormalDeviatesAreTheModels)

@@ -224,6 +224,24 @@ BDAE_FRAME_MS = struct.unpack("<f", struct.pack("<I", 0x42055555))[0]
 # quantisation store floats or a colour's bytes.
 BDAE_KEY_STORAGE = {0: 0, 1: 2, 2: 6}
 BDAE_KEY_STORAGE_PLAIN = (6, 1)
+# Emitter record: (offset, name, struct format) of each field; the shape, direction and spin
+# axis are references to float blocks, the blocks' lengths by the type fields before them.
+BDAE_EMITTER_FIELDS = (
+    (8, "type", "i"), (24, "max_particles", "i"), (32, "birth_rate", "f"), (40, "life", "f"),
+    (44, "life_variation", "f"), (48, "target_size", "f"), (52, "size_variation", "f"),
+    (56, "size_growth_time", "f"), (60, "size_fade_time", "f"), (64, "speed", "f"),
+    (68, "speed_variation", "f"), (72, "direction_type", "i"), (92, "anim_offset", "f"),
+    (96, "anim_offset_variation", "f"), (100, "anim_key_mapping_type", "i"),
+    (104, "anim_length", "f"), (108, "anim_length_variation", "f"),
+    (112, "anim_scale_multiplier", "f"), (116, "anim_scale_multiplier_variation", "f"),
+    (120, "spin_time", "f"), (124, "spin_variation", "f"), (128, "spin_phase", "f"),
+    (132, "spin_phase_variation", "f"), (136, "spin_axis_type", "i"))
+BDAE_EMITTER_UNREAD = ((4, 4), (16, 8), (28, 4), (36, 4), (80, 12))
+BDAE_EMITTER_SHAPE = {0: 3, 1: 1, 2: 2}  # box {depth, width, height}, sphere, cylinder
+BDAE_EMITTER_DIRECTION = {1: 4, 2: 2}
+BDAE_EMITTER_SPIN_AXIS = {1: 4}
+# Force parameters by kind, in file order; the format of each (the types are s32).
+BDAE_FORCE_VALUES = {0: "ffi", 1: "ffifff", 2: "fffffff"}
 BDAE_PROFILES = (8, 32, 60, 88)
 BDAE_INPUT_LISTS = (20, 28, 36, 44)
 
@@ -476,6 +494,40 @@ class Bdae:
             raise ValueError("the plain image at %d has a texture slot" % at)
         return out
 
+    def float_block(self, at, count):
+        """`count` floats referenced from `at` (none when the type reads none); null when the
+        reference is."""
+        if not count:
+            return None if self.u32(at) == 0 else self.float_list(at, 0)
+        return self.float_list(at, count)
+
+    def emitter(self, at):
+        """The fields by name; the float blocks as long as their types say (a type that reads
+        none shows an empty list when its reference is set, null when not)."""
+        self.zeros("emitter", at, *BDAE_EMITTER_UNREAD)
+        out = {"id": self.string(at)}
+        for offset, name, fmt in BDAE_EMITTER_FIELDS:
+            out[name] = struct.unpack_from("<" + fmt, self.data, at + offset)[0]
+        out["shape"] = self.float_block(at + 12, BDAE_EMITTER_SHAPE.get(out["type"], 0))
+        out["direction"] = self.float_block(
+            at + 76, BDAE_EMITTER_DIRECTION.get(out["direction_type"], 0))
+        out["spin_axis"] = self.float_block(
+            at + 140, BDAE_EMITTER_SPIN_AXIS.get(out["spin_axis_type"], 0))
+        return out
+
+    def force(self, at):
+        """Kind 0 gravity, 1 wind, 2 deflector with their values in file order; null values for
+        another kind or without a block."""
+        self.zeros("force", at, (4, 4))
+        kind = self.u32(at + 8)
+        fmt = BDAE_FORCE_VALUES.get(kind)
+        values = None
+        if fmt is not None:
+            position = self.record(at + 12, 4 * len(fmt))
+            if position is not None:
+                values = list(struct.unpack_from("<" + fmt, self.data, position))
+        return {"id": self.string(at), "kind": kind, "parameters": values}
+
     def zeros(self, what, at, *spans):
         """Checks that the (offset, size) spans of a record hold only zeros."""
         for offset, size in spans:
@@ -486,8 +538,8 @@ class Bdae:
         """Geometries and controllers carry instance materials and the node's rendering layer; a
         modular skin (kind 11) its categories instead of a URL."""
         kind = self.u32(entry)
-        mesh = kind in (2, 3)
-        size = 24 if mesh else 12 if kind == 11 else 8
+        mesh = kind in (2, 3, 9)
+        size = 32 if kind == 9 else 24 if mesh else 12 if kind == 11 else 8
         record = self.record(entry + 4, size)
         if record is None:
             raise ValueError("the instance entry at %d has no record" % entry)
@@ -495,7 +547,10 @@ class Bdae:
             return dict({"kind": kind}, **self.modular_skin(record))
         if not mesh:
             return {"kind": kind, "url": self.string(record + 4)}
-        return dict({"kind": kind}, **self.mesh_instance(record))
+        out = dict({"kind": kind}, **self.mesh_instance(record))
+        if kind == 9:
+            out["forces"] = [self.string(r) for r in self.vector(record + 24, 4)]
+        return out
 
     def mesh_instance(self, record):
         self.zeros("instance", record, (8, 4))
@@ -783,6 +838,7 @@ class Bdae:
                    "clips": lambda at: {"id": self.string(at), "start": self.s32(at + 4),
                                         "end": self.s32(at + 8)},
                    "lights": self.light, "cameras": self.camera,
+                   "emitters": self.emitter, "forces": self.force,
                    "visual_scenes": lambda at: {
                        "id": self.string(at), "name": self.string(at + 4),
                        "nodes": [self.node(n) for n in self.vector(at + 8, 80)]}}
@@ -790,8 +846,7 @@ class Bdae:
                "up_axis": self.u32(root + 8), "processed": self.u32(root + 12),
                "animation_flag": self.u32(root + 16), "events_track": self.events(root + 28)}
         for name, at, size in BDAE_LIBRARIES:
-            read = readers.get(name, lambda record: {"id": self.string(record)})
-            out[name] = [read(record) for record in self.vector(root + at, size)]
+            out[name] = [readers[name](record) for record in self.vector(root + at, size)]
         out["scene"] = [self.instance(e) for e in self.vector(root + 144, 8)]
         # A skin has an influence record per vertex of its source geometry, or of the base of
         # the morph it deforms (followed through morphs over morphs, a loop ending nowhere).
@@ -840,6 +895,11 @@ def read_bdae(data):
     track value holds (3 floats for types 1-13, the axis for the angle types 6-9, a colour for 16
     and 62, 5 floats for 63-67).
     A light parameter's value is its URLs, a technique selection's value the technique name.
+    An emitter has its fields by name and its shape, direction and spin-axis floats, as many as
+    its emitter, direction and spin-axis types read (null without a block, empty when the type
+    reads none); a force its kind and its values in file order (the gravity's and the wind's type
+    an int; null for another kind or without a block). An emitter instance (kind 9) carries what
+    a geometry instance does and the URLs of its forces.
     The events track is null or its key-time type code, key times as stored and lists of names.
     Each animation also has "keys": sampler 0's key times in milliseconds and its output values,
     a list per key, dequantised in single precision; animations that cannot be played that way

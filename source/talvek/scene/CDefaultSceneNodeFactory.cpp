@@ -12,6 +12,7 @@
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CMesh.h"
 #include "talvek/scene/CMeshSceneNode.h"
+#include "talvek/scene/CParticleSystemSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/CSkyBoxSceneNode.h"
 #include "talvek/scene/CTerrainSceneNode.h"
@@ -122,9 +123,12 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
         return new (memory::EMH_DEFAULT) CTerrainSceneNode(
             m_fileSystem, -1, MESH_MASK, 4, ETPS_17, core::vector3d<float>(0, 0, 0),
             core::quaternion(0, 0, 0, 1), core::vector3d<float>(1, 1, 1));
+    case ESNT_PARTICLE_SYSTEM:
+        return new (memory::EMH_DEFAULT) CParticleSystemSceneNode(
+            true, -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 0),
+            core::vector3d<float>(1, 1, 1));
     default:
-        // Particle systems and the animated cameras arrive with their classes; a shadow volume is
-        // never made here.
+        // The animated cameras arrive with their classes; a shadow volume is never made here.
         return nullptr;
     }
 }

@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "databuild/Bdae.h"
 #include "databuild/BdaeSamples.h"
+#include "databuild/KitScene.h"
 #include "devtools/databuild/KitSupport.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
@@ -233,6 +236,14 @@ std::string moduleJson(const bdae::Instance& i)
 
 std::string instanceJson(const bdae::Instance& i)
 {
+    if (i.kind == L::scene::kEmitter) {
+        return obj({{"kind", n(i.kind)},
+                    {"url", q(i.url)},
+                    {"file", q(i.file)},
+                    {"materials", materialsJson(i.materials)},
+                    {"layer", n(i.layer)},
+                    {"forces", list(i.forces, [](const std::string& u) { return q(u); })}});
+    }
     if (i.kind == L::scene::kModularSkin) {
         const size_t extra = std::min<size_t>(i.modular.extraSlots, i.modular.categories.size());
         return obj({{"kind", n(i.kind)},
@@ -430,9 +441,71 @@ std::string eventsJson(const std::optional<bdae::EventsTrack>& t)
                  })}});
 }
 
-std::string idJson(const std::string& id)
+// A float block as long as its type field says: null without a reference, empty for a type
+// that reads none.
+std::string blockJson(const std::vector<float>& block, size_t length)
 {
-    return obj({{"id", q(id)}});
+    if (block.empty())
+        return "null";
+    return floats(std::vector<float>(block.begin(), block.begin() + length));
+}
+
+size_t lengthOf(int32_t type, std::initializer_list<std::pair<int32_t, size_t>> lengths)
+{
+    for (const auto& [t, length] : lengths)
+        if (t == type)
+            return length;
+    return 0;
+}
+
+std::string emitterJson(const bdae::Emitter& e)
+{
+    return obj({{"id", q(e.id)},
+                {"type", n(e.type)},
+                {"max_particles", n(e.maxParticles)},
+                {"birth_rate", f(e.birthRate)},
+                {"life", f(e.life)},
+                {"life_variation", f(e.lifeVariation)},
+                {"target_size", f(e.targetSize)},
+                {"size_variation", f(e.sizeVariation)},
+                {"size_growth_time", f(e.sizeGrowthTime)},
+                {"size_fade_time", f(e.sizeFadeTime)},
+                {"speed", f(e.speed)},
+                {"speed_variation", f(e.speedVariation)},
+                {"direction_type", n(e.directionType)},
+                {"anim_offset", f(e.animOffset)},
+                {"anim_offset_variation", f(e.animOffsetVariation)},
+                {"anim_key_mapping_type", n(e.animKeyMappingType)},
+                {"anim_length", f(e.animLength)},
+                {"anim_length_variation", f(e.animLengthVariation)},
+                {"anim_scale_multiplier", f(e.animScaleMultiplier)},
+                {"anim_scale_multiplier_variation", f(e.animScaleMultiplierVariation)},
+                {"spin_time", f(e.spinTime)},
+                {"spin_variation", f(e.spinVariation)},
+                {"spin_phase", f(e.spinPhase)},
+                {"spin_phase_variation", f(e.spinPhaseVariation)},
+                {"spin_axis_type", n(e.spinAxisType)},
+                {"shape", blockJson(e.shape, lengthOf(e.type, {{0, 3}, {1, 1}, {2, 2}}))},
+                {"direction", blockJson(e.direction, lengthOf(e.directionType, {{1, 4}, {2, 2}}))},
+                {"spin_axis", blockJson(e.spinAxis, lengthOf(e.spinAxisType, {{1, 4}}))}});
+}
+
+// The type of a gravity or a wind reads back as an int.
+std::string forceJson(const bdae::Force& force)
+{
+    const size_t length = force.kind <= L::force::kDeflector ? L::force::kCounts[force.kind] : 0;
+    std::string values = "null";
+    if (length && !force.parameters.empty()) {
+        size_t k = 0;
+        values =
+            list(std::vector<double>(force.parameters.begin(), force.parameters.begin() + length),
+                 [&](double v) {
+                     return k++ == L::force::kTypeIndex && force.kind != L::force::kDeflector
+                                ? n(int64_t(v))
+                                : f(float(v));
+                 });
+    }
+    return obj({{"id", q(force.id)}, {"kind", n(force.kind)}, {"parameters", values}});
 }
 
 // `keys`: the decoded keys of each animation, in library order.
@@ -501,8 +574,8 @@ std::string documentJson(const Document& d, const std::vector<std::optional<Keys
                                               {"targets", list(c.morph.targets, n)},
                                               {"weights", floats(c.morph.weights)}})}});
                })},
-         {"emitters", list(d.emitters, idJson)},
-         {"forces", list(d.forces, idJson)},
+         {"emitters", list(d.emitters, emitterJson)},
+         {"forces", list(d.forces, forceJson)},
          {"visual_scenes", list(d.visualScenes,
                                 [](const bdae::VisualScene& v) {
                                     return obj({{"id", q(v.id)},
@@ -563,6 +636,28 @@ bdae::Animation positionAnimation(uint32_t timeType, std::vector<double> times)
 Keys moveKeys(std::vector<int64_t> times)
 {
     return {std::move(times), {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}}};
+}
+
+// Sampler 0's keys of an animation keyed in milliseconds with unquantised values.
+std::optional<Keys> plainKeys(const bdae::Animation& a)
+{
+    const bdae::Values& times = a.sources.at(a.samplers.at(0).input);
+    const bdae::Values& values = a.sources.at(a.samplers.at(0).output);
+    Keys k;
+    for (double t : times.values)
+        k.times.push_back(int64_t(t));
+    for (size_t i = 0; i < values.values.size(); i += values.components)
+        k.values.emplace_back(values.values.begin() + i,
+                              values.values.begin() + i + values.components);
+    return k;
+}
+
+std::vector<std::optional<Keys>> plainKeys(const Document& d)
+{
+    std::vector<std::optional<Keys>> out;
+    for (const bdae::Animation& a : d.animations)
+        out.push_back(plainKeys(a));
+    return out;
 }
 
 bdae::Node node(const std::string& id)
@@ -1028,6 +1123,37 @@ TEST(KitBdaeReaderTest, PythonReadsEveryDocumentBack)
          [] { return skinDocument(4, 5, true); }},
         {"a modular skin of categories with and without modules and an extra slot",
          modularDocument},
+        {"particle systems: emitters of each shape, direction and spin axis type, forces of "
+         "each kind, their instances and tracks",
+         bdae::samples::particleSystems, plainKeys(bdae::samples::particleSystems())},
+        {"emitters and forces of other types: blocks set where their types read none",
+         [] {
+             Document d;
+             bdae::Emitter odd("odd");
+             odd.type = 7;
+             odd.shape = {1, 2, 3};
+             odd.directionType = 5;
+             odd.direction = {4};
+             odd.spinAxisType = -1;
+             odd.spinAxis = {5, 6, 7, 8};
+             odd.maxParticles = -1;
+             bdae::Emitter wide("wide");
+             wide.maxParticles = INT_MAX;
+             wide.birthRate = 1e30f;
+             wide.life = -0.0f;
+             d.emitters = {odd, wide, {"bare"}};
+             d.forces = {{"strange", 3, {1, 2, 3}},
+                         {"radial", 0, {-1, 0.5, -7}},
+                         {"gust", 1, {1, 2, 2147483647, 4, 5, 6}},
+                         {"empty", 2, {}}};
+             bdae::Node n = node("n");
+             bdae::Instance alone{L::scene::kEmitter, "#odd", "other.bdae", {}, 9};
+             alone.forces = {"#strange", "", "#missing"};
+             n.instances = {alone, {L::scene::kForce, "#radial", std::nullopt, {}}};
+             d.visualScenes = {{"s", "S", {n}}};
+             d.scene = {{6, "#s", std::nullopt, {}}, alone};
+             return d;
+         }},
         {"a dependency file, registered in slot 1",
          [] {
              Document d = richDocument();
@@ -1088,7 +1214,125 @@ TEST(KitBdaeGoldenTest, TinyDocumentByHand)
 }
 
 // Where a record's field lies in the file of a document.
-uint32_t position(const Document& d, const std::string& record, uint32_t offset = 0)
+uint32_t position(const Document& d, const std::string& record, uint32_t offset = 0);
+
+// One emitter and its three float blocks, as the file holds them after the root (at 80, the
+// offset table listing seven references) and the version string (at 232).
+TEST(KitBdaeGoldenTest, EmitterByHand)
+{
+    bdae::Emitter e("E");
+    e.type = 2;
+    e.shape = {0.5f, 3};        // radius, height
+    e.maxParticles = 300;       // 0x12c
+    e.birthRate = 20;           // 0x41a00000
+    e.life = 1.5f;              // 0x3fc00000
+    e.lifeVariation = 0.25f;    // 0x3e800000
+    e.targetSize = 2;           // 0x40000000
+    e.sizeVariation = 0.5f;     // 0x3f000000
+    e.sizeGrowthTime = 1;       // 0x3f800000
+    e.sizeFadeTime = -1;        // 0xbf800000
+    e.speed = 4;                // 0x40800000
+    e.speedVariation = 0.125f;  // 0x3e000000
+    e.directionType = 2;
+    e.direction = {9, 0.75f};   // unread, variation
+    e.animOffset = 8;           // 0x41000000
+    e.animOffsetVariation = 3;  // 0x40400000
+    e.animKeyMappingType = 1;
+    e.animLength = 16;                   // 0x41800000
+    e.animLengthVariation = 0.375f;      // 0x3ec00000
+    e.animScaleMultiplier = 5;           // 0x40a00000
+    e.animScaleMultiplierVariation = 6;  // 0x40c00000
+    e.spinTime = 7;                      // 0x40e00000
+    e.spinVariation = 10;                // 0x41200000
+    e.spinPhase = 12;                    // 0x41400000
+    e.spinPhaseVariation = 14;           // 0x41600000
+    e.spinAxisType = 1;
+    e.spinAxis = {0, 1, 0, 32};  // 32: 0x42000000
+    Document d;
+    d.emitters = {e};
+    const std::string zero = "00000000";
+    std::string expected;
+    // The record at 248: the id's characters at 396, the type, the shape at 400.
+    expected += "8c010000" + zero +
+                "02000000"
+                "90010000" +
+                zero + zero;
+    expected += "2c010000" + zero + "0000a041" + zero;
+    expected += "0000c03f"
+                "0000803e"
+                "00000040"
+                "0000003f"
+                "0000803f"
+                "000080bf";
+    expected += "00008040"
+                "0000003e";
+    // The direction type and its floats at 408, the unread words.
+    expected += "02000000"
+                "98010000" +
+                zero + zero + zero;
+    expected += "00000041"
+                "00004040"
+                "01000000"
+                "00008041"
+                "0000c03e"
+                "0000a040"
+                "0000c040";
+    expected += "0000e040"
+                "00002041"
+                "00004041"
+                "00006041";
+    // The spin axis type and its floats at 416.
+    expected += "01000000"
+                "a0010000";
+    // The id "E", then the three blocks.
+    expected += "01000000"
+                "45000000";
+    expected += "0000003f"
+                "00004040";
+    expected += "00001041"
+                "0000403f";
+    expected += "00000000"
+                "0000803f"
+                "00000000"
+                "00000042";
+    const std::vector<uint8_t> file = bdae::write(d);
+    ASSERT_EQ(file.size(), 432u);
+    EXPECT_EQ(position(d, "emitters[0]"), 248u);
+    EXPECT_EQ(hex({file.begin() + 248, file.end()}), expected);
+}
+
+// A deflector's record and its seven floats; a gravity's type is an int among its floats.
+TEST(KitBdaeGoldenTest, ForcesByHand)
+{
+    Document d;
+    d.forces = {{"D", 2, {0.5, 0.25, 1, 2, 4, 8, 16}}, {"G", 0, {9.5, 0.5, 1}}};
+    const std::string zero = "00000000";
+    std::string expected;
+    // The records at 248 and 264 (their ids at 284 and 320), the values at 288 and 324.
+    expected += "1c010000" + zero +
+                "02000000"
+                "20010000";
+    expected += "40010000" + zero + zero + "44010000";
+    expected += "01000000"
+                "44000000";
+    expected += "0000003f"
+                "0000803e"
+                "0000803f"
+                "00000040"
+                "00008040"
+                "00000041"
+                "00008041";
+    expected += "01000000"
+                "47000000";
+    expected += "00001841"
+                "0000003f"
+                "01000000";
+    const std::vector<uint8_t> file = bdae::write(d);
+    ASSERT_EQ(file.size(), 336u);
+    EXPECT_EQ(hex({file.begin() + 248, file.end()}), expected);
+}
+
+uint32_t position(const Document& d, const std::string& record, uint32_t offset)
 {
     const bdae::Laid laid = bdae::lay(d);
     return laid.file.position(laid.records.at(record) + offset);
@@ -1251,6 +1495,135 @@ TEST(KitBdaeHookTest, EachHookStoresOnlyItsField)
         if (!c.json.empty()) {
             EXPECT_NE(readBdae(dir, hooked).find(c.json), std::string::npos) << c.json;
         }
+    }
+}
+
+// The particle hooks as the reader sees them: the field each one names, or the one line that
+// refuses a block running past the file.
+TEST(KitBdaeHookTest, ParticleHooksReadBackAsTheyName)
+{
+    std::map<std::string, bdae::samples::HookedDocument> hooked;
+    for (const bdae::samples::HookedDocument& h : bdae::samples::particleHooks())
+        hooked.emplace(h.name, h);
+    const auto refusal = [&](const char* name, const std::string& record, uint32_t offset,
+                             size_t bytes) {
+        const bdae::samples::HookedDocument& h = hooked.at(name);
+        const size_t size = bdae::write(h.document, h.hooks).size();
+        return std::to_string(bytes) + " bytes at " + std::to_string(size - 4) +
+               " (from the reference at " + std::to_string(position(h.document, record, offset)) +
+               ") pass their block\nexit 1\n";
+    };
+    namespace P = L::emitter;
+    const struct {
+        const char* name;
+        std::vector<std::string> shown;  // what the reader's JSON holds
+        std::string line = {};           // or the line refusing the file
+    } cases[] = {
+        {"shape-null.bdae", {"\"id\":\"sparks\"", "\"shape\":null,\"direction\":[0.0,1.0"}},
+        {"direction-null.bdae", {"\"direction\":null,\"spin_axis\":[0.0,0.0,1.0"}},
+        {"spin-axis-null.bdae", {"\"direction\":[0.0,1.0,0.0,0.25],\"spin_axis\":null}"}},
+        {"force-values-null.bdae", {"\"id\":\"fall\",\"kind\":0,\"parameters\":null"}},
+        {"shape-past-end.bdae", {}, refusal("shape-past-end.bdae", "emitters[0]", P::kShape, 12)},
+        {"direction-past-end.bdae",
+         {},
+         refusal("direction-past-end.bdae", "emitters[0]", P::kDirection, 16)},
+        {"spin-axis-past-end.bdae",
+         {},
+         refusal("spin-axis-past-end.bdae", "emitters[0]", P::kSpinAxis, 16)},
+        {"force-values-past-end.bdae",
+         {},
+         refusal("force-values-past-end.bdae", "forces[2]", L::force::kParameters, 28)},
+        {"emitter-type-7.bdae", {"\"id\":\"sparks\",\"type\":7,", "\"shape\":[],"}},
+        {"max-particles-minus-1.bdae", {"\"type\":0,\"max_particles\":-1,"}},
+        {"max-particles-int-max.bdae", {"\"type\":0,\"max_particles\":2147483647,"}},
+        {"force-kind-3.bdae", {"\"id\":\"fall\",\"kind\":3,\"parameters\":null"}},
+        {"nan-floats.bdae",
+         {"\"birth_rate\":NaN,\"life\":NaN,", "\"shape\":[NaN,NaN,NaN]",
+          "\"parameters\":[NaN,NaN,1,NaN,NaN,NaN]"}},
+        {"inf-floats.bdae",
+         {"\"spin_phase_variation\":Infinity,", "\"spin_axis\":[Infinity,Infinity,Infinity,"}},
+        {"minus-inf-floats.bdae",
+         {"\"speed\":-Infinity,", "\"parameters\":[-Infinity,-Infinity,-Infinity,"}},
+    };
+    ASSERT_EQ(hooked.size(), std::size(cases));
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bdae::samples::HookedDocument& h = hooked.at(c.name);
+        const std::vector<uint8_t> bytes = bdae::write(h.document, h.hooks);
+        if (!c.line.empty()) {
+            EXPECT_EQ(readerLine(dir, bytes), c.line);
+            continue;
+        }
+        const std::string json = readBdae(dir, bytes);
+        for (const std::string& shown : c.shown)
+            EXPECT_NE(json.find(shown), std::string::npos) << shown << "\n" << json;
+    }
+}
+
+// A re-aimed reference names the place that many bytes before the file's end, and only it
+// changes.
+TEST(KitBdaeHookTest, FromEndAimsAtTheFilesLastBytes)
+{
+    const Document d = bdae::samples::particleSystems();
+    const std::vector<uint8_t> plain = bdae::write(d);
+    for (uint32_t back : {0u, 4u, 12u}) {
+        SCOPED_TRACE(back);
+        bdae::Hooks h;
+        h.fromEnd[{"emitters[1]", L::emitter::kShape}] = back;
+        const std::vector<uint8_t> hooked = bdae::write(d, h);
+        const uint32_t at = position(d, "emitters[1]", L::emitter::kShape);
+        const kitsupport::Difference diff = kitsupport::difference(plain, hooked);
+        EXPECT_TRUE(diff.sameSize);
+        EXPECT_GE(diff.first, at);
+        EXPECT_LE(diff.last, at + 3);
+        uint32_t stored = 0;
+        for (int i = 0; i < 4; ++i)
+            stored |= uint32_t(hooked.at(at + i)) << (8 * i);
+        EXPECT_EQ(stored, plain.size() - back);
+    }
+}
+
+// The kit scene's particles as the reader finds them: the emitter's instance names both forces
+// and the particle material; the gravity's local z axis (its pull) points down and the
+// deflector's (its normal) up, the node's matrix being the transpose of its quaternion's; the
+// emitter's box lies over the deflector's square, and its particles fall back onto it.
+TEST(KitBdaeReaderTest, TheKitScenesParticlesFallOntoTheirFloor)
+{
+    const databuild::KitScenePlacement placement;
+    testsupport::TempDir dir;
+    for (const bool quantized : {false, true}) {
+        SCOPED_TRACE(quantized);
+        const std::string path =
+            dir.write("scene.bdae", bdae::write(databuild::kitScene(placement, quantized)));
+        const std::string out = kitsupport::python(
+            "import json, subprocess, sys\n"
+            "d = json.loads(subprocess.check_output([sys.executable, sys.argv[1], 'bdae', "
+            "sys.argv[2]]))\n"
+            "nodes = {n['id']: n for n in d['visual_scenes'][0]['nodes']}\n"
+            "forces = {f['id']: f for f in d['forces']}\n"
+            "(e,) = d['emitters']\n"
+            "(i,) = nodes['sparks-node']['instances']\n"
+            "def z(node):\n"
+            "    x, y, zz, w = node['rotation']\n"
+            "    return [round(v, 6) + 0.0 for v in (2*x*zz - 2*y*w, 2*y*zz + 2*x*w, 1 - 2*x*x - "
+            "2*y*y)]\n"
+            "floor = nodes['floor-node']['position']\n"
+            "side = forces['floor']['parameters'][5] / 2\n"
+            "box = nodes['sparks-node']['position']\n"
+            "over = all(abs(box[k] - floor[k]) + e['shape'][s] / 2 <= side for k, s in ((0, 1), "
+            "(2, 0)))\n"
+            "low = box[1] - e['shape'][2] / 2 - floor[1]\n"
+            "print(i['kind'], i['url'], i['forces'], [m['url'] for m in i['materials']],\n"
+            "      nodes['gravity-node']['instances'][0]['url'], forces['gravity']['kind'],\n"
+            "      forces['gravity']['parameters'][2], z(nodes['gravity-node']),\n"
+            "      nodes['floor-node']['instances'][0]['url'], forces['floor']['kind'], "
+            "z(nodes['floor-node']),\n"
+            "      e['type'], e['direction_type'], e['direction'][:3], over, 0 < low < 0.5)\n",
+            testsupport::shellQuote(DATABUILD_READER) + " " + testsupport::shellQuote(path));
+        EXPECT_EQ(out, "9 #sparks ['#gravity', '#floor'] ['#particle-material'] #gravity 0 0 "
+                       "[0.0, -1.0, 0.0] #floor 2 [0.0, 1.0, 0.0] 0 1 [0.0, 1.0, 0.0] True "
+                       "True\n");
     }
 }
 

@@ -292,7 +292,8 @@ TEST_F(ConstructionTest, TheKitSceneBuildsItsCameraOnTheCubeItsLightAndItsMeshes
                   "daen:camera(daec:camera-optics) daen:light-node(lght:light) "
                   "daen:cube(daem:cube-geometry) daen:pane(daem:pane-geometry) "
                   "daen:arm-shoulder(daen:arm-elbow) daen:arm(daes:arm-skin) "
-                  "daen:morph(daem:morph-controller)");
+                  "daen:morph(daem:morph-controller) daen:sparks-node daen:gravity-node "
+                  "daen:floor-node");
         ASSERT_EQ(built->getCameras().size(), 1u);
         EXPECT_EQ(built->getCameras()[0]->getTargetNode(),
                   built->getSceneNodeFromUID(databuild::kKitSceneCubeNode));

@@ -328,8 +328,10 @@ bdae::Document lookupDocument()
         d.cameras.push_back({id});
     for (const std::string& id : idsOf("lights"))
         d.lights.push_back({id, {1, 2, 3, 4}});
-    d.emitters = idsOf("emitters");
-    d.forces = idsOf("forces");
+    for (const std::string& id : idsOf("emitters"))
+        d.emitters.push_back(id);
+    for (const std::string& id : idsOf("forces"))
+        d.forces.push_back(id);
     bdae::Instance scene;
     scene.kind = databuild::layout::bdae::scene::kVisualScene;
     scene.url = "#visualScenes0";

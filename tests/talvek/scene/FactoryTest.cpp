@@ -122,7 +122,7 @@ TEST_F(Factory, RowsWithTheirClassesMakeChildrenOfTheParent)
         {"mesh", ESNT_MESH, 0},           {"cube", ESNT_MESH, 0.5f},
         {"sphere", ESNT_MESH, 5},         {"dummyTransformation", ESNT_DUMMY_TRANSFORMATION, 0},
         {"empty", ESNT_EMPTY, 0},         {"text", ESNT_TEXT, 0},
-        {"billBoard", ESNT_BILLBOARD, 0},
+        {"billBoard", ESNT_BILLBOARD, 0}, {"particleSystem", ESNT_PARTICLE_SYSTEM, 0},
     };
     ISceneNode* parent = manager->addSceneNode("empty");
     size_t children = 0;
@@ -170,8 +170,8 @@ TEST_F(Factory, EachNewCameraBecomesTheActiveOne)
 TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
 {
     ISceneNode* parent = manager->addSceneNode("empty");
-    for (const char* name : {"shadowVolume", "particleSystem", "cameraMaya", "cameraFPS", "Camera",
-                             "Empty", "unknown", ""}) {
+    for (const char* name :
+         {"shadowVolume", "cameraMaya", "cameraFPS", "Camera", "Empty", "unknown", ""}) {
         EXPECT_EQ(nodes.addSceneNode(name, parent), nullptr) << name;
         EXPECT_EQ(manager->addSceneNode(name, parent), nullptr) << name;
     }

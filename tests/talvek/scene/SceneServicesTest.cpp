@@ -117,7 +117,10 @@ TEST_F(SceneServices, NodesByTypeNameComeFromTheLastFactoryFirst)
     ISceneNode* nested = manager->addSceneNode("empty", empty);
     EXPECT_EQ(nested->getParent(), empty);
     EXPECT_EQ(manager->addSceneNode("Empty"), nullptr);
-    EXPECT_EQ(manager->addSceneNode("particleSystem"), nullptr);
+    ISceneNode* particles = manager->addSceneNode("particleSystem");
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->getType(), ESNT_PARTICLE_SYSTEM);
+    particles->remove();
     EXPECT_EQ(manager->addSceneNode(nullptr), nullptr);
     EXPECT_EQ(manager->addSceneNode("testNode"), nullptr);
 

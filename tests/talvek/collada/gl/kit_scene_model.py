@@ -10,7 +10,10 @@ Usage: kit_scene_model.py READ_DATA SCENE.bdae WIDTH HEIGHT OUTDIR [TIME]
 
 Writes OUTDIR/coverage.mask, one byte a pixel, bottom row first (as glReadPixels gives them): 1
 where the pixel's centre lies more than a pixel inside the cube's or the pane's outline, 0 where
-it lies more than a pixel outside both, 2 on an edge; and OUTDIR/cases.txt:
+it lies more than a pixel outside both, 2 on an edge or where the particles may fly (their
+pixels are not predicted: the box over the deflector's square, from a particle's size below it up
+to the top of the emitter's box plus the rise of its fastest particle under the gravity, widened
+by a particle's size); and OUTDIR/cases.txt:
 
     face <face> <diffuse> <x> <y> <x> <y>
 
@@ -165,6 +168,26 @@ def deformed(document, time_ms):
         target + np.array(morph_node["position"], float)
 
 
+def particle_outline(document, view_projection, width, height):
+    """The outline of the box where the particles may fly, or None without an emitter."""
+    scene = document["visual_scenes"][0]
+    emitters = [(n, by_id(document["emitters"], url[1:])) for n, url in nodes_with(scene, 9)]
+    if not emitters:
+        return None
+    forces = [(n, by_id(document["forces"], url[1:])) for n, url in nodes_with(scene, 10)]
+    (node, emitter), = emitters
+    (floor_node, floor), = [(n, f) for n, f in forces if f["kind"] == 2]
+    pull = sum(f["parameters"][0] * 1000 for _, f in forces if f["kind"] == 0)
+    speed = emitter["speed"] * (1 + emitter["speed_variation"])
+    size = emitter["target_size"]
+    top = node["position"][1] + emitter["shape"][2] / 2 + speed * speed / (2 * pull) + size
+    reach = max(floor["parameters"][5], floor["parameters"][6]) / 2 + size
+    x, y, z = floor_node["position"]
+    corners = np.array([(x + dx, h, z + dz) for dx in (-reach, reach) for dz in (-reach, reach)
+                        for h in (y - size, top)])
+    return hull(to_pixels(corners, view_projection, width, height))
+
+
 def deforming_outlines(document, view_projection, width, height, time_ms):
     arm, morph, _, _ = deformed(document, time_ms)
     return [hull(to_pixels(quad, view_projection, width, height))
@@ -237,6 +260,9 @@ def main():
     mask = np.zeros((height, width), np.uint8)
     mask[np.any([m == 2 for m in masks], axis=0)] = 2
     mask[np.any([m == 1 for m in masks], axis=0)] = 1
+    particles = particle_outline(document, view_projection, width, height)
+    if particles is not None:
+        mask[coverage(particles, width, height) != 0] = 2
     mask.tofile(os.path.join(out, "coverage.mask"))
 
     (light_node, _), = nodes_with(scene, 4)

@@ -162,15 +162,16 @@ TEST(TexGen, CountZeroWritesNothingAndWideStridesLeaveGaps)
     // Interleaved vertices: position (12), normal (12), coordinate (8), 4 bytes of something else.
     constexpr unsigned kStride = 36;
     constexpr unsigned kCount = 5;
-    std::vector<unsigned char> vertices(kStride * kCount + 3, 0xA5);
+    constexpr std::size_t kBytes = kStride * kCount + 3;
+    std::vector<unsigned char> vertices(kBytes, 0xA5);
     for (unsigned i = 0; i < kCount; ++i) {
         const float pn[6] = {0.1f * i, 0.2f, -1.0f, 0.0f, 0.6f, 0.8f};
         std::memcpy(&vertices[i * kStride], pn, sizeof(pn));
     }
     // Offset by one byte: strided data need not be aligned.
-    std::vector<unsigned char> shifted(vertices.size());
+    std::vector<unsigned char> shifted(kBytes);
     shifted[0] = 0x11;
-    std::memcpy(shifted.data() + 1, vertices.data(), vertices.size() - 1);
+    std::memcpy(shifted.data() + 1, vertices.data(), kBytes - 1);
     const std::vector<unsigned char> before = shifted;
     auto* base = shifted.data() + 1;
     auto* positions = reinterpret_cast<const vector3d<float>*>(base);
