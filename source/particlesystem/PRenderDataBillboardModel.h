@@ -92,8 +92,10 @@ public:
             return;
         const std::uint64_t quadBytes = std::uint64_t(m_stride) * QUAD_VERTICES;
         const std::uint64_t needed = quadBytes * std::uint64_t(particleLimit(maxParticles()));
-        if (needed > 0xFFFFFFFFu) {
-            refuse("a vertex of the render mesh is too large");
+        const std::uint64_t indexBytes =
+            2u * std::uint64_t(m_meshIndices.size()) * std::uint64_t(particleLimit(maxParticles()));
+        if (needed > 0xFFFFFFFFu || indexBytes > 0xFFFFFFFFu) {
+            refuse("the render mesh is too large for the particle limit");
             return;
         }
         m_quadBytes = static_cast<unsigned>(quadBytes);

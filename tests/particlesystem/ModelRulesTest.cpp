@@ -442,3 +442,50 @@ TEST(RenderDataModel, SortsFarthestFirstFromAnyOrder)
         EXPECT_EQ(got, sorted);
     }
 }
+
+// A render mesh that is not a quad of 16-bit indices gives no render data, with one line.
+TEST(RenderDataModel, RefusesMeshesItCannotDrawAsQuads)
+{
+    static unsigned short pastTheQuad[6] = {0, 1, 4, 0, 2, 3};
+    static std::vector<unsigned short> many(140000, 0);
+    struct Case {
+        const char* why;
+        void (*spoil)(scene::CMeshBuffer&);
+    };
+    const Case cases[] = {
+        {"the render mesh is not a quad",
+         [](scene::CMeshBuffer& m) { m.getPrimitiveStream().VertexEnd = 3; }},
+        {"the render mesh has no 16-bit indices",
+         [](scene::CMeshBuffer& m) { m.getPrimitiveStream().IndexType = video::EIT_32BIT; }},
+        {"the render mesh has no 16-bit indices",
+         [](scene::CMeshBuffer& m) { m.getPrimitiveStream().IndexCount = 7; }},
+        {"an index of the render mesh is past its vertices",
+         [](scene::CMeshBuffer& m) {
+             m.getPrimitiveStream().IndexBuffer =
+                 clientBuffer(video::EBT_INDEX, sizeof pastTheQuad, pastTheQuad, false);
+         }},
+        {"the render mesh has no positions",
+         [](scene::CMeshBuffer& m) {
+             m.getVertexStreams()->getStream(video::EVA_POSITION)->clear();
+         }},
+        {"the render mesh is too large for the particle limit",
+         [](scene::CMeshBuffer& m) {
+             m.getPrimitiveStream().IndexBuffer =
+                 clientBuffer(video::EBT_INDEX, unsigned(2 * many.size()), many.data(), false);
+             m.getPrimitiveStream().IndexCount = unsigned(many.size());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::ScopedEngineLogger logger;
+        testsupport::LogCapture log;
+        SSystem s;
+        s.system->setParameter("MaxParticles", 0);
+        c.spoil(*s.mesh);
+        s.system->init();
+        s.system->update(1.f);
+        EXPECT_EQ(s.system->getRenderData(0), nullptr);
+        EXPECT_EQ(log.texts(), std::vector<std::string>{std::string("PRenderDataBillboardModel: ") +
+                                                        c.why + "; nothing is drawn"});
+    }
+}
