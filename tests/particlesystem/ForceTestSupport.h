@@ -150,21 +150,8 @@ inline std::string list(const std::vector<float>& values)
 // The model's answer to each case line, split into words.
 inline std::vector<std::vector<std::string>> modelAnswers(const std::vector<std::string>& cases)
 {
-    testsupport::TempDir dir;
-    std::string text;
-    for (const std::string& line : cases)
-        text += line + '\n';
-    const std::string script = testsupport::testSourceDir() + "/particlesystem/force_model.py";
-    std::istringstream lines(testsupport::commandOutput(
-        std::string(testsupport::kPython) + " " + testsupport::shellQuote(script) + " " +
-        testsupport::shellQuote(dir.write("cases.txt", text))));
-    std::vector<std::vector<std::string>> answers;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        answers.emplace_back();
-        for (std::string word; words >> word;)
-            answers.back().push_back(word);
-    }
+    std::vector<std::vector<std::string>> answers =
+        testsupport::modelAnswers("particlesystem/force_model.py", cases);
     EXPECT_EQ(answers.size(), cases.size()) << "force_model.py failed";
     return answers;
 }

@@ -1,9 +1,12 @@
 #include "testsupport/Tools.h"
 
+#include "testsupport/TempDir.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -53,6 +56,26 @@ bool haveTool(const std::string& name)
 std::string testSourceDir()
 {
     return TEST_SOURCE_DIR;
+}
+
+std::vector<std::vector<std::string>> modelAnswers(const std::string& script,
+                                                   const std::vector<std::string>& cases)
+{
+    TempDir dir;
+    std::string text;
+    for (const std::string& line : cases)
+        text += line + '\n';
+    std::istringstream lines(commandOutput(std::string(kPython) + " " +
+                                           shellQuote(testSourceDir() + "/" + script) + " " +
+                                           shellQuote(dir.write("cases.txt", text))));
+    std::vector<std::vector<std::string>> answers;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        answers.emplace_back();
+        for (std::string word; words >> word;)
+            answers.back().push_back(word);
+    }
+    return answers;
 }
 
 bool glRequired()

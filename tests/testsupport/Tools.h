@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,6 +24,12 @@ bool haveTool(const std::string& name);
 
 // The source folder of the tests (for scripts and committed fixtures).
 std::string testSourceDir();
+
+// Runs a Python model (a script under the tests' source folder) on the case lines, one case a
+// line in a file it is given, and returns its answer to each case split into words; throws when
+// the model fails.
+std::vector<std::vector<std::string>> modelAnswers(const std::string& script,
+                                                   const std::vector<std::string>& cases);
 
 // True when no test may skip for want of something the machine lacks (GL, the comma-decimal
 // locale): TALVEK_REQUIRE_GL is set and not "0", as the test script (and so CI) sets it.

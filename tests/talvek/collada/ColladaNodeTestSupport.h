@@ -48,23 +48,7 @@ inline std::string matrix(const talvek::core::CMatrix4<float>& m)
 // The model's answers to the cases, one a line, each split into its words.
 inline std::vector<std::vector<std::string>> modelAnswers(const std::vector<std::string>& cases)
 {
-    testsupport::TempDir dir;
-    std::string text;
-    for (const std::string& line : cases)
-        text += line + '\n';
-    const std::string script =
-        testsupport::testSourceDir() + "/talvek/collada/collada_nodes_model.py";
-    std::istringstream lines(testsupport::commandOutput(
-        std::string(testsupport::kPython) + " " + testsupport::shellQuote(script) + " " +
-        testsupport::shellQuote(dir.write("cases.txt", text))));
-    std::vector<std::vector<std::string>> answers;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        answers.emplace_back();
-        for (std::string word; words >> word;)
-            answers.back().push_back(word);
-    }
-    return answers;
+    return testsupport::modelAnswers("talvek/collada/collada_nodes_model.py", cases);
 }
 
 // Equal within a few units in the last place of single precision, infinities and NaN alike.
