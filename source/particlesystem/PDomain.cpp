@@ -153,7 +153,10 @@ void PDSphere::transform(const core::CMatrix4<float>& m)
 // --- cylinder ---
 
 PDCylinder::PDCylinder(const vec3& p1, const vec3& p2, float r1, float r2)
-    : m_base(p1), m_axis(p2 - p1), m_outer(std::max(r1, r2)), m_inner(std::min(r1, r2))
+    : m_base(p1), m_axis(p2 - p1), m_outer(std::max(r1, r2)), m_inner(std::min(r1, r2)),
+      // transform rebuilds the cylinder from its height: a cylinder between two points keeps its
+      // length there instead of collapsing to a disc.
+      m_height(m_axis.getLength())
 {
     perpendiculars(m_axis, m_u, m_v);
     m_outerSq = m_outer * m_outer;
@@ -205,6 +208,8 @@ void PDCylinder::transform(const core::CMatrix4<float>& m)
     m.rotateVect(m_axis);
     m.rotateVect(m_u);
     m.rotateVect(m_v);
+    // A scaling matrix changes the axis's length, and within measures along it.
+    m_inverseAxisLengthSq = inverseLengthSq(m_axis);
 }
 
 // --- point ---

@@ -360,6 +360,29 @@ TEST(PDBox, CentredBoxAndItsAbsoluteTransform)
     EXPECT_EQ(sorted.getMax(), vec3(3.f, 2.f, 2.f));
 }
 
+// transform rebuilds a cylinder upright from its height: one built between two points keeps its
+// length, and after a scaling matrix its inside test measures along the scaled axis.
+TEST(PDCylinder, TransformKeepsTheLengthAndMeasuresAlongTheNewAxis)
+{
+    PDCylinder between(vec3(5.f, 5.f, 5.f), vec3(5.f, 7.f, 5.f), 0.f, 1.f);
+    Matrix move;
+    move.setTranslation(vec3(0.f, 10.f, 0.f));
+    between.transform(move);
+    EXPECT_TRUE(between.within(vec3(0.f, 10.9f, 0.5f)));
+    EXPECT_TRUE(between.within(vec3(0.f, 9.1f, 0.f)));
+    EXPECT_FALSE(between.within(vec3(0.f, 11.1f, 0.f)));
+
+    PDCylinder upright(2.f, 1.f);
+    Matrix grow;
+    for (int e : {0, 5, 10})
+        grow[e] = 3.f;
+    upright.transform(grow);
+    // Six long now; the radii are the cylinder's own.
+    EXPECT_TRUE(upright.within(vec3(0.f, 2.9f, 0.5f)));
+    EXPECT_TRUE(upright.within(vec3(0.f, -2.9f, 0.f)));
+    EXPECT_FALSE(upright.within(vec3(0.f, 3.1f, 0.f)));
+}
+
 // Pairs built differently that must be one domain: the same points and the same inside test.
 TEST(PDomain, EquivalentConstructionsAreOneDomain)
 {
