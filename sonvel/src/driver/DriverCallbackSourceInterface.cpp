@@ -152,11 +152,15 @@ void DriverCallbackSourceInterface::Reset()
 
 int DriverCallbackSourceInterface::GetState()
 {
-    const int state = m_state.load(std::memory_order_acquire);
+    // Under the mutex, so that a mix is seen whole: the mixer frees a finished record before it
+    // moves the read index on, and between the two a queued voice would look played dry.
+    m_mutex.Lock();
+    int state = m_state.load(std::memory_order_relaxed);
     if (state == SONVEL_VOICE_PLAYING && !m_ring.Empty() &&
-        m_ring[static_cast<size_t>(m_readIndex.load(std::memory_order_acquire))].free.load(
+        m_ring[static_cast<size_t>(m_readIndex.load(std::memory_order_relaxed))].free.load(
             std::memory_order_acquire))
-        return SONVEL_VOICE_STOPPED;
+        state = SONVEL_VOICE_STOPPED;
+    m_mutex.Unlock();
     return state;
 }
 

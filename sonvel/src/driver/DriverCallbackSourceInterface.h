@@ -4,9 +4,9 @@
 // 14 fractional bits (Q14: 16384 = 1.0).
 //
 // Threads: the engine's thread uploads, polls and sets values; the output thread runs FillBuffer
-// under the driver mutex and then this voice's mutex. The commands and setters take the voice
-// mutex too; the ring records' free flags hand blocks over (the engine's thread fills only free
-// records, the mixer frees only records it has finished).
+// under the driver mutex and then this voice's mutex. The commands, the setters and GetState
+// take the voice mutex too; the ring records' free flags hand blocks over (the engine's thread
+// fills only free records, the mixer frees only records it has finished).
 #pragma once
 
 #include <atomic>

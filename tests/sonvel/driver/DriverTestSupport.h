@@ -37,6 +37,21 @@ inline std::vector<int16_t> takeCapture()
     return bytes.empty() ? std::vector<int16_t>() : samplesOf(bytes);
 }
 
+// A point in what the output writes: passed() once the track holds every block the output had
+// mixed, or was mixing, when the mark was made, and one it mixed wholly after. The output writes
+// a block after mixing it, so that is two writes more than the track had counted then: a voice
+// that was done or stopped at the mark is in the capture up to its end, followed by at least one
+// block without it.
+class OutputMark {
+public:
+    OutputMark() : m_writes(writes()) {}
+    bool passed() const { return writes() >= m_writes + 2; }
+
+private:
+    static int writes() { return testsupport::getStaticInt(kAudioTrack, "writes"); }
+    int m_writes;
+};
+
 // Where `expected` starts in a capture: both are aligned on their first sounding sample (the
 // capture begins with the silence before the voice started; the sound may begin silent too).
 // -1 when the capture cannot hold it.

@@ -1,11 +1,14 @@
 // The mixer voice on its own, driven the way the bus drives it: uploads, commands and mixes on
-// one thread, so that every frame can be checked.
+// one thread, so that every frame can be checked; and once with the mixes on a second thread, as
+// the output thread runs them beside the engine's.
 #include "driver/DriverCallbackSourceInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "driver/DriverCallbackInterface.h"
@@ -253,6 +256,41 @@ TEST_F(VoiceTest, CommandsMoveTheStatesAndEmptyTheRing)
     EXPECT_TRUE(voice.NeedData());
     voice.Reset();
     EXPECT_EQ(voice.GetState(), sonvel::SONVEL_VOICE_IDLE);
+}
+
+TEST_F(VoiceTest, AVoiceWithDataQueuedNeverLooksStoppedWhileTheMixerStepsToItsNextRecord)
+{
+    // The engine's thread takes a stopped playing voice for one that played dry, and one whose
+    // data has all been decoded for one that is done; a false "stopped" while the mixer moves
+    // from one record to the next would cut off the records still queued.
+    constexpr int kUploads = 20000;
+    const std::vector<int16_t> frame = constantBlock(2, 100);
+    for (int rate : {44100, 22050}) {  // mixed directly, and interpolated
+        const sonvel::TrackParams params = track(2, rate);
+        DriverCallbackSourceInterface voice(&params, nullptr, 1);
+        voice.Play();
+        std::atomic<bool> running{true};
+        std::thread output([&] {
+            std::vector<int> acc(2);
+            while (running.load(std::memory_order_relaxed))
+                voice.FillBuffer(acc.data(), 1);
+        });
+        int uploaded = 0;
+        int falseStops = 0;
+        while (uploaded < kUploads * 4) {
+            if (voice.NeedData()) {
+                voice.UploadData(const_cast<int16_t*>(frame.data()), 4);
+                uploaded += 4;
+            }
+            // Played dry is stopped with every uploaded byte played.
+            if (voice.GetState() == sonvel::SONVEL_VOICE_STOPPED &&
+                voice.GetByteOffset() < uploaded)
+                ++falseStops;
+        }
+        running.store(false, std::memory_order_relaxed);
+        output.join();
+        EXPECT_EQ(falseStops, 0) << rate;
+    }
 }
 
 }  // namespace

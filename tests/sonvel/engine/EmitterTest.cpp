@@ -167,10 +167,11 @@ TEST_F(EmitterTest, APositionalMonoSoundGetsItsModelGainAndStereoNone)
         EmitterHandle e = emitterOn(data);
         engine->Set3DEmitterPosition(e, 9, 0, -12);
         engine->Play(e, true, 0);
-        for (int i = 0; i < 10; ++i) {
-            engine->Update(0.01f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        ASSERT_TRUE(updateUntil([&] { return engine->GetStatus(e) == 1; })) << channels;
+        // Blocks mixed before the voice played (or with the last case's voice) end up in the
+        // capture that is dropped here; the updates keep the voice fed meanwhile.
+        const sonveltest::OutputMark played;
+        ASSERT_TRUE(updateUntil([&] { return played.passed(); })) << channels;
         sonveltest::takeCapture();
         ASSERT_TRUE(updateUntil([] { return sonveltest::takeCapture().size() > 0; }));
         std::vector<int16_t> frames;
@@ -212,11 +213,19 @@ TEST_F(EmitterTest, StereoFilesComeOutAsTheirDecoderCursorMakesThem)
         sonveltest::takeCapture();
         engine->Play(e, false, 0);
         std::vector<int16_t> capture;
-        ASSERT_TRUE(updateUntil([&] {
+        const auto collect = [&capture] {
             const std::vector<int16_t> more = sonveltest::takeCapture();
             capture.insert(capture.end(), more.begin(), more.end());
+        };
+        ASSERT_TRUE(updateUntil([&] {
+            collect();
             return engine->IsDone(e);
         })) << c.file;
+        // The voice is done once its last frames are mixed; the block holding them reaches the
+        // track after that.
+        const sonveltest::OutputMark done;
+        ASSERT_TRUE(updateUntil([&] { return done.passed(); })) << c.file;
+        collect();
         const long first = sonveltest::alignedStart(capture, expected);
         ASSERT_GE(first, 0) << c.file;
         for (size_t i = 0; i + sonveltest::kEndFadeSamples < expected.size(); ++i)
@@ -263,9 +272,10 @@ TEST_F(EmitterTest, StopFadesOutOverAboutItsTimeOfCapturedFrames)
         engine->Update(std::chrono::duration<float>(now - last).count());
         last = now;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    capture = sonveltest::takeCapture();
     ASSERT_TRUE(engine->IsDone(e));
+    const sonveltest::OutputMark done;
+    ASSERT_TRUE(updateUntil([&] { return done.passed(); }));
+    capture = sonveltest::takeCapture();
     const std::vector<int16_t> left = soundingLeft(capture);
     size_t fading = 0;
     while (fading < left.size() && left[fading] == 20000)
