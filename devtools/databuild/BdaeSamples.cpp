@@ -590,9 +590,10 @@ Document particleSystems()
         c.target = "spark-material";
     d.animations.insert(d.animations.end(), {diffuse, old, uv});
 
-    Node box = particleNode("sparks-node", {0, 1, 0},
-                            emitterInstance("sparks", {"#fall", "#breeze", "#floor"}));
-    Node sphere = particleNode("puff-node", {3, 1, 0}, emitterInstance("puff", {"#fall"}));
+    Node box =
+        particleNode("sparks-node", {0, 1, 0},
+                     emitterInstance("sparks", {"#fall-node", "#breeze-node", "#floor-node"}));
+    Node sphere = particleNode("puff-node", {3, 1, 0}, emitterInstance("puff", {"#fall-node"}));
     Node cylinder = particleNode("jet-node", {-3, 0, 0}, emitterInstance("jet", {}));
     std::vector<Node> nodes = {box, sphere, cylinder};
     const std::pair<const char*, std::array<float, 3>> forces[] = {

@@ -119,7 +119,11 @@ public:
 
     void applyPRenderData(Iterator first, Iterator last) override
     {
-        const vec3 eye(m_viewMatrix[12], m_viewMatrix[13], m_viewMatrix[14]);
+        // The view matrix holds -(R eye) as its translation: the eye is -(R^T t).
+        const float* m = &m_viewMatrix[0];
+        const vec3 eye(-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]),
+                       -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
+                       -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14]));
         for (Iterator p = first; p != last; ++p)
             p->SortKey = p->Position.getDistanceFromSQ(eye);
         if (first != last) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "talvek/scene/CCameraSceneNode.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 
@@ -441,6 +442,39 @@ TEST(RenderDataModel, SortsFarthestFirstFromAnyOrder)
         }
         EXPECT_EQ(got, sorted);
     }
+}
+
+// A camera away from the origin looking back at it: the order follows the distance to the eye
+// the view matrix encodes (not to the matrix's translation), whichever way each particle lies.
+TEST(RenderDataModel, SortsFarthestFirstFromACameraAwayFromTheOrigin)
+{
+    const vec3 eye(30.f, 10.f, -40.f);
+    SSystem s;
+    s.system->init();
+    *static_cast<core::CMatrix4<float>*>(s.system->getParameter("ViewMatrix")) =
+        scene::buildCameraLookAtMatrix(eye, vec3(0.f, 0.f, 0.f), vec3(0.f, 1.f, 0.f));
+    struct Placed {
+        float distance;
+        vec3 direction;
+    };
+    const Placed placed[] = {
+        {3.f, vec3(0.f, 0.f, 1.f)},    {12.f, vec3(-1.f, 0.f, 0.f)},  {7.f, vec3(0.f, -1.f, 0.f)},
+        {20.f, vec3(0.6f, 0.f, 0.8f)}, {1.f, vec3(0.f, 0.8f, -0.6f)}, {16.f, vec3(0.f, 1.f, 0.f)},
+    };
+    auto& particles = s.system->getParticles();
+    for (const Placed& p : placed) {
+        SParticle particle;
+        particle.Position = eye + p.direction * p.distance;
+        particle.Age = p.distance;  // tells the particles apart after the sort
+        particles.push_back(particle);
+    }
+    s.models().applyPRenderData(particles.data(), particles.data() + particles.size());
+    std::vector<float> got;
+    for (const SParticle& p : particles) {
+        got.push_back(p.Age);
+        EXPECT_NEAR(p.SortKey, p.Age * p.Age, 1e-2f * p.Age * p.Age) << p.Age;
+    }
+    EXPECT_EQ(got, (std::vector<float>{20.f, 16.f, 12.f, 7.f, 3.f, 1.f}));
 }
 
 // A render mesh that is not a quad of 16-bit indices gives no render data, with one line.

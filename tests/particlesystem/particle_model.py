@@ -241,7 +241,8 @@ class System:
         for q in self.parts:
             if q["spin_time"] != 0:
                 q["angle"] = q["angle"] + float(F(6.2831855)) / q["spin_time"] * float(step)
-        eye = self.view[3, 0:3]
+        # The view's translation is -(R eye); the eye itself is -(R^T t).
+        eye = -(self.view[0:3, 0:3] @ self.view[3, 0:3])
         for q in self.parts:
             q["key"] = float(np.sum((q["pos"] - eye) ** 2))
         if self.parts:
@@ -332,7 +333,7 @@ SCENARIOS = [
                      MaxParticles=0, Life=0.35, LifeVariation=0.1, Speed=1.0,
                      SpinAxisType=1, SpinAxis=(-1.0, 0.0, 0.0), SpinTime=0.3),
          world=world_of((0, 0, 0), (0.0, 0.0, 5.0)),
-         view=look_at((1, 1, -4), (0, 0, 5), (0, 1, 0)), dt=1.0 / 60),
+         view=look_at((1, 3, -6), (0, 0, 5), (0, 1, 0)), dt=1.0 / 60),
 ]
 STEPS = 200
 

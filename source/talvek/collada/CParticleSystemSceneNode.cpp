@@ -347,13 +347,9 @@ void CParticleSystemSceneNode::render(void*)
     if (!driver || !m_system || m_materials.empty() || !m_viewMatrix)
         return;
     const scene::ICameraSceneNode* camera = manager->getActiveCamera();
-    if (camera) {
-        *m_viewMatrix = camera->getViewFrustum()->Matrices[scene::SViewFrustum::M_VIEW];
-        video::IVideoDriver::Orientation3DViewTransform(m_viewMatrix->pointer(),
-                                                        driver->getOrientation3D());
-    } else {
-        *m_viewMatrix = core::CMatrix4<float>();
-    }
+    // The camera's view already holds the screen's turn.
+    *m_viewMatrix = camera ? camera->getViewFrustum()->Matrices[scene::SViewFrustum::M_VIEW]
+                           : core::CMatrix4<float>();
     driver->setTransform(video::ETS_WORLD, core::CMatrix4<float>());
     scene::CMeshBuffer* data = m_system->getRenderData(0);
     if (!data || !data->getVertexStreams())

@@ -440,12 +440,8 @@ using ForceScene = particletest::ParticleSceneTest;
 // and their nodes (the sanitizer build checks).
 TEST_F(ForceScene, EmittersBindTheForcesOfTheNodesTheyName)
 {
-    bdae::Document d = bdae::samples::particleSystems();
-    for (bdae::Node& n : d.visualScenes[0].nodes)
-        for (bdae::Instance& i : n.instances)
-            for (std::string& url : i.forces)
-                url += "-node";
-    const intrusive_ptr<collada::CRootSceneNode> built = scene("particles.bdae", d);
+    const intrusive_ptr<collada::CRootSceneNode> built =
+        scene("particles.bdae", bdae::samples::particleSystems());
     ASSERT_TRUE(built);
     const auto forceCount = [&](const char* emitter) {
         collada::CParticleSystemSceneNode* node = built->getParticleSystem(emitter);

@@ -51,8 +51,12 @@ protected:
 
     // The last frame of the document's scene drawn after each update at kTimesMs, seen by its
     // camera.
+    // The camera's view and the one the system last sorted and turned its quads by land in
+    // `views` when given; `orientation` turns the screen first.
     std::vector<std::uint8_t> draw(const testsupport::GlesContext& context,
-                                   video::E_DRIVER_TYPE expected, const char* file)
+                                   video::E_DRIVER_TYPE expected, const char* file,
+                                   video::E_ORTHO_ORIENTATION orientation = video::EOO_0,
+                                   std::vector<core::CMatrix4<float>>* views = nullptr)
     {
         colladatest::CDataRootDevice device(video::EDT_OGLES_BEST, log);
         video::IVideoDriver* driver = device.getVideoDriver();
@@ -67,6 +71,7 @@ protected:
             return {};
         manager.getRootSceneNode()->addChild(root.get());
         manager.setActiveCamera(root->getCameras()[0]);
+        driver->setOrientation3D(orientation);
         // A frame after each update: the system sorts its particles as it updates, from where
         // the last frame's camera stood.
         int previousMs = 0;
@@ -78,6 +83,12 @@ protected:
             manager.drawAll();
         }
         std::vector<std::uint8_t> frame = context.readPixels();
+        CParticleSystemSceneNode* system = systemOf(*root);
+        if (views && system)
+            *views = {
+                root->getCameras()[0]->getViewFrustum()->Matrices[scene::SViewFrustum::M_VIEW],
+                parameter<core::CMatrix4<float>>(*system, "ViewMatrix")};
+        driver->setOrientation3D(video::EOO_0);
         manager.setActiveCamera(nullptr);
         root->remove();
         return frame;
@@ -175,6 +186,20 @@ TEST_F(ParticleSystemOnGles, AnEmitterWithNothingAliveDrawsNothing)
     for (std::size_t i = 0; i < frame.size(); i += 4)
         drawn += frame[i] || frame[i + 1] || frame[i + 2] ? 1 : 0;
     EXPECT_EQ(drawn, 0);
+}
+
+// On a screen turned a quarter the camera's view already holds the turn: the system takes it as
+// it is, so its quads face the camera instead of turning a second time.
+TEST_F(ParticleSystemOnGles, OnATurnedScreenTheSystemSeesTheCamerasViewAsItIs)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    ASSERT_TRUE(context.makeCurrent());
+    data.write("tracked.bdae", trackedDocument());
+    std::vector<core::CMatrix4<float>> views;
+    draw(context, video::EDT_OGLES2, "tracked.bdae", video::EOO_90, &views);
+    ASSERT_EQ(views.size(), 2u) << testing::PrintToString(log.texts());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(views[1][i], views[0][i]) << i;
 }
 
 TEST_F(ParticleSystemOnGles, Gles1CoversTheSamePixels)

@@ -120,10 +120,11 @@ def main():
                    np.array([0.0, 1.0, 0.0]))
     # Right and up are the view matrix's first two rows in the engine's storage: columns here.
     right, up = view[:3, 0], view[:3, 1]
-    viewer = view[3, :3]
+    # The view's translation is -(R eye); the eye itself is -(R^T t).
+    viewer = -(view[:3, :3] @ view[3, :3])
 
     particles = simulate(e, node["position"], times_ms)
-    # Farthest from the view matrix's translation first.
+    # Farthest from the eye first.
     particles.sort(key=lambda p: -float(np.sum((p[1] - viewer) ** 2)))
 
     rgb = np.zeros((height, width, 3))
