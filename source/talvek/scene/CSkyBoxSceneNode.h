@@ -61,6 +61,8 @@ public:
     // node's base settings and sharing its six materials; the parent is not used. One reference
     // for the caller; null without a manager.
     virtual CSkyBoxSceneNode* clone(ISceneNode* parent, CSceneManager* manager);
+    // Plain clone stays the base's: null.
+    using ISceneNode::clone;
 
     // The cube's 24 vertices: texture coordinates at byte 0, position at byte 8, stride 20.
     const boost::intrusive_ptr<video::CVertexStreams>& getVertexStreams() const

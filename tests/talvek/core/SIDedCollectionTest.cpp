@@ -272,7 +272,7 @@ TEST(SIDedCollectionTest, EverythingAllocatedIsFreed)
     {
         Things things;
         for (int i = 0; i < 50; ++i) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof(name), "thing%02d", i);
             insertThing(things, name, i);
         }
