@@ -531,6 +531,19 @@ TEST(SpriteKitTest, BlockFontGlyphsAreBlocksOfTheirOwnIndex)
         // Each pixel holds the index of the block over it, 0 between blocks.
         for (size_t i = 0; i < owner.size(); ++i)
             ASSERT_EQ(image.indices[i], owner[i]) << i;
+        // Left to right a pixel apart; a new row, a pixel lower, only where the block would
+        // pass the row's width.
+        for (size_t k = 1; k < sprite.modules.size(); ++k) {
+            const SpriteModule &before = sprite.modules[k - 1], &m = sprite.modules[k];
+            const int next = before.x + before.width + 1;
+            if (next + m.width <= kBlockRowWidth) {
+                EXPECT_EQ(m.x, next) << k;
+                EXPECT_EQ(m.y, before.y) << k;
+            } else {
+                EXPECT_EQ(m.x, 0) << k;
+                EXPECT_EQ(m.y, before.y + font.height + 1) << k;
+            }
+        }
     }
     // Ten 300-pixel blocks: three to a row of 1024.
     const Sprite wide = blockFontSprite(wideFont());
