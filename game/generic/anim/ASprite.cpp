@@ -223,7 +223,7 @@ void ASprite::Load(int resourceId)
 
 SColor ASprite::GetVertexColor() const
 {
-    return SColor(unsigned(m_alpha) & 0xFFu, 255, 255, 255);
+    return SColor(255, 255, 255, unsigned(m_alpha) & 0xFFu);
 }
 
 void ASprite::SetClip(int type, float fraction)
