@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "SpriteTestSupport.h"
 #include "game/testsupport/Game2DTestSupport.h"
 #include "generic/anim/ASprite.h"
-#include "SpriteTestSupport.h"
 #include "testsupport/Tools.h"
 
 namespace {
@@ -41,8 +41,8 @@ struct QuadrantSprite {
         const uint8_t flags[4] = {0, 1, 2, 4};
         const int16_t at[4][2] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
         for (int q = 0; q < 4; ++q)
-            frame.fmodules.push_back(databuild::SpriteFModule{uint16_t(quadrant[q]), at[q][0],
-                                                              at[q][1], 0, flags[q]});
+            frame.fmodules.push_back(
+                databuild::SpriteFModule{uint16_t(quadrant[q]), at[q][0], at[q][1], 0, flags[q]});
         composite = int(sprite.frames.size());
         sprite.frames.push_back(frame);
         databuild::SpriteAnim anim;
@@ -153,8 +153,8 @@ std::string compare(const std::vector<std::uint8_t>& rgba, int width, int height
             const size_t cross = run.rfind('x');
             const int count = std::atoi(run.c_str() + cross + 1);
             if (run[0] != '?') {
-                const unsigned expected = unsigned(std::strtoul(run.substr(0, cross).c_str(),
-                                                                nullptr, 16));
+                const unsigned expected =
+                    unsigned(std::strtoul(run.substr(0, cross).c_str(), nullptr, 16));
                 sureColoured += expected != 0 ? count : 0;
                 for (int k = x; k < x + count && y < height && k < width; ++k) {
                     const std::uint8_t* p = &rgba[(std::size_t(y) * width + k) * 4];
@@ -216,8 +216,8 @@ TEST(SpritePaintTest, ModulesFramesAndAnimationFramesLandWhereTheModelPutsThem)
         {"other clip types draw all", "module," + whole + ",100,60,0,0", 1, 1, "2,0.25"},
         {"clip region", "module," + whole + ",50,30,0,0", 1, 1, "none", region},
         {"clip region turned", "module," + whole + ",90,70,30,0", 1, 1, "none", region},
-        {"turned inside the window", "module," + whole + ",90,70,30,0", 1, 1, "none", region, 0,
-         0, false},
+        {"turned inside the window", "module," + whole + ",90,70,30,0", 1, 1, "none", region, 0, 0,
+         false},
         {"window with an anchor", "module," + red + ",90,70,-60,64", 1, 1, "none", region, 6, 4,
          false},
         {"window unturned", "module," + whole + ",50,30,0,0", 1, 1, "none", region, 0, 0, false},
@@ -245,14 +245,14 @@ TEST(SpritePaintTest, ModulesFramesAndAnimationFramesLandWhereTheModelPutsThem)
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         std::vector<std::string> lines;
         for (size_t k = 0; k < cases.size(); ++k)
-            lines.push_back(modelCase("c" + std::to_string(k), size.width, size.height, cases[k],
-                                      sprite));
+            lines.push_back(
+                modelCase("c" + std::to_string(k), size.width, size.height, cases[k], sprite));
         const std::vector<std::vector<std::string>> answers =
             testsupport::modelAnswers("game/generic/anim/sprite_model.py", lines);
         ASSERT_EQ(answers.size(), cases.size());
         REQUIRE_GAME_2D(screen, size.width, size.height, game2dtest::Driver::Gles2,
-                        spritetest::spriteRoot(spritetest::sameSprite(
-                            databuild::buildSprite(quadrants.sprite))));
+                        spritetest::spriteRoot(
+                            spritetest::sameSprite(databuild::buildSprite(quadrants.sprite))));
         for (size_t k = 0; k < cases.size(); ++k) {
             SCOPED_TRACE(cases[k].name);
             ASprite drawn;
