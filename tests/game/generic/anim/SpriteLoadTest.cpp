@@ -73,7 +73,7 @@ TEST_F(SpriteLoadTest, TheScreenWidthPicksTheVariant)
         const databuild::FontRoot root = databuild::writeFontRoot(screen.root(), 0);
         ASSERT_TRUE(root.ok) << root.error;
         screen.reloadIndex();
-        ASprite sprite;
+        spritetest::LoadedSprite sprite;
         sprite.Load(databuild::kQuadrantSprite);
         EXPECT_EQ(sprite.GetResourceId(), c.id);
         ASSERT_TRUE(sprite.HasData());
@@ -85,7 +85,6 @@ TEST_F(SpriteLoadTest, TheScreenWidthPicksTheVariant)
                                                        : c.variant == 1 ? "_2x"
                                                                         : "_3x") +
                                            ".png"});
-        FileManager::s_mgr->_Unload(const_cast<void*>(sprite.GetData()));
     }
 }
 
@@ -94,7 +93,7 @@ TEST_F(SpriteLoadTest, At960WithoutA3xFileThe2xOneLoads)
     RootSprites sprites = sameSprite(databuild::buildSprite(databuild::quadrantSprite()));
     sprites.x3.clear();
     REQUIRE_GAME_2D(screen, 960, 640, Driver::Gles2, spriteRoot(sprites));
-    ASprite sprite;
+    spritetest::LoadedSprite sprite;
     sprite.Load(kSpriteId);
     EXPECT_EQ(sprite.GetResourceId(), kSprite2xId);
     EXPECT_TRUE(sprite.HasData());
@@ -109,19 +108,19 @@ TEST_F(SpriteLoadTest, ShortNamesStayWholeAndAMissingNameOrVariantLoadsNothing)
     files.push_back({{"data/solo.sprite", 12, std::nullopt}, bytes(data)});
     REQUIRE_GAME_2D(screen, 854, 480, Driver::Gles2, files);
     {
-        ASprite shortName;
+        spritetest::LoadedSprite shortName;
         shortName.Load(10);  // "ab" + "_2x_sprite"
         EXPECT_EQ(shortName.GetResourceId(), 11);
         EXPECT_TRUE(shortName.HasData());
     }
     screen.log.clear();
-    ASprite unnamed;
+    spritetest::LoadedSprite unnamed;
     unnamed.Load(9999);
     EXPECT_FALSE(unnamed.HasData());
     EXPECT_EQ(lines(screen.log),
               std::vector<std::string>{"ASprite::Load: resource 9999 has no short name"});
     screen.log.clear();
-    ASprite noVariant;
+    spritetest::LoadedSprite noVariant;
     noVariant.Load(12);  // no "solo_2x_sprite"
     EXPECT_FALSE(noVariant.HasData());
     EXPECT_EQ(lines(screen.log),
@@ -143,7 +142,7 @@ TEST_F(SpriteLoadTest, TheFirstTableEntryOfASpriteWins)
             file.content =
                 bytes(databuild::buildSpriteTextureTable({kSpriteId, kSpriteId}, {5, kTextureId}));
     REQUIRE_GAME_2D(screen, 800, 480, Driver::Gles2, files);
-    ASprite sprite;
+    spritetest::LoadedSprite sprite;
     sprite.Load(kSpriteId);
     EXPECT_EQ(upperLeftColour(screen, sprite), opaque(databuild::quadrantColours(1)[0]));
 }
@@ -157,7 +156,7 @@ TEST_F(SpriteLoadTest, TexturesAreNearestWithoutMipMapsAndTheOptionComesBack)
             spriteRoot(sameSprite(databuild::buildSprite(databuild::quadrantSprite()))));
         talvek::video::IVideoDriver& driver = screen.driver();
         driver.setOption(talvek::video::EDO_MIPMAPS, mipMaps);
-        ASprite sprite;
+        spritetest::LoadedSprite sprite;
         sprite.Load(kSpriteId);
         EXPECT_EQ(driver.getOption(talvek::video::EDO_MIPMAPS), mipMaps);
         const boost::intrusive_ptr<talvek::video::ITexture> texture =
@@ -184,9 +183,9 @@ TEST_F(SpriteLoadTest, ABigEndianFileDrawsAsItsTwin)
         REQUIRE_GAME_2D(screen, 854, 480, Driver::Gles2,
                         spriteRoot(sameSprite(databuild::buildSprite(scene.sprite, hooks))));
         // Two sprites of the id share the block, converted once.
-        ASprite first;
+        spritetest::LoadedSprite first;
         first.Load(kSpriteId);
-        ASprite second;
+        spritetest::LoadedSprite second;
         second.Load(kSpriteId);
         ASSERT_TRUE(first.HasData());
         EXPECT_EQ(second.GetData(), first.GetData());
@@ -213,7 +212,7 @@ TEST_F(SpriteLoadTest, TheTableIsReadOncePerProcess)
     const std::uint32_t first = opaque(databuild::quadrantColours(0)[0]);
     const std::uint32_t second = opaque(databuild::quadrantColours(2)[0]);
     {
-        ASprite sprite;
+        spritetest::LoadedSprite sprite;
         sprite.Load(kSpriteId);
         EXPECT_EQ(upperLeftColour(screen, sprite), first);
     }
@@ -223,12 +222,12 @@ TEST_F(SpriteLoadTest, TheTableIsReadOncePerProcess)
             file.content = bytes(databuild::buildSpriteTextureTable({kSpriteId}, {5}));
     ASSERT_TRUE(screen.index(files));
     {
-        ASprite sprite;
+        spritetest::LoadedSprite sprite;
         sprite.Load(kSpriteId);
         EXPECT_EQ(upperLeftColour(screen, sprite), first);
     }
     ASprite::ForgetTextureTable();
-    ASprite sprite;
+    spritetest::LoadedSprite sprite;
     sprite.Load(kSpriteId);
     EXPECT_EQ(upperLeftColour(screen, sprite), second);
 }
@@ -287,7 +286,7 @@ TEST_F(SpriteLoadTest, WithoutEntryOrTextureNothingIsDrawn)
             spriteRoot(sameSprite(databuild::buildSprite(databuild::quadrantSprite())));
         c.change(files);
         REQUIRE_GAME_2D(screen, 800, 480, Driver::Gles2, files);
-        ASprite sprite;
+        spritetest::LoadedSprite sprite;
         sprite.Load(kSpriteId);
         EXPECT_TRUE(sprite.HasData());
         EXPECT_EQ(lines(screen.log), c.lines);
@@ -310,7 +309,7 @@ TEST_F(SpriteLoadTest, AFileThatDoesNotCheckIsGivenBack)
     REQUIRE_GAME_2D(
         screen, 800, 480, Driver::Gles2,
         spriteRoot(sameSprite(databuild::buildSprite(databuild::quadrantSprite(), broken))));
-    ASprite sprite;
+    spritetest::LoadedSprite sprite;
     sprite.Load(kSpriteId);
     EXPECT_FALSE(sprite.HasData());
     EXPECT_EQ(FileManager::s_mgr->_GetRefCount(kSpriteId), 0);

@@ -215,7 +215,7 @@ TEST(SpritePaintTest, ModulesFramesAndAnimationFramesLandWhereTheModelPutsThem)
                             spritetest::sameSprite(databuild::buildSprite(quadrants.sprite))));
         for (size_t k = 0; k < cases.size(); ++k) {
             SCOPED_TRACE(cases[k].name);
-            ASprite drawn;
+            spritetest::LoadedSprite drawn;
             drawn.Load(kSpriteId);
             ASSERT_TRUE(drawn.HasData());
             apply(drawn, cases[k]);
@@ -243,7 +243,7 @@ TEST(SpritePaintTest, IndicesOutOfRangeDrawNothing)
     REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Gles2,
                     spritetest::spriteRoot(spritetest::sameSprite(
                         databuild::buildSprite(databuild::quadrantSprite()))));
-    ASprite sprite;
+    spritetest::LoadedSprite sprite;
     sprite.Load(kSpriteId);
     ASSERT_TRUE(sprite.HasData());
     const talvek::video::SColor clear(0, 0, 0, 255);
@@ -289,7 +289,7 @@ TEST(SpritePaintTest, AZeroViewportDrawsNothing)
     REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Gles2,
                     spritetest::spriteRoot(spritetest::sameSprite(
                         databuild::buildSprite(databuild::quadrantSprite()))));
-    ASprite sprite;
+    spritetest::LoadedSprite sprite;
     sprite.Load(kSpriteId);
     ASSERT_TRUE(sprite.HasData());
     talvek::video::IVideoDriver& driver = screen.driver();

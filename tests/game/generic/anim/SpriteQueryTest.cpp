@@ -102,10 +102,10 @@ TEST_F(SpriteQueryTest, RecordsAreThoseOfTheFile)
     for (int m = 0; m < 5; ++m) {
         const ASpriteData::Module* module = sprite.GetModule(m);
         ASSERT_NE(module, nullptr);
-        EXPECT_EQ(module->x, source.modules[m].x);
-        EXPECT_EQ(module->y, source.modules[m].y);
-        EXPECT_EQ(module->width, source.modules[m].width);
-        EXPECT_EQ(module->height, source.modules[m].height);
+        EXPECT_EQ(int(module->x), source.modules[m].x);
+        EXPECT_EQ(int(module->y), source.modules[m].y);
+        EXPECT_EQ(int(module->width), source.modules[m].width);
+        EXPECT_EQ(int(module->height), source.modules[m].height);
     }
     // The composed frame: its frame modules, its two rects and its bound.
     EXPECT_EQ(sprite.GetNumberOfFModules(5), 4);
@@ -114,28 +114,28 @@ TEST_F(SpriteQueryTest, RecordsAreThoseOfTheFile)
     for (int k = 0; k < 4; ++k) {
         const ASpriteData::FModule* placed = sprite.GetFModule(composed->startFModule + k);
         ASSERT_NE(placed, nullptr);
-        EXPECT_EQ(placed->moduleIndex, source.frames[5].fmodules[k].module);
-        EXPECT_EQ(placed->ox, source.frames[5].fmodules[k].ox);
-        EXPECT_EQ(placed->oy, source.frames[5].fmodules[k].oy);
+        EXPECT_EQ(int(placed->moduleIndex), source.frames[5].fmodules[k].module);
+        EXPECT_EQ(int(placed->ox), source.frames[5].fmodules[k].ox);
+        EXPECT_EQ(int(placed->oy), source.frames[5].fmodules[k].oy);
     }
     for (int r = 0; r < 2; ++r) {
         const rect* area = sprite.GetFrameRect(5, r);
         ASSERT_NE(area, nullptr);
-        EXPECT_EQ(area->left, source.frames[5].rects[r].left);
-        EXPECT_EQ(area->right, source.frames[5].rects[r].right);
-        EXPECT_EQ(area->top, source.frames[5].rects[r].top);
-        EXPECT_EQ(area->bottom, source.frames[5].rects[r].bottom);
+        EXPECT_EQ(int(area->left), source.frames[5].rects[r].left);
+        EXPECT_EQ(int(area->right), source.frames[5].rects[r].right);
+        EXPECT_EQ(int(area->top), source.frames[5].rects[r].top);
+        EXPECT_EQ(int(area->bottom), source.frames[5].rects[r].bottom);
     }
     ASSERT_NE(sprite.GetFrameBoundingRect(5), nullptr);
-    EXPECT_EQ(sprite.GetFrameBoundingRect(5)->right, source.frames[5].bound.right);
+    EXPECT_EQ(int(sprite.GetFrameBoundingRect(5)->right), source.frames[5].bound.right);
     // Animation "still" shows the composed frame.
     EXPECT_EQ(sprite.GetFrameFromAFrame(1, 0), 5);
     EXPECT_EQ(sprite.GetAnimFrameBoundingRect(1, 0), sprite.GetFrameBoundingRect(5));
     const ASpriteData::AFrame* still = sprite.GetAFrame(sprite.GetAnim(1)->startFrame);
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(still->ox, 2);
-    EXPECT_EQ(still->oy, 3);
-    EXPECT_EQ(still->flags, 1);
+    EXPECT_EQ(int(still->ox), 2);
+    EXPECT_EQ(int(still->oy), 3);
+    EXPECT_EQ(int(still->flags), 1);
     EXPECT_EQ(sprite.GetTransformFromFlags(0x70), 0u);
 }
 

@@ -10,6 +10,8 @@
 
 #include "databuild/ResArray.h"
 #include "databuild/Sprite.h"
+#include "generic/anim/ASprite.h"
+#include "generic/res/FileManager.h"
 #include "testsupport/TempDir.h"
 
 namespace spritetest {
@@ -25,6 +27,17 @@ inline std::string bytes(const std::vector<std::uint8_t>& data)
 {
     return std::string(data.begin(), data.end());
 }
+
+// A sprite whose owner gives its data block back to the resource manager when it goes, as the
+// game's owners do.
+class LoadedSprite : public ASprite {
+public:
+    ~LoadedSprite() override
+    {
+        if (FileManager::s_mgr && GetData())
+            FileManager::s_mgr->_Unload(const_cast<void*>(GetData()));
+    }
+};
 
 // The quadrant picture's file content (PNG), made once per process.
 inline const std::string& quadrantPicture()
