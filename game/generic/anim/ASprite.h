@@ -11,6 +11,8 @@
 // -1, 0 or false.
 #pragma once
 
+#include <cstdint>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "generic/anim/ASpriteData.h"
@@ -45,6 +47,13 @@ public:
     ASprite(const ASprite& other);
     ASprite& operator=(const ASprite&) = delete;
     virtual ~ASprite();
+    // The sprite of a resource id, in its variant for the viewport's width (800: the name as it
+    // is; 960: "<name>_3x_sprite" where it exists; any other width "<name>_2x_sprite", the name
+    // first losing its "_sprite"), with its texture from resource 4074's entry for the id
+    // loaded, read through the engine's file system from the texture resource's file and kept
+    // under its short name, without mip-maps, with nearest filters. A name, data block, entry
+    // or texture that cannot be had is logged (one line each) and leaves the sprite without it;
+    // a block that does not check is given back. Without an application the plain name loads.
     virtual void Load(int resourceId);
     // White with the sprite's alpha.
     virtual talvek::video::SColor GetVertexColor() const;
@@ -73,6 +82,10 @@ public:
     talvek::core::position2d<float> GetRotateAnchor() const;
     void SetRotateClip(bool on) { m_rotateClip = on; }
     bool IsRotateClip() const { return m_rotateClip; }
+
+    // The sprite texture table is read once per process; tests that make several data roots in
+    // one process forget it between them.
+    static void ForgetTextureTable();
 
     bool HasData() const { return m_data != nullptr; }
     const void* GetData() const { return m_data; }
@@ -128,10 +141,20 @@ protected:
     boost::intrusive_ptr<talvek::video::CMaterial> m_material;
 
 private:
-    void setData(void* data, int size);
+    static constexpr std::uint16_t NO_TEXTURE_PARAMETER = 0xFFFF;
+
+    // Keeps a block that checks (converted from big-endian first); false, without data, else.
+    bool setData(void* data, int size);
+    const ASpriteData::Header* header() const
+    {
+        return static_cast<const ASpriteData::Header*>(m_data);
+    }
+    // Record `index` of a table of `count` records at `offset`; null out of range or without data.
+    template <class T> const T* recordAt(std::int32_t offset, int count, int index) const;
+    // Animation frame `aframe` of an animation; null out of range.
+    const ASpriteData::AFrame* animFrame(int anim, int aframe) const;
     // The picture turned inside the clip region, with the sprite's own four vertices.
     void DrawRotateClipped(talvek::video::IVideoDriver* driver, int angle,
-                           const talvek::core::rect<int>& destination,
                            const talvek::core::rect<int>& source) const;
 
     int m_resourceId = -1;
@@ -142,7 +165,9 @@ private:
     bool m_hasScale = false;
     float m_scaleX = 1;
     float m_scaleY = 1;
-    float m_anchorX = 0;
+    std::uint16_t m_textureParameter = NO_TEXTURE_PARAMETER;
+    talvek::core::position2d<float> m_anchor{0, 0};  // as set, logical units
+    float m_anchorX = 0;                             // screen pixels
     float m_anchorY = 0;
     bool m_rotateClip = true;
     bool m_hasClipRegion = false;
