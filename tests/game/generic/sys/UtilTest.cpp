@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,16 @@ TEST(ScreenQuad, BlendsItsColourOverTheFrameWithTheNoDepthBlendMaterialMadeOnce)
     EXPECT_EQ(opens, before + 1);
     EXPECT_EQ(game2dtest::hex(screen.pixel(5, 5)), "00FF00FF");
     EXPECT_EQ(game2dtest::hex(screen.pixel(150, 100)), "0000FFFF");
+}
+
+TEST(ScreenQuad, WithoutTheBuiltInMaterialNothingIsDrawn)
+{
+    REQUIRE_GAME_2D(screen, 64, 64);
+    ASSERT_EQ(std::remove(screen.folder().file(databuild::kDefaultEffectsFile).c_str()), 0);
+    screen.frame(SColor(0, 0, 255, 255), [] {
+        util::DrawScreenQuad({0, 0}, {64, 64}, SColor(255, 0, 0, 255));
+    });
+    EXPECT_EQ(game2dtest::hex(screen.pixel(32, 32)), "0000FFFF");
 }
 
 TEST(ScreenQuad, WithoutAnApplicationOrADriverNothingIsDrawn)
