@@ -128,11 +128,11 @@ public:
         return true;
     }
     // The resource manager made anew from the index in the root now (after a test wrote the
-    // root itself, e.g. with databuild::writeFontRoot).
+    // root itself, e.g. with databuild::writeFontRoot). The sprite texture table stays what the
+    // process read first, as in the game; a test that changes it forgets it itself.
     void reloadIndex()
     {
         FileManager::Destroy();
-        ASprite::ForgetTextureTable();
         FileManager::Init();
     }
     // The index index() wrote last: ids by dvd name.
