@@ -85,25 +85,11 @@ int alignY(int y, int height, int align)
     return y;
 }
 
-// The glyph of a character code: codes the table lacks, codes beyond its 16 bits and glyphs
-// beyond frame 0's modules are drawn as glyph 0.
+// The glyph a character is drawn with: one beyond frame 0's modules is glyph 0.
 int glyphOf(const CFont& font, int code)
 {
-    if (code < 0 || code > 0xFFFF)
-        return 0;
-    const int glyph = font.GetModuleByChar(static_cast<unsigned short>(code));
+    const int glyph = font.GetGlyphOfChar(code);
     return glyph < font.GetNumberOfFModules(0) ? glyph : 0;
-}
-
-int glyphAdvance(const CFont& font, int glyph)
-{
-    return font.GetScaleModuleWidth(glyph) + font.GetScaleFModuleOx(0) +
-           font.GetScaleModuleSpacing() - font.GetScaleFModuleOx(glyph);
-}
-
-int spaceAdvance(const CFont& font)
-{
-    return font.GetScaleModuleWidth(0) + font.GetScaleFModuleOx(0) + font.GetScaleModuleSpacing();
 }
 
 // The glyph's frame-module x offset without the scale.
@@ -172,8 +158,7 @@ void CFont::PaintChar(int glyph, int x, int y, int glyphFlags)
 void CFont::drawText(const char* text, int x, int y, int align, int start, int end,
                      unsigned glyphFlags, bool subString)
 {
-    // A font without glyph 0 has nothing to measure its text with.
-    if (GetNumberOfFModules(0) < 1)
+    if (!HasGlyphs())
         return;
     int width = 0;
     int height = GetHeight();
@@ -193,13 +178,13 @@ void CFont::drawText(const char* text, int x, int y, int align, int start, int e
         } else if (c == '^') {
             SwitchHilight();
         } else if (c == ' ') {
-            pen += spaceAdvance(*this);
+            pen += GetSpaceAdvance();
         } else if (c == '\n') {
             y += lineHeight(*this);
             pen = subString ? left : alignX(x, lineWidth(*this, text, next, end), align);
         } else if (subString && c == '\\') {
             if (const Icon* icon = iconAt(text, pos, end)) {
-                pen += spaceAdvance(*this);
+                pen += GetSpaceAdvance();
                 ASprite& sprite = icons.get();
                 sprite.SetScale(icon->scale, icon->scale);
                 sprite.PaintFModule_NoTrans(icon->frame, 0, pen, y + kIconDrop, 0, 0);
@@ -211,7 +196,7 @@ void CFont::drawText(const char* text, int x, int y, int align, int start, int e
         } else {
             const int glyph = c < 32 || c == '\\' ? 0 : glyphOf(*this, c);
             PaintChar(glyph, pen, y, glyphFlags);
-            pen += glyphAdvance(*this, glyph);
+            pen += GetCharAdvance(glyph);
         }
         pos = next;
     }
@@ -248,9 +233,9 @@ void CFont::DrawString_NoTrans(const char* text, int x, int y, int align, int fi
         return;
     const int length = static_cast<int>(std::strlen(text));
     if (length > 0) {
-        // The inclusive range of the measuring calls, clamped to the text.
-        if (last < 0 || last >= length)
-            last = length - 1;
+        // The inclusive range of the measuring calls, clamped as they clamp it.
+        if (last < 0 || last > length)
+            last = length;
         first = first < 0 ? 0 : first > last ? last : first;
         drawText(text, x, y, align, first, last + 1, glyphFlags, false);
     }
@@ -339,7 +324,7 @@ void CFont::DrawNumber(int value, int x, int y, int align)
 
 void CFont::DrawNumberStr(const char* text, int x, int y, int align)
 {
-    if (!text || GetNumberOfFModules(0) < 1)
+    if (!text || !HasGlyphs())
         return;
     const bool scaled = HasScale();
     const float scaleX = GetScaleX();
