@@ -46,7 +46,7 @@ public:
     IconSprite& operator=(const IconSprite&) = delete;
     ~IconSprite()
     {
-        if (m_sprite && m_sprite->GetResourceId() >= 0 && FileManager::s_mgr)
+        if (m_sprite && m_sprite->HasData() && FileManager::s_mgr)
             FileManager::s_mgr->_Unload(m_sprite->GetResourceId());
     }
     ASprite& get()

@@ -145,7 +145,7 @@ void CFontMgr::ReleaseFonts()
     for (int slot = 0; slot < FONT_COUNT; ++slot) {
         m_slots[slot] = nullptr;
         std::unique_ptr<CFont>& font = m_owned[slot];
-        if (font && font->GetResourceId() >= 0 && FileManager::s_mgr)
+        if (font && font->HasData() && FileManager::s_mgr)
             FileManager::s_mgr->_Unload(font->GetResourceId());
         font.reset();
     }
