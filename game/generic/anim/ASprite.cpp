@@ -11,7 +11,6 @@
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/res/FileManager.h"
-#include "generic/res/ResourcePath.h"
 #include "talvek/core/CMatrix4.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
@@ -195,10 +194,11 @@ void ASprite::Load(int resourceId)
         return;
     }
     const int textureId = entry->second;
+    // The engine's file system reads the texture's file below the data root; the texture is
+    // kept under the resource's short name.
     const char* textureName = files->_GetName(textureId);
-    char path[1024];
-    if (!textureName || !files->_GetDvdName(textureId) ||
-        !ResourcePath(files->_GetDvdName(textureId), path, sizeof path)) {
+    const char* file = files->_GetDvdName(textureId);
+    if (!textureName || !file || !*file) {
         sys::println("ASprite::Load: texture resource %d of sprite %d has no file", textureId, id);
         return;
     }
@@ -206,7 +206,7 @@ void ASprite::Load(int resourceId)
     const bool mipMaps = driver->getOption(talvek::video::EDO_MIPMAPS);
     driver->setOption(talvek::video::EDO_MIPMAPS, false);
     m_texture = driver->getTextureManager()
-                    ? driver->getTextureManager()->getTexture(path, textureName)
+                    ? driver->getTextureManager()->getTexture(file, textureName)
                     : nullptr;
     driver->setOption(talvek::video::EDO_MIPMAPS, mipMaps);
     if (!m_texture) {
@@ -223,7 +223,7 @@ void ASprite::Load(int resourceId)
 
 SColor ASprite::GetVertexColor() const
 {
-    return SColor(unsigned(m_alpha) & 0xFFu, 255, 255, 255);
+    return SColor(255, 255, 255, unsigned(m_alpha) & 0xFFu);
 }
 
 void ASprite::SetClip(int type, float fraction)

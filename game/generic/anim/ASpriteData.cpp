@@ -303,7 +303,8 @@ void ASpriteData::Debug(const void* block)
         sys::println("frame.rcBound.bottom : %i", frame.rcBound.bottom);
         sys::println("frame.startFModule : %i", frame.startFModule);
         sys::println("frame.startRect : %i", frame.startRect);
-        sys::println("frame.desc : %s", reinterpret_cast<const char*>(at(frame.desc)));
+        sys::println("frame.desc : %i", frame.desc);
+        sys::println("frame.name : %s", reinterpret_cast<const char*>(at(frame.desc)));
     }
     for (int i = 0; i < header.numFModules; ++i) {
         const FModule& fmodule = reinterpret_cast<const FModule*>(at(header.fmodules))[i];
@@ -318,7 +319,8 @@ void ASpriteData::Debug(const void* block)
         sys::println("anim.numFrames : %i", anim.numFrames);
         sys::println("anim.startFrame : %i", anim.startFrame);
         sys::println("anim.duration : %i", anim.duration);
-        sys::println("anim.desc : %s", reinterpret_cast<const char*>(at(anim.desc)));
+        sys::println("anim.desc : %i", anim.desc);
+        sys::println("anim.name : %s", reinterpret_cast<const char*>(at(anim.desc)));
     }
     for (int i = 0; i < header.numAFrames; ++i) {
         const AFrame& aframe = reinterpret_cast<const AFrame*>(at(header.aframes))[i];
