@@ -38,7 +38,10 @@ TEST(FontTextWalk, NextCharDecodesOneSequenceAndNeverPassesTheZero)
         {"lead 0xFE is a byte", "\xfe\x80", false, 0xFE, 1},
         {"lead 0xFF is a byte", "\xff", false, 0xFF, 1},
         {"stray continuation", "\x80\x80", false, 0x80, 1},
-        {"unchecked continuation", "\xc3" "A", false, 0xC1, 2},
+        {"unchecked continuation",
+         "\xc3"
+         "A",
+         false, 0xC1, 2},
         {"two cut by the zero", "\xc3", true, 0x03, 1},
         {"three cut by the zero", "\xe4\xb8", true, 0x138, 2},
         {"six cut by the zero", "\xfc\x84", true, 0x04, 2},
@@ -137,18 +140,18 @@ TEST(FontCharClasses, LettersDigitsAndSymbols)
         bool symbol;
     };
     const std::vector<Class> cases = {
-        {0, false, false},      {32, false, false},     {33, false, true},
-        {47, false, true},      {48, true, false},      {57, true, false},
-        {58, false, true},      {63, false, true},      {64, false, false},
-        {65, true, false},      {90, true, false},      {91, false, true},
-        {96, false, true},      {97, true, false},      {122, true, false},
-        {123, false, true},     {126, false, true},     {127, false, false},
-        {0xE9, false, false},   {8219, false, false},   {8220, false, true},
-        {8221, false, true},    {8222, false, false},   {8230, false, true},
-        {12289, false, false},  {12290, false, true},   {0x4E2D, false, false},
-        {65281, false, true},   {65287, false, false},  {65288, false, true},
-        {65289, false, true},   {65290, false, false},  {65292, false, true},
-        {65306, false, true},   {65311, false, true},   {65312, false, false},
+        {0, false, false},       {32, false, false},    {33, false, true},
+        {47, false, true},       {48, true, false},     {57, true, false},
+        {58, false, true},       {63, false, true},     {64, false, false},
+        {65, true, false},       {90, true, false},     {91, false, true},
+        {96, false, true},       {97, true, false},     {122, true, false},
+        {123, false, true},      {126, false, true},    {127, false, false},
+        {0xE9, false, false},    {8219, false, false},  {8220, false, true},
+        {8221, false, true},     {8222, false, false},  {8230, false, true},
+        {12289, false, false},   {12290, false, true},  {0x4E2D, false, false},
+        {65281, false, true},    {65287, false, false}, {65288, false, true},
+        {65289, false, true},    {65290, false, false}, {65292, false, true},
+        {65306, false, true},    {65311, false, true},  {65312, false, false},
         {0x1F600, false, false}, {-1, false, false},
     };
     for (const Class& c : cases) {
@@ -166,10 +169,9 @@ TEST(FontCharClasses, BreaksFallBeforeWhatIsNeitherSymbolNorWordCharacter)
         bool allowed;
     };
     const std::vector<Break> cases = {
-        {'a', '!', false},       {0x4E2D, '!', false},   {0x4E2D, 12290, false},
-        {'a', 0x4E2D, true},     {0x4E2D, 0x4E2D, true}, {'a', '@', true},
-        {'a', 'b', false},       {'1', '2', false},      {0x4E2D, 'b', true},
-        {' ', '1', true},        {'!', 'a', true},       {'a', 0x43F, true},
+        {'a', '!', false},      {0x4E2D, '!', false}, {0x4E2D, 12290, false}, {'a', 0x4E2D, true},
+        {0x4E2D, 0x4E2D, true}, {'a', '@', true},     {'a', 'b', false},      {'1', '2', false},
+        {0x4E2D, 'b', true},    {' ', '1', true},     {'!', 'a', true},       {'a', 0x43F, true},
     };
     for (const Break& c : cases) {
         SCOPED_TRACE(std::to_string(c.previous) + " " + std::to_string(c.current));
@@ -253,10 +255,11 @@ TEST(FontCharTable, LoadsThroughTheResourceManagerAndReleasesIt)
     EXPECT_EQ(FileManager::s_mgr->_GetRefCount(fonttest::kTableId), 0);
 
     fonts.screen.log.clear();
-    font.LoadFontTable(77);
+    font.LoadFontTable(5000);
     EXPECT_EQ(font.GetGlyphCount(), 0);
     EXPECT_EQ(fonts.screen.log.texts(),
-              (std::vector<std::string>{"CFont::LoadFontTable: no character table 77", "\n"}));
+              (std::vector<std::string>{"FileManager::_Load: no resource 5000", "\n",
+                                        "CFont::LoadFontTable: no character table 5000", "\n"}));
 }
 
 // -------------------------------------------------------------------------------------------
@@ -275,8 +278,8 @@ TEST(FontMetrics, GlyphMeasuresComeFromFrameZeroWithTheScale)
         bool on;
         float x, y;
     };
-    for (const Scale scale : {Scale{false, 1, 1}, Scale{true, 1.5f, 0.75f},
-                              Scale{true, 0.5f, 2.25f}}) {
+    for (const Scale scale :
+         {Scale{false, 1, 1}, Scale{true, 1.5f, 0.75f}, Scale{true, 0.5f, 2.25f}}) {
         SCOPED_TRACE(scale.x);
         if (scale.on)
             font->SetScale(scale.x, scale.y);
@@ -299,9 +302,8 @@ TEST(FontMetrics, GlyphMeasuresComeFromFrameZeroWithTheScale)
                                                    sx(glyphs[size_t(k)].ox));
         }
         EXPECT_EQ(font->GetHeight(), sy(data.font.height));
-        EXPECT_EQ(font->GetSpaceAdvance(),
-                  sx(data.sprite.modules[glyphs[0].module].width) + sx(glyphs[0].ox) +
-                      font->GetScaleModuleSpacing());
+        EXPECT_EQ(font->GetSpaceAdvance(), sx(data.sprite.modules[glyphs[0].module].width) +
+                                               sx(glyphs[0].ox) + font->GetScaleModuleSpacing());
     }
     font->SetCharSpacing(-3);
     font->SetLineSpacing(7);
@@ -368,18 +370,14 @@ TEST(FontStringSize, SizesAsTheModelMeasuresThem)
     // One code more than frame 0 has glyphs: it is measured as glyph 0.
     data.tableCodes.push_back(0xFFF0);
     const std::vector<FontSetup> setups = {
-        {},
-        {-2, 6},
-        {1, 0, true},
-        {3, -1, false, true},
-        {-1, 2, true, true, true, 1.5f, 0.75f},
+        {}, {-2, 6}, {1, 0, true}, {3, -1, false, true}, {-1, 2, true, true, true, 1.5f, 0.75f},
     };
     struct Range {
         int first, last;
     };
     const std::vector<Range> ranges = {{0, -1}, {2, 5}, {-3, 1000}, {5, 2}, {1, 0}, {4, -7}};
-    for (const auto& [width, height] : std::vector<std::pair<int, int>>{
-             {480, 320}, {800, 480}, {854, 480}}) {
+    for (const auto& [width, height] :
+         std::vector<std::pair<int, int>>{{480, 320}, {800, 480}, {854, 480}}) {
         SCOPED_TRACE(width);
         FontScreen fonts(data, width, height);
         ASSERT_TRUE(fonts.screen.ready()) << fonts.screen.error();

@@ -22,6 +22,8 @@ namespace fonttest {
 
 constexpr int kSpriteId = 1;
 constexpr int kTableId = 2;
+constexpr int kSpriteId2x = 3;
+constexpr int kSpriteId3x = 4;
 
 // The kit's sample block font; glyph k's frame module gets the x offset (k % 4) - 1, glyph 0 (the
 // space's measure) 1.
@@ -155,20 +157,25 @@ public:
     {
     }
 
+    // The sprite under its plain name and the names of its wider screens' variants (the same
+    // file: measures in pixels do not change with the screen) and the character table. No
+    // texture: nothing is drawn on the null driver.
     static std::vector<databuild::RootFile> files(const FontData& data)
     {
+        const std::string sprite = kitsupport::bytesOf(databuild::buildSprite(data.sprite));
         return {
-            {{"data/fonts/block.sprite", kSpriteId, {}},
-             kitsupport::bytesOf(databuild::buildSprite(data.sprite)),
-             false},
+            {{"data/fonts/block.sprite", kSpriteId, {}}, sprite, false},
+            {{"data/fonts/block_2x.sprite", kSpriteId2x, {}}, sprite, false},
+            {{"data/fonts/block_3x.sprite", kSpriteId3x, {}}, sprite, false},
             {{"data/fonts/block.chartable", kTableId, {}},
              kitsupport::bytesOf(databuild::buildCharTable(data.tableCodes)),
              false},
         };
     }
 
-    // A font made on this screen, loaded and set up; null (test failed) when it cannot load.
-    std::unique_ptr<CFont> font(const FontSetup& setup = {}) const
+    // A font made on this screen, loaded and set up. The log starts after it (without a texture
+    // the sprite says so).
+    std::unique_ptr<CFont> font(const FontSetup& setup = {})
     {
         auto made = std::make_unique<CFont>();
         made->Load(kSpriteId);
@@ -179,6 +186,7 @@ public:
         made->SetAutoLineBreak(setup.autoBreak);
         if (setup.scale)
             made->SetScale(setup.scaleX, setup.scaleY);
+        screen.log.clear();
         return made;
     }
 

@@ -66,11 +66,7 @@ const std::vector<std::string>& bigTexts()
 const std::vector<FontSetup>& setups()
 {
     static const std::vector<FontSetup> list = {
-        {},
-        {-2, 6},
-        {1, 0, true},
-        {3, -1, false, true},
-        {-1, 2, true, true, true, 1.5f, 0.75f},
+        {}, {-2, 6}, {1, 0, true}, {3, -1, false, true}, {-1, 2, true, true, true, 1.5f, 0.75f},
     };
     return list;
 }
@@ -81,8 +77,7 @@ TEST(FontWrap, TablesAsTheModelWrapsThem)
 {
     const FontData data = fonttest::sampleFont();
     const std::vector<int> widths = {-5, 0, 1, 15, 40, 64, 100, 180, 1000, 40000};
-    for (const auto& [width, height] :
-         std::vector<std::pair<int, int>>{{480, 320}, {800, 480}}) {
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{480, 320}, {800, 480}}) {
         SCOPED_TRACE(width);
         FontScreen fonts(data, width, height);
         ASSERT_TRUE(fonts.screen.ready()) << fonts.screen.error();
@@ -111,8 +106,7 @@ TEST(FontWrap, TablesAsTheModelWrapsThem)
 TEST(FontWrap, WrappedSizesAsTheModelGivesThem)
 {
     const FontData data = fonttest::sampleFont();
-    for (const auto& [width, height] :
-         std::vector<std::pair<int, int>>{{480, 320}, {854, 480}}) {
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{480, 320}, {854, 480}}) {
         SCOPED_TRACE(width);
         FontScreen fonts(data, width, height);
         ASSERT_TRUE(fonts.screen.ready()) << fonts.screen.error();
@@ -187,7 +181,7 @@ TEST(FontWrap, EmptyAndNullTexts)
     FontScreen fonts(data, 480, 320);
     ASSERT_TRUE(fonts.screen.ready()) << fonts.screen.error();
     const auto font = fonts.font({1, 3});
-    for (const char* text : {"", "\x01^", nullptr}) {
+    for (const char* text : {"", "^\r\t^", static_cast<const char*>(nullptr)}) {
         GuardedTable table;
         font->WrapText_NoTrans(text, table.data(), 100);
         EXPECT_EQ(table.text(), "1 0 0");
@@ -204,7 +198,7 @@ TEST(FontWrap, EmptyAndNullTexts)
     font->GetWrappedSize(nullptr, &w, &h, 100);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
-    EXPECT_TRUE(fonts.screen.log.texts().empty());
+    EXPECT_EQ(fonts.screen.log.texts(), std::vector<std::string>{});
 }
 
 // Ten thousand lines keep the table's 99 and say so once; 64 KB words wrap (and overflow their
@@ -232,8 +226,7 @@ TEST(FontWrap, LongTextsStopAt99LinesAndLongWordsWrapAsModelled)
                 EXPECT_TRUE(table.untouchedAfter(CFont::WRAP_TABLE_SIZE - 2));
                 const auto lines = fonts.screen.log.texts();
                 if (table.values[0] == CFont::MAX_WRAP_LINES)
-                    EXPECT_TRUE(lines.empty() ||
-                                lines == (std::vector<std::string>{capped, "\n"}));
+                    EXPECT_TRUE(lines.empty() || lines == (std::vector<std::string>{capped, "\n"}));
                 else
                     EXPECT_TRUE(lines.empty());
             }
