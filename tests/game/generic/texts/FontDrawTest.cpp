@@ -384,6 +384,26 @@ TEST(FontDraw, GlyphsLandWhereThePenPutsThem)
          [&](CFont& font) {
              font.DrawSubString_NoTrans(controls.c_str(), 20, 20, 0, 0, int(controls.size()));
          }});
+    for (unsigned flags : {0x10u, 0x20u, 0x30u}) {
+        cases.push_back(
+            {"glyph flags " + std::to_string(flags),
+             fonts.model(
+                 {call("string", lines, 400, 200, 0, ",\"glyph_flags\":" + std::to_string(flags)),
+                  call("sub", hello, 400, 400, 8,
+                       range(0, 5) + ",\"glyph_flags\":" + std::to_string(flags))}),
+             [&, flags](CFont& font) {
+                 font.DrawString_NoTrans(lines.c_str(), 400, 200, 0, 0, -1, flags);
+                 font.DrawSubString_NoTrans(hello.c_str(), 400, 400, 8, 0, 5, flags);
+             }});
+    }
+    const std::string broken = "a\x80"
+                               "b\xFE"
+                               "c\xFF"
+                               "d\xC3"
+                               "e\xE4\xB8";
+    cases.push_back(
+        {"invalid and cut UTF-8", fonts.model({call("string", broken, 30, 350, 0)}),
+         [&](CFont& font) { font.DrawString_NoTrans(broken.c_str(), 30, 350, 0, 0, -1); }});
     cases.push_back(
         {"UTF-8 of 2 to 4 bytes", fonts.model({call("string", utf8, 30, 300, 0)}),
          [&](CFont& font) { font.DrawString_NoTrans(utf8.c_str(), 30, 300, 0, 0, -1); }});

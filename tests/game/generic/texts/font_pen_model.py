@@ -13,7 +13,7 @@ CASES holds one JSON object a line:
              "sub" (pixels, start and end exclusive, the range aligned once, inline icons),
              "wrap" (pixels, a wrap table given), "number" (logical units, each byte a glyph)
     text     the text's bytes as hex
-    x, y, align
+    x, y, align, glyph_flags (0x10 and 0x20 mirror each glyph about the pen; 0 when absent)
     range    [first, last] for "string", [start, end] for "sub"
     table, first_line, count   for "wrap" and "page"
     limit    the typewriter limit (-1: none)
@@ -194,6 +194,7 @@ class Pen:
         self.count = 0
         self.hilight = bool(case.get("hilight", 0))
         self.warnings = 0
+        self.glyph_flags = 0
         self.rects = []
 
     def paint(self, g, x, y):
@@ -207,8 +208,11 @@ class Pen:
             return
         w, h, ox, oy, rgb = source.glyphs[g]
         scale = self.font.scale
-        sx = x + self.font.scaled(ox, 0)
-        sy = y + self.font.scaled(oy, 1)
+        sox, soy = self.font.scaled(ox, 0), self.font.scaled(oy, 1)
+        sw, sh = self.font.scaled(w, 0), self.font.scaled(h, 1)
+        # Mirrored glyphs lie on the other side of the pen.
+        sx = x + (-sox - sw if self.glyph_flags & 0x10 else sox)
+        sy = y + (-soy - sh if self.glyph_flags & 0x20 else soy)
         rect = module_rect(sx, sy, w, h, scale)
         self.rects.append(rect + [modulate(rgb, source.colour)])
 
@@ -328,6 +332,7 @@ class Pen:
 def run(pen, call):
     data = bytes.fromhex(call["text"])
     kind = call["call"]
+    pen.glyph_flags = call.get("glyph_flags", 0)
     if call.get("logical") or kind == "page":
         call = dict(call, x=trunc(F(call["x"]) * pen.font.rx), y=trunc(F(call["y"]) * pen.font.ry))
     if kind == "string":
