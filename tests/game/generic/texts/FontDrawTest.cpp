@@ -201,6 +201,12 @@ std::string range(int a, int b)
     return ",\"range\":[" + std::to_string(a) + "," + std::to_string(b) + "]";
 }
 
+void release(CFont& font)
+{
+    if (font.HasData())
+        FileManager::s_mgr->_Unload(font.GetResourceId());
+}
+
 // One drawing case: the model's case and the calls on the font.
 struct PenCase {
     std::string name;
@@ -317,12 +323,6 @@ private:
         font.LoadFontTable(kFontTable);
         how.apply(font);
     }
-    void release(CFont& font)
-    {
-        if (font.HasData())
-            FileManager::s_mgr->_Unload(font.GetResourceId());
-    }
-
     game2dtest::Screen& m_screen;
 };
 
@@ -715,4 +715,49 @@ TEST(FontDraw, WrapsReadOnlyTheLinesTheTableHolds)
                          font.DrawWrap_NoTrans(text.c_str(), nullptr, 300, 20, 0, -1, 0);
                      }});
     fonts.expect(cases);
+}
+
+TEST(FontDraw, HostileTextsDrawWithoutFault)
+{
+    // Every drawing call over texts of many lines, long words and broken UTF-8 on the null
+    // driver: the walks stay inside the texts and the tables (the sanitizers watch), and end.
+    REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Null);
+    ASSERT_TRUE(databuild::writeFontRoot(screen.root(), LANGUAGE_EN).ok);
+    screen.reloadIndex();
+    ASprite::ForgetTextureTable();
+    std::string manyLines;
+    for (int k = 0; k < 10000; ++k)
+        manyLines += "line ^" + std::to_string(k) + "\n";
+    const std::string longWord(64 * 1024, 'w');
+    const std::string texts[] = {
+        manyLines,
+        longWord,
+        "\xF0\x9F",
+        "\\x0",
+        "\\",
+        "^",
+        "\xFF\xFE\x80\xBF\xC0",
+        std::string("cut \xE4\xB8", 6),
+        "a\\x09",
+    };
+    CFont font;
+    font.Load(kFontSprite);
+    font.LoadFontTable(kFontTable);
+    ASSERT_TRUE(font.HasData());
+    for (const std::string& text : texts) {
+        const char* t = text.c_str();
+        const int size = int(text.size());
+        for (int align : {0, 1 | 4, 2 | 8}) {
+            font.DrawString(t, 10, 10, align);
+            font.DrawString_NoTrans(t, 10, 10, align, size / 2, size + 10);
+            font.DrawSubString_NoTrans(t, 10, 10, align, size - 2, size + 3);
+            font.DrawSubString_NoTrans(t, 10, 10, align, -5, -1);
+            for (int first : {0, 98, 200, -1})
+                font.DrawWrappedPage(t, 10, 10, 100, first, -1, align);
+            font.DrawWrap_NoTrans(t, font.GetWrapTable(), 10, 10, 0, 200, align);
+            font.DrawNumberStr(t, 10, 10, align);
+        }
+        EXPECT_FALSE(font.IsUseHilight());
+    }
+    release(font);
 }
