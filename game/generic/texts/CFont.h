@@ -157,7 +157,7 @@ private:
             int code;
             int advance;
         };
-        mutable Recent recent[kRecentSlots];
+        mutable Recent recent[kRecentSlots] = {};
     };
     const Advances& advances() const;
     mutable Advances m_advances;
