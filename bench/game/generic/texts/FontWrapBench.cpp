@@ -78,6 +78,8 @@ struct Fixture {
     }
     ~Fixture()
     {
+        if (font && font->HasData())
+            FileManager::s_mgr->_Unload(font->GetResourceId());
         font.reset();
         FileManager::Destroy();
     }

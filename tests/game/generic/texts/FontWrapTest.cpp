@@ -305,6 +305,7 @@ TEST(FontWrap, MeasuresFollowChangesOfTheFont)
     }
 
     // Another sprite in a new root: the old block is gone before the new one loads.
+    FileManager::s_mgr->_Unload(font->GetResourceId());
     ASSERT_TRUE(fonts.screen.index(FontScreen::files(wider))) << fonts.screen.error();
     font->Load(fonttest::kSpriteId);
     font->LoadFontTable(fonttest::kTableId);
