@@ -101,14 +101,17 @@ void CFont::SetFontTable(const void* bytes, int size)
 {
     m_codes.clear();
     const int values = bytes && size > 0 ? size / 2 : 0;
-    if (values < 2)
-        return;
-    BufferStream buffer(0, size, const_cast<void*>(bytes));
-    DataStream stream(buffer, DataStream::ENDIAN_LITTLE);
-    stream.ReadUnsignedShort();
-    m_codes.resize(size_t(values - 1));
-    for (unsigned short& code : m_codes)
-        code = static_cast<unsigned short>(stream.ReadUnsignedShort());
+    if (values >= 2) {
+        BufferStream buffer(0, size, const_cast<void*>(bytes));
+        DataStream stream(buffer, DataStream::ENDIAN_LITTLE);
+        stream.ReadUnsignedShort();
+        m_codes.resize(size_t(values - 1));
+        for (unsigned short& code : m_codes)
+            code = static_cast<unsigned short>(stream.ReadUnsignedShort());
+    }
+    for (int code = 0; code < 128; ++code)
+        m_asciiGlyphs[code] = static_cast<unsigned short>(GetModuleByChar(code));
+    m_advances.dataSize = -1;
 }
 
 int CFont::GetModuleByChar(unsigned short code) const
@@ -130,6 +133,8 @@ int CFont::GetModuleByChar(unsigned short code) const
 
 int CFont::GetGlyphOfChar(int code) const
 {
+    if (code >= 0 && code < 128)
+        return m_asciiGlyphs[code];
     return code >= 0 && code <= 0xFFFF ? GetModuleByChar(static_cast<unsigned short>(code)) : 0;
 }
 
@@ -177,19 +182,64 @@ int CFont::GetHeight() const
     return GetScaleModuleHeight(0);
 }
 
+const CFont::Advances& CFont::advances() const
+{
+    Advances& a = m_advances;
+    if (a.data == m_data && a.dataSize == m_dataSize && a.hasScale == HasScale() &&
+        a.scaleX == GetScaleX() && a.charSpacing == m_charSpacingPixels)
+        return a;
+    a.data = m_data;
+    a.dataSize = m_dataSize;
+    a.hasScale = HasScale();
+    a.scaleX = GetScaleX();
+    a.charSpacing = m_charSpacingPixels;
+    a.hasGlyphs = HasGlyphs();
+    a.byGlyph.clear();
+    a.space = 0;
+    for (Advances::Recent& slot : a.recent)
+        slot.code = -1;
+    if (!a.hasGlyphs)
+        return a;
+    const int glyphs = GetFrame(0)->numFModules;
+    const int common = GetScaleFModuleOx(0) + GetScaleModuleSpacing();
+    a.byGlyph.resize(size_t(glyphs));
+    for (int g = 0; g < glyphs; ++g)
+        a.byGlyph[size_t(g)] = GetScaleModuleWidth(g) + common - GetScaleFModuleOx(g);
+    a.space = GetScaleModuleWidth(0) + common;
+    for (int code = 0; code < 128; ++code)
+        a.ascii[code] = a.byGlyph[m_asciiGlyphs[code] < glyphs ? m_asciiGlyphs[code] : 0];
+    return a;
+}
+
+void CFont::Load(int resourceId)
+{
+    ASprite::Load(resourceId);
+    m_advances.dataSize = -1;
+}
+
+int CFont::Advances::advanceOf(const CFont& font, int code) const
+{
+    // The last code seen in each of the slots: texts repeat their few non-ASCII characters.
+    Recent& slot = recent[unsigned(code) % kRecentSlots];
+    if (slot.code != code) {
+        const int glyph = font.GetGlyphOfChar(code);
+        slot.code = code;
+        slot.advance = byGlyph[glyph < int(byGlyph.size()) ? size_t(glyph) : 0];
+    }
+    return slot.advance;
+}
+
 int CFont::GetCharAdvance(int glyph) const
 {
-    if (!HasGlyphs())
+    const Advances& a = advances();
+    if (!a.hasGlyphs)
         return 0;
-    return GetScaleModuleWidth(glyph) + GetScaleFModuleOx(0) + GetScaleModuleSpacing() -
-           GetScaleFModuleOx(glyph);
+    return a.byGlyph[glyph >= 0 && glyph < int(a.byGlyph.size()) ? size_t(glyph) : 0];
 }
 
 int CFont::GetSpaceAdvance() const
 {
-    if (!HasGlyphs())
-        return 0;
-    return GetScaleModuleWidth(0) + GetScaleFModuleOx(0) + GetScaleModuleSpacing();
+    return advances().space;
 }
 
 void CFont::GetStringSize(const char* text, int* width, int* height, int first, int last) const
@@ -246,38 +296,37 @@ void CFont::GetStringSize_Scaled(const char* text, int* width, int* height, int 
 
 namespace {
 
-// The running state of one wrap: widths are 16-bit values and wrap as such.
-struct WrapState {
-    int* table;
-    int lines = 0;
-    bool capped = false;
-    std::int16_t lineWidth = 0;
-    std::int16_t sinceCandidate = 0;
-    bool candidate = false;
-    int lastSpace = 0;
-    // Where the walk over the current line started: trailing spaces are looked for after it.
-    int lineScanStart = 0;
-
-    // False once the table is full (the text's further lines are dropped, logged once).
-    bool record(int end, int width, int resumeAt)
-    {
-        if (lines == CFont::MAX_WRAP_LINES) {
-            if (!capped)
-                sys::println("CFont::WrapText_NoTrans: more than %d lines, the rest is dropped",
-                             CFont::MAX_WRAP_LINES);
-            capped = true;
-            return false;
-        }
-        table[1 + 2 * lines] = end;
-        table[2 + 2 * lines] = std::int16_t(width);
-        ++lines;
-        lineWidth = 0;
-        sinceCandidate = 0;
-        candidate = false;
-        lineScanStart = resumeAt;
-        return true;
+// NextChar with the plain bytes taken inline, the pointer kept out of memory: the walks call it
+// for every character.
+inline int nextCode(const char*& p)
+{
+    const unsigned char byte = static_cast<unsigned char>(*p);
+    if (byte != 0 && byte < 0xC0) {
+        ++p;
+        return byte;
     }
-};
+    const char* walked = p;
+    const int code = NextChar(walked);
+    p = walked;
+    return code;
+}
+
+// One line into the table; false once it is full (the text's further lines are dropped, logged
+// once).
+bool recordLine(int* table, int& lines, bool& capped, int end, int width)
+{
+    if (lines == CFont::MAX_WRAP_LINES) {
+        if (!capped)
+            sys::println("CFont::WrapText_NoTrans: more than %d lines, the rest is dropped",
+                         CFont::MAX_WRAP_LINES);
+        capped = true;
+        return false;
+    }
+    table[1 + 2 * lines] = end;
+    table[2 + 2 * lines] = std::int16_t(width);
+    ++lines;
+    return true;
+}
 
 }  // namespace
 
@@ -285,31 +334,55 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
 {
     if (!table)
         return;
-    WrapState state{table};
-    if (text && HasGlyphs()) {
-        const std::int16_t space = std::int16_t(GetSpaceAdvance());
+    int lines = 0;
+    bool capped = false;
+    const Advances& measures = advances();
+    if (text && measures.hasGlyphs) {
+        const int* ascii = measures.ascii;
+        const std::int16_t space = std::int16_t(measures.space);
         const std::int16_t spacing = std::int16_t(GetScaleModuleSpacing());
         const bool asian = m_useAsianMap;
         auto isBreakSpace = [asian](char c) { return c == ' ' || (asian && c == '|'); };
+        // Widths are 16-bit values and wrap as such.
+        std::int16_t lineWidth = 0;
+        std::int16_t sinceCandidate = 0;
+        bool candidate = false;
+        int lastSpace = 0;
+        // Where the walk over the current line started: trailing spaces are looked for after it.
+        int lineScanStart = 0;
+        auto newLine = [&](int scanStart) {
+            lineWidth = 0;
+            sinceCandidate = 0;
+            candidate = false;
+            lineScanStart = scanStart;
+        };
         const char* p = text;
         while (*p) {
             const int pos = int(p - text);
-            const int c = NextChar(p);
-            if (isMarkerCode(c)) {
-                state.lineWidth = std::int16_t(state.lineWidth + spacing);
+            const int c = nextCode(p);
+            if (c > ' ' && c < 128 && c != '^' && !(asian && (c == '|' || c == '~'))) {
+                // The plain glyphs first: most of any text.
+                lineWidth = std::int16_t(lineWidth + ascii[c]);
+                sinceCandidate = std::int16_t(sinceCandidate + ascii[c]);
+            } else if (isMarkerCode(c)) {
+                lineWidth = std::int16_t(lineWidth + spacing);
+                continue;
             } else if (c == '\n') {
-                if (!state.record(pos, state.lineWidth, pos + 1))
+                if (!recordLine(table, lines, capped, pos, lineWidth))
                     break;
+                newLine(pos + 1);
+                continue;
             } else if (c == '^' || c < 32 || (asian && c == '~')) {
+                continue;
             } else if (c == ' ' || (asian && c == '|')) {
-                state.lastSpace = pos;
-                const std::int16_t before = state.lineWidth;
-                state.lineWidth = std::int16_t(state.lineWidth + space);
-                if (state.lineWidth > maxWidth) {
+                lastSpace = pos;
+                const std::int16_t before = lineWidth;
+                lineWidth = std::int16_t(lineWidth + space);
+                if (lineWidth > maxWidth) {
                     // The line ends at the space, without the spaces it ends with; the spaces
                     // after it start no line (kept in the next one with the Asian map).
                     std::int16_t width = before;
-                    for (int k = pos - 1; k >= state.lineScanStart && isBreakSpace(text[k]); --k)
+                    for (int k = pos - 1; k >= lineScanStart && isBreakSpace(text[k]); --k)
                         width = std::int16_t(width - space);
                     int end = pos;
                     if (!asian) {
@@ -317,40 +390,44 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
                             ++end;
                         p = text + end;
                     }
-                    if (!state.record(end, width, int(p - text)))
+                    if (!recordLine(table, lines, capped, end, width))
                         break;
+                    newLine(int(p - text));
                 } else {
-                    state.candidate = true;
-                    state.sinceCandidate = 0;
+                    candidate = true;
+                    sinceCandidate = 0;
                 }
+                continue;
             } else {
-                const std::int16_t advance = std::int16_t(GetCharAdvance(GetGlyphOfChar(c)));
-                state.lineWidth = std::int16_t(state.lineWidth + advance);
-                state.sinceCandidate = std::int16_t(state.sinceCandidate + advance);
-                if (state.lineWidth > maxWidth) {
-                    if (state.candidate && state.sinceCandidate < state.lineWidth) {
-                        // Back to the last space: the word after it starts the next line.
-                        const int end = state.lastSpace + 1;
-                        p = text + end;
-                        if (!state.record(end, state.lineWidth - state.sinceCandidate - space, end))
-                            break;
-                    } else if (m_autoLineBreak && pos > 0 && CanBreakLine(c, c)) {
-                        if (!state.record(pos, state.lineWidth, int(p - text)))
-                            break;
-                    }
-                }
+                const std::int16_t advance = std::int16_t(measures.advanceOf(*this, c));
+                lineWidth = std::int16_t(lineWidth + advance);
+                sinceCandidate = std::int16_t(sinceCandidate + advance);
+            }
+            if (lineWidth <= maxWidth)
+                continue;
+            if (candidate && sinceCandidate < lineWidth) {
+                // Back to the last space: the word after it starts the next line.
+                const int end = lastSpace + 1;
+                p = text + end;
+                if (!recordLine(table, lines, capped, end, lineWidth - sinceCandidate - space))
+                    break;
+                newLine(end);
+            } else if (m_autoLineBreak && pos > 0 && CanBreakLine(c, c)) {
+                if (!recordLine(table, lines, capped, pos, lineWidth))
+                    break;
+                newLine(int(p - text));
             }
         }
-        if (!state.capped && state.lineWidth > 0)
-            state.record(int(std::strlen(text)), state.lineWidth, 0);
+        if (!capped && lineWidth > 0)
+            recordLine(table, lines, capped, int(std::strlen(text)), lineWidth);
     }
-    if (state.lines == 0) {
+    if (lines == 0) {
         table[0] = 1;
         table[1] = 0;
         table[2] = 0;
         return;
     }
-    table[0] = state.lines;
+    table[0] = lines;
 }
 
 void CFont::GetWrappedSize(const char* text, int* width, int* height, int maxWidth)

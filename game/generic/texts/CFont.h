@@ -32,6 +32,8 @@ public:
 
     CFont();
     ~CFont() override;
+    // The sprite's Load; measures made from the previous data go with it.
+    void Load(int resourceId) override;
     // The stored colour's RGB; alpha = sprite alpha x colour alpha / 255.
     talvek::video::SColor GetVertexColor() const override;
     void SetVertexColor(talvek::video::SColor colour) override { m_vertexColor = colour; }
@@ -144,6 +146,33 @@ private:
     int m_wrapDrawLimit = -1;
     int m_wrapDrawCount = 0;
     talvek::video::SColor m_vertexColor;
+
+    // The advances of frame 0's glyphs and of the 7-bit codes, made on first use for the
+    // character table, sprite data, scale and character spacing they were made with (a highlighted
+    // glyph drawn with the partner's data swapped in is measured from that data).
+    struct Advances {
+        const void* data = nullptr;
+        int dataSize = -1;
+        bool hasScale = false;
+        float scaleX = 1;
+        int charSpacing = 0;
+        bool hasGlyphs = false;
+        int space = 0;
+        std::vector<int> byGlyph;
+        int ascii[128] = {};  // by 7-bit code
+        // The advance of any other code (a font with glyphs only).
+        int advanceOf(const CFont& font, int code) const;
+        static constexpr int kRecentSlots = 64;
+        struct Recent {
+            int code;
+            int advance;
+        };
+        mutable Recent recent[kRecentSlots] = {};
+    };
+    const Advances& advances() const;
+    mutable Advances m_advances;
+    // The glyphs of the 7-bit codes, looked up once when the table is set.
+    unsigned short m_asciiGlyphs[128] = {};
 };
 
 // Decode one UTF-8 sequence forward (1 to 6 bytes; continuation bytes are not validated; a lead

@@ -63,6 +63,7 @@ struct FontRoot {
     }
     ~FontRoot()
     {
+        FileManager::s_mgr->_Unload(font->GetResourceId());
         font.reset();
         FileManager::Destroy();
         std::filesystem::remove_all(root);

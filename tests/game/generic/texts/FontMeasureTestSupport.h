@@ -15,6 +15,7 @@
 #include "databuild/Sprite.h"
 #include "devtools/databuild/KitSupport.h"
 #include "game/testsupport/Game2DTestSupport.h"
+#include "generic/res/FileManager.h"
 #include "generic/texts/CFont.h"
 #include "testsupport/Tools.h"
 
@@ -148,6 +149,17 @@ inline void expectModelAnswers(const std::vector<std::string>& cases,
     }
 }
 
+// A font's owner gives its sprite block back to the resource manager.
+struct FontRelease {
+    void operator()(CFont* font) const
+    {
+        if (font->HasData() && FileManager::s_mgr)
+            FileManager::s_mgr->_Unload(font->GetResourceId());
+        delete font;
+    }
+};
+using FontPtr = std::unique_ptr<CFont, FontRelease>;
+
 // A null-driver screen of the given size whose data root holds the font's sprite (with its
 // texture and the sprite texture table) and its character table.
 class FontScreen {
@@ -175,9 +187,9 @@ public:
 
     // A font made on this screen, loaded and set up. The log starts after it (without a texture
     // the sprite says so).
-    std::unique_ptr<CFont> font(const FontSetup& setup = {})
+    FontPtr font(const FontSetup& setup = {})
     {
-        auto made = std::make_unique<CFont>();
+        FontPtr made(new CFont);
         made->Load(kSpriteId);
         made->LoadFontTable(kTableId);
         made->SetCharSpacing(setup.charSpacing);

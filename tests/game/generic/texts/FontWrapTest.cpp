@@ -253,3 +253,61 @@ TEST(FontWrap, LongTextsStopAt99LinesAndLongWordsWrapAsModelled)
 }
 
 }  // namespace
+
+// What the font keeps of its measures follows every change: spacing, scale, table and data
+// measure as on a font made with them.
+TEST(FontWrap, MeasuresFollowChangesOfTheFont)
+{
+    const FontData data = fonttest::sampleFont();
+    FontData wider = data;
+    for (databuild::SpriteModule& module : wider.sprite.modules)
+        module.width = int16_t(module.width * 2 + 1);
+    std::reverse(wider.tableCodes.begin() + 1, wider.tableCodes.end());
+    FontScreen fonts(data, 480, 320);
+    ASSERT_TRUE(fonts.screen.ready()) << fonts.screen.error();
+    std::string text;
+    for (const std::string& piece : fonttest::kCorpus)
+        text += piece + " ";
+    const auto font = fonts.font();
+    const auto same = [&](CFont& fresh) {
+        GuardedTable ours;
+        GuardedTable expected;
+        font->WrapText_NoTrans(text.c_str(), ours.data(), 150);
+        fresh.WrapText_NoTrans(text.c_str(), expected.data(), 150);
+        EXPECT_EQ(ours.text(), expected.text());
+        EXPECT_EQ(font->GetSpaceAdvance(), fresh.GetSpaceAdvance());
+        for (int g = 0; g < fresh.GetGlyphCount(); ++g)
+            EXPECT_EQ(font->GetCharAdvance(g), fresh.GetCharAdvance(g)) << g;
+        int w = 0;
+        int h = 0;
+        int freshW = 0;
+        int freshH = 0;
+        font->GetStringSize(text.c_str(), &w, &h);
+        fresh.GetStringSize(text.c_str(), &freshW, &freshH);
+        EXPECT_EQ(w, freshW);
+        EXPECT_EQ(h, freshH);
+    };
+    same(*font);
+
+    font->SetCharSpacing(4);
+    same(*fonts.font({4}));
+    font->SetScale(1.5f, 0.5f);
+    same(*fonts.font({4, 0, false, false, true, 1.5f, 0.5f}));
+    font->ResetScale();
+    same(*fonts.font({4}));
+
+    const std::vector<uint8_t> reversed = databuild::buildCharTable(wider.tableCodes);
+    font->SetFontTable(reversed.data(), int(reversed.size()));
+    {
+        auto fresh = fonts.font({4});
+        fresh->SetFontTable(reversed.data(), int(reversed.size()));
+        same(*fresh);
+    }
+
+    // Another sprite in a new root: the old block is gone before the new one loads.
+    FileManager::s_mgr->_Unload(font->GetResourceId());
+    ASSERT_TRUE(fonts.screen.index(FontScreen::files(wider))) << fonts.screen.error();
+    font->Load(fonttest::kSpriteId);
+    font->LoadFontTable(fonttest::kTableId);
+    same(*fonts.font({4}));
+}
