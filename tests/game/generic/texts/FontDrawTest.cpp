@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -32,6 +35,7 @@ constexpr int kPartnerSprite = 103;
 constexpr std::uint32_t kPartnerColour = 0xFF00E0FFu;
 constexpr std::uint32_t kBackground = 0xFF000000u;
 constexpr const char* kModel = "game/generic/texts/font_pen_model.py";
+constexpr const char* kUnpaired = "Warning: Font switch hilight symbol ^ NOT IN PAIR int text";
 
 std::string hexOf(const std::string& bytes)
 {
@@ -121,9 +125,8 @@ Answer parse(const std::vector<std::string>& words)
 std::vector<std::uint8_t> picture(const Answer& answer, int width, int height)
 {
     std::vector<std::uint8_t> rgba(size_t(width) * height * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i + 3] = 255;
-    }
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
     for (const Rect& r : answer.rects) {
         for (int y = std::max(r.y0, 0); y < std::min(r.y1, height); ++y) {
             for (int x = std::max(r.x0, 0); x < std::min(r.x1, width); ++x) {
@@ -218,7 +221,7 @@ struct PenCase {
 // partner font, as a test sets them up.
 class FontScreen {
 public:
-    FontScreen(game2dtest::Screen& screen) : m_screen(screen)
+    explicit FontScreen(game2dtest::Screen& screen) : m_screen(screen)
     {
         databuild::FontRoot root = databuild::writeFontRoot(screen.root(), LANGUAGE_EN);
         if (!root.ok) {
@@ -273,8 +276,7 @@ public:
             EXPECT_EQ(font.IsUseHilight(), answer.hilight);
             int warnings = 0;
             for (const std::string& text : m_screen.log.texts())
-                warnings +=
-                    text == "Warning: Font switch hilight symbol ^ NOT IN PAIR int text" ? 1 : 0;
+                warnings += text == kUnpaired ? 1 : 0;
             EXPECT_EQ(warnings, answer.warnings);
             release(font);
             release(partner);
