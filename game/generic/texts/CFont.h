@@ -32,13 +32,17 @@ public:
 
     CFont();
     ~CFont() override;
+    // The sprite's Load; measures made from the previous data go with it.
+    void Load(int resourceId) override;
     // The stored colour's RGB; alpha = sprite alpha x colour alpha / 255.
     talvek::video::SColor GetVertexColor() const override;
     void SetVertexColor(talvek::video::SColor colour) override { m_vertexColor = colour; }
 
     // Through the resource manager; an absent resource leaves no codes.
     void LoadFontTable(int resourceId);
-    // The table from bytes (what LoadFontTable reads).
+    // The table from bytes (what LoadFontTable reads). The codes are kept as stored: an unsorted
+    // table is searched as if it were sorted, so a code is found only where the halving of the
+    // search leads to it.
     void SetFontTable(const void* bytes, int size);
 
     void SetUseAssianMap(bool on) { m_useAsianMap = on; }
@@ -71,6 +75,14 @@ public:
     // Binary search; 0 when the code is absent.
     int GetModuleByChar(unsigned short code) const;
     int GetGlyphCount() const { return static_cast<int>(m_codes.size()); }
+    // The pen's advance over a glyph (width(g) + ox(0) + spacing - ox(g)) and over a space
+    // (width(0) + ox(0) + spacing), in pixels with the scale; 0 for a font without glyph 0.
+    int GetCharAdvance(int glyph) const;
+    int GetSpaceAdvance() const;
+    // The glyph of a decoded character; codes beyond the 16-bit table have none (glyph 0).
+    int GetGlyphOfChar(int code) const;
+    // Frame 0 holds glyph 0: without it every text measures 0 and draws nothing.
+    bool HasGlyphs() const;
 
     // Pixels. A last offset below 0 means the end of the text.
     void GetStringSize(const char* text, int* width, int* height, int first = 0,
@@ -82,7 +94,8 @@ public:
     void GetWrappedSize_Scaled(const char* text, int* width, int* height, int maxWidth);
     // 0 for a null text.
     int GetStringWrappedLine(const char* text, int maxWidth);
-    // Fills a wrap table of WRAP_TABLE_SIZE ints for a width in pixels.
+    // Fills a wrap table of WRAP_TABLE_SIZE ints for a width in pixels. Line widths are 16-bit
+    // values (they wrap as such); a text of more lines keeps its first MAX_WRAP_LINES (logged).
     void WrapText_NoTrans(const char* text, int* table, int maxWidth) const;
     const int* GetWrapTable() const { return m_wrapTable; }
 
@@ -98,6 +111,7 @@ public:
     // True when the first line exists; else highlighting goes off and nothing is drawn.
     bool DrawWrappedPage(const char* text, int x, int y, int width, int firstLine, int lineCount,
                          int align);
+    // Grouped the way of the string tables' language; plain digits while there are none.
     void DrawNumber(int value, int x, int y, int align);
     void DrawNumberStr(const char* text, int x, int y, int align);
     void PaintChar(int glyph, int x, int y, int glyphFlags);
@@ -107,6 +121,16 @@ public:
     static bool CanBreakLine(int previous, int current);
 
 private:
+    // Drawing (CFontDraw.cpp). The walk over [start, end) shared by DrawString_NoTrans (each
+    // line aligned on its own, "\\" and control codes drawn as glyph 0) and DrawSubString_NoTrans
+    // (the range aligned once, inline icons, control codes ignored).
+    void drawText(const char* text, int x, int y, int align, int start, int end,
+                  unsigned glyphFlags, bool subString);
+    // Toggles highlighting for each "^" in [start, end).
+    void replayHilight(const char* text, int start, int end);
+    // A text that leaves highlighting on is unpaired: one warning, highlighting off.
+    void endHilight();
+
     bool m_hilightOn = false;
     CFont* m_hilightFont;
     bool m_useAsianMap = false;
@@ -123,12 +147,40 @@ private:
     int m_wrapDrawLimit = -1;
     int m_wrapDrawCount = 0;
     talvek::video::SColor m_vertexColor;
+
+    // The advances of frame 0's glyphs and of the 7-bit codes, made on first use for the
+    // character table, sprite data, scale and character spacing they were made with (a highlighted
+    // glyph drawn with the partner's data swapped in is measured from that data).
+    struct Advances {
+        const void* data = nullptr;
+        int dataSize = -1;
+        bool hasScale = false;
+        float scaleX = 1;
+        int charSpacing = 0;
+        bool hasGlyphs = false;
+        int space = 0;
+        std::vector<int> byGlyph;
+        int ascii[128] = {};  // by 7-bit code
+        // The advance of any other code (a font with glyphs only).
+        int advanceOf(const CFont& font, int code) const;
+        static constexpr int kRecentSlots = 64;
+        struct Recent {
+            int code;
+            int advance;
+        };
+        mutable Recent recent[kRecentSlots] = {};
+    };
+    const Advances& advances() const;
+    mutable Advances m_advances;
+    // The glyphs of the 7-bit codes, looked up once when the table is set.
+    unsigned short m_asciiGlyphs[128] = {};
 };
 
 // Decode one UTF-8 sequence forward (1 to 6 bytes; continuation bytes are not validated; a lead
-// byte announcing more than 5 continuation bytes is one byte) and move past it, never past the
-// terminating zero.
+// byte announcing more than 5 continuation bytes, or a stray continuation byte, is one byte) and
+// move past it, never past the terminating zero: at the zero it answers 0 and stays; a sequence
+// cut by the zero ends there, its value made of the bytes before it.
 int NextChar(const char*& text);
-// Step back to the previous character's lead byte (at most 5 continuation bytes back) and decode
-// it.
+// Step back over at most 5 continuation bytes to the previous character's lead byte and decode
+// it there. The caller keeps a character before the pointer: it reads at most 6 bytes back.
 int PrevChar(const char*& text);

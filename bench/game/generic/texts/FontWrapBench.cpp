@@ -1,0 +1,137 @@
+// Wrapping a 2 KB paragraph with the kit's block font, against a plain UTF-8 walk over the same
+// bytes summing the same advances from a table made beforehand (the least a wrap must do: decode
+// every character and add its advance).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "databuild/ResArray.h"
+#include "databuild/Sprite.h"
+#include "generic/res/FileManager.h"
+#include "generic/texts/CFont.h"
+#include "talvek/AppPath.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+constexpr int kSpriteId = 1;
+constexpr int kTableId = 2;
+// The block font's glyphs are 3 to 111 pixels wide: some 30 lines of about 40 characters.
+constexpr int kWrapWidth = 2400;
+
+std::string bytesOf(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Words of 1 to 12 letters, some with 2- and 3-byte characters, a newline now and then.
+std::string paragraph()
+{
+    static const char* const words[] = {
+        "the",   "quick",  "brown",        "fox",         "jumps",
+        "over",  "lazy",   "dog",          "caf\xc3\xa9", "d\xc3\xa9j\xc3\xa0",
+        "vu",    "a",      "\xe4\xb8\xad", "tower",       "lighthouse,",
+        "river", "stones", "(yes)",        "wandering!",  "over-there",
+    };
+    std::string text;
+    for (unsigned k = 0; text.size() < 2048; ++k) {
+        text += words[(k * 7 + k / 3) % (sizeof words / sizeof words[0])];
+        text += k % 37 == 36 ? "\n" : " ";
+    }
+    text.resize(2048);
+    // Never end inside a character.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    return text;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        const databuild::BlockFont blocks = databuild::sampleBlockFont();
+        const databuild::ResArray index = databuild::writeDataRoot(
+            root.path(),
+            {{{"data/fonts/block.sprite", kSpriteId, {}},
+              bytesOf(databuild::buildSprite(databuild::blockFontSprite(blocks))),
+              false},
+             {{"data/fonts/block.chartable", kTableId, {}},
+              bytesOf(databuild::buildCharTable(blocks.codes)),
+              false}},
+            false);
+        if (!index.ok)
+            return;
+        std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", root.path().c_str());
+        FileManager::Init();
+        font = std::make_unique<CFont>();
+        font->Load(kSpriteId);
+        font->LoadFontTable(kTableId);
+        // The floor's advances by 16-bit code, as the font measures them.
+        advances.assign(0x10000, int16_t(font->GetCharAdvance(0)));
+        for (int code = 0; code < 0x10000; ++code)
+            advances[size_t(code)] = int16_t(font->GetCharAdvance(font->GetGlyphOfChar(code)));
+        text = paragraph();
+    }
+    ~Fixture()
+    {
+        if (font && font->HasData())
+            FileManager::s_mgr->_Unload(font->GetResourceId());
+        font.reset();
+        FileManager::Destroy();
+    }
+
+    testsupport::TempDir root;
+    std::unique_ptr<CFont> font;
+    std::vector<int16_t> advances;
+    std::string text;
+};
+
+Fixture& fixture()
+{
+    static Fixture made;
+    return made;
+}
+
+void BM_WrapParagraph(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.font || !f.font->HasGlyphs()) {
+        state.SkipWithError("no font");
+        return;
+    }
+    int table[CFont::WRAP_TABLE_SIZE];
+    for (auto _ : state) {
+        f.font->WrapText_NoTrans(f.text.c_str(), table, kWrapWidth);
+        benchmark::DoNotOptimize(table);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
+}
+BENCHMARK(BM_WrapParagraph);
+
+void BM_WrapParagraph_floor_utf8_walk(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(f.text.c_str());
+        int sum = 0;
+        while (*p) {
+            unsigned code = *p++;
+            if (code >= 0xC0) {
+                const int extra = code < 0xE0 ? 1 : code < 0xF0 ? 2 : 3;
+                code &= 0x3Fu >> extra;
+                for (int k = 0; k < extra && *p; ++k)
+                    code = code << 6 | (*p++ & 0x3Fu);
+            }
+            sum += f.advances[code & 0xFFFF];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
+}
+BENCHMARK(BM_WrapParagraph_floor_utf8_walk);
+
+}  // namespace
