@@ -28,11 +28,14 @@ void NightEffectProxy::update(int ms)
 {
     if (m_mode == IDLE)
         return;
-    if (m_elapsed > m_duration) {
+    const bool over = m_elapsed > m_duration;
+    if (over)
         m_autoPop = true;
+    else
+        m_elapsed += ms;
+    // A fade without duration keeps its end alpha; a fade that has run its time keeps its last.
+    if (over && m_duration > 0)
         return;
-    }
-    m_elapsed += ms;
     // In 64 bits: a long fade's elapsed time x 255 passes 32 bits.
     std::int64_t faded = 255;
     if (m_duration > 0)
