@@ -1,6 +1,7 @@
 #include "Video/NightEffectProxy.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "gameplay/Gameplay.h"
@@ -32,7 +33,8 @@ void NightEffectProxy::update(int ms)
     if (over)
         m_autoPop = true;
     else
-        m_elapsed += ms;
+        m_elapsed = static_cast<int>(
+            std::clamp<std::int64_t>(std::int64_t{m_elapsed} + ms, INT_MIN, INT_MAX));
     // A fade without duration keeps its end alpha; a fade that has run its time keeps its last.
     if (over && m_duration > 0)
         return;

@@ -59,7 +59,8 @@ void ShowItemEffectProxy::setItemSceneNode(scene::ISceneNode* node)
 
 void ShowItemEffectProxy::update(int ms)
 {
-    m_elapsed += ms;
+    // Wraps rather than overflows after weeks on show: the spin only jumps once.
+    m_elapsed = static_cast<int>(static_cast<unsigned>(m_elapsed) + static_cast<unsigned>(ms));
     m_spin.fromAngleAxis(static_cast<float>(m_elapsed) / 2000.0f * 3.14f, {0, 1, 0});
     m_itemMatrix = m_fitting * m_spin.getMatrix();
     // The screen's turn, as the camera turns the scene for it.

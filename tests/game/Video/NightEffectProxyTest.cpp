@@ -65,6 +65,13 @@ TEST(NightEffectProxy, EachUpdateAdvancesTheFadeByTheFormula)
          {n, n}},
         {"a long fade from black", 1, 2000000000, 1000000000, {0}, {128}, {n}},
         {"a negative step before the start", 0, 1000, 0, {-100}, {0}, {n}},
+        {"steps past the largest time",
+         0,
+         2147483647,
+         2147483000,
+         {1000, 1000},
+         {255, 255},
+         {n, n}},
     };
     for (const SFade& f : fades) {
         SCOPED_TRACE(f.Name);
