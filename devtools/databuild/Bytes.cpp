@@ -1,8 +1,13 @@
 #include "databuild/Bytes.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cassert>
 #include <cstring>
 #include <fstream>
+
+extern char** environ;
 
 namespace databuild {
 
@@ -14,6 +19,27 @@ bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std
         return true;
     error = "cannot write " + path;
     return false;
+}
+
+bool runProgram(const std::string& folder, std::vector<std::string> arguments, std::string& error)
+{
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        error = arguments[0] + " failed in " + folder;
+        return false;
+    }
+    return true;
 }
 
 void Bytes::put(size_t offset, uint32_t value, int size)

@@ -12,6 +12,10 @@ namespace databuild {
 // Writes the bytes as the whole file at the path; false with the reason in `error`.
 bool writeFileBytes(const std::string& path, const void* bytes, size_t size, std::string& error);
 
+// Runs a program found on the path (arguments[0]) in the folder, without a shell; false with the
+// reason in `error` when it cannot start or does not exit with 0.
+bool runProgram(const std::string& folder, std::vector<std::string> arguments, std::string& error);
+
 class Bytes {
 public:
     void u8(uint8_t value) { m_data.push_back(value); }

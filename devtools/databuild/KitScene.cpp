@@ -1,8 +1,5 @@
 #include "databuild/KitScene.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,8 +7,6 @@
 
 #include "databuild/Bytes.h"
 #include "databuild/layout.h"
-
-extern char** environ;
 
 namespace databuild {
 
@@ -520,28 +515,6 @@ bool writeDocument(const std::string& path, const bdae::Document& document, std:
     return writeFileBytes(path, bytes.data(), bytes.size(), error);
 }
 
-// Runs a program found on the path, in the folder, without a shell.
-bool run(const std::string& folder, std::vector<std::string> arguments, std::string& error)
-{
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        error = arguments[0] + " failed in " + folder;
-        return false;
-    }
-    return true;
-}
-
 std::string hexColour(uint32_t rgb)
 {
     char text[8];
@@ -700,12 +673,13 @@ bool writeKitScene(const std::string& folder, std::string& error)
             return false;
     return writeDocument(folder + "/" + kKitSceneFile, kitScene(), error) &&
            writeDocument(folder + "/" + kKitSceneQuantizedFile, kitScene({}, true), error) &&
-           run(folder,
-               {"convert", "-size", "64x64", "xc:" + hexColour(kKitScenePictureSecond), "-fill",
-                hexColour(kKitScenePictureFirst), "-draw", "rectangle 0,0 31,31", "-draw",
-                "rectangle 32,32 63,63", std::string("PNG24:") + kKitScenePicture},
-               error) &&
-           run(folder,
+           runProgram(folder,
+                      {"convert", "-size", "64x64", "xc:" + hexColour(kKitScenePictureSecond),
+                       "-fill", hexColour(kKitScenePictureFirst), "-draw", "rectangle 0,0 31,31",
+                       "-draw", "rectangle 32,32 63,63", std::string("PNG24:") + kKitScenePicture},
+                      error) &&
+           runProgram(
+               folder,
                {"zip", "-q", "-X", "-j", kKitSceneArchive, kKitSceneFile, kKitSceneQuantizedFile},
                error);
 }

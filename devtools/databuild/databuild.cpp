@@ -18,14 +18,22 @@
 //   databuild tracks <out.bdae>
 //       writes the kit's animations of every track kind (samples::trackAnimations, see
 //       BdaeSamples.h)
+//   databuild fontroot <folder> <language>
+//       writes the 2D data root of a language (writeFontRoot, see Sprite.h: fonts, icons, the
+//       quadrant sprites, resource 4074, the default effects and data/Res.array, which it owns)
+//       into an existing folder, leaving its other files; the language is its code (en, fr, de,
+//       it, sp, jp, kr, cn, br, sc, tc, ru) or the game's index
+//   databuild sprite <quad|font|icons> <out> [big-endian]
+//       writes one of the kit's sprites (Sprite.h), little-endian or as its big-endian copy
 //
 // resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
-// standard error.
+// standard error; fontroot prints the line of every file it wrote.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +45,7 @@
 #endif
 #include "databuild/KitScene.h"
 #include "databuild/ResArray.h"
+#include "databuild/Sprite.h"
 #include "databuild/StrTable.h"
 
 namespace {
@@ -265,6 +274,53 @@ int scene(const char* folder)
     return 1;
 }
 
+int fontRoot(const char* folder, const std::string& language)
+{
+    const char* const codes[databuild::kFontLanguageCount] = {"en", "fr", "de", "it", "sp", "jp",
+                                                              "kr", "cn", "br", "sc", "tc", "ru"};
+    int index = -1;
+    for (int i = 0; i < databuild::kFontLanguageCount; ++i)
+        if (language == codes[i] || language == std::to_string(i))
+            index = i;
+    if (index < 0) {
+        std::cerr << "databuild: unknown language " << language << "\n";
+        return 2;
+    }
+    const databuild::FontRoot written = databuild::writeFontRoot(folder, index);
+    if (!written.ok) {
+        std::cerr << "databuild: " << written.error << "\n";
+        return 1;
+    }
+    std::map<int, std::string> byId;
+    for (const auto& file : written.ids)
+        byId[file.second] = file.first;
+    for (const auto& file : byId)
+        std::cout << file.first << "\t" << file.second << "\n";
+    return 0;
+}
+
+int sprite(const std::string& kind, const char* output, bool bigEndian)
+{
+    databuild::Sprite chosen;
+    if (kind == "quad")
+        chosen = databuild::quadrantSprite();
+    else if (kind == "font")
+        chosen = databuild::blockFontSprite(databuild::sampleBlockFont());
+    else if (kind == "icons")
+        chosen = databuild::iconSprite();
+    else {
+        std::cerr << "databuild: unknown sprite " << kind << "\n";
+        return 2;
+    }
+    databuild::SpriteHooks hooks;
+    hooks.bigEndian = bigEndian;
+    if (!writeFile(output, databuild::buildSprite(chosen, hooks))) {
+        std::cerr << "databuild: cannot write " << output << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -287,12 +343,19 @@ int main(int argc, char** argv)
         return scene(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "tracks") == 0)
         return tracks(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "fontroot") == 0)
+        return fontRoot(argv[2], argv[3]);
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "big-endian") == 0)) &&
+        std::strcmp(argv[1], "sprite") == 0)
+        return sprite(argv[2], argv[3], argc == 5);
     std::cerr << "usage: databuild resarray <manifest> <Res.array>\n"
                  "       databuild strtable <manifest> <output>\n"
                  "       databuild root [--pack-index] <manifest> <data root>\n"
                  "       databuild defaulteffects <folder>\n"
                  "       databuild scene <folder>\n"
                  "       databuild tracks <out.bdae>\n"
+                 "       databuild fontroot <folder> <language>\n"
+                 "       databuild sprite <quad|font|icons> <out> [big-endian]\n"
 #ifdef DATABUILD_IMPORT
                  "       databuild import <model> <out.bdae>\n"
 #endif

@@ -488,5 +488,87 @@ constexpr size_t kQuantisationOffset = 8;
 enum ValueType : uint32_t { S8 = 0, U8 = 1, S16 = 2, U16 = 3, S32 = 4, U32 = 5, Float = 6 };
 }  // namespace bdae
 
+// Sprite files (the 2D art): the header, then records packed without padding, reached by the
+// header's table offsets (byte offsets from the start of the file) and by index. A file whose
+// first int32 read little-endian exceeds 0xFFFE is the big-endian copy: every field (colours
+// too) in big-endian order, the one-byte palette indices as they are.
+namespace sprite {
+// Header: seven int32 counts, then the seven int32 table offsets in the same order.
+constexpr size_t kHeaderSize = 56;
+constexpr size_t kTableCount = 7;
+constexpr size_t kCounts = 0;
+constexpr size_t kOffsets = 28;
+enum Table : size_t { Images = 0, Modules, Rects, Frames, FModules, Anims, AFrames };
+constexpr uint32_t kBigEndianAbove = 0xFFFE;  // the first int32, read little-endian
+// Record sizes in the order of the tables.
+constexpr size_t kRecordSizes[kTableCount] = {20, 10, 16, 28, 8, 12, 9};
+// Image: int32 width, height, palCount, palettes (offset of palCount palette records), data
+// (offset of width x height one-byte palette indices, by rows).
+constexpr size_t kImageWidth = 0;
+constexpr size_t kImageHeight = 4;
+constexpr size_t kImagePalCount = 8;
+constexpr size_t kImagePalettes = 12;
+constexpr size_t kImageData = 16;
+// Palette: int32 colorCount, colors (offset of colorCount uint32 colours, ARGB).
+constexpr size_t kPaletteSize = 8;
+constexpr size_t kPaletteColorCount = 0;
+constexpr size_t kPaletteColors = 4;
+constexpr size_t kColourSize = 4;
+// Module: u8 type (0: a rectangle of an image), u8 image, int16 x, y, width, height.
+constexpr size_t kModuleType = 0;
+constexpr size_t kModuleImage = 1;
+constexpr size_t kModuleX = 2;
+constexpr size_t kModuleY = 4;
+constexpr size_t kModuleWidth = 6;
+constexpr size_t kModuleHeight = 8;
+// Rect: int32 left, right, top, bottom.
+constexpr size_t kRectLeft = 0;
+constexpr size_t kRectRight = 4;
+constexpr size_t kRectTop = 8;
+constexpr size_t kRectBottom = 12;
+// Frame: int16 numFModules, numRects, the bounding rect, int16 startFModule, startRect, int32
+// desc (offset of the zero-terminated name).
+constexpr size_t kFrameNumFModules = 0;
+constexpr size_t kFrameNumRects = 2;
+constexpr size_t kFrameBound = 4;
+constexpr size_t kFrameStartFModule = 20;
+constexpr size_t kFrameStartRect = 22;
+constexpr size_t kFrameDesc = 24;
+// Frame module: u16 moduleIndex, int16 ox, oy, u8 palette, u8 flags (1 mirror x, 2 mirror y, 4
+// a quarter turn).
+constexpr size_t kFModuleModule = 0;
+constexpr size_t kFModuleOx = 2;
+constexpr size_t kFModuleOy = 4;
+constexpr size_t kFModulePalette = 6;
+constexpr size_t kFModuleFlags = 7;
+// Animation: int16 numFrames, startFrame, int32 duration, desc (name offset).
+constexpr size_t kAnimNumFrames = 0;
+constexpr size_t kAnimStartFrame = 2;
+constexpr size_t kAnimDuration = 4;
+constexpr size_t kAnimDesc = 8;
+// Animation frame: u16 frame, u16 time, int16 ox, oy, u8 flags.
+constexpr size_t kAFrameFrame = 0;
+constexpr size_t kAFrameTime = 2;
+constexpr size_t kAFrameOx = 4;
+constexpr size_t kAFrameOy = 6;
+constexpr size_t kAFrameFlags = 8;
+}  // namespace sprite
+
+// Resource 4074, the sprite texture table: int32 n, n int32 sprite ids, int32 m, m int32 texture
+// ids; entry j pairs sprite j with texture j.
+namespace spritetex {
+constexpr size_t kSpriteCount = 0;
+constexpr size_t kSprites = 4;
+constexpr size_t kIdSize = 4;
+constexpr int kResourceId = 4074;
+}  // namespace spritetex
+
+// A font's character table: uint16 values, the first skipped, then the codes of the glyphs in
+// glyph order, ascending.
+namespace chartable {
+constexpr size_t kValueSize = 2;
+constexpr size_t kCodes = 2;  // the first value is skipped
+}  // namespace chartable
+
 }  // namespace layout
 }  // namespace databuild

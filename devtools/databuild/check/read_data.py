@@ -8,6 +8,10 @@
         {"header": {...}, "dependency": name or null, "table": [{"place": P, "value": V}],
          "strings": [{"at": P, "text": ...}]  (with "strings" only)}
     read_data.py bdae <.bdae file>     the document's libraries, see read_bdae
+    read_data.py sprite <sprite file>  every record, see read_sprite
+    read_data.py spritetex <resource 4074>  {"sprites": [...], "textures": [...],
+                                             "pairs": [[sprite, texture]]}
+    read_data.py chartable <character table>  {"codes": [...], "trailing": bytes past the values}
 
 Names and texts are bytes, shown as Latin-1 text (one character a byte); a string without a name
 has "name": null. Only the standard library's struct is used. A file that does not hold what its
@@ -907,9 +911,122 @@ def read_bdae(data):
     return Bdae(data).read()
 
 
+SPRITE_TABLES = ("images", "modules", "rects", "frames", "fmodules", "anims", "aframes")
+SPRITE_COUNTS = ("numImages", "numModules", "numRects", "numFrames", "numFModules", "numAnims",
+                 "numAFrames")
+# Per table: the record's struct format (without the byte order), its size and the dump's
+# names of its fields.
+SPRITE_RECORDS = {
+    "images": ("iiiii", 20, "img", ("width", "height", "palCount", "palettes", "data")),
+    "modules": ("BBhhhh", 10, "mod", ("type", "image", "x", "y", "width", "height")),
+    "rects": ("iiii", 16, "rect", ("left", "right", "top", "bottom")),
+    "frames": ("hhiiiihhi", 28, "frame",
+               ("numFModules", "numRects", "rcBound.left", "rcBound.right", "rcBound.top",
+                "rcBound.bottom", "startFModule", "startRect", "desc")),
+    "fmodules": ("HhhBB", 8, "fmod", ("moduleIndex", "ox", "oy", "palette", "flags")),
+    "anims": ("hhii", 12, "anim", ("numFrames", "startFrame", "duration", "desc")),
+    "aframes": ("HHhhB", 9, "aframe", ("frame", "time", "ox", "oy", "flags")),
+}
+SPRITE_HEADER_SIZE = 56
+SPRITE_PALETTE_SIZE = 8
+
+
+def sprite_block(data, at, size, what):
+    if at < 0 or size < 0 or at + size > len(data):
+        raise ValueError("%s: %d bytes at %d pass the end (%d)" % (what, size, at, len(data)))
+    return data[at:at + size]
+
+
+def sprite_name(data, at, what):
+    if at < 0 or at >= len(data):
+        raise ValueError("%s: name at %d outside the file (%d)" % (what, at, len(data)))
+    end = data.find(b"\0", at)
+    if end < 0:
+        raise ValueError("%s: the name at %d has no terminator" % (what, at))
+    return text(data[at:end])
+
+
+def read_sprite(data):
+    """Every record of a sprite file, in either byte order (the first int32 read little-endian
+    above 0xFFFE: big-endian). Records are dicts keyed by the names of the sprite's dump
+    ("mod.x", "frame.rcBound.left", "fmod.flags" ...), in the record's field order; the header's
+    keys are "sprite.numImages" ... "sprite.aframes". Each image also has its palettes
+    ({"pal.colorCount", "pal.colors", "colours": [...]}) and "indices" (hex, by rows); frames and
+    animations have "name", the text their desc points at. Indices into other tables are shown
+    as stored, not checked; a table, palette, image or name outside the file stops the reader."""
+    first = struct.unpack_from("<i", sprite_block(data, 0, SPRITE_HEADER_SIZE, "header"), 0)[0]
+    order = ">" if first > 0xFFFE else "<"
+    values = struct.unpack_from(order + "14i", data, 0)
+    header = {}
+    for k, name in enumerate(SPRITE_COUNTS + SPRITE_TABLES):
+        header["sprite." + name] = values[k]
+    result = {"byteOrder": "big" if order == ">" else "little", "header": header}
+    for t, table in enumerate(SPRITE_TABLES):
+        fmt, size, prefix, fields = SPRITE_RECORDS[table]
+        count, at = values[t], values[7 + t]
+        if count < 0:
+            raise ValueError("%d %s" % (count, table))
+        block = sprite_block(data, at, count * size, table)
+        records = []
+        for i in range(count):
+            record = {}
+            for name, value in zip(fields, struct.unpack_from(order + fmt, block, i * size)):
+                record[prefix + "." + name] = value
+            records.append(record)
+        result[table] = records
+    for i, image in enumerate(result["images"]):
+        what = "image %d" % i
+        if image["img.palCount"] < 0:
+            raise ValueError("%s: %d palettes" % (what, image["img.palCount"]))
+        palettes = sprite_block(data, image["img.palettes"],
+                                image["img.palCount"] * SPRITE_PALETTE_SIZE, what + " palettes")
+        image["palettes"] = []
+        for p in range(image["img.palCount"]):
+            count, at = struct.unpack_from(order + "ii", palettes, p * SPRITE_PALETTE_SIZE)
+            if count < 0:
+                raise ValueError("%s palette %d: %d colours" % (what, p, count))
+            colours = sprite_block(data, at, 4 * count, "%s palette %d" % (what, p))
+            image["palettes"].append({"pal.colorCount": count, "pal.colors": at,
+                                      "colours": list(struct.unpack(order + "%dI" % count,
+                                                                    colours))})
+        width, height = image["img.width"], image["img.height"]
+        if width < 0 or height < 0:
+            raise ValueError("%s: %d x %d" % (what, width, height))
+        image["indices"] = sprite_block(data, image["img.data"], width * height,
+                                        what + " data").hex()
+    for kind, prefix in (("frames", "frame"), ("anims", "anim")):
+        for i, record in enumerate(result[kind]):
+            record["name"] = sprite_name(data, record[prefix + ".desc"], "%s %d" % (prefix, i))
+    return result
+
+
+def read_spritetex(data):
+    """Resource 4074: n, n sprite ids, m, m texture ids; the pairs are those below min(n, m)."""
+    r = Reader(data)
+    count = r.int32()
+    if count < 0:
+        raise ValueError("%d sprite ids" % count)
+    sprites = [r.int32() for _ in range(count)]
+    count = r.int32()
+    if count < 0:
+        raise ValueError("%d texture ids" % count)
+    textures = [r.int32() for _ in range(count)]
+    if r.at != len(data):
+        raise ValueError("%d bytes after the ids" % (len(data) - r.at))
+    return {"sprites": sprites, "textures": textures,
+            "pairs": [list(pair) for pair in zip(sprites, textures)]}
+
+
+def read_chartable(data):
+    """A character table: 16-bit values, the first skipped; the others are the codes."""
+    values = struct.unpack("<%dH" % (len(data) // 2), data[:len(data) // 2 * 2])
+    return {"codes": list(values[1:]), "trailing": len(data) % 2}
+
+
 def main():
     readers = {"resarray": read_resarray, "strtable": read_strtable, "bres": read_bres,
-               "bdae": read_bdae}
+               "bdae": read_bdae, "sprite": read_sprite, "spritetex": read_spritetex,
+               "chartable": read_chartable}
     arguments = sys.argv[1:]
     options = arguments[2:]
     if len(arguments) < 2 or arguments[0] not in readers or options not in ([], ["strings"]) or \
