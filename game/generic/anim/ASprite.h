@@ -11,6 +11,8 @@
 // -1, 0 or false.
 #pragma once
 
+#include <cstdint>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "generic/anim/ASpriteData.h"
@@ -74,6 +76,10 @@ public:
     void SetRotateClip(bool on) { m_rotateClip = on; }
     bool IsRotateClip() const { return m_rotateClip; }
 
+    // The sprite texture table is read once per process; tests that make several data roots in
+    // one process forget it between them.
+    static void ForgetTextureTable();
+
     bool HasData() const { return m_data != nullptr; }
     const void* GetData() const { return m_data; }
     int GetResourceId() const { return m_resourceId; }
@@ -128,10 +134,20 @@ protected:
     boost::intrusive_ptr<talvek::video::CMaterial> m_material;
 
 private:
-    void setData(void* data, int size);
+    static constexpr std::uint16_t NO_TEXTURE_PARAMETER = 0xFFFF;
+
+    // Keeps a block that checks (converted from big-endian first); false, without data, else.
+    bool setData(void* data, int size);
+    const ASpriteData::Header* header() const
+    {
+        return static_cast<const ASpriteData::Header*>(m_data);
+    }
+    // Record `index` of a table of `count` records at `offset`; null out of range or without data.
+    template <class T> const T* recordAt(std::int32_t offset, int count, int index) const;
+    // Animation frame `aframe` of an animation; null out of range.
+    const ASpriteData::AFrame* animFrame(int anim, int aframe) const;
     // The picture turned inside the clip region, with the sprite's own four vertices.
     void DrawRotateClipped(talvek::video::IVideoDriver* driver, int angle,
-                           const talvek::core::rect<int>& destination,
                            const talvek::core::rect<int>& source) const;
 
     int m_resourceId = -1;
@@ -142,7 +158,9 @@ private:
     bool m_hasScale = false;
     float m_scaleX = 1;
     float m_scaleY = 1;
-    float m_anchorX = 0;
+    std::uint16_t m_textureParameter = NO_TEXTURE_PARAMETER;
+    talvek::core::position2d<float> m_anchor{0, 0};  // as set, logical units
+    float m_anchorX = 0;                             // screen pixels
     float m_anchorY = 0;
     bool m_rotateClip = true;
     bool m_hasClipRegion = false;

@@ -105,7 +105,10 @@ public:
     // one line naming the first fault.
     static bool Check(const void* block, int size);
     // Logs every record with lines such as "mod.x : %i", "frame.startFModule : %i",
-    // "anim.duration : %i", "aframe.time : %i" and "fmod.flags : %i". The block must check.
+    // "anim.duration : %i", "aframe.time : %i" and "fmod.flags : %i": the header ("sprite."),
+    // each image ("img.") with its palettes ("pal."), then the modules, rects, frames (with
+    // "frame.name"), frame modules, animations (with "anim.name") and animation frames, each
+    // record's fields in file order. The block must check.
     static void Debug(const void* block);
 };
 

@@ -1,0 +1,103 @@
+// What the sprite tests share: data roots holding the kit's quadrant sprite (or another sprite)
+// under a "_sprite" short name with its "_2x_sprite" and "_3x_sprite" variants, the quadrant
+// picture as their texture and resource 4074 pairing them; the sprite described for the Python
+// placement model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "databuild/ResArray.h"
+#include "databuild/Sprite.h"
+#include "testsupport/TempDir.h"
+
+namespace spritetest {
+
+// Pinned ids of the files of a sprite root.
+constexpr int kSpriteId = 1;
+constexpr int kSprite2xId = 2;
+constexpr int kSprite3xId = 3;
+constexpr int kTextureId = 4;
+constexpr int kTableId = 4074;
+
+inline std::string bytes(const std::vector<std::uint8_t>& data)
+{
+    return std::string(data.begin(), data.end());
+}
+
+// The quadrant picture's file content (PNG), made once per process.
+inline const std::string& quadrantPicture()
+{
+    static const std::string picture = [] {
+        testsupport::TempDir folder;
+        const std::string path = folder.file("quad.png");
+        return databuild::writeQuadrantTexture(path) ? testsupport::readFile(path) : std::string();
+    }();
+    return picture;
+}
+
+struct RootSprites {
+    std::vector<std::uint8_t> plain;  // "quad_sprite"
+    std::vector<std::uint8_t> x2;     // "quad_2x_sprite"
+    std::vector<std::uint8_t> x3;     // "quad_3x_sprite"; empty: no such file
+};
+
+inline RootSprites sameSprite(const std::vector<std::uint8_t>& data)
+{
+    return RootSprites{data, data, data};
+}
+
+// The three sprite files, the picture and the table pairing each sprite with the picture.
+inline std::vector<databuild::RootFile> spriteRoot(const RootSprites& sprites)
+{
+    std::vector<databuild::RootFile> files;
+    const auto add = [&files](const std::string& name, int id, const std::string& content) {
+        databuild::RootFile file;
+        file.entry.dvdName = name;
+        file.entry.id = id;
+        file.content = content;
+        files.push_back(file);
+    };
+    add("data/quad.sprite", kSpriteId, bytes(sprites.plain));
+    add("data/quad_2x.sprite", kSprite2xId, bytes(sprites.x2));
+    if (!sprites.x3.empty())
+        add("data/quad_3x.sprite", kSprite3xId, bytes(sprites.x3));
+    add("data/quad.png", kTextureId, quadrantPicture());
+    add("data/sprites.tex", kTableId,
+        bytes(databuild::buildSpriteTextureTable({kSpriteId, kSprite2xId, kSprite3xId},
+                                                 {kTextureId, kTextureId, kTextureId})));
+    return files;
+}
+
+// The sprite's modules, frames and animations as the placement model reads them.
+inline std::string modelSprite(const databuild::Sprite& sprite)
+{
+    std::string text = "modules=";
+    for (size_t k = 0; k < sprite.modules.size(); ++k) {
+        const databuild::SpriteModule& m = sprite.modules[k];
+        text += (k ? ";" : "") + std::to_string(m.x) + "," + std::to_string(m.y) + "," +
+                std::to_string(m.width) + "," + std::to_string(m.height);
+    }
+    text += " frames=";
+    for (size_t f = 0; f < sprite.frames.size(); ++f) {
+        text += f ? ";" : "";
+        for (size_t k = 0; k < sprite.frames[f].fmodules.size(); ++k) {
+            const databuild::SpriteFModule& p = sprite.frames[f].fmodules[k];
+            text += (k ? ":" : "") + std::to_string(p.module) + "," + std::to_string(p.ox) + "," +
+                    std::to_string(p.oy) + "," + std::to_string(p.flags);
+        }
+    }
+    text += " anims=";
+    for (size_t a = 0; a < sprite.anims.size(); ++a) {
+        text += a ? ";" : "";
+        for (size_t k = 0; k < sprite.anims[a].frames.size(); ++k) {
+            const databuild::SpriteAFrame& p = sprite.anims[a].frames[k];
+            text += (k ? ":" : "") + std::to_string(p.frame) + "," + std::to_string(p.ox) + "," +
+                    std::to_string(p.oy) + "," + std::to_string(p.flags);
+        }
+    }
+    return text;
+}
+
+}  // namespace spritetest
