@@ -29,9 +29,10 @@ using TexCoordMap = talvek::video::SVertexStream::SMapBuffer<talvek::core::vecto
 using NormalMap = PositionMap;
 using ColorMap = talvek::video::SVertexStream::SMapBuffer<talvek::video::SColor>;
 
-// Fills the screen rectangle from the upper-left to the lower-right corner (pixels, both
-// corners' rows and columns as the 2D driver takes a destination) with one colour, blended,
-// without depth test. Draws nothing without an application or a driver.
+// Fills the screen rectangle from the upper-left to the lower-right corner (pixels; the
+// lower-right corner's row and column stay outside, as the 2D driver fills a destination) with
+// one colour, blended, without depth test. Draws nothing without an application, a driver or
+// the built-in material.
 void DrawScreenQuad(talvek::core::position2d<int> upperLeft,
                     talvek::core::position2d<int> lowerRight, talvek::video::SColor colour);
 

@@ -2,8 +2,9 @@
 // (or on the null driver, for tests that only measure), an application on its device, and a data
 // root in a temporary folder holding the default effects of the built-in materials, the files a
 // test adds and their index (data/Res.array), read by the resource manager. When the screen goes,
-// everything process-wide it set is set back: the resource manager is destroyed, the data root
-// and the application instance are the previous ones again.
+// everything process-wide it set is set back: the resource manager is destroyed, the sprite
+// texture table forgotten, the data root and the application instance are the previous ones
+// again.
 //
 // Use REQUIRE_GAME_2D in a test: it skips the test only when no EGL display can be had (and
 // fails it when TALVEK_REQUIRE_GL is set, as the test script does), and fails it when the screen
@@ -23,6 +24,7 @@
 
 #include "databuild/DefaultEffects.h"
 #include "databuild/ResArray.h"
+#include "generic/anim/ASprite.h"
 #include "generic/core/Application.h"
 #include "generic/res/FileManager.h"
 #include "talvek/AppPath.h"
@@ -88,6 +90,7 @@ public:
     ~Screen()
     {
         FileManager::Destroy();
+        ASprite::ForgetTextureTable();
         if (m_application) {
             m_application.reset();
             Application::s_instance = m_previousApplication;
@@ -129,6 +132,7 @@ public:
     void reloadIndex()
     {
         FileManager::Destroy();
+        ASprite::ForgetTextureTable();
         FileManager::Init();
     }
     // The index index() wrote last: ids by dvd name.
