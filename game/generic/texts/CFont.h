@@ -38,7 +38,9 @@ public:
 
     // Through the resource manager; an absent resource leaves no codes.
     void LoadFontTable(int resourceId);
-    // The table from bytes (what LoadFontTable reads).
+    // The table from bytes (what LoadFontTable reads). The codes are kept as stored: an unsorted
+    // table is searched as if it were sorted, so a code is found only where the halving of the
+    // search leads to it.
     void SetFontTable(const void* bytes, int size);
 
     void SetUseAssianMap(bool on) { m_useAsianMap = on; }
@@ -71,6 +73,14 @@ public:
     // Binary search; 0 when the code is absent.
     int GetModuleByChar(unsigned short code) const;
     int GetGlyphCount() const { return static_cast<int>(m_codes.size()); }
+    // The pen's advance over a glyph (width(g) + ox(0) + spacing - ox(g)) and over a space
+    // (width(0) + ox(0) + spacing), in pixels with the scale; 0 for a font without glyph 0.
+    int GetCharAdvance(int glyph) const;
+    int GetSpaceAdvance() const;
+    // The glyph of a decoded character; codes beyond the 16-bit table have none (glyph 0).
+    int GetGlyphOfChar(int code) const;
+    // Frame 0 holds glyph 0: without it every text measures 0 and draws nothing.
+    bool HasGlyphs() const;
 
     // Pixels. A last offset below 0 means the end of the text.
     void GetStringSize(const char* text, int* width, int* height, int first = 0,
@@ -82,7 +92,8 @@ public:
     void GetWrappedSize_Scaled(const char* text, int* width, int* height, int maxWidth);
     // 0 for a null text.
     int GetStringWrappedLine(const char* text, int maxWidth);
-    // Fills a wrap table of WRAP_TABLE_SIZE ints for a width in pixels.
+    // Fills a wrap table of WRAP_TABLE_SIZE ints for a width in pixels. Line widths are 16-bit
+    // values (they wrap as such); a text of more lines keeps its first MAX_WRAP_LINES (logged).
     void WrapText_NoTrans(const char* text, int* table, int maxWidth) const;
     const int* GetWrapTable() const { return m_wrapTable; }
 
@@ -126,9 +137,10 @@ private:
 };
 
 // Decode one UTF-8 sequence forward (1 to 6 bytes; continuation bytes are not validated; a lead
-// byte announcing more than 5 continuation bytes is one byte) and move past it, never past the
-// terminating zero.
+// byte announcing more than 5 continuation bytes, or a stray continuation byte, is one byte) and
+// move past it, never past the terminating zero: at the zero it answers 0 and stays; a sequence
+// cut by the zero ends there, its value made of the bytes before it.
 int NextChar(const char*& text);
-// Step back to the previous character's lead byte (at most 5 continuation bytes back) and decode
-// it.
+// Step back over at most 5 continuation bytes to the previous character's lead byte and decode
+// it there. The caller keeps a character before the pointer: it reads at most 6 bytes back.
 int PrevChar(const char*& text);

@@ -1,0 +1,141 @@
+// Text bytes measured and wrapped by the kit's block font (loaded once from a data root in a
+// temporary folder), with settings taken from the first bytes: sizes stay sane, wrap tables stay
+// inside their 200 ints with ordered line ends inside the text, and the UTF-8 walks forward and
+// back never leave the text.
+//
+// Input: byte 0 flags (1 Asian map, 2 automatic line break, 4 scale), byte 1 the character
+// spacing (signed), byte 2 the wrap width / 4 in pixels, bytes 3 and 4 the first and last offsets
+// of the measured range (signed), then the text.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "databuild/ResArray.h"
+#include "databuild/Sprite.h"
+#include "generic/res/FileManager.h"
+#include "generic/texts/CFont.h"
+#include "talvek/AppPath.h"
+
+using fuzzsupport::check;
+
+namespace {
+
+constexpr int kSpriteId = 1;
+constexpr int kTableId = 2;
+constexpr int kGuard = 0x5EED;
+
+std::string bytesOf(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The data root and the font, made on the first input and removed at exit.
+struct FontRoot {
+    FontRoot()
+    {
+        char folder[] = "/tmp/font_text_XXXXXX";
+        if (!mkdtemp(folder))
+            std::abort();
+        root = folder;
+        const databuild::BlockFont blocks = databuild::sampleBlockFont();
+        const databuild::ResArray index = databuild::writeDataRoot(
+            root,
+            {{{"data/fonts/block.sprite", kSpriteId, {}},
+              bytesOf(databuild::buildSprite(databuild::blockFontSprite(blocks))),
+              false},
+             {{"data/fonts/block.chartable", kTableId, {}},
+              bytesOf(databuild::buildCharTable(blocks.codes)),
+              false}},
+            false);
+        check(index.ok);
+        std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", root.c_str());
+        FileManager::Init();
+        font = std::make_unique<CFont>();
+        font->Load(kSpriteId);
+        font->LoadFontTable(kTableId);
+        check(font->HasGlyphs() && font->GetGlyphCount() == int(blocks.codes.size()));
+    }
+    ~FontRoot()
+    {
+        font.reset();
+        FileManager::Destroy();
+        std::filesystem::remove_all(root);
+    }
+
+    std::string root;
+    std::unique_ptr<CFont> font;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 5 || size > 1 << 17)
+        return 0;
+    static FontRoot fonts;
+    CFont& font = *fonts.font;
+    font.SetUseAssianMap(data[0] & 1);
+    font.SetAutoLineBreak(data[0] & 2);
+    if (data[0] & 4)
+        font.SetScale(1.5f, 0.5f);
+    else
+        font.ResetScale();
+    font.SetCharSpacing(int8_t(data[1]));
+    const int maxWidth = data[2] * 4;
+    const int first = int8_t(data[3]);
+    const int last = int8_t(data[4]);
+
+    // A copy of its own behind a guard byte that is no continuation byte, so that a read before
+    // or past the text is seen.
+    const size_t length = size - 5;
+    char* buffer = static_cast<char*>(std::malloc(length + 2));
+    buffer[0] = 'g';
+    std::memcpy(buffer + 1, data + 5, length);
+    buffer[length + 1] = '\0';
+    const char* text = buffer + 1;
+    const int textLength = int(std::strlen(text));
+
+    int width = -1;
+    int height = -1;
+    font.GetStringSize(text, &width, &height, first, last);
+    check(width >= 0 && height >= font.GetHeight());
+    font.GetStringSize_Scaled(text, &width, &height);
+    check(width >= 0 && height >= 0);
+
+    std::vector<int> table(CFont::WRAP_TABLE_SIZE + 4, kGuard);
+    font.WrapText_NoTrans(text, table.data(), maxWidth);
+    const int lines = table[0];
+    check(lines >= 1 && lines <= CFont::MAX_WRAP_LINES);
+    int previousEnd = 0;
+    for (int k = 0; k < lines; ++k) {
+        const int end = table[size_t(1 + 2 * k)];
+        check(end >= previousEnd && end <= textLength);
+        previousEnd = end;
+    }
+    for (size_t k = CFont::WRAP_TABLE_SIZE; k < table.size(); ++k)
+        check(table[k] == kGuard);
+    font.GetWrappedSize(text, &width, &height, maxWidth);
+    check(height == lines * (font.GetHeight() + font.GetScaleLineSpacing()));
+    check(font.GetStringWrappedLine(text, maxWidth) == lines);
+
+    const char* p = text;
+    while (*p) {
+        const char* before = p;
+        NextChar(p);
+        check(p > before && p <= text + textLength);
+    }
+    while (p > text) {
+        const char* before = p;
+        PrevChar(p);
+        check(p < before && p >= text - 1 && before - p <= 6);
+    }
+
+    std::free(buffer);
+    return 0;
+}
