@@ -118,6 +118,16 @@ public:
     static bool CanBreakLine(int previous, int current);
 
 private:
+    // Drawing (CFontDraw.cpp). The walk over [start, end) shared by DrawString_NoTrans (each
+    // line aligned on its own, "\\" and control codes drawn as glyph 0) and DrawSubString_NoTrans
+    // (the range aligned once, inline icons, control codes ignored).
+    void drawText(const char* text, int x, int y, int align, int start, int end,
+                  unsigned glyphFlags, bool subString);
+    // Toggles highlighting for each "^" in [start, end).
+    void replayHilight(const char* text, int start, int end);
+    // A text that leaves highlighting on is unpaired: one warning, highlighting off.
+    void endHilight();
+
     bool m_hilightOn = false;
     CFont* m_hilightFont;
     bool m_useAsianMap = false;
