@@ -1,0 +1,3 @@
+#include "gameplay/Gameplay.h"
+
+Gameplay* Gameplay::s_instance = nullptr;
