@@ -66,14 +66,16 @@ int truncated(float value)
     return int(value);
 }
 
-// Pixel sums wrap in 32 bits: positions come from callers and files.
+// Pixel sums saturate: positions come from callers and files, and a wrapped edge would turn a
+// rectangle far off the screen into one across it.
 int add(int a, int b)
 {
-    return rect_detail::wrapAdd(a, b);
+    const std::int64_t sum = std::int64_t(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : int(sum);
 }
 int sub(int a, int b)
 {
-    return rect_detail::wrapSub(a, b);
+    return add(a, b == INT_MIN ? INT_MAX : -b);
 }
 
 // The sprite texture table, read from resource 4074 on the first load that needs it.
@@ -523,8 +525,8 @@ void ASprite::PaintFModule_NoTrans(int frame, int fmodule, int x, int y, int ang
         oy = truncated(oy * m_scaleY);
         height = truncated(height * m_scaleY);
     }
-    const int screenX = add(x, flags & FLAG_MIRROR_X ? -ox - width : ox);
-    const int screenY = add(y, flags & FLAG_MIRROR_Y ? -oy - height : oy);
+    const int screenX = flags & FLAG_MIRROR_X ? sub(sub(x, ox), width) : add(x, ox);
+    const int screenY = flags & FLAG_MIRROR_Y ? sub(sub(y, oy), height) : add(y, oy);
     PaintModule_NoTrans(placed->moduleIndex, screenX, screenY, angle,
                         flags ^ ((placed->flags << 4) & 0xFF));
 }

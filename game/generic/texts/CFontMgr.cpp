@@ -145,6 +145,7 @@ void CFontMgr::ReleaseFonts()
     for (int slot = 0; slot < FONT_COUNT; ++slot) {
         m_slots[slot] = nullptr;
         std::unique_ptr<CFont>& font = m_owned[slot];
+        // A sprite that did not load holds no block to let go.
         if (font && font->HasData() && FileManager::s_mgr)
             FileManager::s_mgr->_Unload(font->GetResourceId());
         font.reset();

@@ -2,8 +2,11 @@
 // 800, 854 and 960 pixels wide, against the Python model of the placement (sprite_model.py).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,49 +19,6 @@
 namespace {
 
 using spritetest::kSpriteId;
-
-// The kit's quadrant sprite with a frame of the four quadrants placed apart, each with its own
-// frame-module flags, and an animation over it with offsets and flags.
-struct QuadrantSprite {
-    databuild::Sprite sprite = databuild::quadrantSprite();
-    int quadrant[4] = {-1, -1, -1, -1};  // red, green, blue, white modules
-    int whole = -1;
-    int composite = -1;  // frame
-    int walk = -1;       // animation
-
-    QuadrantSprite()
-    {
-        for (size_t k = 0; k < sprite.modules.size(); ++k) {
-            const databuild::SpriteModule& m = sprite.modules[k];
-            if (m.width == 64 && m.height == 64)
-                whole = int(k);
-            else if (m.width == 32 && m.height == 32)
-                quadrant[(m.y / 32) * 2 + ((m.x / 32) ^ (m.y / 32))] = int(k);
-        }
-        databuild::SpriteFrame frame;
-        frame.name = "Composite";
-        frame.bound = {0, 80, 0, 80};
-        const uint8_t flags[4] = {0, 1, 2, 4};
-        const int16_t at[4][2] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
-        for (int q = 0; q < 4; ++q)
-            frame.fmodules.push_back(
-                databuild::SpriteFModule{uint16_t(quadrant[q]), at[q][0], at[q][1], 0, flags[q]});
-        composite = int(sprite.frames.size());
-        sprite.frames.push_back(frame);
-        databuild::SpriteAnim anim;
-        anim.name = "Walk";
-        anim.frames = {{uint16_t(composite), 100, 10, -6, 1},
-                       {uint16_t(composite), 100, 0, 0, 0x0F},
-                       {uint16_t(composite), 100, -20, 12, 0}};
-        walk = int(sprite.anims.size());
-        sprite.anims.push_back(anim);
-    }
-    bool found() const
-    {
-        return whole >= 0 && quadrant[0] >= 0 && quadrant[1] >= 0 && quadrant[2] >= 0 &&
-               quadrant[3] >= 0;
-    }
-};
 
 struct PaintCase {
     std::string name;
@@ -186,7 +146,7 @@ struct Size {
 
 TEST(SpritePaintTest, ModulesFramesAndAnimationFramesLandWhereTheModelPutsThem)
 {
-    const QuadrantSprite quadrants;
+    const spritetest::QuadrantSprite quadrants;
     ASSERT_TRUE(quadrants.found()) << "the kit's quadrant sprite lacks a quadrant module";
     const std::string whole = std::to_string(quadrants.whole);
     const std::string red = std::to_string(quadrants.quadrant[0]);
@@ -263,6 +223,89 @@ TEST(SpritePaintTest, ModulesFramesAndAnimationFramesLandWhereTheModelPutsThem)
             EXPECT_EQ(compare(screen.pixels(), size.width, size.height, answers[k]), "");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool blank(const std::vector<std::uint8_t>& rgba)
+{
+    for (size_t k = 0; k < rgba.size(); k += 4)
+        if (rgba[k] != 0 || rgba[k + 1] != 0 || rgba[k + 2] != 0)
+            return false;
+    return true;
+}
+
+TEST(SpritePaintTest, IndicesOutOfRangeDrawNothing)
+{
+    ASprite::ForgetTextureTable();
+    REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Gles2,
+                    spritetest::spriteRoot(spritetest::sameSprite(
+                        databuild::buildSprite(databuild::quadrantSprite()))));
+    ASprite sprite;
+    sprite.Load(kSpriteId);
+    ASSERT_TRUE(sprite.HasData());
+    const talvek::video::SColor clear(0, 0, 0, 255);
+    screen.frame(clear, [&] {
+        for (const int module : {-1, 5, 255, 65535, INT_MIN, INT_MAX}) {
+            sprite.PaintModule(module, 10, 10, 0, 0);
+            sprite.PaintModule_NoTrans(module, 10, 10, 30, 0x70);
+        }
+        for (const int frame : {-1, 6, 40000}) {
+            sprite.PaintFrame(frame, 10, 10, 0, 0);
+            sprite.PaintFModule(frame, 0, 10, 10, 0, 0);
+        }
+        for (const int fmodule : {-1, 1, 4}) {
+            sprite.PaintFModule(0, fmodule, 10, 10, 0, 0);
+            sprite.PaintFModule_NoTrans(5, fmodule + 5, 10, 10, 0, 0);
+        }
+        for (const int aframe : {-1, 4})
+            sprite.PaintAFrame(0, aframe, 10, 10, 0, 0);
+        for (const int anim : {-1, 2, INT_MAX})
+            sprite.PaintAFrame(anim, 0, 10, 10, 0, 0);
+    });
+    EXPECT_TRUE(blank(screen.pixels()));
+    // Far coordinates saturate instead of overflowing, and land off the screen.
+    sprite.SetScale(3, 3);
+    const std::function<void()> far[] = {
+        [&] { sprite.PaintModule(4, INT_MAX, INT_MIN, 0, 0); },
+        [&] { sprite.PaintFrame(5, INT_MIN, INT_MAX, 0, 0x30); },
+        [&] { sprite.PaintFModule_NoTrans(5, 2, INT_MAX, INT_MAX, 45, 0x70); },
+        [&] { sprite.PaintFModule_NoTrans(5, 2, INT_MIN, INT_MIN, 0, 0x30); },
+        [&] { sprite.PaintAFrame(1, 0, INT_MAX, 0, 0, 0); },
+        [&] { sprite.PaintModule_NoTrans(4, INT_MAX - 10, 10, 0, 0); },
+        [&] { sprite.PaintFModule_NoTrans(5, 0, 10, INT_MIN + 10, 0, 0x20); },
+    };
+    for (size_t k = 0; k < std::size(far); ++k) {
+        screen.frame(clear, far[k]);
+        EXPECT_TRUE(blank(screen.pixels())) << "call " << k;
+    }
+}
+
+TEST(SpritePaintTest, AZeroViewportDrawsNothing)
+{
+    ASprite::ForgetTextureTable();
+    REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Gles2,
+                    spritetest::spriteRoot(spritetest::sameSprite(
+                        databuild::buildSprite(databuild::quadrantSprite()))));
+    ASprite sprite;
+    sprite.Load(kSpriteId);
+    ASSERT_TRUE(sprite.HasData());
+    talvek::video::IVideoDriver& driver = screen.driver();
+    const talvek::core::rect<int> full = driver.getViewport();
+    const talvek::video::SColor clear(0, 0, 0, 255);
+    for (const bool zero : {false, true}) {
+        SCOPED_TRACE(zero);
+        driver.setViewport(zero ? talvek::core::rect<int>(0, 0, 0, 0) : full);
+        screen.frame(clear, [&] {
+            sprite.PaintModule(4, 10, 10, 0, 0);
+            sprite.PaintFrame(5, 10, 10, 30, 0);
+            sprite.PaintAFrame(1, 0, 10, 10, 0, 0);
+        });
+        EXPECT_EQ(driver.getPrimitiveCountDrawn(0) == 0, zero);
+    }
+    driver.setViewport(full);
 }
 
 }  // namespace

@@ -70,6 +70,49 @@ inline std::vector<databuild::RootFile> spriteRoot(const RootSprites& sprites)
     return files;
 }
 
+// The kit's quadrant sprite with a frame of the four quadrants placed apart, each with its own
+// frame-module flags, and an animation over it with offsets and flags.
+struct QuadrantSprite {
+    databuild::Sprite sprite = databuild::quadrantSprite();
+    int quadrant[4] = {-1, -1, -1, -1};  // red, green, blue, white modules
+    int whole = -1;
+    int composite = -1;  // frame
+    int walk = -1;       // animation
+
+    QuadrantSprite()
+    {
+        for (size_t k = 0; k < sprite.modules.size(); ++k) {
+            const databuild::SpriteModule& m = sprite.modules[k];
+            if (m.width == 64 && m.height == 64)
+                whole = int(k);
+            else if (m.width == 32 && m.height == 32)
+                quadrant[(m.y / 32) * 2 + ((m.x / 32) ^ (m.y / 32))] = int(k);
+        }
+        databuild::SpriteFrame frame;
+        frame.name = "Composite";
+        frame.bound = {0, 80, 0, 80};
+        const uint8_t flags[4] = {0, 1, 2, 4};
+        const int16_t at[4][2] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+        for (int q = 0; q < 4; ++q)
+            frame.fmodules.push_back(
+                databuild::SpriteFModule{uint16_t(quadrant[q]), at[q][0], at[q][1], 0, flags[q]});
+        composite = int(sprite.frames.size());
+        sprite.frames.push_back(frame);
+        databuild::SpriteAnim anim;
+        anim.name = "Walk";
+        anim.frames = {{uint16_t(composite), 100, 10, -6, 1},
+                       {uint16_t(composite), 100, 0, 0, 0x0F},
+                       {uint16_t(composite), 100, -20, 12, 0}};
+        walk = int(sprite.anims.size());
+        sprite.anims.push_back(anim);
+    }
+    bool found() const
+    {
+        return whole >= 0 && quadrant[0] >= 0 && quadrant[1] >= 0 && quadrant[2] >= 0 &&
+               quadrant[3] >= 0;
+    }
+};
+
 // The sprite's modules, frames and animations as the placement model reads them.
 inline std::string modelSprite(const databuild::Sprite& sprite)
 {

@@ -40,6 +40,7 @@ TEST(Game2DScreen, TheApplicationSeesTheViewportAndTheResourcesOfItsRoot)
             const void* block = FileManager::s_mgr->_Load(7, &size);
             ASSERT_NE(block, nullptr);
             EXPECT_EQ(std::string(static_cast<const char*>(block), size), "alpha");
+            FileManager::s_mgr->_Unload(7);
             EXPECT_TRUE(screen.log.texts().empty());
 
             // A root the test wrote itself is read once asked.

@@ -6,13 +6,16 @@ Usage: font_pen_model.py CASES
 CASES holds one JSON object a line:
 
     screen   [width, height] of the viewport in pixels
-    call     "string" (pixels, first and last byte inclusive, each line aligned on its own),
+    calls    a list of calls made one after the other on the same fonts (each with call, text,
+             x, y, align and what its kind needs), or the case itself is the one call:
+    call     "string" (pixels, first and last byte inclusive, each line aligned on its own;
+             with "logical": true x and y are logical units and the whole text is drawn),
              "sub" (pixels, start and end exclusive, the range aligned once, inline icons),
              "wrap" (pixels, a wrap table given), "number" (logical units, each byte a glyph)
     text     the text's bytes as hex
-    x, y, align
+    x, y, align, glyph_flags (0x10 and 0x20 mirror each glyph about the pen; 0 when absent)
     range    [first, last] for "string", [start, end] for "sub"
-    table, first_line, count   for "wrap"
+    table, first_line, count   for "wrap" and "page"
     limit    the typewriter limit (-1: none)
     hilight  the highlight state before the call (0 or 1)
     font, partner   {codes, glyphs: [[w, h, ox, oy, rgb]...], char, line, asian, scale, colour}
@@ -191,6 +194,7 @@ class Pen:
         self.count = 0
         self.hilight = bool(case.get("hilight", 0))
         self.warnings = 0
+        self.glyph_flags = 0
         self.rects = []
 
     def paint(self, g, x, y):
@@ -204,8 +208,11 @@ class Pen:
             return
         w, h, ox, oy, rgb = source.glyphs[g]
         scale = self.font.scale
-        sx = x + self.font.scaled(ox, 0)
-        sy = y + self.font.scaled(oy, 1)
+        sox, soy = self.font.scaled(ox, 0), self.font.scaled(oy, 1)
+        sw, sh = self.font.scaled(w, 0), self.font.scaled(h, 1)
+        # Mirrored glyphs lie on the other side of the pen.
+        sx = x + (-sox - sw if self.glyph_flags & 0x10 else sox)
+        sy = y + (-soy - sh if self.glyph_flags & 0x20 else soy)
         rect = module_rect(sx, sy, w, h, scale)
         self.rects.append(rect + [modulate(rgb, source.colour)])
 
@@ -224,7 +231,7 @@ class Pen:
 
     def line_width(self, data, start, end):
         stop = start
-        while stop < end and data[stop] != 10:
+        while stop < min(end, len(data)) and data[stop] != 10:
             stop += 1
         return self.font.size(data, start, stop - 1)[0] if stop > start else 0
 
@@ -322,29 +329,45 @@ class Pen:
             pen += font.char_px + font.glyphs[0][2] + w - ox
 
 
-def answer(case):
-    pen = Pen(case)
-    data = bytes.fromhex(case["text"])
-    call = case["call"]
-    if call == "string":
+def run(pen, call):
+    data = bytes.fromhex(call["text"])
+    kind = call["call"]
+    pen.glyph_flags = call.get("glyph_flags", 0)
+    if call.get("logical") or kind == "page":
+        call = dict(call, x=trunc(F(call["x"]) * pen.font.rx), y=trunc(F(call["y"]) * pen.font.ry))
+    if kind == "string":
         if data:
-            first, last = case.get("range", [0, -1])
+            first, last = call.get("range", [0, -1])
             if last < 0 or last > len(data):
                 last = len(data)
             first = max(0, min(first, last))
-            pen.walk(data, case["x"], case["y"], case["align"], first, last + 1, False)
+            pen.walk(data, call["x"], call["y"], call["align"], first, last + 1, False)
         pen.end_hilight()
-    elif call == "sub":
-        start, end = case["range"]
+    elif kind == "sub":
+        start, end = call["range"]
         end = len(data) if end < 0 else max(0, min(end, len(data)))
         start = max(0, min(start, len(data)))
         if start < end:
-            pen.walk(data, case["x"], case["y"], case["align"], start, end, True)
-    elif call == "wrap":
-        pen.wrap(data, case["table"], case["x"], case["y"], case["first_line"], case["count"],
-                 case["align"])
-    elif call == "number":
-        pen.number(data, case["x"], case["y"], case["align"])
+            pen.walk(data, call["x"], call["y"], call["align"], start, end, True)
+    elif kind == "wrap":
+        pen.wrap(data, call["table"], call["x"], call["y"], call["first_line"], call["count"],
+                 call["align"])
+    elif kind == "page":
+        # The table is the font's own, wrapped to the page's width.
+        table = call["table"]
+        if call["first_line"] < 0 or call["first_line"] >= table[0]:
+            pen.hilight = False
+        else:
+            pen.wrap(data, table, call["x"], call["y"], call["first_line"], call["count"],
+                     call["align"])
+    elif kind == "number":
+        pen.number(data, call["x"], call["y"], call["align"])
+
+
+def answer(case):
+    pen = Pen(case)
+    for call in case.get("calls", [case]):
+        run(pen, call)
     words = [pen.warnings, int(pen.hilight)]
     for rect in pen.rects:
         words.extend(rect)
