@@ -67,6 +67,8 @@ Application::Application() : m_strings(0), m_parts(&s_noParts)
 Application::~Application()
 {
     m_moviePlayer.reset();
+    // Fonts hold textures and materials of the driver, which goes with the device.
+    m_fonts.ReleaseFonts();
     m_touchScreen.reset();
     m_accelerometer.reset();
     if (m_device && m_device->getEventReceiver() == this)

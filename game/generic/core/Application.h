@@ -13,6 +13,7 @@
 #include "generic/core/IntBackground.h"
 #include "generic/io/Accelerometer/AccelerometerBase.h"
 #include "generic/io/TouchScreen/TouchScreenWin32.h"
+#include "generic/texts/CFontMgr.h"
 #include "generic/texts/StringMgr.h"
 #include "generic/texts/TypeLanguage.h"
 #include "talvek/AppPath.h"
@@ -200,6 +201,7 @@ private:
     IntBackground m_background;
     int m_orientation = 0;
     StringMgr m_strings;
+    CFontMgr m_fonts;
     float m_cursorX = 0;
     float m_cursorY = 0;
     int m_frameTime = 0;

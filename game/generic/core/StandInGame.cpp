@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "generic/core/SysLog.h"
+#include "generic/res/FileManager.h"
 #include "talvek/collada/CCameraSceneNode.h"
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CRootSceneNode.h"
@@ -30,7 +31,16 @@ StandInGame::~StandInGame()
 
 void StandInGame::Init(talvek::IDevice* device)
 {
+    FileManager::Init();
     Application::Init(device);
+    m_effect = std::make_unique<DefaultEffectProxy>(device);
+    LoadLanguage(static_cast<TypeLanguage>(GetDeviceLanguage()));
+    const int animated = FileManager::s_mgr->_GetId(kAnimatedSprite);
+    if (animated >= 0) {
+        m_animation.Load(animated);
+        m_animation.SetPosition(kAnimationX, kAnimationY, 0);
+        m_animation.SetAnim(0);
+    }
     talvek::video::IVideoDriver* driver = GetVideoDriver();
     talvek::video::CTextureManager* textures = driver ? driver->getTextureManager() : nullptr;
     if (!textures)
@@ -102,14 +112,30 @@ void StandInGame::UpdateAndRenderEffects(int ms)
         return;
     talvek::scene::CSceneManager* scenes = GetDevice()->getSceneManager();
     scenes->update(static_cast<float>(ms), false);
-    scenes->drawAll();
+    m_effect->render();
+}
+
+void StandInGame::LoadFonts(TypeLanguage language)
+{
+    CFontMgr::Get()->LoadFonts(language);
 }
 
 void StandInGame::Draw2D()
 {
-    if (m_picture && !IsPaused())
+    if (IsPaused())
+        return;
+    if (m_picture)
         talvek::video::C2DDriver::draw2DImage(GetVideoDriver(), m_picture.get(),
                                               {kPictureLeft, kPictureTop});
+    if (CFont* font = CFontMgr::Get()->GetFont(0))
+        font->DrawString(kTextLine, kTextX, kTextY);
+    if (m_animation.GetAnim() < 0 || !m_animation.GetSprite().HasData())
+        return;
+    m_animation.Update(GetFrameTime());
+    m_animation.Draw();
+    sys::println(kAnimationFrameLine,
+                 m_animation.GetSprite().GetAFrame(m_animation.GetAnim(),
+                                                   static_cast<int>(m_animation.GetTime())));
 }
 
 bool StandInGame::GetClearColor(talvek::video::SColor& colour)

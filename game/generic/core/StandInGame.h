@@ -10,10 +10,20 @@
 // and the scene's picture in the upper left corner with the device's 2D driver. A scene that does
 // not build is logged and the stand-in draws its clear colour alone. The scene is dropped at Quit
 // and at destruction, before the device goes.
+//
+// The stand-in reads the data root's resource index at Init, draws the scene through the default
+// effect proxy, loads the fonts of the phone's language and draws, in its 2D pass, a line of text
+// in font 0 and the first animation of the sprite kAnimatedSprite, logging the animation frame
+// that each 2D pass shows (kAnimationFrameLine). Without the index's fonts or sprite, those draw
+// nothing.
 #pragma once
+
+#include <memory>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Video/DefaultEffectProxy.h"
+#include "generic/anim/AnimObject.h"
 #include "generic/core/Application.h"
 
 namespace talvek {
@@ -38,6 +48,17 @@ public:
     static constexpr int kPictureTop = 16;
     // Sky blue.
     static constexpr unsigned kClearColour = 0xFFEBCE87;
+    // The 2D pass: the text line in font 0 and the animated sprite (short name), both placed on
+    // the logical 480 x 320 screen (the text's upper left corner, the sprite's origin).
+    static constexpr const char* kTextLine = "Hello, 2D!";
+    static constexpr int kTextX = 24;
+    static constexpr int kTextY = 250;
+    static constexpr const char* kAnimatedSprite = "quad_sprite";
+    static constexpr float kAnimationX = 380;
+    static constexpr float kAnimationY = 40;
+    // Printed with the animation frame every 2D pass shows.
+    static constexpr const char* kAnimationFrameLine =
+        "StandInGame: 2D pass shows animation frame %d";
 
     StandInGame();
     ~StandInGame() override;
@@ -52,9 +73,12 @@ private:
     // The scene's update and drawing, for frames of a game that is not paused (while a lost
     // context is being restored the game stays paused, and the scene's GL objects are stale).
     void UpdateAndRenderEffects(int ms) override;
+    void LoadFonts(TypeLanguage language) override;
     void loadScene();
     void dropScene();
 
     boost::intrusive_ptr<talvek::collada::CRootSceneNode> m_scene;
     boost::intrusive_ptr<talvek::video::ITexture> m_picture;
+    std::unique_ptr<DefaultEffectProxy> m_effect;
+    AnimObject m_animation;
 };
