@@ -47,6 +47,13 @@ public:
     ASprite(const ASprite& other);
     ASprite& operator=(const ASprite&) = delete;
     virtual ~ASprite();
+    // The sprite of a resource id, in its variant for the viewport's width (800: the name as it
+    // is; 960: "<name>_3x_sprite" where it exists; any other width "<name>_2x_sprite", the name
+    // first losing its "_sprite"), with its texture from resource 4074's entry for the id
+    // loaded, read through the engine's file system from the texture resource's file and kept
+    // under its short name, without mip-maps, with nearest filters. A name, data block, entry
+    // or texture that cannot be had is logged (one line each) and leaves the sprite without it;
+    // a block that does not check is given back. Without an application the plain name loads.
     virtual void Load(int resourceId);
     // White with the sprite's alpha.
     virtual talvek::video::SColor GetVertexColor() const;

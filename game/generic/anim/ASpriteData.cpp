@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "generic/core/SysLog.h"
 
@@ -34,15 +37,6 @@ template <bool Big, class T> T load(const uint8_t* at)
     T value;
     std::memcpy(&value, bytes, sizeof(T));
     return value;
-}
-
-template <class T> void swapAt(uint8_t* at)
-{
-    for (std::size_t k = 0; k < sizeof(T) / 2; ++k) {
-        const uint8_t byte = at[k];
-        at[k] = at[sizeof(T) - 1 - k];
-        at[sizeof(T) - 1 - k] = byte;
-    }
 }
 
 bool inside(int64_t offset, int64_t length, int size)
@@ -170,64 +164,47 @@ template <bool Big> bool check(const uint8_t* block, int size, const char* order
     return true;
 }
 
-// Converts a block that checked in big-endian order: every multi-byte field of every record,
-// the header last so that the walk reads the tables in the order they were checked in.
-void swapChecked(uint8_t* block)
+// Writes into `out` (a copy of `in`) every multi-byte field of every record of `in`, a block
+// that checked in big-endian order, in little-endian order. Every field is read from the
+// unconverted block, so records that overlap (a palette two images share, tables laid over
+// each other) are read as they were checked, however the writes fall.
+void swapChecked(const uint8_t* in, uint8_t* out)
 {
-    const Tables tables = readTables<true>(block);
+    const auto swap = [in, out](std::int64_t at, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            out[at + k] = in[at + bytes - 1 - k];
+    };
+    const Tables tables = readTables<true>(in);
+    for (int f = 0; f < 2 * kTableCount; ++f)
+        swap(4 * f, 4);
+    const auto each = [&](int table, std::initializer_list<std::pair<int, int>> fields) {
+        for (int i = 0; i < tables.count[table]; ++i) {
+            const std::int64_t at = record(in, tables, table, i) - in;
+            for (const std::pair<int, int>& field : fields)
+                swap(at + field.first, field.second);
+        }
+    };
     for (int i = 0; i < tables.count[IMAGES]; ++i) {
-        uint8_t* image = const_cast<uint8_t*>(record(block, tables, IMAGES, i));
+        const uint8_t* image = record(in, tables, IMAGES, i);
         const int palCount = load<true, std::int32_t>(image + 8);
         const int palettes = load<true, std::int32_t>(image + 12);
         for (int p = 0; p < palCount; ++p) {
-            uint8_t* palette = block + palettes + 8 * p;
-            const int colorCount = load<true, std::int32_t>(palette);
-            const int colors = load<true, std::int32_t>(palette + 4);
+            const std::int64_t palette = palettes + 8 * std::int64_t(p);
+            const int colorCount = load<true, std::int32_t>(in + palette);
+            const int colors = load<true, std::int32_t>(in + palette + 4);
             for (int c = 0; c < colorCount; ++c)
-                swapAt<std::uint32_t>(block + colors + 4 * c);
-            swapAt<std::int32_t>(palette);
-            swapAt<std::int32_t>(palette + 4);
+                swap(colors + 4 * std::int64_t(c), 4);
+            swap(palette, 4);
+            swap(palette + 4, 4);
         }
-        for (int f = 0; f < 5; ++f)
-            swapAt<std::int32_t>(image + 4 * f);
     }
-    const auto each = [&](int table, auto&& swapRecord) {
-        for (int i = 0; i < tables.count[table]; ++i)
-            swapRecord(const_cast<uint8_t*>(record(block, tables, table, i)));
-    };
-    each(MODULES, [](uint8_t* at) {
-        for (int f = 0; f < 4; ++f)
-            swapAt<std::int16_t>(at + 2 + 2 * f);
-    });
-    each(RECTS, [](uint8_t* at) {
-        for (int f = 0; f < 4; ++f)
-            swapAt<std::int32_t>(at + 4 * f);
-    });
-    each(FRAMES, [](uint8_t* at) {
-        swapAt<std::int16_t>(at);
-        swapAt<std::int16_t>(at + 2);
-        for (int f = 0; f < 4; ++f)
-            swapAt<std::int32_t>(at + 4 + 4 * f);
-        swapAt<std::int16_t>(at + 20);
-        swapAt<std::int16_t>(at + 22);
-        swapAt<std::int32_t>(at + 24);
-    });
-    each(FMODULES, [](uint8_t* at) {
-        for (int f = 0; f < 3; ++f)
-            swapAt<std::int16_t>(at + 2 * f);
-    });
-    each(ANIMS, [](uint8_t* at) {
-        swapAt<std::int16_t>(at);
-        swapAt<std::int16_t>(at + 2);
-        swapAt<std::int32_t>(at + 4);
-        swapAt<std::int32_t>(at + 8);
-    });
-    each(AFRAMES, [](uint8_t* at) {
-        for (int f = 0; f < 4; ++f)
-            swapAt<std::int16_t>(at + 2 * f);
-    });
-    for (int f = 0; f < 2 * kTableCount; ++f)
-        swapAt<std::int32_t>(block + 4 * f);
+    each(IMAGES, {{0, 4}, {4, 4}, {8, 4}, {12, 4}, {16, 4}});
+    each(MODULES, {{2, 2}, {4, 2}, {6, 2}, {8, 2}});
+    each(RECTS, {{0, 4}, {4, 4}, {8, 4}, {12, 4}});
+    each(FRAMES, {{0, 2}, {2, 2}, {4, 4}, {8, 4}, {12, 4}, {16, 4}, {20, 2}, {22, 2}, {24, 4}});
+    each(FMODULES, {{0, 2}, {2, 2}, {4, 2}});
+    each(ANIMS, {{0, 2}, {2, 2}, {4, 4}, {8, 4}});
+    each(AFRAMES, {{0, 2}, {2, 2}, {4, 2}, {6, 2}});
 }
 
 }  // namespace
@@ -245,7 +222,13 @@ bool ASpriteData::Swap(void* block, int size)
     uint8_t* bytes = static_cast<uint8_t*>(block);
     if (!check<true>(bytes, size, "big-endian"))
         return false;
-    swapChecked(bytes);
+    // Converted aside and kept only when the result checks: overlapping records of different
+    // shapes can convert into a block that no longer does.
+    std::vector<uint8_t> converted(bytes, bytes + size);
+    swapChecked(bytes, converted.data());
+    if (!check<false>(converted.data(), size, "converted"))
+        return false;
+    std::memcpy(bytes, converted.data(), std::size_t(size));
     return true;
 }
 

@@ -98,7 +98,8 @@ public:
     static bool IsBigEndian(const void* block, int size);
     // Converts a big-endian block in place, after checking it in that byte order; a block that
     // is already little-endian (one converted before, shared by another sprite) is left alone.
-    // False (one line) when the block does not check.
+    // False (one line), with the block untouched, when it does not check before or after the
+    // conversion (records laid over each other can convert into nonsense).
     static bool Swap(void* block, int size);
     // The little-endian block whole: header, counts of 0 or more, every table, name, image and
     // palette inside the block, every index inside its table, every name terminated. False with

@@ -111,6 +111,7 @@ public:
     // True when the first line exists; else highlighting goes off and nothing is drawn.
     bool DrawWrappedPage(const char* text, int x, int y, int width, int firstLine, int lineCount,
                          int align);
+    // Grouped the way of the string tables' language; plain digits while there are none.
     void DrawNumber(int value, int x, int y, int align);
     void DrawNumberStr(const char* text, int x, int y, int align);
     void PaintChar(int glyph, int x, int y, int glyphFlags);

@@ -175,6 +175,7 @@ void CFont::drawText(const char* text, int x, int y, int align, int start, int e
         const int c = NextChar(cursor);
         int next = static_cast<int>(cursor - text);
         if (isIgnoredCode(c) || c == '\r' || ((c == '|' || c == '~') && m_useAsianMap)) {
+            // Marks of other tools and of the Asian map take no room.
         } else if (c == '^') {
             SwitchHilight();
         } else if (c == ' ') {
@@ -193,6 +194,7 @@ void CFont::drawText(const char* text, int x, int y, int align, int start, int e
                 next = pos + kIconEscapeLength;
             }
         } else if (subString && c < 32) {
+            // A substring skips the other control codes; a string draws them as glyph 0.
         } else {
             const int glyph = c < 32 || c == '\\' ? 0 : glyphOf(*this, c);
             PaintChar(glyph, pen, y, glyphFlags);

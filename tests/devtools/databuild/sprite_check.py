@@ -53,21 +53,23 @@ def read(rd, path):
 
 
 def pixels(sprite, picture_path):
+    import numpy
     from PIL import Image
     image = sprite["images"][0]
     width, height = image["img.width"], image["img.height"]
-    indices = bytes.fromhex(image["indices"])
-    colours = image["palettes"][0]["colours"]
+    colours = numpy.array(image["palettes"][0]["colours"], dtype=numpy.uint32)
+    indices = numpy.frombuffer(bytes.fromhex(image["indices"]), dtype=numpy.uint8)
     picture = Image.open(picture_path).convert("RGBA")
     if picture.size != (width, height):
         return "size %dx%d, the image is %dx%d" % (picture.size + (width, height))
-    found = picture.tobytes()
-    for at in range(width * height):
-        c = colours[indices[at]]
-        want = bytes(((c >> 16) & 255, (c >> 8) & 255, c & 255, c >> 24))
-        if found[4 * at:4 * at + 4] != want:
-            return "pixel %d,%d is %s, not %s" % (at % width, at // width,
-                                                   tuple(found[4 * at:4 * at + 4]), tuple(want))
+    argb = colours[indices].reshape(height, width)
+    want = numpy.stack([(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24],
+                       axis=-1).astype(numpy.uint8)
+    found = numpy.asarray(picture)
+    wrong = numpy.argwhere((found != want).any(axis=-1))
+    if len(wrong):
+        y, x = wrong[0]
+        return "pixel %d,%d is %s, not %s" % (x, y, tuple(found[y, x]), tuple(want[y, x]))
     return "ok"
 
 

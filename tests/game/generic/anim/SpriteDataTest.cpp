@@ -99,6 +99,41 @@ TEST(SpriteDataTest, KitSpritesCheckInEitherByteOrderAndBigEndianOnesBecomeTheir
     }
 }
 
+TEST(SpriteDataTest, RecordsSharedByTwoOthersConvertOnce)
+{
+    // Two images on one palette block and one pixel block, and two frames on one name: each
+    // shared field converts once, read as it was checked.
+    databuild::Sprite sprite = databuild::quadrantSprite();
+    sprite.images.push_back(sprite.images[0]);
+    sprite.modules[1].image = 1;
+    const Bytes plain = databuild::buildSprite(sprite);
+    const int images = field(plain, 28);
+    const int frames = field(plain, 40);
+    databuild::SpriteHooks hooks;
+    hooks.imagePalettes[1] = field(plain, images + 12);
+    hooks.imageData[1] = field(plain, images + 16);
+    hooks.nameOffsets[1] = field(plain, frames + 24);
+    Bytes little = databuild::buildSprite(sprite, hooks);
+    hooks.bigEndian = true;
+    Bytes big = databuild::buildSprite(sprite, hooks);
+    testsupport::LogCapture log;
+    const ASprite converted(big.data(), int(big.size()));
+    ASSERT_TRUE(converted.HasData());
+    EXPECT_EQ(lines(log), std::vector<std::string>{});
+    // The image the hooks left without a reference stays as it was: the records are compared.
+    ASpriteData::Debug(big.data());
+    const std::vector<std::string> convertedDump = lines(log);
+    log.clear();
+    ASpriteData::Debug(little.data());
+    EXPECT_EQ(convertedDump, lines(log));
+    log.clear();
+    EXPECT_EQ(converted.GetFrameIdx("upper_left"), 0);
+    int fmodule = -1, colour = 0;
+    EXPECT_TRUE(converted.GetPixelInfoInFrame(1, 2, 2, fmodule, colour));
+    EXPECT_EQ(colour, int(databuild::quadrantColours()[1] & 0xFFFFFF));
+    EXPECT_EQ(lines(log), std::vector<std::string>{});
+}
+
 TEST(SpriteDataTest, AHeaderWithoutRecordsChecks)
 {
     Bytes header(56, 0);

@@ -763,3 +763,27 @@ TEST(FontDraw, HostileTextsDrawWithoutFault)
     }
     release(font);
 }
+
+TEST(FontDraw, LogicalUnitsFollowTheScreen)
+{
+    // The font's pixel spacings and the logical positions scale with the viewport it is made on;
+    // the fonts draw from their "_2x" files off 800 pixels wide.
+    struct Size {
+        int width, height;
+    } const sizes[] = {{854, 480}, {960, 640}, {1280, 720}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        REQUIRE_GAME_2D(screen, size.width, size.height);
+        FontScreen fonts(screen);
+        const std::string text = "Scaled text\nin two lines";
+        const std::vector<int> table = fonts.wrap(text, 100, true);
+        fonts.expect({
+            {"a string", fonts.model({call("string", text, 240, 160, 8 | 2, ",\"logical\":true")}),
+             [&](CFont& font) { font.DrawString(text.c_str(), 240, 160, 8 | 2); }},
+            {"a number", fonts.model({call("number", "-42,195", 470, 310, 4 | 1)}),
+             [](CFont& font) { font.DrawNumberStr("-42,195", 470, 310, 4 | 1); }},
+            {"a page", fonts.model({call("page", text, 17, 23, 0, lines(table, 0, -1))}),
+             [&](CFont& font) { font.DrawWrappedPage(text.c_str(), 17, 23, 100, 0, -1, 0); }},
+        });
+    }
+}
