@@ -947,8 +947,8 @@ def sprite_name(data, at, what):
 
 
 def read_sprite(data):
-    """Every record of a sprite file, in either byte order (the first int32 read little-endian
-    above 0xFFFE: big-endian). Records are dicts keyed by the names of the sprite's dump
+    """Every record of a sprite file, in either byte order (the first int32, signed and read
+    little-endian, above 0xFFFE: big-endian). Records are dicts keyed by the names of the sprite's dump
     ("mod.x", "frame.rcBound.left", "fmod.flags" ...), in the record's field order; the header's
     keys are "sprite.numImages" ... "sprite.aframes". Each image also has its palettes
     ({"pal.colorCount", "pal.colors", "colours": [...]}) and "indices" (hex, by rows); frames and

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -177,6 +178,11 @@ bool isFile(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void PrintTo(const LanguageFonts& fonts, std::ostream* out)
+{
+    *out << fonts.code << " (" << fonts.language << ")";
 }
 
 class FontRootLanguageTest : public testing::TestWithParam<LanguageFonts> {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -530,6 +531,19 @@ TEST(SpriteKitTest, BlockFontGlyphsAreBlocksOfTheirOwnIndex)
         // Each pixel holds the index of the block over it, 0 between blocks.
         for (size_t i = 0; i < owner.size(); ++i)
             ASSERT_EQ(image.indices[i], owner[i]) << i;
+        // Left to right a pixel apart; a new row, a pixel lower, only where the block would
+        // pass the row's width.
+        for (size_t k = 1; k < sprite.modules.size(); ++k) {
+            const SpriteModule &before = sprite.modules[k - 1], &m = sprite.modules[k];
+            const int next = before.x + before.width + 1;
+            if (next + m.width <= kBlockRowWidth) {
+                EXPECT_EQ(m.x, next) << k;
+                EXPECT_EQ(m.y, before.y) << k;
+            } else {
+                EXPECT_EQ(m.x, 0) << k;
+                EXPECT_EQ(m.y, before.y + font.height + 1) << k;
+            }
+        }
     }
     // Ten 300-pixel blocks: three to a row of 1024.
     const Sprite wide = blockFontSprite(wideFont());
@@ -613,6 +627,42 @@ TEST(SpriteKitTest, IconSpriteFramesAboveTheFirstIconHaveModulesOfTheirOwn)
     }
     EXPECT_EQ(modules.size(), size_t(kIconFrameCount - kFirstIconFrame));
     EXPECT_EQ(modules.count(0), 0u);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
+// The program writes the kit's sprites (the fuzz targets' seeds) in either byte order.
+TEST(SpriteKitTest, VerbWritesTheKitsSprites)
+{
+    testsupport::TempDir dir;
+    SpriteHooks big;
+    big.bigEndian = true;
+    const struct {
+        const char* kind;
+        Sprite sprite;
+    } cases[] = {{"quad", quadrantSprite()},
+                 {"font", blockFontSprite(sampleBlockFont())},
+                 {"icons", iconSprite()}};
+    for (const auto& c : cases) {
+        const std::string out = dir.file(std::string(c.kind) + ".sprite");
+        const std::string command =
+            std::string(DATABUILD_TOOL) + " sprite " + c.kind + " " + shellQuote(out);
+        ASSERT_EQ(testsupport::runCommand(command), 0) << command;
+        EXPECT_EQ(fileBytes(out), buildSprite(c.sprite)) << c.kind;
+        ASSERT_EQ(testsupport::runCommand(command + " big-endian"), 0) << command;
+        EXPECT_EQ(fileBytes(out), buildSprite(c.sprite, big)) << c.kind;
+    }
+    EXPECT_EQ(testsupport::runCommand(std::string(DATABUILD_TOOL) + " sprite other " +
+                                      shellQuote(dir.file("x")) + " 2>/dev/null"),
+              2);
+    EXPECT_EQ(testsupport::runCommand(std::string(DATABUILD_TOOL) + " sprite quad " +
+                                      shellQuote(dir.file("x")) + " little 2>/dev/null"),
+              2);
 }
 
 }  // namespace
