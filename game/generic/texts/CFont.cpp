@@ -422,12 +422,12 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
                     p = text + end;
                     newLine(end);
                 } else {
-                    // Nothing in the word can end a line: the walk would sum it as it did.
-                    const int markers = markersSinceCandidate;
+                    // Nothing in the word can end a line: the walk would sum it as it did (what
+                    // it adds since the line's start matters only after a space, which resets
+                    // it).
                     const std::int16_t word = std::int16_t(lineWidth - widthAtCandidate);
                     newLine(end);
                     lineWidth = word;
-                    markersSinceCandidate = markers;
                 }
             } else if (m_autoLineBreak && pos > 0 && CanBreakLine(c, c)) {
                 if (!recordLine(table, lines, capped, pos, lineWidth))
