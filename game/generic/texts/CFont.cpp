@@ -343,16 +343,23 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
         const std::int16_t spacing = std::int16_t(GetScaleModuleSpacing());
         const bool asian = m_useAsianMap;
         auto isBreakSpace = [asian](char c) { return c == ' ' || (asian && c == '|'); };
-        // Widths are 16-bit values and wrap as such.
+        // Widths are 16-bit values and wrap as such. The width added by glyphs since the last
+        // space (or the line's start) is the line width less its width there and less the
+        // markers' spacing since: one sum a character.
         std::int16_t lineWidth = 0;
-        std::int16_t sinceCandidate = 0;
+        std::int16_t widthAtCandidate = 0;
+        int markersSinceCandidate = 0;
+        auto sinceCandidate = [&] {
+            return std::int16_t(lineWidth - widthAtCandidate - markersSinceCandidate);
+        };
         bool candidate = false;
         int lastSpace = 0;
         // Where the walk over the current line started: trailing spaces are looked for after it.
         int lineScanStart = 0;
         auto newLine = [&](int scanStart) {
             lineWidth = 0;
-            sinceCandidate = 0;
+            widthAtCandidate = 0;
+            markersSinceCandidate = 0;
             candidate = false;
             lineScanStart = scanStart;
         };
@@ -363,9 +370,9 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
             if (c > ' ' && c < 128 && c != '^' && !(asian && (c == '|' || c == '~'))) {
                 // The plain glyphs first: most of any text.
                 lineWidth = std::int16_t(lineWidth + ascii[c]);
-                sinceCandidate = std::int16_t(sinceCandidate + ascii[c]);
             } else if (isMarkerCode(c)) {
                 lineWidth = std::int16_t(lineWidth + spacing);
+                markersSinceCandidate += spacing;
                 continue;
             } else if (c == '\n') {
                 if (!recordLine(table, lines, capped, pos, lineWidth))
@@ -395,23 +402,33 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
                     newLine(int(p - text));
                 } else {
                     candidate = true;
-                    sinceCandidate = 0;
+                    widthAtCandidate = lineWidth;
+                    markersSinceCandidate = 0;
                 }
                 continue;
             } else {
-                const std::int16_t advance = std::int16_t(measures.advanceOf(*this, c));
-                lineWidth = std::int16_t(lineWidth + advance);
-                sinceCandidate = std::int16_t(sinceCandidate + advance);
+                lineWidth = std::int16_t(lineWidth + measures.advanceOf(*this, c));
             }
             if (lineWidth <= maxWidth)
                 continue;
-            if (candidate && sinceCandidate < lineWidth) {
+            const std::int16_t since = sinceCandidate();
+            if (candidate && since < lineWidth) {
                 // Back to the last space: the word after it starts the next line.
                 const int end = lastSpace + 1;
-                p = text + end;
-                if (!recordLine(table, lines, capped, end, lineWidth - sinceCandidate - space))
+                if (!recordLine(table, lines, capped, end, lineWidth - since - space))
                     break;
-                newLine(end);
+                if (m_autoLineBreak) {
+                    // Its characters may break it again: walk them anew.
+                    p = text + end;
+                    newLine(end);
+                } else {
+                    // Nothing in the word can end a line: the walk would sum it as it did (what
+                    // it adds since the line's start matters only after a space, which resets
+                    // it).
+                    const std::int16_t word = std::int16_t(lineWidth - widthAtCandidate);
+                    newLine(end);
+                    lineWidth = word;
+                }
             } else if (m_autoLineBreak && pos > 0 && CanBreakLine(c, c)) {
                 if (!recordLine(table, lines, capped, pos, lineWidth))
                     break;
