@@ -367,9 +367,10 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
         while (*p) {
             const int pos = int(p - text);
             const int c = nextCode(p);
+            std::int16_t advance;
             if (c > ' ' && c < 128 && c != '^' && !(asian && (c == '|' || c == '~'))) {
                 // The plain glyphs first: most of any text.
-                lineWidth = std::int16_t(lineWidth + ascii[c]);
+                advance = std::int16_t(ascii[c]);
             } else if (isMarkerCode(c)) {
                 lineWidth = std::int16_t(lineWidth + spacing);
                 markersSinceCandidate += spacing;
@@ -407,8 +408,9 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
                 }
                 continue;
             } else {
-                lineWidth = std::int16_t(lineWidth + measures.advanceOf(*this, c));
+                advance = std::int16_t(measures.advanceOf(*this, c));
             }
+            lineWidth = std::int16_t(lineWidth + advance);
             if (lineWidth <= maxWidth)
                 continue;
             const std::int16_t since = sinceCandidate();
@@ -429,10 +431,14 @@ void CFont::WrapText_NoTrans(const char* text, int* table, int maxWidth) const
                     newLine(end);
                     lineWidth = word;
                 }
-            } else if (m_autoLineBreak && pos > 0 && CanBreakLine(c, c)) {
-                if (!recordLine(table, lines, capped, pos, lineWidth))
+            } else if (m_autoLineBreak && pos > lineScanStart && CanBreakLine(c, c)) {
+                // The character starts the next line and takes its width there: counted in
+                // the line it ends, a last character would fall out of every line. The first
+                // character of a line never breaks it, which would leave the line empty.
+                if (!recordLine(table, lines, capped, pos, std::int16_t(lineWidth - advance)))
                     break;
-                newLine(int(p - text));
+                newLine(pos);
+                lineWidth = advance;
             }
         }
         if (!capped && lineWidth > 0)

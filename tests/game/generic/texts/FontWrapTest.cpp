@@ -175,6 +175,43 @@ TEST(FontWrap, TheWordAfterTheLastFittingSpaceStartsTheNextLine)
     EXPECT_EQ(table.values[0], 1);
 }
 
+// Characters that may break a line anywhere (neither letters, digits nor symbols): the one that
+// passes the width starts the next line and is measured there, so the lines cover the whole text
+// and each line's width is that of its own characters.
+TEST(FontWrap, TheAutomaticBreakKeepsTheBreakingCharacterOnTheNextLine)
+{
+    const FontData data = fonttest::sampleFont();
+    FontScreen fonts(data, 480, 320);
+    ASSERT_TRUE(fonts.screen.ready()) << fonts.screen.error();
+    const auto font = fonts.font();
+    font->SetAutoLineBreak(true);
+    const char* const han = "\xE4\xB8\xAD";  // U+4E2D, three bytes
+    const int advance = font->GetCharAdvance(font->GetGlyphOfChar(0x4E2D));
+    ASSERT_GT(advance, 0);
+    struct Case {
+        int characters;
+        int perLine;
+    };
+    for (const Case& c : {Case{6, 2}, Case{5, 2}, Case{2, 1}, Case{3, 3}}) {
+        std::string text;
+        for (int k = 0; k < c.characters; ++k)
+            text += han;
+        GuardedTable table;
+        // Room for perLine characters and less than one more.
+        font->WrapText_NoTrans(text.c_str(), table.data(), c.perLine * advance + advance / 2);
+        const int lines = (c.characters + c.perLine - 1) / c.perLine;
+        std::vector<int> expected{lines};
+        for (int line = 0; line < lines; ++line) {
+            const int last = std::min(c.characters, (line + 1) * c.perLine);
+            expected.push_back(3 * last);
+            expected.push_back((last - line * c.perLine) * advance);
+        }
+        EXPECT_EQ(std::vector<int>(table.values.begin(), table.values.begin() + 1 + 2 * lines),
+                  expected)
+            << c.characters << " characters, " << c.perLine << " a line";
+    }
+}
+
 TEST(FontWrap, EmptyAndNullTexts)
 {
     const FontData data = fonttest::sampleFont();

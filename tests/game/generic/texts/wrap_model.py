@@ -246,9 +246,12 @@ class Font:
                         pos = end
                         if not record(end, state["width"] - state["since"] - space, end):
                             break
-                    elif self.auto and start > 0 and can_break(c, c):
-                        if not record(start, state["width"], pos):
+                    elif self.auto and start > state["scan"] and can_break(c, c):
+                        # The character starts the next line and takes its width there.
+                        if not record(start, state["width"] - advance, start):
                             break
+                        state["width"] = advance
+                        state["since"] = advance
         if not full[0] and state["width"] > 0:
             record(len(data), state["width"], 0)
         return lines
