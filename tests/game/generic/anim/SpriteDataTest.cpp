@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SpriteTestSupport.h"
 #include "databuild/Sprite.h"
 #include "generic/anim/ASprite.h"
 #include "testsupport/LogCapture.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using spritetest::lines;
 
-// The logged lines without the separate "\n" entries the game's log adds.
-std::vector<std::string> lines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> result;
-    for (const std::string& text : log.texts())
-        if (text != "\n")
-            result.push_back(text);
-    return result;
-}
+using Bytes = std::vector<std::uint8_t>;
 
 std::int32_t field(const Bytes& data, int offset)
 {

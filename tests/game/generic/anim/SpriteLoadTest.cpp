@@ -24,15 +24,6 @@ using game2dtest::Driver;
 using talvek::video::SColor;
 using namespace spritetest;
 
-std::vector<std::string> lines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> result;
-    for (const std::string& text : log.texts())
-        if (text != "\n")
-            result.push_back(text);
-    return result;
-}
-
 // 0xRRGGBBAA of an opaque ARGB colour.
 std::uint32_t opaque(std::uint32_t argb)
 {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SpriteTestSupport.h"
 #include "databuild/Sprite.h"
 #include "game/testsupport/Game2DTestSupport.h"
 #include "generic/anim/ASprite.h"
@@ -13,16 +14,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using spritetest::lines;
 
-std::vector<std::string> lines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> result;
-    for (const std::string& text : log.texts())
-        if (text != "\n")
-            result.push_back(text);
-    return result;
-}
+using Bytes = std::vector<std::uint8_t>;
 
 // The kit's quadrant sprite with an animation of three frames lasting 10, 20 and 30, and one
 // without frames.

@@ -12,9 +12,20 @@
 #include "databuild/Sprite.h"
 #include "generic/anim/ASprite.h"
 #include "generic/res/FileManager.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 
 namespace spritetest {
+
+// The logged lines without the separate "\n" entries the game's log adds.
+inline std::vector<std::string> lines(const testsupport::LogCapture& log)
+{
+    std::vector<std::string> result;
+    for (const std::string& text : log.texts())
+        if (text != "\n")
+            result.push_back(text);
+    return result;
+}
 
 // Pinned ids of the files of a sprite root.
 constexpr int kSpriteId = 1;
