@@ -4,30 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "databuild/ResArray.h"
 #include "databuild/Sprite.h"
-#include "generic/res/FileManager.h"
+#include "generic/anim/ASpriteData.h"
 #include "generic/texts/CFont.h"
-#include "talvek/AppPath.h"
-#include "testsupport/TempDir.h"
 
 namespace {
 
-constexpr int kSpriteId = 1;
-constexpr int kTableId = 2;
 // The block font's glyphs are 3 to 111 pixels wide: some 30 lines of about 40 characters.
 constexpr int kWrapWidth = 2400;
-
-std::string bytesOf(const std::vector<uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Words of 1 to 12 letters, some with 2- and 3-byte characters, a newline now and then.
 std::string paragraph()
@@ -50,41 +38,35 @@ std::string paragraph()
     return text;
 }
 
+// The font over the sprite bytes themselves: the benchmark program's other fixtures own the
+// process's resource manager and data root.
+class BenchFont : public CFont {
+public:
+    explicit BenchFont(std::vector<uint8_t>& sprite)
+    {
+        m_data = sprite.data();
+        m_dataSize = int(sprite.size());
+    }
+};
+
 struct Fixture {
     Fixture()
     {
         const databuild::BlockFont blocks = databuild::sampleBlockFont();
-        const databuild::ResArray index = databuild::writeDataRoot(
-            root.path(),
-            {{{"data/fonts/block.sprite", kSpriteId, {}},
-              bytesOf(databuild::buildSprite(databuild::blockFontSprite(blocks))),
-              false},
-             {{"data/fonts/block.chartable", kTableId, {}},
-              bytesOf(databuild::buildCharTable(blocks.codes)),
-              false}},
-            false);
-        if (!index.ok)
+        sprite = databuild::buildSprite(databuild::blockFontSprite(blocks));
+        if (!ASpriteData::Check(sprite.data(), int(sprite.size())))
             return;
-        std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", root.path().c_str());
-        FileManager::Init();
-        font = std::make_unique<CFont>();
-        font->Load(kSpriteId);
-        font->LoadFontTable(kTableId);
+        font = std::make_unique<BenchFont>(sprite);
+        const std::vector<uint8_t> table = databuild::buildCharTable(blocks.codes);
+        font->SetFontTable(table.data(), int(table.size()));
         // The floor's advances by 16-bit code, as the font measures them.
         advances.assign(0x10000, int16_t(font->GetCharAdvance(0)));
         for (int code = 0; code < 0x10000; ++code)
             advances[size_t(code)] = int16_t(font->GetCharAdvance(font->GetGlyphOfChar(code)));
         text = paragraph();
     }
-    ~Fixture()
-    {
-        if (font && font->HasData())
-            FileManager::s_mgr->_Unload(font->GetResourceId());
-        font.reset();
-        FileManager::Destroy();
-    }
 
-    testsupport::TempDir root;
+    std::vector<uint8_t> sprite;
     std::unique_ptr<CFont> font;
     std::vector<int16_t> advances;
     std::string text;
