@@ -95,6 +95,9 @@ TEST_F(CustomFileSystemOnKitRoot, TheDeviceHoldsTheGamesFileSystemWithOneReferen
     const intrusive_ptr<talvek::io::IFileSystem> made =
         CustomEngineFactory::s_factory.createFileSystem();
     EXPECT_EQ(made->getReferenceCount(), 1);
+    // The application's platform init made its own file system over the same root.
+    ASSERT_NE(screen.application().GetFileSystem(), nullptr);
+    EXPECT_EQ(screen.application().GetFileSystem()->getSaveFilesPath(), screen.root() + "//");
     // A CustomFileSystem answers an empty folder for any path.
     EXPECT_EQ(files->getFileDir("x/y/z.bdae"), "");
 }
@@ -161,6 +164,12 @@ TEST_F(CustomFileSystemOnKitRoot, SeeksAbsoluteAndRelative)
             ASSERT_EQ(file->read(&byte, 1), 1);
             EXPECT_EQ(byte, content[step.position]);
             file->seek(-1, true);
+        }
+        // Beyond the stream's 32-bit positions: refused, the position kept.
+        if (sizeof(long) > 4) {
+            EXPECT_FALSE(file->seek(static_cast<long>(1) << 40, false));
+            EXPECT_FALSE(file->seek(-(static_cast<long>(1) << 40), true));
+            EXPECT_EQ(file->getPos(), 150);
         }
     }
 }
