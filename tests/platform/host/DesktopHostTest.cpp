@@ -281,11 +281,13 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
     const struct {
         const char* name;
         bool scene;
-        // The scene's textures reload too, a frame each.
+        // The scene's textures reload too, a frame each. The game's file system names a file by
+        // its name alone, so the picture the scene asks for in its folder and the one the game
+        // asks for by name are one texture.
         const char* afterReload;
     } cases[] = {
         {"the test card alone", false, "host-frame-082-after-reload.png"},
-        {"with the kit's scene", true, "host-frame-084-after-reload.png"},
+        {"with the kit's scene", true, "host-frame-083-after-reload.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
