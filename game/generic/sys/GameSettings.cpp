@@ -102,6 +102,12 @@ bool commitFile(const char* name, Stream& content)
     return written;
 }
 
+// A file cut inside its version holds none (0).
+int readVersion(DataStream& in)
+{
+    return in.Size() >= 4 ? in.ReadInt() : 0;
+}
+
 // Opens a plain file (never the packed store that FileStream falls back to).
 bool openPlain(FileStream& file, const char* name, int mode)
 {
@@ -181,7 +187,7 @@ bool GameSettings::readFile(const char* name, const BodyReader& body)
     if (!openPlain(file, name, FileStream::kModeRead))
         return false;
     DataStream in(file, DataStream::ENDIAN_LITTLE);
-    const bool current = in.ReadInt() == kVersion;
+    const bool current = readVersion(in) == kVersion;
     if (current && body)
         body(in);
     file.Close();
@@ -200,7 +206,7 @@ bool GameSettings::LoadSettings()
     FileStream file;
     const bool opened = openPlain(file, m_saveGameName, FileStream::kModeRead);
     DataStream in(file, DataStream::ENDIAN_LITTLE);
-    if (!opened || in.ReadInt() <= kLastOldVersion) {
+    if (!opened || readVersion(in) <= kLastOldVersion) {
         const int phone = Application::GetDeviceLanguage();
         if (!opened)
             sys::println("[Dbg] Phone language: %d...", phone);
@@ -343,7 +349,7 @@ void GameSettings::IncDeadFriendTrophy()
     DataStream data(file, DataStream::ENDIAN_LITTLE);
     // Only the hero's current record holds the counter, inside the file.
     const int offset = m_deadFriendOffset;
-    if (data.ReadInt() == kVersion && offset >= 4 && offset <= data.Size() - 4) {
+    if (readVersion(data) == kVersion && offset >= 4 && offset <= data.Size() - 4) {
         data.Seek(offset, 0);
         const int count = data.ReadInt();
         data.Seek(offset, 0);
