@@ -18,7 +18,8 @@ Commands (numbers in decimal, bodies in hex):
   trophy-read PATH        prints the version and the flags
   body-write PATH VERSION HEX
   body-read PATH          prints the version and the body in hex
-  seeds FOLDER            writes seed files of SaveGame.bin and SaveTrophy.bin layouts
+  seeds FOLDER            writes the save-game fuzz target's seeds: a byte naming the file
+                          (0 SaveGame.bin, 1 SaveTrophy.bin, 2 SaveMC.bin), then the file
 """
 import struct
 import sys
@@ -79,14 +80,16 @@ def main(arguments):
         print(version, data[4:].hex() or "-")
     elif command == "seeds":
         seeds = {
-            "settings_39": settings_bytes([39, 3, 40, 60, 2, 17, 1234, -1, 0, 0, 0, 7],
-                                          [[i, 10 * i, 20 * i] for i in range(7)]),
-            "settings_40_nine": settings_bytes([40, 5, 100, 0, 1, 6, 0, -1, 1, 0, 0, 9],
-                                               [[i, i, i] for i in range(9)]),
-            "settings_38": settings_bytes([38, 2, 50, 50, 0, 5, 0, -1, 1, 0, 0, 0], []),
-            "settings_count_max": settings_bytes([39, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0x7FFFFFFF],
-                                                 [[1, 2, 3]]),
-            "trophy_39": trophy_bytes(39, "10100000000000000000000000001"),
+            "settings_39": b"\0" + settings_bytes([39, 3, 40, 60, 2, 17, 1234, -1, 0, 0, 0, 7],
+                                                 [[i, 10 * i, 20 * i] for i in range(7)]),
+            "settings_40_nine": b"\0" + settings_bytes([40, 5, 100, 0, 1, 6, 0, -1, 1, 0, 0, 9],
+                                                      [[i, i, i] for i in range(9)]),
+            "settings_38": b"\0" + settings_bytes([38, 2, 50, 50, 0, 5, 0, -1, 1, 0, 0, 0], []),
+            "settings_count_max": b"\0" + settings_bytes(
+                [39, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0x7FFFFFFF], [[1, 2, 3]]),
+            "trophy_39": b"\1" + trophy_bytes(39, "10100000000000000000000000001"),
+            # The counter's offset is taken from the version's two low bytes: 39 * 8.
+            "hero_39": b"\2" + struct.pack("<i", 39) + bytes(range(256)) + bytes(64),
         }
         for name, data in seeds.items():
             with open("%s/%s" % (path, name), "wb") as out:
