@@ -11,6 +11,7 @@
 #include "generic/io/BufferStream.h"
 #include "generic/io/DataStream.h"
 #include "generic/io/FileStream.h"
+#include "generic/io/FileSystem/FileSystemLinux.h"
 #include "jni/HostCalls.h"
 #include "talvek/AppPath.h"
 
@@ -29,12 +30,25 @@ constexpr int kSfxGroups = 1 | 4;
 constexpr int kMusicGroups = 2;
 constexpr int kCopyBlock = 4096;
 
-// The save-files folder; the resources folder is the same one.
+// A folder of the application's file system (the save files' or the resources'), or of one over
+// the data root while the shell has made none (tools and tests without the platform init).
+const char* folder(const char* (FileSystemBase::*path)() const)
+{
+    static char copy[FileSystemLinux::kPathSize + 1];
+    const FileSystemBase* fileSystem =
+        Application::s_instance ? Application::s_instance->GetFileSystem() : nullptr;
+    if (fileSystem) {
+        std::snprintf(copy, sizeof copy, "%s", (fileSystem->*path)());
+    } else {
+        const FileSystemLinux own;
+        std::snprintf(copy, sizeof copy, "%s", (own.*path)());
+    }
+    return copy;
+}
+
 const char* saveFilesPath()
 {
-    static char path[talvek::APP_PATH_SIZE + 1];
-    std::snprintf(path, sizeof path, "%s/", m_gAppPath);
-    return path;
+    return folder(&FileSystemBase::getSaveFilesPath);
 }
 
 // Formats into a name buffer; a name that does not fit is refused: empty, one line.
@@ -412,7 +426,9 @@ void GameSettings::CopySave(int slot)
     if (!Application::s_instance || !Application::s_instance->IsCheatMode())
         return;
     ResetGame();
-    const char* resources = saveFilesPath();
+    // Its own copy: building the object-state names below fills the folder buffer again.
+    char resources[FileSystemLinux::kPathSize + 1];
+    std::snprintf(resources, sizeof resources, "%s", folder(&FileSystemBase::getResourcesPath));
     char source[kNameSize];
     const char* const names[] = {kSaveGame, kMainCharacter, kQuest};
     const char* const destinations[] = {m_saveGameName, m_mainCharacterName, m_questName};
