@@ -337,7 +337,7 @@ void EffectManager::processMaterialColor(video::CMaterial* material, short param
     }
     const auto channel = [](float c) { return static_cast<unsigned>(c * 255.0f); };
     material->setParameterCvt(
-        id, 0, video::SColor(channel(unit.W), channel(unit.X), channel(unit.Y), channel(unit.Z)));
+        id, 0, video::SColor(channel(unit.X), channel(unit.Y), channel(unit.Z), channel(unit.W)));
 }
 
 void EffectManager::InitSpecialEffectMateiral()
