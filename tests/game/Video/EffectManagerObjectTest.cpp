@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Audio/SoundManager.h"
 #include "game/testsupport/Game2DTestSupport.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
@@ -25,6 +26,25 @@ namespace {
 
 using talvek::core::vector3d;
 using V3 = vector3d<float>;
+
+// The sounds started, "<id>" without place, "<id>@x,y,z" in 3D, each with its volume and pitch.
+class SoundRecorder : public SoundManager {
+public:
+    int PlayEx(int id, const V3* position, bool loop, float gain, float pitch, int fadeIn,
+               bool) override
+    {
+        std::string line = std::to_string(id);
+        if (position)
+            line += "@" + std::to_string(int(position->X)) + "," +
+                    std::to_string(int(position->Y)) + "," + std::to_string(int(position->Z));
+        if (loop || gain != 1 || pitch != 1 || fadeIn != 0)
+            line += " loop " + std::to_string(loop) + " gain " + std::to_string(gain) + " pitch " +
+                    std::to_string(pitch) + " fade " + std::to_string(fadeIn);
+        Played.push_back(line);
+        return 1;
+    }
+    std::vector<std::string> Played;
+};
 
 // A world with a hero at the origin, the manager on a null-driver screen, and scene objects of
 // any metatype made as test nodes named after it (none for the metatypes in `nodeless`).
@@ -43,11 +63,14 @@ protected:
         world.GetGameObjectManager()->AddObject(&hero);
         play.SetWorld(&world);
         Gameplay::s_instance = &play;
+        previousSound = SoundManager::s_instance;
+        SoundManager::s_instance = &sounds;
         manager = std::make_unique<EffectManager>(&screen.device());
     }
     ~EffectManagerObjects() override
     {
         manager.reset();
+        SoundManager::s_instance = previousSound;
         Gameplay::s_instance = previous;
         SceneObject::SetNodeMaker(nullptr);
     }
@@ -79,6 +102,8 @@ protected:
     WorldManager world;
     Gameplay play;
     Gameplay* previous;
+    SoundRecorder sounds;
+    SoundManager* previousSound = nullptr;
     std::unique_ptr<EffectManager> manager;
 };
 
@@ -93,7 +118,7 @@ TEST_F(EffectManagerObjects, ASingleGhostRisesStraightDriftsThenHomesToTheHero)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
     hero.SetRealPosition({1000, 0, 0});
-    manager->AddGhost({0, 0, 0}, 30, 0, 1, 1);
+    manager->AddGhost({0, 10, 0}, 30, 0, 1, 1);
     ASSERT_EQ(made, std::vector<int>{EffectManager::kGhostMetatypeA});
     const EffectManager::Ghost& ghost = manager->GetGhost(0);
     EXPECT_EQ(ghost.state, EffectManager::Ghost::RISING);
@@ -105,21 +130,23 @@ TEST_F(EffectManagerObjects, ASingleGhostRisesStraightDriftsThenHomesToTheHero)
 
     manager->update(499);
     EXPECT_EQ(ghost.state, EffectManager::Ghost::RISING);
-    expectNear(ghostNode(0)->getPosition(), {0, 0, 0}, "rising does not move");
+    expectNear(ghostNode(0)->getPosition(), {0, 10, 0}, "rising does not move");
+    EXPECT_TRUE(sounds.Played.empty());
     manager->update(1);
     EXPECT_EQ(ghost.state, EffectManager::Ghost::DRIFTING);
     EXPECT_EQ(ghost.timer, 0);
     EXPECT_TRUE(ghostNode(0)->isVisible());
+    EXPECT_EQ(sounds.Played, std::vector<std::string>{"2329@0,10,0"});
     // 300 units a second along the direction while the move lasts.
     manager->update(100);
-    expectNear(ghostNode(0)->getPosition(), {0, 30, 0}, "drifting 100 ms");
+    expectNear(ghostNode(0)->getPosition(), {0, 40, 0}, "drifting 100 ms");
     manager->update(400);
     EXPECT_EQ(ghost.state, EffectManager::Ghost::HOMING);
-    expectNear(ghostNode(0)->getPosition(), {0, 30, 0}, "the move's end does not move");
+    expectNear(ghostNode(0)->getPosition(), {0, 40, 0}, "the move's end does not move");
     // 1800 units a second towards the hero.
     manager->update(100);
-    const V3 toHero = V3(1000, -30, 0) * (180.0f / V3(1000, -30, 0).getLength());
-    expectNear(ghostNode(0)->getPosition(), V3(0, 30, 0) + toHero, "homing 100 ms");
+    const V3 toHero = V3(1000, -40, 0) * (180.0f / V3(1000, -40, 0).getLength());
+    expectNear(ghostNode(0)->getPosition(), V3(0, 40, 0) + toHero, "homing 100 ms");
     EXPECT_EQ(hero.GetGhosts(), 0);
     for (int frame = 0; frame < 20 && ghost.state != EffectManager::Ghost::FREE; ++frame)
         manager->update(100);
@@ -128,6 +155,7 @@ TEST_F(EffectManagerObjects, ASingleGhostRisesStraightDriftsThenHomesToTheHero)
     EXPECT_EQ(hero.GetGhosts(), 30);
     EXPECT_EQ(hero.GetMoney(), 0);
     EXPECT_EQ(hero.GetCollectedGhosts(), 1);
+    EXPECT_EQ(sounds.Played, (std::vector<std::string>{"2329@0,10,0", "2328"}));
     EXPECT_EQ(rootChildren(), 0u);
 }
 
@@ -187,9 +215,15 @@ TEST_F(EffectManagerObjects, ABatchCarriesItsAmountOnItsFirstGhostAndTheOthersHi
     manager->update(500);
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(ghostNode(i)->isVisible()) << i;
+    // Only the ghosts with an amount sound, B before A.
+    EXPECT_EQ(sounds.Played, (std::vector<std::string>{"2329@0,0,0", "2258@0,0,0"}));
+    sounds.Played.clear();
     for (int frame = 0; frame < 100 && liveGhosts() > 0; ++frame)
         manager->update(50);
     EXPECT_EQ(liveGhosts(), 0);
+    // In the order the two arrive.
+    std::sort(sounds.Played.begin(), sounds.Played.end());
+    EXPECT_EQ(sounds.Played, (std::vector<std::string>{"2257", "2328"}));
     EXPECT_EQ(hero.GetGhosts(), 100);
     EXPECT_EQ(hero.GetMoney(), 7);
     EXPECT_EQ(hero.GetCollectedGhosts(), 7);
