@@ -136,6 +136,22 @@ void expectModel(const std::vector<std::string>& cases)
     }
 }
 
+TEST(EffectManagerModel, TheInstanceIsMadeOnFirstUseWithState0AndNoFadeWaiting)
+{
+    EffectManager* first = EffectManager::GetInstance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(EffectManager::GetInstance(), first);
+    EXPECT_EQ(first->getStateStack(), std::vector<EFFECTSTATE>{EFFECTSTATE_DEFAULT});
+    EXPECT_EQ(first->getCurrentState(), EFFECTSTATE_DEFAULT);
+    EXPECT_EQ(first->GetPendingFadeMode(), EffectManager::kNoPendingFade);
+    first->pushState(EFFECTSTATE_SHOW_ITEM);
+    EffectManager::DestroyInstance();
+    EffectManager::DestroyInstance();
+    EffectManager* second = EffectManager::GetInstance();
+    EXPECT_EQ(second->getStateStack(), std::vector<EFFECTSTATE>{EFFECTSTATE_DEFAULT});
+    EffectManager::DestroyInstance();
+}
+
 TEST(EffectManagerModel, NamedSequencesFollowTheModel)
 {
     const testsupport::LogCapture log;
