@@ -219,13 +219,13 @@ constexpr const char* kCustomFragmentShader = "precision mediump float;\n"
                                               "uniform sampler2D texture0;\n"
                                               "varying mediump vec2 vCoord0;\n"
                                               "#ifdef MATERIAL_COLOR\n"
-                                              "uniform lowp vec4 materialColor;\n"
+                                              "uniform lowp vec4 alphaColor;\n"
                                               "#endif\n"
                                               "void main()\n"
                                               "{\n"
                                               "    vec4 c = texture2D(texture0, vCoord0);\n"
                                               "#ifdef MATERIAL_COLOR\n"
-                                              "    c *= materialColor;\n"
+                                              "    c *= alphaColor;\n"
                                               "#endif\n"
                                               "#ifdef ALPHA_TEST\n"
                                               "    if (c.a < 0.5)\n"
@@ -234,7 +234,7 @@ constexpr const char* kCustomFragmentShader = "precision mediump float;\n"
                                               "    gl_FragColor = c;\n"
                                               "}\n";
 
-constexpr uint16_t kTextureType = 2, kDiffuseType = 6;
+constexpr uint16_t kConstantType = 0, kTextureType = 2, kDiffuseType = 6;
 constexpr uint32_t kColourKind = 15;
 
 struct SCustomKind {
@@ -259,12 +259,13 @@ std::vector<bdae::Parameter> customParameters(const SCustomKind& kind)
     texture.name = kind.texture;
     texture.kind = E::kImageKind;
     texture.shaderType = kTextureType;
+    texture.images = {-1};  // the material names the picture
     std::vector<bdae::Parameter> out = {texture};
     if (kind.colour) {
         bdae::Parameter colour;
         colour.name = kind.colour;
         colour.kind = kColourKind;
-        colour.shaderType = kDiffuseType;
+        colour.shaderType = kConstantType;
         colour.value = {0xFF, 0xFF, 0xFF, 0xFF};
         out.push_back(colour);
     }
@@ -281,6 +282,9 @@ bdae::Effect customEffect(const SCustomKind& kind)
     effect.id = kind.name;
     bdae::Pass fixed = fixedPass(look, state);
     fixed.fixedBindings = {{kTextureType, 0, 0, 0}};
+    // Without shaders the colour is the material's diffuse colour.
+    if (kind.colour)
+        fixed.fixedBindings.push_back({kDiffuseType, 0, 1, 0});
     effect.profiles[E::kFixedProfile].techniques = {bdae::Technique("default", {fixed})};
     effect.profiles[E::kFixedProfile].params = customParameters(kind);
     bdae::Pass programmable;
@@ -291,7 +295,7 @@ bdae::Effect customEffect(const SCustomKind& kind)
     std::string defines;
     if (kind.colour) {
         defines += "#define MATERIAL_COLOR\n";
-        programmable.shaderBindings.push_back({"materialColor", 1, 0});
+        programmable.shaderBindings.push_back({kind.colour, 1, 0});
     }
     if (kind.alphaTest)
         defines += "#define ALPHA_TEST\n";
