@@ -5,6 +5,7 @@
 
 #include "driver/DriverAndroid.h"
 #include "generic/core/SysLog.h"
+#include "generic/io/FileSystem/FileSystemLinux.h"
 #include "generic/res/ResourcePath.h"
 #include "jni/AppState.h"
 #include "jni/HostCalls.h"
@@ -87,6 +88,7 @@ bool Application::onEvent(const talvek::SEvent& event)
 void Application::InitWin32(talvek::IDevice* device, int, char**)
 {
     isVideoFinish = true;
+    m_fileSystem.reset(new FileSystemLinux);
     m_touchScreen.reset(new TouchScreenWin32(this));
     m_accelerometer.reset(new AccelerometerIPhone);
     Init(device);

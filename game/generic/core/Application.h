@@ -12,6 +12,7 @@
 #include "generic/core/CPXLMoviePlayer.h"
 #include "generic/core/IntBackground.h"
 #include "generic/io/Accelerometer/AccelerometerBase.h"
+#include "generic/io/FileSystem/FileSystemBase.h"
 #include "generic/io/TouchScreen/TouchScreenWin32.h"
 #include "generic/texts/CFontMgr.h"
 #include "generic/texts/StringMgr.h"
@@ -173,6 +174,8 @@ public:
     void DrawIntBackground(int unloaded, int reloaded, bool complete);
     void DeinitIntBackground();
 
+    // The game's platform file system (save files among others); null until InitWin32.
+    FileSystemBase* GetFileSystem() const { return m_fileSystem.get(); }
     talvek::IDevice* GetDevice() const { return m_device.get(); }
     talvek::video::IVideoDriver* GetVideoDriver() const { return m_driver; }
     TouchScreenWin32* GetTouchScreen() const { return m_touchScreen.get(); }
@@ -191,6 +194,7 @@ private:
     bool sameLanguage(int language) const;
 
     boost::intrusive_ptr<talvek::IDevice> m_device;
+    std::unique_ptr<FileSystemBase> m_fileSystem;
     std::unique_ptr<TouchScreenWin32> m_touchScreen;
     std::unique_ptr<AccelerometerBase> m_accelerometer;
     talvek::video::IVideoDriver* m_driver = nullptr;
