@@ -67,6 +67,8 @@ public:
     // Resumes every sound of the groups of the mask (-1: all) with a 0.1 s fade.
     virtual void ResumeAllSounds(int) {}
     virtual void UpdateSound(int) {}
+    // The gain (0 to 1) of the sound groups of the mask: the settings' volumes.
+    virtual void SetGroupGain(int, float) {}
 };
 
 // Process-wide values of the shell.
