@@ -106,7 +106,7 @@ bool Varenholt::GetClearColor(talvek::video::SColor& colour)
 {
     if (GameState* state = GetCurrentState())
         return state->GetClearColor(colour);
-    colour = talvek::video::SColor(255, 0, 0, 0);
+    colour = talvek::video::SColor(0, 0, 0, 255);
     return true;
 }
 

@@ -104,6 +104,7 @@ protected:
                                           shellQuote(script) + " " + shellQuote(root.path())),
                   0);
         ASSERT_EQ(runDatabuild("defaulteffects"), 0);
+        ASSERT_EQ(runDatabuild("gameroot"), 0);
         ASSERT_NO_FATAL_FAILURE(writeScene());
     }
     int runDatabuild(const char* what) const
