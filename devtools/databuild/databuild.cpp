@@ -29,7 +29,7 @@
 //       writes the game's top-level state graph (GameRoot.h) and a data/Res.array holding it
 //       alone into an existing folder, leaving its other files
 //
-// resarray, root and gameroot print "<id>\t<dvd name>" for every id, and name duplicate short names
+// resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names
 // on standard error; fontroot prints the line of every file it wrote.
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +303,15 @@ int fontRoot(const char* folder, const std::string& language)
     return 0;
 }
 
+int gameRoot(const char* folder)
+{
+    const databuild::ResArray index = databuild::writeGameRoot(folder);
+    if (index.ok)
+        return 0;
+    std::cerr << "databuild: " << index.error << "\n";
+    return 1;
+}
+
 int sprite(const std::string& kind, const char* output, bool bigEndian)
 {
     databuild::Sprite chosen;
@@ -350,7 +359,7 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "fontroot") == 0)
         return fontRoot(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "gameroot") == 0)
-        return report(databuild::writeGameRoot(argv[2]));
+        return gameRoot(argv[2]);
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "big-endian") == 0)) &&
         std::strcmp(argv[1], "sprite") == 0)
         return sprite(argv[2], argv[3], argc == 5);

@@ -282,11 +282,12 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
     const struct {
         const char* name;
         bool scene;
-        // The scene's textures reload too, a frame each.
+        // The scene's textures reload too, a frame each. The game's file system names a file by
+        // its name without folders, so the scene's picture is the texture its material loaded.
         const char* afterReload;
     } cases[] = {
         {"the test card alone", false, "host-frame-082-after-reload.png"},
-        {"with the kit's scene", true, "host-frame-084-after-reload.png"},
+        {"with the kit's scene", true, "host-frame-083-after-reload.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +311,12 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
                                  "[appUpdate] Context was lost. Re-init all textures...",
                                  "[Application] Game Resume .... "})
             EXPECT_EQ(count(result.log, line), 1) << line;
+        // The game's start-up steps, and its first state entered.
+        for (const char* line : {"Begin init", "file init", "Load constants init",
+                                 "Application device init", "Trophy init", "Automat init",
+                                 "Load game graphml init", "Material init", "Effect manager init"})
+            EXPECT_EQ(count(result.log, std::string(line) + "\n"), 1) << line;
+        EXPECT_GE(count(result.log, "[Varenholt] Go to state: Splash...."), 1);
         // Touches are logged; before the menu has loaded none reaches the game.
         EXPECT_EQ(count(result.log, "x 400, Y 240\n"), 1);
         EXPECT_EQ(count(result.log, "x 10, Y 10\n"), 2);
