@@ -570,5 +570,20 @@ constexpr size_t kValueSize = 2;
 constexpr size_t kCodes = 2;  // the first value is skipped
 }  // namespace chartable
 
+// State graph resources (the game's state automata): int32 state count, then one record per
+// state. A record: int32 type, int32 sub-automaton (-1 none, -2 / -3 from the id path, else a
+// graph id), int32 name length N and N bytes (no terminator), int32 list count n, n lists of an
+// int32 length L and L int32 (a prefix condition expression, then the target state index); the
+// owner's own fields of the type follow, raw.
+namespace stategraph {
+constexpr size_t kCount = 0;
+constexpr size_t kRecords = 4;
+constexpr size_t kType = 0;  // in a record
+constexpr size_t kSubAutomat = 4;
+constexpr size_t kNameLength = 8;
+constexpr size_t kName = 12;  // then the list count
+constexpr size_t kMinRecordSize = 16;
+}  // namespace stategraph
+
 }  // namespace layout
 }  // namespace databuild

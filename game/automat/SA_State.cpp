@@ -66,6 +66,10 @@ bool SA_State::Read(DataStream& stream)
     transitions = new int*[count]();
     transitionCount = count;
     for (int i = 0; i < count; ++i) {
+        if (!intsFit(stream, 1)) {
+            Free();
+            return false;
+        }
         const int length = stream.ReadInt();
         if (!intsFit(stream, length)) {
             Free();

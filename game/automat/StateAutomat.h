@@ -25,7 +25,7 @@ public:
     static constexpr int kMaxIds = 8;
     static constexpr int kMaxChildren = 32;
     // Operators that may be open at once in one condition expression.
-    static constexpr int kMaxExpressionDepth = 64;
+    static constexpr int kMaxExpressionDepth = 256;
 
     class State;
 

@@ -12,6 +12,9 @@
     read_data.py spritetex <resource 4074>  {"sprites": [...], "textures": [...],
                                              "pairs": [[sprite, texture]]}
     read_data.py chartable <character table>  {"codes": [...], "trailing": bytes past the values}
+    read_data.py graph <state graph> [tail=N]  {"states": [{"type": T, "sub": S, "name": ...,
+                                                "lists": [[...]], "tail": bytes}]}
+        (N: bytes of the owner's own fields behind every record, read raw; default 0)
 
 Names and texts are bytes, shown as Latin-1 text (one character a byte); a string without a name
 has "name": null. Only the standard library's struct is used. A file that does not hold what its
@@ -1023,20 +1026,48 @@ def read_chartable(data):
     return {"codes": list(values[1:]), "trailing": len(data) % 2}
 
 
+def read_graph(data, tail=0):
+    """A state graph: the count, then the records (common part, then `tail` raw bytes)."""
+    r = Reader(data)
+    count = r.int32()
+    if count < 0:
+        raise ValueError("state count %d" % count)
+    states = []
+    for _ in range(count):
+        state_type = r.int32()
+        sub = r.int32()
+        length = r.int32()
+        name = text(r.take(length)) if length else None
+        lists = []
+        for _ in range(r.int32()):
+            size = r.int32()
+            lists.append(list(struct.unpack("<%di" % size, r.take(4 * size))))
+        states.append({"type": state_type, "sub": sub, "name": name, "lists": lists,
+                       "tail": text(r.take(tail))})
+    if r.at != len(data):
+        raise ValueError("%d bytes after the records" % (len(data) - r.at))
+    return {"states": states}
+
+
 def main():
     readers = {"resarray": read_resarray, "strtable": read_strtable, "bres": read_bres,
                "bdae": read_bdae, "sprite": read_sprite, "spritetex": read_spritetex,
-               "chartable": read_chartable}
+               "chartable": read_chartable, "graph": read_graph}
     arguments = sys.argv[1:]
     options = arguments[2:]
-    if len(arguments) < 2 or arguments[0] not in readers or options not in ([], ["strings"]) or \
-            (options and arguments[0] != "bres"):
+    graph_tail = len(arguments) == 3 and arguments[0] == "graph" and \
+        arguments[2].startswith("tail=") and arguments[2][5:].isdigit()
+    if len(arguments) < 2 or arguments[0] not in readers or \
+            (options and not graph_tail and (options != ["strings"] or arguments[0] != "bres")):
         sys.stderr.write(__doc__)
         return 2
     with open(arguments[1], "rb") as f:
         data = f.read()
     try:
-        result = read_bres(data, bool(options)) if options else readers[arguments[0]](data)
+        if graph_tail:
+            result = read_graph(data, int(arguments[2][5:]))
+        else:
+            result = read_bres(data, bool(options)) if options else readers[arguments[0]](data)
     except (ValueError, struct.error) as error:
         sys.stderr.write("read_data.py: %s: %s\n" % (arguments[1], error))
         return 1
