@@ -148,8 +148,6 @@ StandInState::~StandInState() = default;
 
 void StandInState::UpdateScene(int ms)
 {
-    if (Application::s_instance->IsPaused())
-        return;
     if (const std::shared_ptr<Content> content = s_content.lock())
         content->UpdateScene(ms);
 }

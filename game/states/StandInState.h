@@ -49,9 +49,8 @@ public:
     void Draw2D() override;
     bool GetClearColor(talvek::video::SColor& colour) override;
 
-    // The scene's update for a frame of ms milliseconds while the game is not paused (while a
-    // lost context is being restored the game stays paused, and the scene's GL objects are
-    // stale). Nothing without stand-in content or a scene.
+    // The scene's update for a frame of ms milliseconds; nothing without stand-in content or a
+    // scene.
     static void UpdateScene(int ms);
 
     class Content;

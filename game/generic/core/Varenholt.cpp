@@ -216,6 +216,10 @@ void Varenholt::UpdateFadeOut(float ms)
 
 void Varenholt::UpdateAndRenderEffects(int ms)
 {
+    // While a lost context is being restored the game stays paused, and the scene's GL objects
+    // are stale.
+    if (IsPaused())
+        return;
     StandInState::UpdateScene(ms);
     EffectManager* effects = EffectManager::GetInstance();
     effects->update(ms);
