@@ -11,6 +11,7 @@
 #include "generic/io/BufferStream.h"
 #include "generic/io/DataStream.h"
 #include "generic/io/FileStream.h"
+#include "generic/io/FileSystem/FileSystemLinux.h"
 #include "jni/HostCalls.h"
 #include "talvek/AppPath.h"
 
@@ -29,12 +30,25 @@ constexpr int kSfxGroups = 1 | 4;
 constexpr int kMusicGroups = 2;
 constexpr int kCopyBlock = 4096;
 
-// The save-files folder; the resources folder is the same one.
+// A folder of the application's file system (the save files' or the resources'), or of one over
+// the data root while the shell has made none (tools and tests without the platform init).
+const char* folder(const char* (FileSystemBase::*path)() const)
+{
+    static char copy[FileSystemLinux::kPathSize + 1];
+    const FileSystemBase* fileSystem =
+        Application::s_instance ? Application::s_instance->GetFileSystem() : nullptr;
+    if (fileSystem) {
+        std::snprintf(copy, sizeof copy, "%s", (fileSystem->*path)());
+    } else {
+        const FileSystemLinux own;
+        std::snprintf(copy, sizeof copy, "%s", (own.*path)());
+    }
+    return copy;
+}
+
 const char* saveFilesPath()
 {
-    static char path[talvek::APP_PATH_SIZE + 1];
-    std::snprintf(path, sizeof path, "%s/", m_gAppPath);
-    return path;
+    return folder(&FileSystemBase::getSaveFilesPath);
 }
 
 // Formats into a name buffer; a name that does not fit is refused: empty, one line.
@@ -100,6 +114,12 @@ bool commitFile(const char* name, Stream& content)
     bool written = copyStream(content, file);
     written = std::fclose(file) == 0 && written;
     return written;
+}
+
+// A file cut inside its version holds none (0).
+int readVersion(DataStream& in)
+{
+    return in.Size() >= 4 ? in.ReadInt() : 0;
 }
 
 // Opens a plain file (never the packed store that FileStream falls back to).
@@ -181,7 +201,7 @@ bool GameSettings::readFile(const char* name, const BodyReader& body)
     if (!openPlain(file, name, FileStream::kModeRead))
         return false;
     DataStream in(file, DataStream::ENDIAN_LITTLE);
-    const bool current = in.ReadInt() == kVersion;
+    const bool current = readVersion(in) == kVersion;
     if (current && body)
         body(in);
     file.Close();
@@ -200,7 +220,7 @@ bool GameSettings::LoadSettings()
     FileStream file;
     const bool opened = openPlain(file, m_saveGameName, FileStream::kModeRead);
     DataStream in(file, DataStream::ENDIAN_LITTLE);
-    if (!opened || in.ReadInt() <= kLastOldVersion) {
+    if (!opened || readVersion(in) <= kLastOldVersion) {
         const int phone = Application::GetDeviceLanguage();
         if (!opened)
             sys::println("[Dbg] Phone language: %d...", phone);
@@ -343,7 +363,7 @@ void GameSettings::IncDeadFriendTrophy()
     DataStream data(file, DataStream::ENDIAN_LITTLE);
     // Only the hero's current record holds the counter, inside the file.
     const int offset = m_deadFriendOffset;
-    if (data.ReadInt() == kVersion && offset >= 4 && offset <= data.Size() - 4) {
+    if (readVersion(data) == kVersion && offset >= 4 && offset <= data.Size() - 4) {
         data.Seek(offset, 0);
         const int count = data.ReadInt();
         data.Seek(offset, 0);
@@ -406,7 +426,9 @@ void GameSettings::CopySave(int slot)
     if (!Application::s_instance || !Application::s_instance->IsCheatMode())
         return;
     ResetGame();
-    const char* resources = saveFilesPath();
+    // Its own copy: building the object-state names below fills the folder buffer again.
+    char resources[FileSystemLinux::kPathSize + 1];
+    std::snprintf(resources, sizeof resources, "%s", folder(&FileSystemBase::getResourcesPath));
     char source[kNameSize];
     const char* const names[] = {kSaveGame, kMainCharacter, kQuest};
     const char* const destinations[] = {m_saveGameName, m_mainCharacterName, m_questName};
