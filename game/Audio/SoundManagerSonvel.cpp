@@ -286,7 +286,10 @@ void SoundManagerSonvel::SetVolume(sonvel::SonvelGroupTypes groupMask, float gai
 
 float SoundManagerSonvel::GetVolume(sonvel::SonvelGroupTypes groupMask)
 {
-    return m_engine ? m_engine->GetGroupGain(static_cast<int>(groupMask)) : 0;
+    // The engine answers for one group by its number; the mask names the groups by their bits.
+    if (!m_engine || groupMask == 0)
+        return 0;
+    return m_engine->GetGroupGain(__builtin_ctz(groupMask));
 }
 
 void SoundManagerSonvel::Update(int ms)

@@ -62,6 +62,7 @@ public:
     void SetMasterVolume(float volume) override;
     float GetMasterVolume() override;
     void SetVolume(sonvel::SonvelGroupTypes groupMask, float gain) override;
+    // The gain of the lowest group of the mask; 0 for an empty mask.
     float GetVolume(sonvel::SonvelGroupTypes groupMask) override;
     void Update(int ms) override;
     void LoadSound(int id) override;

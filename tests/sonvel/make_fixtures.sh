@@ -12,10 +12,13 @@
 #   mpc_2_44100_short.mpc              the same stream, its header claiming 500 frames fewer
 #   stored.zip, deflated.zip           Info-ZIP `zip -0` and `zip -9`
 #   descriptor.zip                     Python's zipfile written to an unseekable stream
+#   two_states.mzq                     interactive music (write_mzq.py): state "ambient" sounds
+#                                      on the left only, "action" on the right only, 2 s each
 # Usage: make_fixtures.sh <output-dir>. Does nothing when the folder is already up to date.
 set -euo pipefail
 
 out="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
 stamp="$(md5sum "$0" | cut -d' ' -f1)"
 if [[ -f "$out/.stamp" && "$(cat "$out/.stamp")" == "$stamp" ]]; then
     exit 0
@@ -226,6 +229,22 @@ mpc[body + 5:after] = encoded
 mpc[body:body + 4] = struct.pack(">I", zlib.crc32(bytes(mpc[body + 4:4 + size])))
 open("mpc_2_44100_short.mpc", "wb").write(mpc)
 PY
+
+sox -R -D -n -r 44100 -c 2 -b 16 ambient.wav synth 2 sine 440 sine 440 remix 1 0
+sox -R -D -n -r 44100 -c 2 -b 16 action.wav synth 2 sine 660 sine 660 remix 0 2
+cat > two_states.json <<'JSON'
+{
+  "format": {"tag": 1, "channels": 2, "rate": 44100, "blockAlign": 4, "bits": 16},
+  "segments": [{"wav": "ambient.wav"}, {"wav": "action.wav"}],
+  "playlists": [{"groups": [{}], "elements": [{"segment": 0}]},
+                {"groups": [{}], "elements": [{"segment": 1}]}],
+  "rules": [{}],
+  "states": [{"name": "ambient", "playlist": 0, "transitions": [{"rule": -1}, {"rule": 0}]},
+             {"name": "action", "playlist": 1, "transitions": [{"rule": 0}, {"rule": -1}]}]
+}
+JSON
+"$python" "$here/../../devtools/mzq/write_mzq.py" two_states.json two_states.mzq
+rm ambient.wav action.wav two_states.json
 
 rm -rf zipsrc
 echo "$stamp" > .stamp
