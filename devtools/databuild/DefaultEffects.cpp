@@ -203,6 +203,130 @@ bdae::Document defaultEffects()
     return document;
 }
 
+namespace {
+
+constexpr const char* kCustomVertexShader =
+    "attribute highp vec4 Vertex;\n"
+    "attribute mediump vec2 texcoord0;\n"
+    "uniform highp mat4 WorldViewProjectionMatrix;\n"
+    "varying mediump vec2 vCoord0;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = WorldViewProjectionMatrix * Vertex;\n"
+    "    vCoord0 = texcoord0;\n"
+    "}\n";
+constexpr const char* kCustomFragmentShader = "precision mediump float;\n"
+                                              "uniform sampler2D texture0;\n"
+                                              "varying mediump vec2 vCoord0;\n"
+                                              "#ifdef MATERIAL_COLOR\n"
+                                              "uniform lowp vec4 alphaColor;\n"
+                                              "#endif\n"
+                                              "void main()\n"
+                                              "{\n"
+                                              "    vec4 c = texture2D(texture0, vCoord0);\n"
+                                              "#ifdef MATERIAL_COLOR\n"
+                                              "    c *= alphaColor;\n"
+                                              "#endif\n"
+                                              "#ifdef ALPHA_TEST\n"
+                                              "    if (c.a < 0.5)\n"
+                                              "        discard;\n"
+                                              "#endif\n"
+                                              "    gl_FragColor = c;\n"
+                                              "}\n";
+
+constexpr uint16_t kConstantType = 0, kTextureType = 2, kDiffuseType = 6;
+constexpr uint32_t kColourKind = 15;
+
+struct SCustomKind {
+    const char* name;
+    const char* texture;  // the texture parameter's name
+    bool blend;
+    bool alphaTest;
+    const char* colour;  // the colour parameter's name, or null
+};
+
+const SCustomKind kCustomKinds[] = {
+    {"WaterDisturbEffect", "texture", false, false, nullptr},
+    {"AlphaWaterDisturbEffect", "texture", true, false, nullptr},
+    {"MagmaFluidEffect", "texture", false, false, nullptr},
+    {"AlphaTestEffect", "texture", false, true, nullptr},
+    {kFadeOutEffect, kFadeOutTexture, true, false, kFadeOutColour},
+};
+
+std::vector<bdae::Parameter> customParameters(const SCustomKind& kind)
+{
+    bdae::Parameter texture;
+    texture.name = kind.texture;
+    texture.kind = E::kImageKind;
+    texture.shaderType = kTextureType;
+    texture.images = {-1};  // the material names the picture
+    std::vector<bdae::Parameter> out = {texture};
+    if (kind.colour) {
+        bdae::Parameter colour;
+        colour.name = kind.colour;
+        colour.kind = kColourKind;
+        colour.shaderType = kConstantType;
+        colour.value = {0xFF, 0xFF, 0xFF, 0xFF};
+        out.push_back(colour);
+    }
+    return out;
+}
+
+bdae::Effect customEffect(const SCustomKind& kind)
+{
+    // The fixed-function technique draws as the textured built-in types do.
+    const SEffectKind look = {kind.name, uint8_t(kind.blend ? kAlphaBlend : 0), true, true, 1, true,
+                              false};
+    const bdae::RenderState state = renderState(look);
+    bdae::Effect effect;
+    effect.id = kind.name;
+    bdae::Pass fixed = fixedPass(look, state);
+    fixed.fixedBindings = {{kTextureType, 0, 0, 0}};
+    // Without shaders the colour is the material's diffuse colour.
+    if (kind.colour)
+        fixed.fixedBindings.push_back({kDiffuseType, 0, 1, 0});
+    effect.profiles[E::kFixedProfile].techniques = {bdae::Technique("default", {fixed})};
+    effect.profiles[E::kFixedProfile].params = customParameters(kind);
+    bdae::Pass programmable;
+    programmable.renderState = state;
+    programmable.vertexFile = kCustomEffectsVertexShader;
+    programmable.fragmentFile = kCustomEffectsFragmentShader;
+    programmable.shaderBindings = {{"texture0", 0, 0}};
+    std::string defines;
+    if (kind.colour) {
+        defines += "#define MATERIAL_COLOR\n";
+        programmable.shaderBindings.push_back({kind.colour, 1, 0});
+    }
+    if (kind.alphaTest)
+        defines += "#define ALPHA_TEST\n";
+    if (!defines.empty())
+        programmable.fragmentText = defines;
+    effect.profiles[E::kProgrammableProfile].techniques = {
+        bdae::Technique("default", {programmable})};
+    effect.profiles[E::kProgrammableProfile].params = customParameters(kind);
+    return effect;
+}
+
+}  // namespace
+
+bdae::Document customEffects()
+{
+    bdae::Document document;
+    for (const SCustomKind& kind : kCustomKinds)
+        document.effects.push_back(customEffect(kind));
+    return document;
+}
+
+bool writeCustomEffects(const std::string& folder, std::string& error)
+{
+    const std::vector<uint8_t> bytes = bdae::write(customEffects());
+    return writeFileBytes(folder + "/" + kCustomEffectsFile, bytes.data(), bytes.size(), error) &&
+           writeFileBytes(folder + "/" + kCustomEffectsVertexShader, kCustomVertexShader,
+                          std::strlen(kCustomVertexShader), error) &&
+           writeFileBytes(folder + "/" + kCustomEffectsFragmentShader, kCustomFragmentShader,
+                          std::strlen(kCustomFragmentShader), error);
+}
+
 bool writeDefaultEffects(const std::string& folder, std::string& error)
 {
     const std::vector<uint8_t> bytes = bdae::write(defaultEffects());

@@ -15,6 +15,9 @@
 //   databuild defaulteffects <folder>
 //       writes the effects of the built-in material types and their GLSL files (see
 //       DefaultEffects.h) into an existing folder
+//   databuild customeffects <folder>
+//       writes the game's special effects, "CustomEffect.bdae", and their GLSL files (see
+//       DefaultEffects.h) into an existing folder
 //   databuild tracks <out.bdae>
 //       writes the kit's animations of every track kind (samples::trackAnimations, see
 //       BdaeSamples.h)
@@ -243,6 +246,15 @@ int defaultEffects(const char* folder)
     return 1;
 }
 
+int customEffects(const char* folder)
+{
+    std::string error;
+    if (databuild::writeCustomEffects(folder, error))
+        return 0;
+    std::cerr << "databuild: " << error << "\n";
+    return 1;
+}
+
 #ifdef DATABUILD_IMPORT
 int importModel(const char* model, const char* output)
 {
@@ -348,6 +360,8 @@ int main(int argc, char** argv)
         return root(argv[3], argv[4], true);
     if (argc == 3 && std::strcmp(argv[1], "defaulteffects") == 0)
         return defaultEffects(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "customeffects") == 0)
+        return customEffects(argv[2]);
 #ifdef DATABUILD_IMPORT
     if (argc == 4 && std::strcmp(argv[1], "import") == 0)
         return importModel(argv[2], argv[3]);
@@ -367,6 +381,7 @@ int main(int argc, char** argv)
                  "       databuild strtable <manifest> <output>\n"
                  "       databuild root [--pack-index] <manifest> <data root>\n"
                  "       databuild defaulteffects <folder>\n"
+                 "       databuild customeffects <folder>\n"
                  "       databuild scene <folder>\n"
                  "       databuild tracks <out.bdae>\n"
                  "       databuild fontroot <folder> <language>\n"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Audio/SoundManager.h"
 #include "Video/DefaultEffectProxy.h"
 #include "Video/FlickerImageEffectProxy.h"
 #include "Video/GameNightEffectProxy.h"
@@ -85,19 +86,18 @@ scene::ISceneNode* nodeOf(const SceneObject* object)
     return object ? object->GetSceneNode() : nullptr;
 }
 
-// The sound manager's calls: a sound at a point of the world, and one without place.
+// A sound at a point of the world, volume and pitch 1, once; nothing without a sound manager.
 void playSoundAt(int sound, const core::vector3d<float>& position)
 {
-    // Sound: SoundManager::PlayEx(sound, position, volume 1, pitch 1, no loop) once the game's
-    // sound manager is linked in.
-    (void)sound;
-    (void)position;
+    if (SoundManager::s_instance)
+        SoundManager::s_instance->PlayEx(sound, &position, false, 1, 1, 0, false);
 }
 
+// A sound without place, once.
 void playSound(int sound)
 {
-    // Sound: SoundManager::PlaySFX(sound) once the game's sound manager is linked in.
-    (void)sound;
+    if (SoundManager::s_instance)
+        SoundManager::s_instance->PlaySFX(sound, false, 0);
 }
 
 }  // namespace
@@ -337,7 +337,7 @@ void EffectManager::processMaterialColor(video::CMaterial* material, short param
     }
     const auto channel = [](float c) { return static_cast<unsigned>(c * 255.0f); };
     material->setParameterCvt(
-        id, 0, video::SColor(channel(unit.W), channel(unit.X), channel(unit.Y), channel(unit.Z)));
+        id, 0, video::SColor(channel(unit.X), channel(unit.Y), channel(unit.Z), channel(unit.W)));
 }
 
 void EffectManager::InitSpecialEffectMateiral()

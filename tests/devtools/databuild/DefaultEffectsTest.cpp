@@ -103,13 +103,75 @@ TEST(DefaultEffects, EveryEffectDoesWhatItsNameSays)
         EXPECT_NE(fragment.find(std::string("#ifdef ") + define), std::string::npos) << define;
 }
 
+// Reads the reader's JSON of CustomEffect.bdae on stdin; prints one line per effect that does not
+// do what the game asks of it, and nothing when all do.
+constexpr const char* kCustomCheck = R"(
+import json, sys
+want = {"WaterDisturbEffect": (False, ""), "AlphaWaterDisturbEffect": (True, ""),
+        "MagmaFluidEffect": (False, ""), "AlphaTestEffect": (False, "#define ALPHA_TEST\n"),
+        "FadeOutEffect": (True, "#define MATERIAL_COLOR\n")}
+effects = json.load(sys.stdin)["effects"]
+if [e["id"] for e in effects] != list(want):
+    print("ids", [e["id"] for e in effects])
+for e in effects:
+    name = e["id"]
+    blend, text = want.get(name, (None, None))
+    texture = "myTexture" if name == "FadeOutEffect" else "texture"
+    params = [(q["name"], q["kind"], q["shader_type"]) for q in e["profiles"][1]["params"]]
+    expected = [(texture, 12, 2)] + ([("alphaColor", 15, 0)] if name == "FadeOutEffect" else [])
+    if params != expected or [(q["name"], q["kind"]) for q in e["profiles"][0]["params"]] != \
+            [(n, k) for n, k, _ in expected]:
+        print(name, "parameters", params)
+    fixed = e["profiles"][0]["techniques"][0]["passes"][0]
+    programmable = e["profiles"][1]["techniques"][0]["passes"][0]
+    for kind, p in (("fixed", fixed), ("programmable", programmable)):
+        flags = p["render_state"][3]
+        if bool(flags >> 19 & 1) != blend or (blend and p["render_state"][0] & 0xFF != 0x54):
+            print(name, kind, "blending")
+        if not flags >> 22 & 1 or not flags >> 23 & 1:
+            print(name, kind, "depth")
+    if fixed["fragment_state"][16] >> 4 & 7 != 1:
+        print(name, "fixed units")
+    if (programmable["vertex_file"], programmable["fragment_file"]) != \
+            ("CustomEffect.vsh", "CustomEffect.fsh"):
+        print(name, "shader files")
+    if (programmable["fragment_text"] or "") != text:
+        print(name, "fragment text", programmable["fragment_text"])
+    bindings = [(b["symbol"], b["parameter"]) for b in programmable["bindings"]]
+    if bindings != [("texture0", 0)] + ([("alphaColor", 1)] if name == "FadeOutEffect" else []):
+        print(name, "bindings", bindings)
+)";
+
+TEST(DefaultEffects, TheCustomEffectsAreTheGamesFiveSpecialEffects)
+{
+    const testsupport::TempDir folder;
+    ASSERT_EQ(commandOutput(std::string(DATABUILD_TOOL) + " customeffects " +
+                            shellQuote(folder.path()) + " 2>&1"),
+              "");
+    const std::string script = folder.write("check.py", std::string(kCustomCheck));
+    const std::string json = kitsupport::readBack("bdae", folder.file("CustomEffect.bdae"));
+    const std::string input = folder.write("effects.json", json);
+    EXPECT_EQ(commandOutput(std::string(testsupport::kPython) + " " + shellQuote(script) + " < " +
+                            shellQuote(input) + " 2>&1"),
+              "");
+    const std::string fragment = testsupport::readFile(folder.file("CustomEffect.fsh"));
+    for (const char* define : {"MATERIAL_COLOR", "ALPHA_TEST"})
+        EXPECT_NE(fragment.find(std::string("#ifdef ") + define), std::string::npos) << define;
+    EXPECT_NE(testsupport::readFile(folder.file("CustomEffect.vsh")).find("texcoord0"),
+              std::string::npos);
+}
+
 TEST(DefaultEffects, AFolderThatCannotBeWrittenFails)
 {
     const testsupport::TempDir folder;
     const std::string missing = folder.file("missing/deeper");
-    EXPECT_EQ(commandOutput(std::string(DATABUILD_TOOL) + " defaulteffects " + shellQuote(missing) +
-                            " 2>&1; echo status $?"),
-              "databuild: cannot write " + missing + "/DefaultEffects.bdae\nstatus 1\n");
+    for (const std::string verb : {"defaulteffects", "customeffects"}) {
+        const std::string file =
+            verb == "defaulteffects" ? "/DefaultEffects.bdae" : "/CustomEffect.bdae";
+        EXPECT_EQ(commandOutput(std::string(DATABUILD_TOOL) + " " + verb + " " +
+                                shellQuote(missing) + " 2>&1; echo status $?"),
+                  "databuild: cannot write " + missing + file + "\nstatus 1\n");
+    }
 }
 
 }  // namespace
