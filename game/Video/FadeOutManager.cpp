@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Video/EffectManager.h"
+#include "generic/core/SysLog.h"
 #include "talvek/collada/CMeshSceneNode.h"
 #include "talvek/collada/CSceneNode.h"
 #include "talvek/core/vector4d.h"
-#include "talvek/os/Printer.h"
 #include "talvek/scene/CMeshBuffer.h"
 #include "talvek/scene/IMesh.h"
 #include "talvek/scene/ISceneNode.h"
@@ -124,7 +124,7 @@ void FadeOutManager::switchMaterial(scene::ISceneNode* node)
     const boost::intrusive_ptr<video::CMaterialRenderer> renderer =
         EffectManager::GetInstance()->QueryFXMaterial("fadeOut");
     if (!renderer) {
-        os::logFailure("FadeOutManager::switchMaterial", "no \"fadeOut\" material");
+        sys::println("FadeOutManager::switchMaterial: no \"fadeOut\" material");
         return;
     }
     const std::uint16_t textureId = renderer->getParameterID("myTexture");
