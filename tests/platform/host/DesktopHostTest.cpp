@@ -283,7 +283,8 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
         const char* name;
         bool scene;
         // The scene's textures reload too, a frame each. The game's file system names a file by
-        // its name without folders, so the scene's picture is the texture its material loaded.
+        // its name alone, so the picture the scene asks for in its folder and the one the game
+        // asks for by name are one texture.
         const char* afterReload;
     } cases[] = {
         {"the test card alone", false, "host-frame-082-after-reload.png"},

@@ -17,8 +17,8 @@ public:
     CustomReadFile& operator=(const CustomReadFile&) = delete;
 
     int read(void* buffer, unsigned int sizeToRead) override;
-    // Always true while open, as the stream clamps; false for an offset beyond the stream's
-    // 32-bit positions.
+    // True while open, whatever position the stream then takes; false for an offset beyond the
+    // stream's 32-bit positions.
     bool seek(long finalPos, bool relativeMovement) override;
     // A new file on the same resource at this file's position.
     talvek::io::IReadFile* clone() const override;

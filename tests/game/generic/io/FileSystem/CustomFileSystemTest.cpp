@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -166,9 +167,9 @@ TEST_F(CustomFileSystemOnKitRoot, SeeksAbsoluteAndRelative)
             file->seek(-1, true);
         }
         // Beyond the stream's 32-bit positions: refused, the position kept.
-        if (sizeof(long) > 4) {
-            EXPECT_FALSE(file->seek(static_cast<long>(1) << 40, false));
-            EXPECT_FALSE(file->seek(-(static_cast<long>(1) << 40), true));
+        if (static_cast<long long>(LONG_MAX) > INT_MAX) {
+            EXPECT_FALSE(file->seek(LONG_MAX, false));
+            EXPECT_FALSE(file->seek(LONG_MIN, true));
             EXPECT_EQ(file->getPos(), 150);
         }
     }
