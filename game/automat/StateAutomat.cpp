@@ -493,32 +493,38 @@ void StateAutomat::OnFocusLost(State& state)
 
 int StateAutomat::CheckConditions(State& state, const int*& cursor, bool evaluate)
 {
+    const Step step = operand(state, cursor, evaluate);
+    cursor = step.next;
+    return step.value;
+}
+
+// Leaves, half of every expression, are read in place; only operators recurse.
+inline StateAutomat::Step StateAutomat::operand(State& state, const int* cursor, bool evaluate)
+{
     const int code = *cursor++;
-    const int operands = operandsOf(code);
-    if (operands == 1) {
-        return CheckConditions(state, cursor, evaluate) == 0;
-    }
-    if (operands == 2) {
-        const int first = CheckConditions(state, cursor, evaluate);
-        // The second operand is always read; a decided AND or OR asks none of its plain leaves.
-        const bool decided = (code == kAnd && first == 0) || (code == kOr && first != 0);
-        const int second = CheckConditions(state, cursor, evaluate && !decided);
-        return binary(code, first, second);
+    if (operandsOf(code) != 0) {
+        return walk(state, code, cursor, evaluate);
     }
     switch (parametersOf(code)) {
-    case 1: {
-        const int a = *cursor++;
-        return CheckCondition(state, code, a, -1);
-    }
-    case 2: {
-        const int a = cursor[0];
-        const int b = cursor[1];
-        cursor += 2;
-        return CheckCondition(state, code, a, b);
-    }
+    case 1:
+        return {cursor + 1, StateAutomat::CheckCondition(state, code, cursor[0], -1)};
+    case 2:
+        return {cursor + 2, StateAutomat::CheckCondition(state, code, cursor[0], cursor[1])};
     default:
-        return evaluate ? CheckCondition(state, code, -1, -1) : 1;
+        return {cursor, evaluate ? StateAutomat::CheckCondition(state, code, -1, -1) : 1};
     }
+}
+
+StateAutomat::Step StateAutomat::walk(State& state, int code, const int* cursor, bool evaluate)
+{
+    const Step first = operand(state, cursor, evaluate);
+    if (code == kNot) {
+        return {first.next, first.value == 0};
+    }
+    // The second operand is always read; a decided AND or OR asks none of its plain leaves.
+    const bool decided = (code == kAnd && first.value == 0) || (code == kOr && first.value != 0);
+    const Step second = operand(state, first.next, evaluate && !decided);
+    return {second.next, binary(code, first.value, second.value)};
 }
 
 int StateAutomat::CheckCondition(State& state, int code, int a, int b)

@@ -113,8 +113,11 @@ public:
     virtual void OnUpdate(State& state, int ms);
     virtual void OnFocusLost(State& state);
     // Evaluates one prefix expression from `cursor`, which ends past everything it read. With
-    // evaluate false, leaves without parameters are not asked and count as 1.
+    // evaluate false, leaves without parameters are not asked and count as 1. The automaton
+    // calls it once a list; the base walks the whole expression itself, asking this class's
+    // CheckCondition for its leaves (one indirect call a leaf: the owner's).
     virtual int CheckConditions(State& state, const int*& cursor, bool evaluate);
+    // One leaf: the built-in codes, else the owner's answer.
     virtual int CheckCondition(State& state, int code, int a, int b);
 
     // Where the expression starting at list[0] ends (the ints it reads), or -1 when it needs
@@ -122,6 +125,15 @@ public:
     static int ExpressionEnd(const int* list, int length);
 
 private:
+    // A value and where its expression ends, returned in registers: the walk keeps its cursor
+    // out of memory.
+    struct Step {
+        const int* next;
+        int value;
+    };
+    // The operand at the cursor; walk evaluates an operator whose code was read.
+    Step operand(State& state, const int* cursor, bool evaluate);
+    Step walk(State& state, int code, const int* cursor, bool evaluate);
     void transition(bool& chain);
     void testTransitions(State& state);
     // Whether `id` is this automaton's graph or that of one it was made for, up to the root.

@@ -41,7 +41,10 @@ struct ModelCase {
     int seed;
 };
 
-void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const ModelCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class ConditionModelTest : public AutomatTest, public ::testing::WithParamInterface<ModelCase> {};
 

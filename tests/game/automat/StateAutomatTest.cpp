@@ -121,7 +121,10 @@ struct SubCase {
     int stateTime;          // its time in that state
 };
 
-void PrintTo(const SubCase& c, std::ostream* out) { *out << "mark " << c.mark; }
+void PrintTo(const SubCase& c, std::ostream* out)
+{
+    *out << "mark " << c.mark;
+}
 
 class SubAutomatModes : public AutomatTest, public ::testing::WithParamInterface<SubCase> {};
 
