@@ -7,6 +7,12 @@ namespace {
 constexpr float kBGMFade = 0.1f;
 }
 
+SoundManager::~SoundManager()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
 void SoundManager::StopCurrentPlayingBGM()
 {
     if (m_currentBGM != -1)

@@ -19,10 +19,11 @@ public:
     static constexpr int kEffectsMask = 4;
     static constexpr int kAllGroups = -1;
 
+    // Set by whoever makes the game's manager; a manager that dies as the instance clears it.
     static SoundManager* s_instance;
 
     SoundManager() = default;
-    virtual ~SoundManager() = default;
+    virtual ~SoundManager();
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 

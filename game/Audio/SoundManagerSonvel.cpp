@@ -84,12 +84,12 @@ SoundManagerSonvel::~SoundManagerSonvel() = default;
 
 int SoundManagerSonvel::indexOf(int id, const char* caller) const
 {
-    const int index = id - m_baseId;
+    const long long index = static_cast<long long>(id) - m_baseId;
     if (m_count == 0 || index < 0 || index >= m_count) {
         sys::println("SoundManagerSonvel::%s: no sound %d", caller, id);
         return -1;
     }
-    return index;
+    return static_cast<int>(index);
 }
 
 int SoundManagerSonvel::emittersOf(int id, sonvel::EmitterHandle* out, int max, const char* caller)

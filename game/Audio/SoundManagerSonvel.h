@@ -37,8 +37,15 @@ public:
     // Loads the next ten sounds: -1 once every sound is loaded, else how many are done.
     int InitAudioType();
     int GetNumSound() const { return m_count; }
-    int GetSoundId(int id) const { return id - m_baseId; }
-    int GetResId(int index) const { return index + m_baseId; }
+    // Wrap around in 32 bits for ids far outside the range.
+    int GetSoundId(int id) const
+    {
+        return static_cast<int>(static_cast<unsigned>(id) - static_cast<unsigned>(m_baseId));
+    }
+    int GetResId(int index) const
+    {
+        return static_cast<int>(static_cast<unsigned>(index) + static_cast<unsigned>(m_baseId));
+    }
     float GetMasterPitch() const { return m_masterPitch; }
     const char* GetCurrentMusicState() const { return m_musicState; }
 

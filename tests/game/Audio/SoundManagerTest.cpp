@@ -408,6 +408,19 @@ TEST_F(SoundManagerTest, NoSoundIsALevelSoundSoReleasingLevelSoundsKeepsThemAll)
     EXPECT_EQ(manager->PlaySFX(ids["sfx_hit.wav"], false, 0), 1);
 }
 
+TEST_F(SoundManagerTest, TheInstanceIsClearedWhenItsManagerGoes)
+{
+    makeManager(gameFolder(), kBase);
+    SoundManager::s_instance = manager.get();
+    {
+        SoundManager other;
+        EXPECT_EQ(other.PlayEx(kBase, nullptr, false, 1, 1, 0, false), -1);
+    }
+    EXPECT_EQ(SoundManager::s_instance, manager.get()) << "another manager leaves it";
+    dropManager();
+    EXPECT_EQ(SoundManager::s_instance, nullptr);
+}
+
 TEST_F(SoundManagerTest, UserMusicCallsLogAndKeepThePlaybackState)
 {
     makeManager(gameFolder(), kBase);
