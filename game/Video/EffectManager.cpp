@@ -75,6 +75,16 @@ int fadeDuration(float seconds)
     return ms >= double(INT_MAX) ? INT_MAX : static_cast<int>(ms);
 }
 
+// Destroys the objects whose animation has ended and frees their slots.
+void freeEnded(SceneObject** slots, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (slots[i] && slots[i]->IsAnimEnd()) {
+            delete slots[i];
+            slots[i] = nullptr;
+        }
+}
+
 MainCharacter* currentHero()
 {
     WorldManager* world = Gameplay::CurrentWorld();
@@ -239,14 +249,8 @@ void EffectManager::update(int ms)
     }
     if (!Gameplay::s_instance->IsPaused())
         updateGhosts(ms);
-    for (SceneObject** slots : {m_effects, m_deadEffects}) {
-        const int count = slots == m_effects ? kEffectSlots : kDeadEffectSlots;
-        for (int i = 0; i < count; ++i)
-            if (slots[i] && slots[i]->IsAnimEnd()) {
-                delete slots[i];
-                slots[i] = nullptr;
-            }
-    }
+    freeEnded(m_effects, kEffectSlots);
+    freeEnded(m_deadEffects, kDeadEffectSlots);
     // Only the night proxies fade; a fade waits while the current one runs.
     if (m_pendingFadeMode != kNoPendingFade) {
         const EFFECTSTATE type = m_current->getType();
