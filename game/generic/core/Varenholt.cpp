@@ -42,8 +42,14 @@ Varenholt::~Varenholt()
 {
     if (m_automat)
         m_automat->Exit();
+    // The states' content and the managers hold scene nodes and GL objects of the device, which
+    // goes with the application part.
     m_automat.reset();
+    delete SoundManager::s_instance;
+    FileManager::Destroy();
     FreeConstants();
+    FadeOutManager::DestroyInstance();
+    EffectManager::DestroyInstance();
     SetParts(nullptr);
 }
 

@@ -74,7 +74,6 @@ protected:
     void TearDown() override
     {
         game.reset();
-        FileManager::Destroy();
         m_gAppPath[0] = 0;
         if (device)
             device->drop();
@@ -135,7 +134,7 @@ TEST(VarenholtInit, LogsEveryStepInOrder)
         EXPECT_NE(g_constants, nullptr);
     }
     EXPECT_EQ(g_constantmap, nullptr) << "freed with the game";
-    FileManager::Destroy();
+    EXPECT_EQ(FileManager::s_mgr, nullptr) << "the resource index goes with the game";
     m_gAppPath[0] = 0;
     device->drop();
 }
