@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Video/EffectManager.h"
 #include "game/jni/JniTestSupport.h"
 #include "generic/core/Application.h"
 #include "jni/AppLayer.h"
@@ -30,6 +31,7 @@
 extern "C" {
 void ZQM(GameRenderer_nativeInit)(JNIEnv*, jclass, jint, jint, jint);
 void ZQM(GameRenderer_nativeRender)(JNIEnv*, jclass);
+void ZQM(GameRenderer_nativeDone)(JNIEnv*, jclass);
 void ZQM(GameGLSurfaceView_nativePause)(JNIEnv*, jclass);
 void ZQM(GameGLSurfaceView_nativeResume)(JNIEnv*, jclass);
 }
@@ -68,9 +70,8 @@ protected:
                                           testsupport::shellQuote(script) + " " +
                                           testsupport::shellQuote(root.path())),
                   0);
-        ASSERT_EQ(testsupport::runCommand(std::string(DATABUILD_TOOL) + " gameroot " +
-                                          testsupport::shellQuote(root.path())),
-                  0);
+        ASSERT_EQ(databuild("gameroot"), 0);
+        ASSERT_NO_FATAL_FAILURE(addToRoot());
         setenv(kDataRootVariable, root.path().c_str(), 1);
         ASSERT_FALSE(g_appAlive) << "one game a process";
         initAll();
@@ -84,6 +85,13 @@ protected:
     {
         unsetenv(kDataRootVariable);
         HostTest::TearDown();
+    }
+    // More of the data root, before the game starts.
+    virtual void addToRoot() {}
+    int databuild(const char* command) const
+    {
+        return testsupport::runCommand(std::string(DATABUILD_TOOL) + " " + command + " " +
+                                       testsupport::shellQuote(root.path()));
     }
     // The renderer's start on a (new) context: init, then resize.
     void start()
@@ -315,6 +323,25 @@ TEST_F(GameOnGlesTest, ATurnedScreenReachesTheDriversTransforms)
     EXPECT_EQ(viewFor(1), upright) << "outside the turning states a request is ignored";
     scene->setActiveCamera(nullptr);
     camera->remove();
+}
+
+// With the special-effect materials in the data root: Init builds them, and quitting on the
+// OpenGL ES 2.0 driver releases them.
+class GameWithEffectsOnGlesTest : public GameOnGlesTest {
+protected:
+    void addToRoot() override { ASSERT_EQ(databuild("customeffects"), 0); }
+};
+
+TEST_F(GameWithEffectsOnGlesTest, QuitReleasesTheSpecialEffectMaterials)
+{
+    render();
+    EffectManager* effects = EffectManager::GetInstance();
+    EXPECT_GT(effects->GetSpecialEffectCount(), 0u);
+    EXPECT_NE(effects->QueryFXMaterial("fadeOut"), nullptr);
+    ZQM(GameRenderer_nativeDone)(env, nullptr);
+    EXPECT_EQ(effects->GetSpecialEffectCount(), 0u);
+    EXPECT_EQ(effects->QueryFXMaterial("fadeOut"), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
