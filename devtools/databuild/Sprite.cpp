@@ -10,6 +10,7 @@
 
 #include "databuild/Bytes.h"
 #include "databuild/DefaultEffects.h"
+#include "databuild/GameRoot.h"
 #include "databuild/ResArray.h"
 #include "databuild/layout.h"
 
@@ -677,6 +678,7 @@ FontRoot writeFontRoot(const std::string& root, int language)
             return result;
     }
     add("data/sprite_textures.bin", kSpriteTextureTable, spriteTextureTable());
+    files.push_back(gameGraphFile());
 
     const ResArray index = writeDataRoot(root, files, false);
     if (!index.ok) {

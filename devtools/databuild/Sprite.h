@@ -208,9 +208,10 @@ std::vector<uint8_t> spriteTextureTable();
 // icon sprite ("data/sprites/icons.sprite", its "_2x" variant, texture "data/sprites/icons.png"),
 // the quadrant sprite and its variants (textures "data/sprites/quad.png", "quad_2x.png",
 // "quad_3x.png"), resource 4074 (spriteTextureTable(): the same for every language, so that one
-// table read for a process serves the root of any language), and the default effects
-// (DefaultEffects.h) in the root folder. Every id below the highest is listed (placeholders name
-// no file). The ids of the written files come back by dvd name.
+// table read for a process serves the root of any language), the game's top-level state graph
+// (GameRoot.h) and the default effects (DefaultEffects.h) in the root folder. Every id below the
+// highest is listed (placeholders name no file). The ids of the written files come back by dvd
+// name.
 struct FontRoot {
     bool ok = false;
     std::string error;

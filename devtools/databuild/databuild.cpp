@@ -28,9 +28,12 @@
 //       it, sp, jp, kr, cn, br, sc, tc, ru) or the game's index
 //   databuild sprite <quad|font|icons> <out> [big-endian]
 //       writes one of the kit's sprites (Sprite.h), little-endian or as its big-endian copy
+//   databuild gameroot <folder>
+//       writes the game's top-level state graph (GameRoot.h) and a data/Res.array holding it
+//       alone into an existing folder, leaving its other files
 //
-// resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names on
-// standard error; fontroot prints the line of every file it wrote.
+// resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names
+// on standard error; fontroot prints the line of every file it wrote.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,7 @@
 
 #include "databuild/BdaeSamples.h"
 #include "databuild/DefaultEffects.h"
+#include "databuild/GameRoot.h"
 #ifdef DATABUILD_IMPORT
 #include "databuild/Import.h"
 #endif
@@ -311,6 +315,15 @@ int fontRoot(const char* folder, const std::string& language)
     return 0;
 }
 
+int gameRoot(const char* folder)
+{
+    const databuild::ResArray index = databuild::writeGameRoot(folder);
+    if (index.ok)
+        return 0;
+    std::cerr << "databuild: " << index.error << "\n";
+    return 1;
+}
+
 int sprite(const std::string& kind, const char* output, bool bigEndian)
 {
     databuild::Sprite chosen;
@@ -359,6 +372,8 @@ int main(int argc, char** argv)
         return tracks(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "fontroot") == 0)
         return fontRoot(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "gameroot") == 0)
+        return gameRoot(argv[2]);
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "big-endian") == 0)) &&
         std::strcmp(argv[1], "sprite") == 0)
         return sprite(argv[2], argv[3], argc == 5);
@@ -371,6 +386,7 @@ int main(int argc, char** argv)
                  "       databuild tracks <out.bdae>\n"
                  "       databuild fontroot <folder> <language>\n"
                  "       databuild sprite <quad|font|icons> <out> [big-endian]\n"
+                 "       databuild gameroot <folder>\n"
 #ifdef DATABUILD_IMPORT
                  "       databuild import <model> <out.bdae>\n"
 #endif

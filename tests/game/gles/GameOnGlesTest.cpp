@@ -1,6 +1,6 @@
 // The game on the real OpenGL ES 2.0 driver, driven through its JNI entries as the host drives
 // it, on a data root of our test card: what start-up sets in GL (clear colour, culling, viewport),
-// a lost context with the stand-in game's textures reloaded one a frame under the start-up
+// a lost context with the stand-in state's textures reloaded one a frame under the start-up
 // background and valid in the new context, and a turned screen in the driver's transforms. Each
 // test is a process of its own, so each starts the game once.
 #include <GLES2/gl2.h>
@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "Video/EffectManager.h"
 #include "game/jni/JniTestSupport.h"
 #include "generic/core/Application.h"
-#include "generic/core/StandInGame.h"
 #include "jni/AppLayer.h"
+#include "states/StandInState.h"
 #include "talvek/IDevice.h"
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
@@ -30,6 +31,7 @@
 extern "C" {
 void ZQM(GameRenderer_nativeInit)(JNIEnv*, jclass, jint, jint, jint);
 void ZQM(GameRenderer_nativeRender)(JNIEnv*, jclass);
+void ZQM(GameRenderer_nativeDone)(JNIEnv*, jclass);
 void ZQM(GameGLSurfaceView_nativePause)(JNIEnv*, jclass);
 void ZQM(GameGLSurfaceView_nativeResume)(JNIEnv*, jclass);
 }
@@ -41,6 +43,8 @@ using talvek::video::CGLTexture;
 const char* const kContextLostLine = "[appUpdate] Context was lost. Re-init all textures...";
 // The stand-in's clear colour, sky blue, as the screen shows it (0xRRGGBBAA).
 constexpr uint32_t kClearPixel = 0x87CEEBFF;
+// Without a current state the game clears to opaque black.
+constexpr uint32_t kNoStatePixel = 0x000000FF;
 // A pixel of the test card's magenta bar (screen x 410, 250 rows from the top), in GL's
 // bottom-up rows, 0xRRGGBBAA.
 constexpr int kMagentaX = 410, kMagentaY = 479 - 250;
@@ -66,6 +70,8 @@ protected:
                                           testsupport::shellQuote(script) + " " +
                                           testsupport::shellQuote(root.path())),
                   0);
+        ASSERT_EQ(databuild("gameroot"), 0);
+        ASSERT_NO_FATAL_FAILURE(addToRoot());
         setenv(kDataRootVariable, root.path().c_str(), 1);
         ASSERT_FALSE(g_appAlive) << "one game a process";
         initAll();
@@ -79,6 +85,13 @@ protected:
     {
         unsetenv(kDataRootVariable);
         HostTest::TearDown();
+    }
+    // More of the data root, before the game starts.
+    virtual void addToRoot() {}
+    int databuild(const char* command) const
+    {
+        return testsupport::runCommand(std::string(DATABUILD_TOOL) + " " + command + " " +
+                                       testsupport::shellQuote(root.path()));
     }
     // The renderer's start on a (new) context: init, then resize.
     void start()
@@ -103,7 +116,7 @@ protected:
     std::vector<const CGLTexture*> standInTextures() const
     {
         std::vector<const CGLTexture*> found;
-        for (int index = 0; index < StandInGame::kTextureCount; ++index) {
+        for (int index = 0; index < StandInState::kTextureCount; ++index) {
             const std::string name =
                 "standin/texture" + std::string(index < 10 ? "0" : "") + std::to_string(index);
             const boost::intrusive_ptr<talvek::video::ITexture> texture =
@@ -170,12 +183,17 @@ std::vector<uint8_t> texturePixels(GLuint name, int width, int height)
 
 TEST_F(GameOnGlesTest, StartUpSetsTheClearColourCullingAndViewportThroughTheDriver)
 {
+    // The game's first state is entered after the first frame's drawing, which clears to opaque
+    // black; from the second frame on the state's colour shows.
+    render();
+    EXPECT_EQ(gl.pixel(0, 0), kNoStatePixel);
+    EXPECT_EQ(gl.pixel(799, 479), kNoStatePixel);
     render();
     expectGameState();
     EXPECT_EQ(gl.pixel(0, 0), kClearPixel);
     EXPECT_EQ(gl.pixel(799, 479), kClearPixel);
     const std::vector<const CGLTexture*> loaded = standInTextures();
-    ASSERT_EQ(loaded.size(), static_cast<size_t>(StandInGame::kTextureCount));
+    ASSERT_EQ(loaded.size(), static_cast<size_t>(StandInState::kTextureCount));
     std::set<std::uint32_t> names;
     for (const CGLTexture* texture : loaded) {
         EXPECT_TRUE(glIsTexture(texture->getGLName()));
@@ -191,7 +209,7 @@ TEST_F(GameOnGlesTest, ALostContextReloadsEveryTextureUnderTheBackground)
 {
     render();
     const std::vector<const CGLTexture*> loaded = standInTextures();
-    ASSERT_EQ(loaded.size(), static_cast<size_t>(StandInGame::kTextureCount));
+    ASSERT_EQ(loaded.size(), static_cast<size_t>(StandInState::kTextureCount));
     const std::vector<uint8_t> before = texturePixels(loaded[7]->getGLName(), 8, 8);
     ASSERT_EQ(before.size(), 8u * 8u * 4u);
     // The picture's checkerboard of white and red texels.
@@ -206,7 +224,7 @@ TEST_F(GameOnGlesTest, ALostContextReloadsEveryTextureUnderTheBackground)
 
     ASSERT_NO_FATAL_FAILURE(loseTheContext());
     const int registered = static_cast<int>(textures->getTextures().size());
-    ASSERT_GE(registered, StandInGame::kTextureCount);
+    ASSERT_GE(registered, StandInState::kTextureCount);
 
     int frames = 0;
     int lastBar = -1;
@@ -305,6 +323,25 @@ TEST_F(GameOnGlesTest, ATurnedScreenReachesTheDriversTransforms)
     EXPECT_EQ(viewFor(1), upright) << "outside the turning states a request is ignored";
     scene->setActiveCamera(nullptr);
     camera->remove();
+}
+
+// With the special-effect materials in the data root: Init builds them, and quitting on the
+// OpenGL ES 2.0 driver releases them.
+class GameWithEffectsOnGlesTest : public GameOnGlesTest {
+protected:
+    void addToRoot() override { ASSERT_EQ(databuild("customeffects"), 0); }
+};
+
+TEST_F(GameWithEffectsOnGlesTest, QuitReleasesTheSpecialEffectMaterials)
+{
+    render();
+    EffectManager* effects = EffectManager::GetInstance();
+    EXPECT_GT(effects->GetSpecialEffectCount(), 0u);
+    EXPECT_NE(effects->QueryFXMaterial("fadeOut"), nullptr);
+    ZQM(GameRenderer_nativeDone)(env, nullptr);
+    EXPECT_EQ(effects->GetSpecialEffectCount(), 0u);
+    EXPECT_EQ(effects->QueryFXMaterial("fadeOut"), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

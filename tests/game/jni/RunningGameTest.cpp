@@ -1,8 +1,8 @@
 // The entries that start and drive the game, as the host calls them on the real VM: start-up,
 // frames, pause and resume, the texture reload after a lost GL context, movie requests, input
 // posting and orientation. The device is the null driver's, so that the entries' order is seen
-// apart from GL (tests/game/gles runs the game on the GL ES 2.0 driver); the game object is the
-// stand-in.
+// apart from GL (tests/game/gles runs the game on the GL ES 2.0 driver); the game's data root
+// holds the kit's top-level state graph, whose states are stand-ins.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 
 #include "JniTestSupport.h"
 #include "generic/core/Application.h"
-#include "generic/core/StandInGame.h"
 #include "generic/texts/StringMgr.h"
 #include "jni/AppLayer.h"
 #include "jni/HostCalls.h"
+#include "states/StandInState.h"
 #include "talvek/IDevice.h"
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/IVideoDriver.h"
@@ -76,8 +76,18 @@ protected:
             return;
         initAll();
         SetAppDriverType(talvek::video::EDT_NULL);
-        if (!g_appAlive)
+        if (!g_appAlive) {
+            ASSERT_EQ(testsupport::runCommand(std::string(DATABUILD_TOOL) + " gameroot " +
+                                              testsupport::shellQuote(gameRoot().path())),
+                      0);
+            setenv(kDataRootVariable, gameRoot().path().c_str(), 1);
             ZQM(GameRenderer_nativeInit)(env, nullptr, 0, 800, 480);
+            unsetenv(kDataRootVariable);
+            // The first frame loads the settings and enters the game's first state; the tests
+            // begin after it.
+            if (::device)
+                ZQM(GameRenderer_nativeRender)(env, nullptr);
+        }
         ASSERT_NE(app, nullptr);
         if (!::device)
             GTEST_SKIP() << "an earlier test of this process started the game without a device";
@@ -95,6 +105,7 @@ protected:
         if (app->IsPaused())
             app->Resume();
         log.clear();
+        touches().Reset();
         takeCalls();
     }
     void TearDown() override
@@ -117,6 +128,12 @@ protected:
         return n;
     }
     TouchScreenWin32& touches() const { return *app->GetTouchScreen(); }
+    // The data root of the process's game: the kit's top-level state graph alone.
+    static const testsupport::TempDir& gameRoot()
+    {
+        static const testsupport::TempDir root;
+        return root;
+    }
     static int registeredTextures()
     {
         return static_cast<int>(
@@ -191,11 +208,11 @@ TEST_F(RunningGameTest, StartUpMakesTheGameOnTheDevice)
     EXPECT_EQ(s_windowWidth, 800);
     EXPECT_EQ(s_windowHeight, 480);
     EXPECT_EQ(mEnv, env);
-    // The stand-in asks for its textures, but the null driver makes none.
+    // The stand-in state asks for its textures, but the null driver makes none.
     EXPECT_EQ(registeredTextures(), 0);
     talvek::video::SColor clear;
     EXPECT_TRUE(app->GetClearColor(clear));
-    EXPECT_EQ(clear.color, StandInGame::kClearColour);
+    EXPECT_EQ(clear.color, StandInState::kClearColour);
 }
 
 TEST_F(RunningGameTest, AFrameRunsTheGameAndTheHostMayInterruptOnlyBetweenFrames)
@@ -351,32 +368,25 @@ TEST_F(RunningGameTest, TouchesBecomePointerEventsOnceTheMenuIsLoaded)
 {
     ZQM(Game_nativeOnTouchGame)(env, nullptr, 1, 100, 200, 3);
     EXPECT_TRUE(log.contains("x 100, Y 200"));
-    EXPECT_FALSE(log.containsFragment("StandInGame: touch")) << "dropped before the menu";
+    EXPECT_EQ(touches().QueuedEvents(), 0) << "dropped before the menu";
     initialized = 1;
+    // Pressed, moved and released touches of any pointer reach the game's touch screen.
     struct Case {
         int action;
         int pointer;
-        const char* posted;
+        bool posted;
     } const cases[] = {
-        {1, 3, "StandInGame: touch 3 at 100, 200 (kind 0) dropped"},
-        {2, 3, "StandInGame: touch 3 at 100, 200 (kind 6) dropped"},
-        {0, 3, "StandInGame: touch 3 at 100, 200 (kind 3) dropped"},
-        {1, -7, "StandInGame: touch -7 at 100, 200 (kind 0) dropped"},
-        {2, 1 << 30, "StandInGame: touch 1073741824 at 100, 200 (kind 6) dropped"},
-        {3, 0, nullptr},
-        {-1, 0, nullptr},
-        {5, 0, nullptr},
+        {1, 3, true},       {2, 3, true},  {0, 3, true},   {1, -7, true},
+        {2, 1 << 30, true}, {3, 0, false}, {-1, 0, false}, {5, 0, false},
     };
     for (const Case& c : cases) {
         log.clear();
+        const int queued = touches().QueuedEvents();
         ZQM(GameGLSurfaceView_nativeOnTouch)(env, nullptr, c.action, 100, 200, c.pointer);
-        if (c.posted) {
-            EXPECT_TRUE(log.contains(c.posted)) << c.action;
-        } else {
-            EXPECT_FALSE(log.containsFragment("StandInGame: touch")) << c.action;
-        }
+        EXPECT_EQ(touches().QueuedEvents() - queued, c.posted ? 1 : 0) << c.action;
         EXPECT_EQ(log.contains("flag = 1"), c.action == 1) << c.action;
     }
+    touches().Reset();
 }
 
 TEST_F(RunningGameTest, SlideControlsHoldTouchesUntilTheMainMenuHasFinished)
@@ -385,10 +395,11 @@ TEST_F(RunningGameTest, SlideControlsHoldTouchesUntilTheMainMenuHasFinished)
     m_IsSlideEnable = 1;
     m_IsRightTouchPad = 0;
     appOnTouch(1, 5, 6, 0);
-    EXPECT_FALSE(log.containsFragment("StandInGame: touch"));
+    EXPECT_EQ(touches().QueuedEvents(), 0);
     m_IsRightTouchPad = -1;
     appOnTouch(1, 5, 6, 0);
-    EXPECT_TRUE(log.contains("StandInGame: touch 0 at 5, 6 (kind 0) dropped"));
+    EXPECT_EQ(touches().QueuedEvents(), 1);
+    touches().Reset();
 }
 
 TEST_F(RunningGameTest, KeysReachTheTouchScreenOnceTheMenuIsLoaded)

@@ -104,6 +104,7 @@ protected:
                                           shellQuote(script) + " " + shellQuote(root.path())),
                   0);
         ASSERT_EQ(runDatabuild("defaulteffects"), 0);
+        ASSERT_EQ(runDatabuild("gameroot"), 0);
         ASSERT_NO_FATAL_FAILURE(writeScene());
     }
     int runDatabuild(const char* what) const
@@ -311,6 +312,12 @@ TEST_F(DesktopHostTest, RunsTheGameThroughALostContextAndSavesItsFrames)
                                  "[appUpdate] Context was lost. Re-init all textures...",
                                  "[Application] Game Resume .... "})
             EXPECT_EQ(count(result.log, line), 1) << line;
+        // The game's start-up steps, and its first state entered.
+        for (const char* line : {"Begin init", "file init", "Load constants init",
+                                 "Application device init", "Trophy init", "Automat init",
+                                 "Load game graphml init", "Material init", "Effect manager init"})
+            EXPECT_EQ(count(result.log, std::string(line) + "\n"), 1) << line;
+        EXPECT_GE(count(result.log, "[Varenholt] Go to state: Splash...."), 1);
         // Touches are logged; before the menu has loaded none reaches the game.
         EXPECT_EQ(count(result.log, "x 400, Y 240\n"), 1);
         EXPECT_EQ(count(result.log, "x 10, Y 10\n"), 2);
