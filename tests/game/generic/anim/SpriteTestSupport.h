@@ -10,6 +10,7 @@
 
 #include "databuild/ResArray.h"
 #include "databuild/Sprite.h"
+#include "game/testsupport/GameLog.h"
 #include "generic/anim/ASprite.h"
 #include "generic/res/FileManager.h"
 #include "testsupport/LogCapture.h"
@@ -17,15 +18,7 @@
 
 namespace spritetest {
 
-// The logged lines without the separate "\n" entries the game's log adds.
-inline std::vector<std::string> lines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> result;
-    for (const std::string& text : log.texts())
-        if (text != "\n")
-            result.push_back(text);
-    return result;
-}
+using gamelog::lines;
 
 // Pinned ids of the files of a sprite root.
 constexpr int kSpriteId = 1;

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "game/testsupport/GameLog.h"
 #include "talvek/AppPath.h"
 #include "testsupport/LogCapture.h"
 
 namespace filesystemtest {
 
-// The logged lines without the separate "\n" entries the game's log adds.
-inline std::vector<std::string> lines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> result;
-    for (const std::string& text : log.texts())
-        if (text != "\n")
-            result.push_back(text);
-    return result;
-}
+using gamelog::lines;
 
 // The data root is the folder (with the trailing "/") while the instance lives.
 class DataRoot {
