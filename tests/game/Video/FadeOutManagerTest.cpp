@@ -1,8 +1,9 @@
 // The fade-out manager on Mesa's GL ES 2.0 driver with the effect manager's "fadeOut" material:
 // the alphas a fade sets and when it ends, for a table of durations and frame times (negative
 // and not-a-number durations end at once); fades of several nodes side by side, removal by id,
-// nodes without a textured material, subtrees however deep; and the picture of a textured quad at
-// each alpha of a fade against fade_model.py (numpy, from the picture's pixels and the blend).
+// nodes without a textured material, subtrees however deep; and the picture of a textured quad
+// (a mesh, a skinned mesh and a morphing mesh node) at each alpha of a fade against fade_model.py
+// (numpy, from the picture's pixels and the blend).
 #include "Video/FadeOutManager.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "FadeOutTestSupport.h"
+#include "talvek/collada/IMesh.h"
 #include "talvek/scene/CEmptySceneNode.h"
 
 namespace fadetest {
@@ -242,12 +244,15 @@ TEST_F(FadeOutManagerTest, FadedQuadShowsThePictureBlendedByItsAlpha)
     struct SKind {
         const char* Name;
         scene::E_SCENE_NODE_TYPE Type;
+        collada::E_MESH_TYPE MeshType;
         std::optional<EDeformedQuad> Deformed;
     };
     const SKind kinds[] = {
-        {"mesh", collada::ESNT_COLLADA_MESH, std::nullopt},
-        {"skinned mesh", collada::ESNT_COLLADA_SKINNED_MESH, EDeformedQuad::Skinned},
-        {"morphing mesh", collada::ESNT_COLLADA_MESH, EDeformedQuad::Morphing},
+        {"mesh", collada::ESNT_COLLADA_MESH, collada::EMT_MESH, std::nullopt},
+        {"skinned mesh", collada::ESNT_COLLADA_SKINNED_MESH, collada::EMT_SKINNED_MESH,
+         EDeformedQuad::Skinned},
+        {"morphing mesh", collada::ESNT_COLLADA_MESH, collada::EMT_MORPHING_MESH,
+         EDeformedQuad::Morphing},
     };
     for (const SKind& kind : kinds) {
         SCOPED_TRACE(kind.Name);
@@ -266,6 +271,7 @@ TEST_F(FadeOutManagerTest, FadedQuadShowsThePictureBlendedByItsAlpha)
             shown = plain->Node.get();
             mesh = plain->Mesh.get();
         }
+        ASSERT_EQ(static_cast<collada::IMesh*>(mesh)->getType(), kind.MeshType);
         scene.manager().getRootSceneNode()->addChild(shown);
         const intrusive_ptr<video::CMaterial> own = mesh->getMaterial(0);
 

@@ -1,7 +1,8 @@
 // What the fade-out tests share: a screen on Mesa's GL ES 2.0 driver whose data root holds the
-// special-effect materials, the effect manager built from them, and Collada mesh nodes ("daem")
-// showing a quad textured by a picture that ImageMagick draws, seen without a camera (identity
-// transforms, so the quad's coordinates are clip coordinates). The fade manager is destroyed
+// special-effect materials, the effect manager built from them, and Collada mesh nodes ("daem",
+// and "daes" and a morphing "daem" built from kit documents) showing a quad textured by a picture
+// that ImageMagick draws, seen without a camera (identity transforms, so the quad's coordinates
+// are clip coordinates). The fade manager is destroyed
 // with the scene.
 #pragma once
 
