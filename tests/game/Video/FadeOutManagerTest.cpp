@@ -2,8 +2,8 @@
 // the alphas a fade sets and when it ends, for a table of durations and frame times (negative
 // and not-a-number durations end at once); fades of several nodes side by side, removal by id,
 // nodes without a textured material, subtrees however deep; and the picture of a textured quad
-// (a mesh, a skinned mesh and a morphing mesh node) at each alpha of a fade against fade_model.py
-// (numpy, from the picture's pixels and the blend).
+// (a mesh, a skinned, a modular skinned and a morphing mesh node) at each alpha of a fade
+// against fade_model.py (numpy, from the picture's pixels and the blend).
 #include "Video/FadeOutManager.h"
 
 #include <gtest/gtest.h>
@@ -221,7 +221,7 @@ TEST_F(FadeOutManagerTest, WithoutTheFadeMaterialNothingChanges)
 
 // The picture of a quad under a fade of 1000 ms in steps of 250 ms, over a grey screen, texel
 // by texel against the model: the quad as a plain mesh node, and built from kit documents as a
-// skinned and as a morphing mesh node, whose materials the fade switches alike.
+// skinned, a modular skinned and a morphing mesh node, whose materials the fade switches alike.
 TEST_F(FadeOutManagerTest, FadedQuadShowsThePictureBlendedByItsAlpha)
 {
     constexpr int kSize = 256;
@@ -251,6 +251,8 @@ TEST_F(FadeOutManagerTest, FadedQuadShowsThePictureBlendedByItsAlpha)
         {"mesh", collada::ESNT_COLLADA_MESH, collada::EMT_MESH, std::nullopt},
         {"skinned mesh", collada::ESNT_COLLADA_SKINNED_MESH, collada::EMT_SKINNED_MESH,
          EDeformedQuad::Skinned},
+        {"modular skinned mesh", collada::ESNT_COLLADA_MODULAR_SKINNED_MESH,
+         collada::EMT_MODULAR_SKINNED_MESH, EDeformedQuad::Modular},
         {"morphing mesh", collada::ESNT_COLLADA_MESH, collada::EMT_MORPHING_MESH,
          EDeformedQuad::Morphing},
     };

@@ -1,9 +1,8 @@
 // What the fade-out tests share: a screen on Mesa's GL ES 2.0 driver whose data root holds the
-// special-effect materials, the effect manager built from them, and Collada mesh nodes ("daem",
-// and "daes" and a morphing "daem" built from kit documents) showing a quad textured by a picture
-// that ImageMagick draws, seen without a camera (identity transforms, so the quad's coordinates
-// are clip coordinates). The fade manager is destroyed
-// with the scene.
+// special-effect materials, the effect manager built from them, and Collada mesh nodes ("daem";
+// "daes", "daeM" and a morphing "daem" built from kit documents) showing a quad textured by a
+// picture that ImageMagick draws, seen without a camera (identity transforms, so the quad's
+// coordinates are clip coordinates). The fade manager is destroyed with the scene.
 #pragma once
 
 #include <cstdint>
@@ -102,10 +101,10 @@ private:
 };
 
 // The same quad in a kit document, built by the Collada database: as a skinned mesh (one joint
-// at the origin, bound there, every vertex wholly its) or as a morphing mesh (its own target at
-// half weight, so that the blend shows the quad unchanged). The node of the mesh's kind carries
-// the material given.
-enum class EDeformedQuad { Skinned, Morphing };
+// at the origin, bound there, every vertex wholly its), as a modular skinned mesh of that skin
+// as its one category's module, or as a morphing mesh (its own target at half weight, so that
+// the blend shows the quad unchanged). The node of the mesh's kind carries the material given.
+enum class EDeformedQuad { Skinned, Modular, Morphing };
 
 class CDeformedQuadNode {
 public:
@@ -113,7 +112,7 @@ public:
                       const intrusive_ptr<video::CMaterial>& material)
     {
         namespace bdae = databuild::bdae;
-        const std::string name = kind == EDeformedQuad::Skinned ? "skinned.bdae" : "morphing.bdae";
+        const std::string name = "quad" + std::to_string(int(kind)) + ".bdae";
         const std::vector<std::uint8_t> bytes = bdae::write(document(kind));
         std::ofstream(screen.root() + "/" + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
@@ -126,9 +125,10 @@ public:
         Root = testsupport::adopt(database.constructScene(&screen.driver()));
         if (!Root)
             return;
-        const scene::E_SCENE_NODE_TYPE wanted = kind == EDeformedQuad::Skinned
-                                                    ? collada::ESNT_COLLADA_SKINNED_MESH
-                                                    : collada::ESNT_COLLADA_MESH;
+        const scene::E_SCENE_NODE_TYPE wanted =
+            kind == EDeformedQuad::Skinned   ? collada::ESNT_COLLADA_SKINNED_MESH
+            : kind == EDeformedQuad::Modular ? collada::ESNT_COLLADA_MODULAR_SKINNED_MESH
+                                             : collada::ESNT_COLLADA_MESH;
         scene::walkSubtree(static_cast<scene::ISceneNode*>(Root.get()),
                            [&](scene::ISceneNode* each) {
                                if (!Node && each->getType() == wanted)
@@ -172,9 +172,15 @@ private:
         bdae::Instance instance;
         instance.kind = L::scene::kController;
         instance.url = "#deform";
+        if (kind == EDeformedQuad::Modular) {
+            bdae::Instance modular;
+            modular.kind = L::scene::kModularSkin;
+            modular.modular.categories = {{"quad", "#deform", {instance}}};
+            instance = modular;
+        }
         holder.instances.push_back(instance);
         std::vector<bdae::Node> nodes;
-        if (kind == EDeformedQuad::Skinned) {
+        if (kind != EDeformedQuad::Morphing) {
             controller.kind = L::controller::kSkin;
             controller.skin.source = "#quad";
             controller.skin.joints = {"joint"};
