@@ -1,19 +1,22 @@
 // The fade-out manager on Mesa's GL ES 2.0 driver with the effect manager's "fadeOut" material:
 // the alphas a fade sets and when it ends, for a table of durations and frame times (negative
 // and not-a-number durations end at once); fades of several nodes side by side, removal by id,
-// nodes without a textured material, subtrees however deep; and the picture of a textured quad at
-// each alpha of a fade against fade_model.py (numpy, from the picture's pixels and the blend).
+// nodes without a textured material, subtrees however deep; and the picture of a textured quad
+// (a mesh, a skinned, a modular skinned and a morphing mesh node) at each alpha of a fade
+// against fade_model.py (numpy, from the picture's pixels and the blend).
 #include "Video/FadeOutManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "FadeOutTestSupport.h"
+#include "talvek/collada/IMesh.h"
 #include "talvek/scene/CEmptySceneNode.h"
 
 namespace fadetest {
@@ -217,15 +220,14 @@ TEST_F(FadeOutManagerTest, WithoutTheFadeMaterialNothingChanges)
 }
 
 // The picture of a quad under a fade of 1000 ms in steps of 250 ms, over a grey screen, texel
-// by texel against the model.
+// by texel against the model: the quad as a plain mesh node, and built from kit documents as a
+// skinned, a modular skinned and a morphing mesh node, whose materials the fade switches alike.
 TEST_F(FadeOutManagerTest, FadedQuadShowsThePictureBlendedByItsAlpha)
 {
     constexpr int kSize = 256;
     REQUIRE_GAME_2D(screen, kSize, kSize);
     CFadeScene scene(screen);
     ASSERT_TRUE(scene.ready()) << testing::PrintToString(screen.log.texts());
-    CQuadNode quad(screen.driver(), "quad", scene.material());
-    scene.manager().getRootSceneNode()->addChild(quad.Node.get());
     const video::SColor clear(255, 90, 120, 150);
     const std::vector<float> alphas = {1.0f, 0.75f, 0.5f, 0.25f};
     std::vector<std::string> cases;
@@ -239,26 +241,73 @@ TEST_F(FadeOutManagerTest, FadedQuadShowsThePictureBlendedByItsAlpha)
         testsupport::modelAnswers("game/Video/fade_model.py", cases);
     ASSERT_EQ(expected.size(), alphas.size());
 
-    FadeOutManager* fades = FadeOutManager::GetInstance();
-    fades->addFadeOutElement(quad.Node.get(), 1000);
-    for (std::size_t a = 0; a < alphas.size(); ++a) {
-        SCOPED_TRACE("alpha " + std::to_string(alphas[a]));
-        if (a > 0)
-            fades->update(250);
-        scene.frame(clear);
-        ASSERT_EQ(expected[a].size(), 4u);
-        for (int t = 0; t < 4; ++t) {
-            // The centre of texel t, halfway up the quad.
-            const float x = -kQuadHalf + 2 * kQuadHalf * (float(t) + 0.5f) / 4;
-            const int px = int((x + 1) / 2 * kSize);
-            const std::uint32_t actual = screen.pixel(px, kSize / 2) >> 8;
-            const std::uint32_t want = std::uint32_t(std::stoul(expected[a][t], nullptr, 16));
-            EXPECT_TRUE(game2dtest::near(actual, want, 2))
-                << "texel " << t << ": " << game2dtest::hex(actual).substr(2) << " against "
-                << expected[a][t];
+    struct SKind {
+        const char* Name;
+        scene::E_SCENE_NODE_TYPE Type;
+        collada::E_MESH_TYPE MeshType;
+        std::optional<EDeformedQuad> Deformed;
+    };
+    const SKind kinds[] = {
+        {"mesh", collada::ESNT_COLLADA_MESH, collada::EMT_MESH, std::nullopt},
+        {"skinned mesh", collada::ESNT_COLLADA_SKINNED_MESH, collada::EMT_SKINNED_MESH,
+         EDeformedQuad::Skinned},
+        {"modular skinned mesh", collada::ESNT_COLLADA_MODULAR_SKINNED_MESH,
+         collada::EMT_MODULAR_SKINNED_MESH, EDeformedQuad::Modular},
+        {"morphing mesh", collada::ESNT_COLLADA_MESH, collada::EMT_MORPHING_MESH,
+         EDeformedQuad::Morphing},
+    };
+    for (const SKind& kind : kinds) {
+        SCOPED_TRACE(kind.Name);
+        std::optional<CQuadNode> plain;
+        std::optional<CDeformedQuadNode> deformed;
+        scene::ISceneNode* shown = nullptr;
+        scene::IMesh* mesh = nullptr;
+        if (kind.Deformed) {
+            deformed.emplace(screen, *kind.Deformed, scene.material());
+            ASSERT_TRUE(deformed->Node) << testing::PrintToString(screen.log.texts());
+            shown = deformed->Root.get();
+            mesh = deformed->Node->getMesh().get();
+            ASSERT_EQ(deformed->Node->getType(), kind.Type);
+        } else {
+            plain.emplace(screen.driver(), "quad", scene.material());
+            shown = plain->Node.get();
+            mesh = plain->Mesh.get();
         }
+        ASSERT_EQ(static_cast<collada::IMesh*>(mesh)->getType(), kind.MeshType);
+        scene.manager().getRootSceneNode()->addChild(shown);
+        const intrusive_ptr<video::CMaterial> own = mesh->getMaterial(0);
+
+        FadeOutManager* fades = FadeOutManager::GetInstance();
+        fades->addFadeOutElement(shown, 1000);
+        const intrusive_ptr<video::CMaterial> faded = mesh->getMaterial(0);
+        ASSERT_TRUE(faded);
+        EXPECT_NE(faded, own);
+        EXPECT_EQ(faded->getMaterialRenderer(), scene.Effects->QueryFXMaterial("fadeOut"));
+        intrusive_ptr<video::ITexture> texture;
+        faded->getParameter(faded->getMaterialRenderer()->getParameterID("myTexture"), 0, texture);
+        EXPECT_EQ(texture, scene.Texture);
+        for (std::size_t a = 0; a < alphas.size(); ++a) {
+            SCOPED_TRACE("alpha " + std::to_string(alphas[a]));
+            if (a > 0)
+                fades->update(250);
+            EXPECT_EQ(alphaColorOf(*mesh->getMaterial(0)), grey(alphas[a]));
+            scene.frame(clear);
+            ASSERT_EQ(expected[a].size(), 4u);
+            for (int t = 0; t < 4; ++t) {
+                // The centre of texel t, halfway up the quad.
+                const float x = -kQuadHalf + 2 * kQuadHalf * (float(t) + 0.5f) / 4;
+                const int px = int((x + 1) / 2 * kSize);
+                const std::uint32_t actual = screen.pixel(px, kSize / 2) >> 8;
+                const std::uint32_t want = std::uint32_t(std::stoul(expected[a][t], nullptr, 16));
+                EXPECT_TRUE(game2dtest::near(actual, want, 2))
+                    << "texel " << t << ": " << game2dtest::hex(actual).substr(2) << " against "
+                    << expected[a][t];
+            }
+        }
+        FadeOutManager::DestroyInstance();
+        shown->remove();
     }
-    quad.Node->remove();
+    EXPECT_EQ(screen.log.texts(), std::vector<std::string>{});
 }
 
 }  // namespace

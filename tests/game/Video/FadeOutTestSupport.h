@@ -1,20 +1,25 @@
 // What the fade-out tests share: a screen on Mesa's GL ES 2.0 driver whose data root holds the
-// special-effect materials, the effect manager built from them, and Collada mesh nodes ("daem")
-// showing a quad textured by a picture that ImageMagick draws, seen without a camera (identity
-// transforms, so the quad's coordinates are clip coordinates). The fade manager is destroyed
-// with the scene.
+// special-effect materials, the effect manager built from them, and Collada mesh nodes ("daem";
+// "daes", "daeM" and a morphing "daem" built from kit documents) showing a quad textured by a
+// picture that ImageMagick draws, seen without a camera (identity transforms, so the quad's
+// coordinates are clip coordinates). The fade manager is destroyed with the scene.
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Video/EffectManager.h"
 #include "Video/FadeOutManager.h"
+#include "databuild/Bdae.h"
 #include "databuild/DefaultEffects.h"
 #include "game/testsupport/Game2DTestSupport.h"
+#include "talvek/collada/CColladaDatabase.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/collada/CRootSceneNode.h"
+#include "talvek/collada/CSceneNode.h"
 #include "talvek/collada/SMeshRecords.h"
 #include "talvek/core/vector4d.h"
 #include "talvek/scene/CSceneManager.h"
@@ -93,6 +98,115 @@ private:
     float m_coords[8];
     std::uint16_t m_indices[6];
     collada::SMesh m_mesh;
+};
+
+// The same quad in a kit document, built by the Collada database: as a skinned mesh (one joint
+// at the origin, bound there, every vertex wholly its), as a modular skinned mesh of that skin
+// as its one category's module, or as a morphing mesh (its own target at half weight, so that
+// the blend shows the quad unchanged). The node of the mesh's kind carries the material given.
+enum class EDeformedQuad { Skinned, Modular, Morphing };
+
+class CDeformedQuadNode {
+public:
+    CDeformedQuadNode(game2dtest::Screen& screen, EDeformedQuad kind,
+                      const intrusive_ptr<video::CMaterial>& material)
+    {
+        namespace bdae = databuild::bdae;
+        const std::string name = "quad" + std::to_string(int(kind)) + ".bdae";
+        const std::vector<std::uint8_t> bytes = bdae::write(document(kind));
+        std::ofstream(screen.root() + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        const collada::CColladaDatabase database(name.c_str(), nullptr);
+        if (!database.hasData()) {
+            ADD_FAILURE() << name << " does not load";
+            return;
+        }
+        Root = testsupport::adopt(database.constructScene(&screen.driver()));
+        if (!Root)
+            return;
+        const scene::E_SCENE_NODE_TYPE wanted =
+            kind == EDeformedQuad::Skinned   ? collada::ESNT_COLLADA_SKINNED_MESH
+            : kind == EDeformedQuad::Modular ? collada::ESNT_COLLADA_MODULAR_SKINNED_MESH
+                                             : collada::ESNT_COLLADA_MESH;
+        scene::walkSubtree(static_cast<scene::ISceneNode*>(Root.get()),
+                           [&](scene::ISceneNode* each) {
+                               if (!Node && each->getType() == wanted)
+                                   Node = static_cast<collada::CMeshSceneNode*>(each);
+                               return !Node;
+                           });
+        if (Node)
+            Node->getMesh()->setMaterial(0, material, nullptr);
+    }
+
+    intrusive_ptr<video::CMaterial> material() const { return Node->getMesh()->getMaterial(0); }
+
+    intrusive_ptr<collada::CRootSceneNode> Root;
+    // Held by the root.
+    collada::CMeshSceneNode* Node = nullptr;
+
+private:
+    static databuild::bdae::Document document(EDeformedQuad kind)
+    {
+        namespace bdae = databuild::bdae;
+        namespace L = databuild::layout::bdae;
+        bdae::Geometry quad;
+        quad.id = "quad";
+        const float h = kQuadHalf;
+        quad.streams.push_back({L::Float, 3, {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0}});
+        quad.streams.push_back({L::Float, 2, {0, 0, 1, 0, 1, 1, 0, 1}});
+        bdae::MeshBuffer buffer;
+        buffer.sources[collada::EMA_POSITION] = 0;
+        buffer.sources[collada::EMA_TEXCOORD0] = 1;
+        buffer.lastVertex = 3;
+        buffer.indices = {0, 1, 2, 0, 2, 3};
+        quad.buffers.push_back(buffer);
+        quad.box = {-h, -h, 0, h, h, 0};
+        bdae::Document d;
+        d.geometries = {quad};
+        bdae::Controller controller;
+        controller.id = "deform";
+        bdae::Node holder;
+        holder.id = "holder";
+        holder.name = "holder";
+        bdae::Instance instance;
+        instance.kind = L::scene::kController;
+        instance.url = "#deform";
+        if (kind == EDeformedQuad::Modular) {
+            bdae::Instance modular;
+            modular.kind = L::scene::kModularSkin;
+            modular.modular.categories = {{"quad", "#deform", {instance}}};
+            instance = modular;
+        }
+        holder.instances.push_back(instance);
+        std::vector<bdae::Node> nodes;
+        if (kind != EDeformedQuad::Morphing) {
+            controller.kind = L::controller::kSkin;
+            controller.skin.source = "#quad";
+            controller.skin.joints = {"joint"};
+            controller.skin.inverseBinds = {controller.skin.bindShape};
+            for (int v = 0; v < 4; ++v)
+                controller.skin.influences.push_back({{0, 0, 0, 0}, {1}});
+            bdae::Node joint;
+            joint.id = "joint-node";
+            joint.name = "joint";
+            joint.scopeId = "joint";
+            nodes.push_back(joint);
+        } else {
+            controller.kind = L::controller::kMorph;
+            controller.morph.source = "#quad";
+            controller.morph.targets = {0};
+            controller.morph.weights = {0.5f};
+        }
+        nodes.push_back(holder);
+        d.controllers = {controller};
+        d.visualScenes.push_back({"main", "Main", nodes});
+        bdae::Instance scene;
+        scene.kind = L::scene::kVisualScene;
+        scene.url = "#main";
+        d.scene = {scene};
+        return d;
+    }
 };
 
 // The effect manager on the screen's device with its special-effect materials, the picture as a
