@@ -3,6 +3,7 @@
 // what loaded saves and loads back the same.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ++bytes;
             }
         });
-        check(bytes + 4 <= static_cast<int>(size));
+        // The body is read only behind a whole current version, and never past the file.
+        check(bytes <= std::max(0, static_cast<int>(size) - 1 - 4));
     }
     return 0;
 }
