@@ -104,13 +104,16 @@ void CGenericBaker::configureAppendBuffer(
     unsigned char map[EVA_COUNT];
     std::memset(map, CVertexAttributeMap::NO_STREAM, sizeof(map));
     unsigned offset = 0;
-    for (unsigned i = 0; m_shader && i < m_shader->getVertexAttributeCount(); ++i) {
+    const CVertexStreams* streams = buffer->getVertexStreams().get();
+    for (unsigned i = 0; streams && m_shader && i < m_shader->getVertexAttributeCount(); ++i) {
         const unsigned a = m_shader->getVertexAttributeDefs()[i].Type;
         if (a >= EVA_COUNT)
             continue;
-        // The append buffer has a stream for every attribute, in attribute order, so stream
-        // number and attribute number agree.
-        map[a] = static_cast<unsigned char>(a);
+        // The position of the attribute's stream in the buffer's set: the attribute's own number
+        // for a buffer with a stream for every attribute, as the drivers make them.
+        const SVertexStream* stream = streams->getStream(a);
+        if (stream != streams->end())
+            map[a] = static_cast<unsigned char>(stream - streams->begin());
         const SLayout layout = layoutOf(a);
         if (layout.bytes == 0)
             continue;
@@ -120,7 +123,7 @@ void CGenericBaker::configureAppendBuffer(
     // The map depends on the shader alone: made again only when it changes.
     if (std::memcmp(m_attributeMap->getBytes(), map, sizeof(map)) != 0)
         m_attributeMap = new CVertexAttributeMap(map);
-    // A shader reading nothing that has room keeps the unit stride of an unconfigured buffer.
+    // Without any attribute laid out the stride stays as it was: a vertex has no size of 0.
     if (offset != 0)
         buffer->adjustStride(static_cast<unsigned short>(offset));
 }

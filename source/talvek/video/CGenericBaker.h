@@ -49,7 +49,8 @@ public:
     // that cannot be built.
     boost::intrusive_ptr<CMaterial> getBatchMaterial(const CMaterial* material,
                                                      unsigned char technique) const override;
-    // Every shader attribute mapped to the stream of its own number; no stream before
+    // Every shader attribute mapped to its stream in the append buffer last configured (in a
+    // buffer with a stream for every attribute, the stream of its own number); no stream before
     // configureAppendBuffer.
     boost::intrusive_ptr<CVertexAttributeMap> getVertexAttributeMap() const override;
     void configureAppendBuffer(
