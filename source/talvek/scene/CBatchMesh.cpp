@@ -149,6 +149,12 @@ bool rangesHold(std::uint32_t start, std::uint32_t end, std::uint32_t reservedEn
 
 void SSegment::setSourceBuffer(const CMeshBuffer* buffer, const core::aabbox3d<float>* box)
 {
+    // A buffer this segment lets go of must not keep pointing at it.
+    if (SourceBuffer && Table) {
+        const SSegmentLink& link = SourceBuffer->getSegmentLink();
+        if (link.Mesh == Table->Mesh && link.Segment == Number)
+            SourceBuffer->clearSegmentLink();
+    }
     releaseBox(*this);
     Box = buffer ? box : nullptr;
     SourceBuffer = buffer;
@@ -272,7 +278,8 @@ void CBatchMesh::releaseSegments()
 {
     for (std::uint32_t n = 0; n < getSegmentCount(); ++n) {
         SSegment& segment = *recordAt(n);
-        if (segment.SourceBuffer)
+        // A buffer batched into another mesh since keeps that link.
+        if (segment.SourceBuffer && segment.SourceBuffer->getSegmentLink().Mesh == this)
             segment.SourceBuffer->clearSegmentLink();
         releaseBox(segment);
     }

@@ -77,6 +77,7 @@ struct SSegment {
     static constexpr unsigned SAVED_SIZE = 49;
 
     // Frees an owned box, then keeps the buffer and, with a buffer, the box (none without one).
+    // The previous buffer's link to this segment is cleared.
     void setSourceBuffer(const CMeshBuffer* buffer, const core::aabbox3d<float>* box);
     bool isDynamic() const { return SourceBuffer != nullptr; }
 
@@ -130,7 +131,7 @@ public:
     // Records of `segmentRecordSize` bytes (rounded up to the record's alignment; a size below
     // sizeof(SSegment) is logged and raised to it).
     explicit CBatchMesh(std::uint32_t segmentRecordSize);
-    // Clears the segment links of the source buffers and frees the owned boxes.
+    // Clears the source buffers' links to this mesh and frees the owned boxes.
     ~CBatchMesh() override;
     CBatchMesh(const CBatchMesh&) = delete;
     CBatchMesh& operator=(const CBatchMesh&) = delete;
@@ -167,8 +168,8 @@ public:
     // that does not exist or a missing buffer, material or memory.
     bool setBuffer(std::uint32_t batch, const boost::intrusive_ptr<CMeshBuffer>& buffer,
                    const boost::intrusive_ptr<video::CMaterial>& material);
-    // Clears the source buffers' segment links, frees the owned boxes and empties the batches,
-    // the segments and the table.
+    // Clears the source buffers' links to this mesh, frees the owned boxes and empties the
+    // batches, the segments and the table.
     void clear();
 
     // Once after a compile: transparent batches last, each batch's static segments first (the
@@ -257,7 +258,7 @@ private:
     {
         return const_cast<CBatchMesh*>(this)->recordAt(segment);
     }
-    // Clears the source buffers' links and frees the owned boxes.
+    // Clears the source buffers' links to this mesh and frees the owned boxes.
     void releaseSegments();
     // Each segment's number, table entry and (for a dynamic one) its source buffer's link.
     void writeSegmentTable();
