@@ -156,10 +156,15 @@ TEST_F(BatchMeshSegments, ASourceBufferKeepsItsBoxAndAnOwnedBoxIsFreed)
     EXPECT_EQ(s.SourceBuffer, source.get());
     EXPECT_EQ(s.Box, &nodeBox);
     EXPECT_TRUE(s.isDynamic());
+    // The segment holds its buffer.
+    EXPECT_EQ(source->getReferenceCount(), 2);
+    s.setSourceBuffer(source.get(), &nodeBox);
+    EXPECT_EQ(source->getReferenceCount(), 2);
     // Without a buffer the box is not kept.
     s.setSourceBuffer(nullptr, &nodeBox);
     EXPECT_EQ(s.Box, nullptr);
     EXPECT_FALSE(s.isDynamic());
+    EXPECT_EQ(source->getReferenceCount(), 1);
     // A box the segment owns (here from initStaticSegmentBoundingBoxes of a sorted mesh) goes
     // when another source comes; the allocation check sees it freed.
     mesh->sort(&driver);
