@@ -246,6 +246,10 @@ TEST_F(BatchMeshSegments, ABatchDrawsARandomlyNamedCloneWithAMapForItsStreams)
 TEST_F(BatchMeshSegments, RecordsHaveTheAskedSizeAtLeastASegmentsAligned)
 {
     const unsigned alignment = alignof(SSegment);
+    // With 4-byte pointers a record is the 44 bytes of the original layout.
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(sizeof(SSegment), 44u);
+    }
     struct SCase {
         std::uint32_t Asked;
         std::uint32_t Expected;
