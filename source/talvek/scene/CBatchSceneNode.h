@@ -110,7 +110,6 @@ private:
 
     SBatchVisibility* batchVisibility(std::uint32_t batch) const;
     const SSegment** segmentList(const SBatchVisibility& header) const;
-    SSegment* segmentAt(std::uint32_t batch, std::uint32_t position) const;
     std::uint32_t batchCount() const;
     // Gathers the batch's segments that pass the test into its list.
     template <class Test> void gatherSegments(std::uint32_t batch, const Test& test);
@@ -142,8 +141,12 @@ private:
     std::uint32_t* m_visibilityTable = nullptr;
     std::uint32_t m_visibilityBatchCount = 0;
     std::int32_t m_currentTransparentBatch = -1;
-    // A client index buffer pointed at the scratch or cache indices of one draw.
+    // This frame's solid batches draw their whole index range (no segment list was gathered).
+    bool m_drawWholeSolidBatches = false;
+    // A client index buffer of m_drawIndicesDriver, pointed at the scratch or cache indices of
+    // one draw.
     boost::intrusive_ptr<video::IBuffer> m_drawIndices;
+    const video::IVideoDriver* m_drawIndicesDriver = nullptr;
 };
 
 }  // namespace scene
