@@ -72,8 +72,8 @@ bool isInsidePlanes(const SViewFrustum& frustum, const core::aabbox3d<float>& bo
 }  // namespace
 
 CBatchSceneNode::CBatchSceneNode(int id)
-    : CBatchSceneNode(id, boost::intrusive_ptr<CBatchMesh>(
-                              new (memory::EMH_DEFAULT) CBatchMesh(), false))
+    : CBatchSceneNode(
+          id, boost::intrusive_ptr<CBatchMesh>(new (memory::EMH_DEFAULT) CBatchMesh(), false))
 {
     setAutomaticCulling(EAC_FRUSTUM_BOX);
 }
@@ -136,7 +136,7 @@ void CBatchSceneNode::postCompile()
     freeVisibilityTable();
     std::size_t segments = 0;
     for (std::uint32_t b = 0; b < n; ++b)
-        segments += m_mesh->getBatch(b).EndSegment - m_mesh->getBatch(b).FirstSegment;
+        segments += m_mesh->getBatch(b)->getSegmentCount();
     if (n > 0) {
         const std::size_t bytes = slotsStart(n) + segments * sizeof(const SSegment*);
         m_visibilityTable = static_cast<std::uint32_t*>(TalvekAlloc(bytes, memory::EMH_DEFAULT));
@@ -145,10 +145,11 @@ void CBatchSceneNode::postCompile()
             return;
         }
         m_visibilityBatchCount = n;
+        m_visibilitySlotCount = static_cast<std::uint32_t>(segments);
         std::uint32_t offset = 0;
         for (std::uint32_t b = 0; b < n; ++b) {
             *batchVisibility(b) = {0, 0, 0, 1, offset};
-            offset += m_mesh->getBatch(b).EndSegment - m_mesh->getBatch(b).FirstSegment;
+            offset += m_mesh->getBatch(b)->getSegmentCount();
         }
     }
 
@@ -207,10 +208,17 @@ CBatchSceneNode::SBatchVisibility* CBatchSceneNode::batchVisibility(std::uint32_
 
 const SSegment** CBatchSceneNode::segmentList(const SBatchVisibility& header) const
 {
-    auto* slots = reinterpret_cast<const SSegment**>(reinterpret_cast<unsigned char*>(
-                                                          m_visibilityTable) +
-                                                      slotsStart(m_visibilityBatchCount));
+    auto* slots = reinterpret_cast<const SSegment**>(
+        reinterpret_cast<unsigned char*>(m_visibilityTable) + slotsStart(m_visibilityBatchCount));
     return slots + header.ListOffset;
+}
+
+std::uint32_t CBatchSceneNode::slotCount(std::uint32_t batch) const
+{
+    const std::uint32_t end = batch + 1 < m_visibilityBatchCount
+                                  ? batchVisibility(batch + 1)->ListOffset
+                                  : m_visibilitySlotCount;
+    return end - batchVisibility(batch)->ListOffset;
 }
 
 void CBatchSceneNode::freeVisibilityTable()
@@ -218,6 +226,7 @@ void CBatchSceneNode::freeVisibilityTable()
     TalvekFree(m_visibilityTable);
     m_visibilityTable = nullptr;
     m_visibilityBatchCount = 0;
+    m_visibilitySlotCount = 0;
 }
 
 void CBatchSceneNode::freeVisibleIndexCache()
@@ -263,9 +272,9 @@ void CBatchSceneNode::invalidateVisibleIndexCache(std::uint32_t batch)
                        indices);
         return;
     }
-    m_visibleIndexCache = static_cast<std::uint32_t*>(TalvekAlloc(
-        headerWords * sizeof(std::uint32_t) + indices * sizeof(std::uint16_t),
-        memory::EMH_DEFAULT));
+    m_visibleIndexCache = static_cast<std::uint32_t*>(
+        TalvekAlloc(headerWords * sizeof(std::uint32_t) + indices * sizeof(std::uint16_t),
+                    memory::EMH_DEFAULT));
     if (!m_visibleIndexCache) {
         os::logFailure("CBatchSceneNode::invalidateVisibleIndexCache", "no room for %zu indices",
                        indices);
@@ -285,44 +294,41 @@ void CBatchSceneNode::invalidateVisibleIndexCache(std::uint32_t batch)
 
 // ---- Registration ------------------------------------------------------------------------
 
-void CBatchSceneNode::gatherSegment(SBatchVisibility& header, const SSegment& segment)
+void CBatchSceneNode::gatherSegment(SBatchVisibility& header, SSegment& segment)
 {
     const std::uint32_t tick = os::Timer::TickCount;
     if (segment.LastVisibleTick == tick || !isSegmentVisible(segment))
         return;
     if (segment.LastVisibleTick != header.RegistrationTick)
         header.Dirty = 1;
-    const_cast<SSegment&>(segment).LastVisibleTick = tick;
+    segment.LastVisibleTick = tick;
     segmentList(header)[header.VisibleCount++] = &segment;
 }
 
 template <class Test> void CBatchSceneNode::gatherSegments(std::uint32_t batch, const Test& test)
 {
     SBatchVisibility& header = *batchVisibility(batch);
-    const SBatch& record = m_mesh->getBatch(batch);
-    for (std::uint32_t s = record.FirstSegment; s < record.EndSegment; ++s) {
-        const SSegment& segment = *m_mesh->getSegment(s);
+    const SBatch& record = *m_mesh->getBatch(batch);
+    // Segments added after postCompile have no slot.
+    const std::uint32_t end =
+        std::min<std::uint32_t>(record.EndSegment, record.FirstSegment + slotCount(batch));
+    for (std::uint32_t s = record.FirstSegment; s < end; ++s) {
+        SSegment& segment = *m_mesh->getSegment(s);
         // A segment without a box cannot be culled.
         if (!segment.Box || test(*segment.Box))
             gatherSegment(header, segment);
     }
 }
 
-void CBatchSceneNode::gatherBatch(std::uint32_t batch, E_CULLING_TYPE mode)
+void CBatchSceneNode::gatherBatch(std::uint32_t batch, E_CULLING_TYPE mode,
+                                  const SViewFrustum* frustum)
 {
-    const CSceneManager* manager = getSceneManager();
-    const ICameraSceneNode* camera = manager ? manager->getActiveCamera() : nullptr;
-    const SViewFrustum* frustum = camera ? camera->getViewFrustum() : nullptr;
-    const bool solid = batch < static_cast<std::uint32_t>(m_solidBatchCount);
-    const auto all = [](const core::aabbox3d<float>&) { return true; };
-    if (mode == EAC_OFF || mode == 4 || !frustum) {
+    if (mode == EAC_OFF || mode == 4) {
         // Without the cache a solid batch draws its whole index range: nothing to gather.
-        if (solid && !m_hasVisibleIndexCache) {
-            const SBatch& record = m_mesh->getBatch(batch);
-            batchVisibility(batch)->VisibleCount = record.EndSegment - record.FirstSegment;
-        } else {
-            gatherSegments(batch, all);
-        }
+        if (m_drawWholeSolidBatches && batch < static_cast<std::uint32_t>(m_solidBatchCount))
+            batchVisibility(batch)->VisibleCount = m_mesh->getBatch(batch)->getSegmentCount();
+        else
+            gatherSegments(batch, [](const core::aabbox3d<float>&) { return true; });
         return;
     }
     switch (mode) {
@@ -351,21 +357,28 @@ bool CBatchSceneNode::onRegisterSceneNode()
     CSceneManager* manager = getSceneManager();
     if (!isVisible() || !manager || !m_visibilityTable)
         return true;
-    const std::uint32_t n = m_visibilityBatchCount;
+    // The mesh may have lost batches since postCompile.
+    const std::uint32_t n = std::min(m_visibilityBatchCount, batchCount());
     for (std::uint32_t b = 0; b < n; ++b)
         batchVisibility(b)->VisibleCount = 0;
     if (manager->isCulled(this))
         return true;
     const bool culling = manager->isCullingEnabled();
-    const E_CULLING_TYPE mode = culling ? m_segmentCulling : EAC_OFF;
+    E_CULLING_TYPE mode = culling ? m_segmentCulling : EAC_OFF;
     if (culling)
         manager->setCullingEnabled(false);
+    const ICameraSceneNode* camera = manager->getActiveCamera();
+    const SViewFrustum* frustum = camera ? camera->getViewFrustum() : nullptr;
+    // Nothing culls without a frustum.
+    if (!frustum && (mode == EAC_BOX || mode == EAC_FRUSTUM_BOX || mode == EAC_FRUSTUM_BOX_3))
+        mode = EAC_OFF;
     m_drawWholeSolidBatches = (mode == EAC_OFF || mode == 4) && !m_hasVisibleIndexCache;
     for (std::uint32_t b = 0; b < n; ++b)
-        gatherBatch(b, mode);
+        gatherBatch(b, mode, frustum);
 
     const std::uint32_t tick = os::Timer::TickCount;
-    const std::uint32_t solid = std::min<std::uint32_t>(std::max<std::int32_t>(m_solidBatchCount, 0), n);
+    const std::uint32_t solid =
+        std::min<std::uint32_t>(std::max<std::int32_t>(m_solidBatchCount, 0), n);
     if (m_registerSolidBatchesOnce) {
         std::uint32_t sum = 0;
         for (std::uint32_t b = 0; b < solid; ++b) {
@@ -397,7 +410,7 @@ bool CBatchSceneNode::onRegisterSceneNode()
     for (std::uint32_t b = solid; b < n; ++b) {
         SBatchVisibility& header = *batchVisibility(b);
         const boost::intrusive_ptr<video::CMaterial> material = m_mesh->getMaterial(b);
-        const std::uint32_t first = m_mesh->getBatch(b).FirstSegment;
+        const std::uint32_t first = m_mesh->getBatch(b)->FirstSegment;
         const SSegment* const* list = segmentList(header);
         for (std::uint32_t i = 0; i < header.VisibleCount; ++i) {
             const SSegment& segment = *list[i];
@@ -429,8 +442,9 @@ void CBatchSceneNode::render(void* renderData)
     if (batching)
         driver->setOption(video::EDO_BATCHING, false);
     const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(renderData);
-    const std::uint32_t solid = std::min<std::uint32_t>(
-        std::max<std::int32_t>(m_solidBatchCount, 0), m_visibilityBatchCount);
+    const std::uint32_t n = std::min(m_visibilityBatchCount, batchCount());
+    const std::uint32_t solid =
+        std::min<std::uint32_t>(std::max<std::int32_t>(m_solidBatchCount, 0), n);
     if (data == SOLID_BATCHES_DATA) {
         for (std::uint32_t b = 0; b < solid; ++b)
             renderSolidBatch(driver, b);
@@ -440,7 +454,7 @@ void CBatchSceneNode::render(void* renderData)
     } else {
         const std::uint32_t batch = static_cast<std::uint32_t>(data & 0xFFFF);
         const std::uint32_t position = static_cast<std::uint32_t>((data >> 16) & 0xFFFF) - 1;
-        if (batch >= solid && batch < m_visibilityBatchCount)
+        if (batch >= solid && batch < n)
             renderTransparentSegment(driver, batch, position);
     }
     if (batching)
@@ -483,8 +497,8 @@ void CBatchSceneNode::drawBatch(video::IVideoDriver* driver, std::uint32_t batch
                                        static_cast<video::E_PRIMITIVE_TYPE>(own.PrimitiveType));
     if (indices) {
         if (!m_drawIndices || m_drawIndicesDriver != driver) {
-            m_drawIndices = driver->createBuffer(video::EBT_INDEX, video::EBU_CLIENT, 0, nullptr,
-                                                 false);
+            m_drawIndices =
+                driver->createBuffer(video::EBT_INDEX, video::EBU_CLIENT, 0, nullptr, false);
             m_drawIndicesDriver = driver;
             if (!m_drawIndices)
                 return;
@@ -510,8 +524,7 @@ void CBatchSceneNode::renderSolidBatch(video::IVideoDriver* driver, std::uint32_
     const video::CPrimitiveStream* own = buffer ? &buffer->getPrimitiveStream() : nullptr;
     if (m_drawWholeSolidBatches) {
         if (own)
-            drawBatch(driver, batch, nullptr, own->Offset / sizeof(std::uint16_t),
-                      own->IndexCount);
+            drawBatch(driver, batch, nullptr, own->Offset / sizeof(std::uint16_t), own->IndexCount);
     } else if (own && own->IndexBuffer && own->IndexType == video::EIT_16BIT) {
         if (m_visibleIndexCache) {
             SCacheHeader& cache = reinterpret_cast<SCacheHeader*>(m_visibleIndexCache)[batch];
@@ -536,9 +549,8 @@ void CBatchSceneNode::renderSolidBatch(video::IVideoDriver* driver, std::uint32_
 void CBatchSceneNode::renderTransparentSegment(video::IVideoDriver* driver, std::uint32_t batch,
                                                std::uint32_t position)
 {
-    const SBatch& record = m_mesh->getBatch(batch);
-    const std::uint32_t slots = record.EndSegment - record.FirstSegment;
-    if (position >= slots)
+    const SBatch& record = *m_mesh->getBatch(batch);
+    if (position >= std::min(record.getSegmentCount(), slotCount(batch)))
         return;
     SBatchVisibility& header = *batchVisibility(batch);
     if (header.VisibleCount == 0) {
@@ -546,7 +558,7 @@ void CBatchSceneNode::renderTransparentSegment(video::IVideoDriver* driver, std:
         m_currentTransparentBatch = static_cast<std::int32_t>(batch);
     }
     // A render entry handed over twice must not run past the batch's slots.
-    if (header.VisibleCount < slots) {
+    if (header.VisibleCount < slotCount(batch)) {
         SSegment& segment = *m_mesh->getSegment(record.FirstSegment + position);
         if (header.RegistrationTick != segment.LastVisibleTick)
             header.Dirty = 1;
@@ -560,8 +572,8 @@ void CBatchSceneNode::renderTransparentSegment(video::IVideoDriver* driver, std:
 
 void CBatchSceneNode::flushTransparentBatch(video::IVideoDriver* driver)
 {
-    if (m_currentTransparentBatch < 0 ||
-        static_cast<std::uint32_t>(m_currentTransparentBatch) >= m_visibilityBatchCount)
+    if (m_currentTransparentBatch < 0 || static_cast<std::uint32_t>(m_currentTransparentBatch) >=
+                                             std::min(m_visibilityBatchCount, batchCount()))
         return;
     const std::uint32_t batch = static_cast<std::uint32_t>(m_currentTransparentBatch);
     SBatchVisibility& header = *batchVisibility(batch);
@@ -572,8 +584,7 @@ void CBatchSceneNode::flushTransparentBatch(video::IVideoDriver* driver)
     if (own && own->IndexBuffer && own->IndexType == video::EIT_16BIT) {
         if (header.VisibleCount == 1) {
             const SSegment& segment = *segmentList(header)[0];
-            const std::uint32_t available =
-                own->IndexBuffer->getSize() / sizeof(std::uint16_t);
+            const std::uint32_t available = own->IndexBuffer->getSize() / sizeof(std::uint16_t);
             const std::uint32_t start = std::min(segment.IndexStart, available);
             const std::uint32_t end = std::min(std::max(segment.IndexEnd, start), available);
             drawBatch(driver, batch, nullptr, start, end - start);
@@ -590,7 +601,7 @@ void CBatchSceneNode::flushTransparentBatch(video::IVideoDriver* driver)
 
 void CBatchSceneNode::renderBatchBBoxes(video::IVideoDriver* driver, std::uint32_t batch)
 {
-    if (!driver || batch >= m_visibilityBatchCount)
+    if (!driver || batch >= std::min(m_visibilityBatchCount, batchCount()))
         return;
     video::CMaterialRendererManager* renderers = driver->getMaterialRendererManager();
     if (renderers)
