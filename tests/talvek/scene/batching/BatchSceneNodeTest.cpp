@@ -36,15 +36,6 @@ protected:
                 return static_cast<int>(b);
         return -1;
     }
-    // Writes `value` over the six source indices of a solid batch's segment.
-    void overwriteIndices(unsigned batch, unsigned position, std::uint16_t firstVertex)
-    {
-        video::IBuffer& indices = *mesh->getMeshBuffer(batch)->getPrimitiveStream().IndexBuffer;
-        auto* values = static_cast<std::uint16_t*>(indices.getData());
-        const std::uint16_t quad[QUAD_INDICES] = {0, 1, 2, 2, 1, 3};
-        for (unsigned i = 0; i < QUAD_INDICES; ++i)
-            values[position * QUAD_INDICES + i] = static_cast<std::uint16_t>(firstVertex + quad[i]);
-    }
 };
 
 TEST_F(BatchSceneNode, RegistersItsSolidBatchesOnceOrOneByOne)
