@@ -46,6 +46,8 @@ namespace {
 
 constexpr std::uintptr_t SOLID_BATCHES_DATA = 0;
 constexpr std::uintptr_t LAST_SOLID_BATCH_DATA = 0xFFFF;
+// The frustum sphere of the culling names: segments have no sphere, so it tests nothing.
+constexpr E_CULLING_TYPE FRUSTUM_SPHERE = static_cast<E_CULLING_TYPE>(4);
 const video::SColor BOX_COLOR(0xFF00FF00u);
 
 // Where the segment-pointer slots start after `batches` headers.
@@ -265,7 +267,7 @@ void CBatchSceneNode::invalidateVisibleIndexCache(std::uint32_t batch)
         indices += buffer ? buffer->getPrimitiveStream().IndexCount : 0;
     }
     const std::size_t headerWords = std::size_t(solid) * 3;
-    // Offsets are kept in 16-bit units of 32 bits.
+    // The headers keep offsets, counted in 16-bit units, in 32 bits.
     if (headerWords * 2 + indices > 0xFFFFFFFFu) {
         os::logFailure("CBatchSceneNode::invalidateVisibleIndexCache", "%zu indices are too many",
                        indices);
@@ -322,7 +324,7 @@ template <class Test> void CBatchSceneNode::gatherSegments(std::uint32_t batch, 
 void CBatchSceneNode::gatherBatch(std::uint32_t batch, E_CULLING_TYPE mode,
                                   const SViewFrustum* frustum)
 {
-    if (mode == EAC_OFF || mode == 4) {
+    if (mode == EAC_OFF || mode == FRUSTUM_SPHERE) {
         // Without the cache a solid batch draws its whole index range: nothing to gather.
         if (m_drawWholeSolidBatches && batch < static_cast<std::uint32_t>(m_solidBatchCount))
             batchVisibility(batch)->VisibleCount = m_mesh->getBatch(batch)->getSegmentCount();
@@ -371,7 +373,8 @@ bool CBatchSceneNode::onRegisterSceneNode()
     // Nothing culls without a frustum.
     if (!frustum && (mode == EAC_BOX || mode == EAC_FRUSTUM_BOX || mode == EAC_FRUSTUM_BOX_3))
         mode = EAC_OFF;
-    m_drawWholeSolidBatches = (mode == EAC_OFF || mode == 4) && !m_hasVisibleIndexCache;
+    m_drawWholeSolidBatches =
+        (mode == EAC_OFF || mode == FRUSTUM_SPHERE) && !m_hasVisibleIndexCache;
     for (std::uint32_t b = 0; b < n; ++b)
         gatherBatch(b, mode, frustum);
 
@@ -392,7 +395,7 @@ bool CBatchSceneNode::onRegisterSceneNode()
         if (sum != 0)
             manager->registerNodeForRendering(this, nullptr,
                                               reinterpret_cast<void*>(SOLID_BATCHES_DATA),
-                                              ESNRP_AUTOMATIC, nullptr, 0x7FFFFFFF);
+                                              ESNRP_AUTOMATIC, nullptr, CSceneManager::NODE_LAYER);
     } else {
         for (std::uint32_t b = 0; b < solid; ++b) {
             SBatchVisibility& header = *batchVisibility(b);
@@ -400,7 +403,7 @@ bool CBatchSceneNode::onRegisterSceneNode()
             if (header.VisibleCount != 0 && b < LAST_SOLID_BATCH_DATA)
                 manager->registerNodeForRendering(this, m_mesh->getMaterial(b),
                                                   reinterpret_cast<void*>(std::uintptr_t(b) + 1),
-                                                  ESNRP_SOLID, nullptr, 0x7FFFFFFF);
+                                                  ESNRP_SOLID, nullptr, CSceneManager::NODE_LAYER);
             header.RegistrationTick = tick;
             if (header.VisibleCount != header.DrawnCount)
                 header.Dirty = 1;
