@@ -123,6 +123,10 @@ TEST_F(SegmentCulling, ModesWithoutATestAndTheCullingSwitch)
         bool Whole;
     } cases[] = {
         {EAC_FRUSTUM_BOX, true, true, {{0, 0}, {0, 1}}, false},
+        {EAC_FRUSTUM_BOX, false, true, {{0, 0}, {0, 1}}, false},
+        {EAC_BOX, true, true, {{0, 0}, {0, 1}}, false},
+        // Behind the camera yet inside the far and side planes.
+        {EAC_FRUSTUM_BOX_3, false, true, {{0, 0}, {0, 1}, {0, 2}}, false},
         {EAC_OFF, true, true, {{0, 0}, {0, 1}, {0, 2}}, false},
         // Without the cache nothing is gathered: the batch draws its whole range.
         {EAC_OFF, false, true, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, true},
