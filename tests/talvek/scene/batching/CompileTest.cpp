@@ -353,3 +353,56 @@ TEST_F(CompileTest, TheTargetIsSetUpAndTheDriverRestored)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace compiletest;
+
+TEST_F(CompileTest, TheGenericBakerKeepsMaterialsOfOneShaderAndStateInOneBatch)
+{
+    // No baker registered for this shader: it makes the generic one.
+    const auto generic =
+        testsupport::adopt(new shadertest::CTestShader(1, "generic", &driver, 9191));
+    generic->setAttributes({{core::SSharedString("Vertex"), video::EVA_POSITION, 0}});
+    video::detail::renderpass::SRenderState blended;
+    blended.setBlendEnable(true);
+    blended.setBlendFactorDest(video::EBF_ONE);
+    video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
+    const auto material = [&](const char* name, const video::detail::renderpass::SRenderState& block) {
+        EXPECT_TRUE(renderers.beginMaterialRenderer(name, true));
+        EXPECT_TRUE(renderers.beginTechnique(nullptr));
+        EXPECT_TRUE(renderers.addRenderPass(generic, block));
+        renderers.endTechnique(true, 0);
+        return video::CMaterial::allocate(renderers.getRenderer(renderers.endMaterialRenderer()));
+    };
+    const auto first = material("first", video::detail::renderpass::SRenderState());
+    const auto second = material("second", video::detail::renderpass::SRenderState());
+    const auto glass = material("glass", blended);
+    SGeometry triangle;
+    triangle.addTriangle(V3(0, 0, 0));
+    // One node draws its buffers in order.
+    addNode({{triangle, first}, {triangle, second}, {triangle, glass}, {triangle, first}},
+            V3(0, 3, 0));
+
+    const auto batch = compile();
+    const scene::CBatchMesh& mesh = *batch->getBatchMesh();
+    EXPECT_EQ(segmentsPerBatch(mesh), (std::vector<unsigned>{2, 1, 1}));
+    ASSERT_EQ(mesh.getBatchCount(), 3u);
+    unsigned blending = 0;
+    for (unsigned b = 0; b < 3; ++b) {
+        const std::vector<V3> positions = positionsOf(mesh, b);
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions[0], V3(-0.125f, 2.875f, 0));
+        // The batch's renderer keeps the pass's state.
+        const video::CMaterialRenderer& renderer =
+            *mesh.getBatch(b)->Material->getMaterialRenderer();
+        EXPECT_EQ(renderer.getRenderPass(0, 0).Shader, generic.get());
+        if (renderer.getRenderPass(0, 0).RenderState.getBlendEnable()) {
+            ++blending;
+            EXPECT_EQ(mesh.getBatch(b)->getSegmentCount(), 1u);
+        }
+    }
+    EXPECT_EQ(blending, 1u);
+}
+
+}  // namespace
