@@ -16,6 +16,7 @@
 #include "talvek/video/CVertexAttributeMap.h"
 #include "talvek/video/IBatchBaker.h"
 #include "talvek/video/IShader.h"
+#include "talvek/video/quantizationHelpers.h"
 
 namespace talvek {
 namespace scene {
@@ -545,9 +546,12 @@ bool CBatchMesh::compactGeometry(std::uint32_t b)
     const unsigned first = batch.FirstSegment;
     const unsigned end = batch.EndSegment;
 
+    // A batch without geometry (yet) has nothing to move.
+    if (!batch.MeshBuffer)
+        return true;
     // Geometry moves only when the ranges lie in order, apart, inside the batch's buffers with
     // 16-bit indices.
-    bool valid = batch.MeshBuffer && batch.MeshBuffer->getVertexStreams() &&
+    bool valid = batch.MeshBuffer->getVertexStreams() &&
                  batch.MeshBuffer->getPrimitiveStream().IndexType == video::EIT_16BIT;
     unsigned vertexEnd = 0;
     unsigned indexEnd = 0;
@@ -854,7 +858,21 @@ bool CBatchMesh::updateSegmentContent(
     return true;
 }
 
-void CBatchMesh::quantizeComponents(bool, bool, video::IVideoDriver*) {}
+void CBatchMesh::quantizeComponents(bool normalsTo16, bool positionsTo16,
+                                    video::IVideoDriver* driver)
+{
+    for (SBatch& batch : m_batches) {
+        bool allStatic = true;
+        for (unsigned n = batch.FirstSegment; n < batch.EndSegment; ++n)
+            allStatic = allStatic && !recordAt(n)->SourceBuffer;
+        if (!allStatic || !batch.MeshBuffer)
+            continue;
+        boost::intrusive_ptr<CMeshBuffer> quantized =
+            core::createQuantizedBuffer(batch.MeshBuffer.get(), normalsTo16, positionsTo16, driver);
+        if (quantized)
+            batch.MeshBuffer = std::move(quantized);
+    }
+}
 
 void CBatchMesh::strip()
 {

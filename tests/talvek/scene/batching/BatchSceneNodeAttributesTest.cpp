@@ -22,12 +22,14 @@ protected:
     // The node's attributes through an XML file (checked by xmllint) into a fresh set.
     intrusive_ptr<io::IAttributes> throughXml(const CBatchSceneNode& from)
     {
-        const std::string path = root.path() + "/attributes.xml";
+        // Names below the data root.
+        const char* name = "attributes.xml";
+        const std::string path = root.file(name);
         io::IFileSystem& files = *device.getFileSystem();
         const auto written = testsupport::adopt(files.createEmptyAttributes(&driver));
         from.serializeAttributes(written.get(), nullptr);
         {
-            const auto writer = testsupport::adopt(files.createXMLWriter(path.c_str()));
+            const auto writer = testsupport::adopt(files.createXMLWriter(name));
             EXPECT_NE(writer, nullptr);
             if (!writer)
                 return nullptr;
@@ -37,7 +39,7 @@ protected:
             EXPECT_EQ(testsupport::runCommand("xmllint --noout " + testsupport::shellQuote(path)),
                       0);
         }
-        const auto reader = testsupport::adopt(files.createXMLReader(path.c_str()));
+        const auto reader = testsupport::adopt(files.createXMLReader(name));
         EXPECT_NE(reader, nullptr);
         auto read = testsupport::adopt(files.createEmptyAttributes(&driver));
         if (reader)
@@ -90,16 +92,17 @@ TEST_F(BatchSceneNodeAttributes, TheCacheFlagFreesAndRebuildsTheCache)
     build({{false, boxesInView(4)}});
     frame();
     const auto set = testsupport::adopt(device.getFileSystem()->createEmptyAttributes(&driver));
-    const long before = allocations.leakedBlocks();
     set->addBool("HasVisibleIndexCache", false);
+    long before = allocations.leakedBlocks();
     node->deserializeAttributes(set.get(), nullptr);
     EXPECT_FALSE(node->hasVisibleIndexCache());
     EXPECT_EQ(allocations.leakedBlocks(), before - 1);
     // Turned on again: rebuilt, and every solid batch drawn from fresh indices.
     set->setAttribute("HasVisibleIndexCache", true);
+    before = allocations.leakedBlocks();
     node->deserializeAttributes(set.get(), nullptr);
     EXPECT_TRUE(node->hasVisibleIndexCache());
-    EXPECT_EQ(allocations.leakedBlocks(), before);
+    EXPECT_EQ(allocations.leakedBlocks(), before + 1);
     mesh->getSegment(3)->Visible = 0;
     frame();
     ASSERT_EQ(driver.draws.size(), 1u);

@@ -314,8 +314,7 @@ TEST_F(BatchSceneNode, BoxMaterialsTypeAndTheNodesLifecycle)
     EXPECT_EQ(node->getMaxTransparentIndexCount(), QUAD_INDICES);
 
     // Saving writes nothing.
-    io::IWriteFile* file =
-        device.getFileSystem()->createAndWriteFile((root.path() + "/node.bin").c_str(), false);
+    io::IWriteFile* file = device.getFileSystem()->createAndWriteFile("node.bin", false);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(node->save(file));
     EXPECT_EQ(file->getPos(), 0);

@@ -1,7 +1,6 @@
-// What the batch scene node tests share: batch meshes built by hand on the recording driver (one
-// quad of four vertices and six 16-bit indices a segment, its corners spanning the segment's
-// box, so that every drawn index names its segment), a scene manager that records the
-// registrations, a test camera, and the draws read back as the segments they drew.
+// What the batch scene node tests share: batch meshes built by hand (BatchMeshBuilder.h) on the
+// recording driver, a scene manager that records the registrations, a test camera, and the draws
+// read back as the segments they drew.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,12 +15,10 @@
 #include "talvek/scene/CBatchMesh.h"
 #include "talvek/scene/CBatchSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
-#include "talvek/video/CMaterialRendererManager.h"
-#include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/ShaderTestSupport.h"
-#include "talvek/video/StreamTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CRecordingDriver.h"
+#include "testsupport/talvek/scene/BatchMeshBuilder.h"
 #include "testsupport/talvek/scene/SceneDoubles.h"
 
 namespace batchnodetest {
@@ -30,8 +27,8 @@ using Box = talvek::core::aabbox3d<float>;
 using V3 = talvek::core::vector3d<float>;
 using boost::intrusive_ptr;
 
-constexpr unsigned QUAD_VERTICES = 4;
-constexpr unsigned QUAD_INDICES = 6;
+using testsupport::scene::QUAD_INDICES;
+using testsupport::scene::QUAD_VERTICES;
 
 struct SBatchSpec {
     bool Transparent;
@@ -77,8 +74,8 @@ protected:
         manager->getRootSceneNode()->addChild(camera);
         camera->drop();
         manager->setActiveCamera(camera);
-        solidMaterial = makeMaterial("solid", false);
-        transparentMaterial = makeMaterial("glass", true);
+        solidMaterial = testsupport::scene::makePassMaterial(driver, "solid", false);
+        transparentMaterial = testsupport::scene::makePassMaterial(driver, "glass", true);
     }
     ~BatchNodeTest() override
     {
@@ -88,57 +85,12 @@ protected:
         manager->clear();
     }
 
-    intrusive_ptr<talvek::video::CMaterial> makeMaterial(const char* name, bool blend)
-    {
-        auto& shaders = *static_cast<talvek::video::CNullShaderManager*>(driver.getShaderManager());
-        const intrusive_ptr<talvek::video::IShader> shader = shaders.createShader(name);
-        talvek::video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
-        renderers.beginMaterialRenderer(name, true);
-        renderers.beginTechnique(nullptr);
-        talvek::video::detail::renderpass::SRenderState state;
-        state.setBlendEnable(blend);
-        renderers.addRenderPass(shader, state);
-        renderers.endTechnique(true, 0);
-        return talvek::video::CMaterial::allocate(
-            renderers.getRenderer(renderers.endMaterialRenderer()), name);
-    }
-
-    // A quad a segment: its four corners span the box; indices 0 1 2 2 1 3 after its first
-    // vertex.
     intrusive_ptr<talvek::scene::CBatchMesh> makeMesh(const std::vector<SBatchSpec>& batches)
     {
-        using namespace talvek::video;
         auto mesh = intrusive_ptr<talvek::scene::CBatchMesh>(new talvek::scene::CBatchMesh());
-        for (const SBatchSpec& spec : batches) {
-            const std::uint32_t batch = mesh->addBatch();
-            std::vector<float> positions;
-            std::vector<std::uint16_t> indices;
-            for (const Box& box : spec.Segments) {
-                EXPECT_NE(mesh->addSegment(QUAD_VERTICES, QUAD_INDICES),
-                          talvek::scene::CBatchMesh::NO_SEGMENT);
-                const std::uint16_t first = static_cast<std::uint16_t>(positions.size() / 3);
-                const V3 corners[QUAD_VERTICES] = {box.MinEdge, box.MaxEdge,
-                                                   V3(box.MinEdge.X, box.MaxEdge.Y, box.MinEdge.Z),
-                                                   V3(box.MaxEdge.X, box.MinEdge.Y, box.MaxEdge.Z)};
-                for (const V3& c : corners)
-                    positions.insert(positions.end(), {c.X, c.Y, c.Z});
-                for (std::uint16_t i : {0, 1, 2, 2, 1, 3})
-                    indices.push_back(static_cast<std::uint16_t>(first + i));
-            }
-            const unsigned vertices = static_cast<unsigned>(positions.size() / 3);
-            auto streams = CVertexStreams::allocate(0, 0);
-            streams->getStream(EVA_POSITION)
-                ->set(streamtest::bufferOf(positions), 0, EVAVT_FLOAT, 3, 12);
-            streams->setVertexCount(vertices);
-            auto buffer = intrusive_ptr<talvek::scene::CMeshBuffer>(
-                new talvek::scene::CMeshBuffer(
-                    streams, CPrimitiveStream(streamtest::bufferOf(indices, EBT_INDEX), 0,
-                                              static_cast<unsigned>(indices.size()), 0, vertices,
-                                              EIT_16BIT, EPT_TRIANGLES)),
-                false);
-            EXPECT_TRUE(mesh->setBuffer(batch, buffer,
-                                        spec.Transparent ? transparentMaterial : solidMaterial));
-        }
+        for (const SBatchSpec& spec : batches)
+            EXPECT_TRUE(testsupport::scene::addQuadBatch(
+                *mesh, spec.Transparent ? transparentMaterial : solidMaterial, spec.Segments));
         return mesh;
     }
 
