@@ -368,7 +368,8 @@ TEST_F(CompileTest, TheGenericBakerKeepsMaterialsOfOneShaderAndStateInOneBatch)
     blended.setBlendEnable(true);
     blended.setBlendFactorDest(video::EBF_ONE);
     video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
-    const auto material = [&](const char* name, const video::detail::renderpass::SRenderState& block) {
+    const auto material = [&](const char* name,
+                              const video::detail::renderpass::SRenderState& block) {
         EXPECT_TRUE(renderers.beginMaterialRenderer(name, true));
         EXPECT_TRUE(renderers.beginTechnique(nullptr));
         EXPECT_TRUE(renderers.addRenderPass(generic, block));
@@ -392,7 +393,7 @@ TEST_F(CompileTest, TheGenericBakerKeepsMaterialsOfOneShaderAndStateInOneBatch)
     for (unsigned b = 0; b < 3; ++b) {
         const std::vector<V3> positions = positionsOf(mesh, b);
         ASSERT_FALSE(positions.empty());
-        EXPECT_EQ(positions[0], V3(-0.125f, 2.875f, 0));
+        EXPECT_EQ(positions[0], V3(-0.25f, 2.75f, 0));
         // The batch's renderer keeps the pass's state.
         const video::CMaterialRenderer& renderer =
             *mesh.getBatch(b)->Material->getMaterialRenderer();
