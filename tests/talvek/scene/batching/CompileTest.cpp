@@ -168,6 +168,29 @@ TEST_F(CompileTest, ADrawNoEmptyBatchHoldsIsRefusedWithALine)
     }
 }
 
+TEST_F(CompileTest, IndicesPastTheirBufferAreRefusedWithALine)
+{
+    SGeometry geometry;
+    geometry.addTriangle(V3(0, 0, 0));
+    geometry.addTriangle(V3(1, 0, 0));
+    auto buffer = geometry.meshBuffer();
+    // Six indices from byte 2 of a buffer of twelve.
+    buffer->getPrimitiveStream().Offset = 2;
+    auto mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh);
+    mesh->addMeshBuffer(buffer, stone, nullptr);
+    auto* node =
+        new scene::CMeshSceneNode(mesh, 1, V3(0, 0, 0), core::quaternion(0, 0, 0, 1), V3(1, 1, 1));
+    manager->getRootSceneNode()->addChild(node);
+    node->drop();
+    for (const V3& cellSize : {V3(0, 0, 0), V3(1, 1, 1)}) {
+        log.clear();
+        const auto batch = compile(cellSize);
+        EXPECT_EQ(batch->getBatchMesh()->getSegmentCount(), 0u);
+        EXPECT_TRUE(
+            log.contains("CBatchDriver: 6 indices from byte 2 pass an index buffer of 12 bytes"));
+    }
+}
+
 TEST_F(CompileTest, DrawsWithoutBakerAreSkippedWithOneLineACompile)
 {
     SGeometry triangle;
