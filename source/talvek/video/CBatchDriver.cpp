@@ -286,6 +286,11 @@ void CBatchDriver::releaseBuffer()
     }
     releaseBatchBaker();
     clearImplementationDependentData();
+    // Materials tell only their renderer's driver, the real one, that they die: forget those of
+    // this compile.
+    clearCurrentMaterial(nullptr);
+    m_committedMaterial = nullptr;
+    m_committedTechnique = 255;
 }
 
 void CBatchDriver::draw(const boost::intrusive_ptr<CVertexStreams>& streams,

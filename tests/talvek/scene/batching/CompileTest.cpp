@@ -269,6 +269,8 @@ TEST_F(CompileTest, ReleasingTheBufferFreesTheAppendBuffer)
     EXPECT_TRUE(batchDriver.getBatchBuffers().empty());
     EXPECT_FALSE(batchDriver.getBatchBaker());
     EXPECT_FALSE(batchDriver.getBatchMaterial());
+    EXPECT_EQ(batchDriver.getCurrentMaterial(), nullptr);
+    EXPECT_EQ(batchDriver.getCommittedMaterial(), nullptr);
     EXPECT_EQ(scope.leakedBytes(), 0);
     EXPECT_EQ(scope.leakedBlocks(), 0);
 }
