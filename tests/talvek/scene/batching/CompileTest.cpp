@@ -264,6 +264,8 @@ TEST_F(CompileTest, ReleasingTheBufferFreesTheAppendBuffer)
 
     batchDriver.setMaterial(stone);
     EXPECT_TRUE(batchDriver.getBatchBaker());
+    EXPECT_NE(batchDriver.getCurrentMaterial(), nullptr);
+    EXPECT_NE(batchDriver.getCommittedMaterial(), nullptr);
     batchDriver.releaseBuffer();
     EXPECT_EQ(batchDriver.getCurrentBatchBuffer(), nullptr);
     EXPECT_TRUE(batchDriver.getBatchBuffers().empty());
