@@ -51,18 +51,6 @@ const SRenderPass* firstPass(const CMaterial& material, std::uint8_t technique)
     return &renderer->getRenderPass(technique, 0);
 }
 
-// The material parameter that shader parameter `index` of the stage is bound to in the pass,
-// NO_PARAMETER when it is bound to none (or the pass's shader has no such parameter).
-std::uint16_t boundMaterialParameter(const CMaterialRenderer& renderer, const SRenderPass& pass,
-                                     unsigned stage, std::uint16_t index)
-{
-    if (!pass.Bindings || !pass.Shader || index >= pass.Shader->getParameterCount(stage))
-        return NO_PARAMETER;
-    const unsigned position = (stage == 0 ? 0u : pass.Shader->getParameterCount(0)) + index;
-    const std::uint16_t entry = pass.Bindings[position];
-    return entry < renderer.getParameterCount() ? entry : NO_PARAMETER;
-}
-
 bool sameBlock(const detail::renderpass::SRenderState& a, const detail::renderpass::SRenderState& b)
 {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
@@ -176,27 +164,8 @@ boost::intrusive_ptr<CMaterial> CGenericBaker::getBatchMaterial(const CMaterial*
         if (!sameBlock(batch.getRenderPass(0, 0).RenderState, block))
             batch.setRenderState(0, 0, block);
     }
-    initParameters(*material, technique);
+    core::copyMaterialParameters(*m_batchMaterial, *material, technique);
     return m_batchMaterial;
-}
-
-void CGenericBaker::initParameters(const CMaterial& source, std::uint8_t technique) const
-{
-    CMaterial& batch = *m_batchMaterial;
-    const CMaterialRenderer& batchRenderer = *batch.getMaterialRenderer();
-    const CMaterialRenderer& sourceRenderer = *source.getMaterialRenderer();
-    const SRenderPass& batchPass = batchRenderer.getRenderPass(0, 0);
-    const SRenderPass& sourcePass = sourceRenderer.getRenderPass(technique, 0);
-    if (!batchPass.Shader)
-        return;
-    for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-        for (std::uint16_t i = 0; i < batchPass.Shader->getParameterCount(stage); ++i) {
-            const std::uint16_t to = boundMaterialParameter(batchRenderer, batchPass, stage, i);
-            const std::uint16_t from = boundMaterialParameter(sourceRenderer, sourcePass, stage, i);
-            if (to != NO_PARAMETER && from != NO_PARAMETER)
-                core::copyParameter(batch, to, source, from);
-        }
-    }
 }
 
 bool CGenericBaker::isCompatible(const CMaterial* material, unsigned char technique) const

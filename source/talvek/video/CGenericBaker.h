@@ -65,9 +65,6 @@ private:
     // Textures pair up one to one in parameter order; the first ambient, diffuse, specular and
     // emission colour and shininess of both sides compare equal.
     bool checkParameters(const CMaterial& material) const;
-    // Copies the values of every shader parameter bound to a material parameter both in the
-    // batch pass and in the source's pass of the technique.
-    void initParameters(const CMaterial& source, std::uint8_t technique) const;
 
     const IShader* m_shader;
     mutable boost::intrusive_ptr<CVertexAttributeMap> m_attributeMap;
