@@ -10,6 +10,10 @@
 #include "talvek/video/detail/IMaterialParameters.h"
 
 namespace talvek {
+namespace video {
+class CMaterial;
+}
+
 namespace core {
 
 namespace detail {
@@ -70,53 +74,88 @@ E loadComponent(const Owner& owner, const video::SShaderParameterDef& def, unsig
     return value;
 }
 
+// Whether a parameter of value type `valueType` takes kind T through the converting setters.
+template <class T> bool takesKind(unsigned valueType)
+{
+    if constexpr (std::is_same<T, CMatrix4<float>>::value) {
+        return valueType == video::ESPVT_FLOAT4X4;
+    } else {
+        return video::detail::acceptsKind<T>(valueType, true);
+    }
+}
+
+// Equality of two values of one kind as batching needs it: float colours within 0.000001 per
+// component, matrices equal when both carry the identity flag and otherwise element by element,
+// textures and lights by identity, everything else exactly.
 template <class T> bool sameValue(const T& a, const T& b)
 {
     return a == b;
 }
 inline bool sameValue(const video::SColorf& a, const video::SColorf& b)
 {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    return a.equals(b);
+}
+inline bool sameValue(const CMatrix4<float>& a, const CMatrix4<float>& b)
+{
+    return (a.getIdentityFlag() && b.getIdentityFlag()) || a == b;
 }
 
 }  // namespace detail
 
-// Copies every value of the source's parameter into the destination's parameter of the same
-// value type, as many as the destination holds; false, copying nothing, when either id names no
-// parameter or the value types differ.
+// Copies the first n values of the source's parameter into the destination's, n the smaller of
+// the two array sizes: each is read with the source's value type and written as the converting
+// setters write it (int and float into each other, float4, colorf and color into one another, a
+// texture into any sampler type). Values of a type without typed access (ubyte, float2x2,
+// float3x3, TextureBias) are copied component by component into a parameter of the same type
+// only. False, copying nothing, when either id names no parameter or the destination's value
+// type takes nothing of the source's.
 template <class Destination, class Source>
 bool copyParameter(Destination& destination, unsigned short destinationId, const Source& source,
                    unsigned short sourceId)
 {
     const video::SShaderParameterDef* to = destination.getParameterDef(destinationId);
     const video::SShaderParameterDef* from = source.getParameterDef(sourceId);
-    if (!to || !from || to->ValueType != from->ValueType || to->ValueType >= video::ESPVT_COUNT) {
+    if (!to || !from || to->ValueType >= video::ESPVT_COUNT ||
+        from->ValueType >= video::ESPVT_COUNT) {
         return false;
     }
     const unsigned count = to->ArraySize < from->ArraySize ? to->ArraySize : from->ArraySize;
     const unsigned components =
         video::detail::SShaderParameterTypeInspection::ValueTypeArraySize[from->ValueType];
+    bool copied = false;
     detail::withParameterKind(from->ValueType, [&](auto tag) {
         using Tag = decltype(tag);
         using T = typename Tag::Type;
-        for (unsigned i = 0; i < count; ++i) {
-            if constexpr (detail::SIsComponentTag<Tag>::value) {
+        if constexpr (detail::SIsComponentTag<Tag>::value) {
+            if (to->ValueType != from->ValueType) {
+                return;
+            }
+            copied = true;
+            for (unsigned i = 0; i < count; ++i) {
                 for (unsigned c = 0; c < components; ++c) {
                     destination.setParameterElement(destinationId, i, static_cast<unsigned char>(c),
                                                     detail::loadComponent<T>(source, *from, i, c));
                 }
-            } else {
+            }
+        } else {
+            if (!detail::takesKind<T>(to->ValueType)) {
+                return;
+            }
+            copied = true;
+            for (unsigned i = 0; i < count; ++i) {
                 T value{};
                 source.getParameter(sourceId, i, value);
-                destination.setParameter(destinationId, i, value);
+                destination.setParameterCvt(destinationId, i, value);
             }
         }
     });
-    return true;
+    return copied;
 }
 
-// True when both parameters exist with the same value type and array size and equal values
-// (at once for an array size of 0).
+// True when both parameters exist with the same value type and array size and every pair of
+// values is equal (at once for an array size of 0): float colours within 0.000001 per component,
+// matrices when both are flagged identity or all 16 elements are, textures and lights when they
+// are the same object, every other type exactly.
 template <class First, class Second>
 bool compareParameter(const First& first, unsigned short firstId, const Second& second,
                       unsigned short secondId)
@@ -150,6 +189,13 @@ bool compareParameter(const First& first, unsigned short firstId, const Second& 
     });
     return equal;
 }
+
+// Carries the source material's values into the target: for every parameter of both shader
+// stages of the first pass of the target's technique that the pass binds to a material parameter
+// (not to a global or nothing), when the source's first pass for its own technique binds its
+// parameter of the same stage and position to a material parameter too, copyParameter copies
+// it. Returns the number of parameters copied.
+unsigned copyMaterialParameters(video::CMaterial& target, const video::CMaterial& source);
 
 }  // namespace core
 }  // namespace talvek

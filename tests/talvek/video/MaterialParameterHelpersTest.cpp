@@ -88,7 +88,7 @@ TEST_F(MaterialParameterHelpers, EveryValueTypeCopiesAndCompares)
 TEST_F(MaterialParameterHelpers, OtherIdsTypesAndSizes)
 {
     CTestOwner source({{"a", ESPVT_FLOAT, 3}, {"b", ESPVT_INT, 1}, {"c", ESPVT_FLOAT, 0}});
-    CTestOwner smaller({{"a", ESPVT_FLOAT, 2}, {"b", ESPVT_FLOAT, 1}});
+    CTestOwner smaller({{"a", ESPVT_FLOAT, 2}, {"b", ESPVT_FLOAT, 1}, {"d", ESPVT_FLOAT3, 1}});
     const float values[3] = {1, 2, 3};
     source.setParameter(0, values, 0);
     source.setParameter(1, 0, 5);
@@ -101,11 +101,18 @@ TEST_F(MaterialParameterHelpers, OtherIdsTypesAndSizes)
     EXPECT_EQ(copied[1], 2.0f);
     EXPECT_FALSE(core::compareParameter(smaller, 0, source, 0));
 
-    // Different value types, and ids without a parameter, copy and compare nothing.
-    smaller.clearDirty();
-    EXPECT_FALSE(core::copyParameter(smaller, 1, source, 1));
-    EXPECT_FALSE(smaller.dirty());
+    // An int read from the source is written as the float the destination holds, yet the two
+    // never compare equal; a value type that takes nothing of the source's, and ids without a
+    // parameter, copy and compare nothing.
+    EXPECT_TRUE(core::copyParameter(smaller, 1, source, 1));
+    float converted = 0;
+    smaller.getParameter(1, 0, converted);
+    EXPECT_EQ(converted, 5.0f);
     EXPECT_FALSE(core::compareParameter(smaller, 1, source, 1));
+    smaller.clearDirty();
+    EXPECT_FALSE(core::copyParameter(smaller, 2, source, 1));
+    EXPECT_FALSE(smaller.dirty());
+    EXPECT_FALSE(core::compareParameter(smaller, 2, source, 1));
     EXPECT_FALSE(core::copyParameter(smaller, 7, source, 0));
     EXPECT_FALSE(core::copyParameter(smaller, 0, source, 7));
     EXPECT_FALSE(core::compareParameter(smaller, 0, source, 7));
