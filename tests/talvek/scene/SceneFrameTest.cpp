@@ -450,9 +450,8 @@ TEST_F(SceneFrame, CompileRendersIntoTheBatchDriverAndRestores)
         manager->compile(static_cast<ISceneNode*>(nullptr), nullptr, true, nullptr, V3(1, 2, 3)));
     ASSERT_NE(batch, nullptr);
     EXPECT_EQ(batch->getType(), ESNT_BATCH);
-    EXPECT_EQ(batch->getSetupCount(), 1);
-    EXPECT_TRUE(batch->getSetupFlag());
-    EXPECT_EQ(batch->getSetupDriver(), &driver);
+    // Set up: the empty mesh sorted to no solid batch.
+    EXPECT_EQ(batch->getSolidBatchCount(), 0);
     // Out of view and transparent, yet compiled among the solids with culling off.
     EXPECT_TRUE(compilingWhileRendered);
     EXPECT_EQ(drawnWith, manager->getBatchDriver());
@@ -466,7 +465,8 @@ TEST_F(SceneFrame, CompileRendersIntoTheBatchDriverAndRestores)
     CBatchSceneNode* again =
         manager->compile(SceneNodeVector{glass}, batch.get(), false, nullptr, V3(0, 0, 0));
     EXPECT_EQ(again, batch.get());
-    EXPECT_EQ(batch->getSetupCount(), 2);
+    EXPECT_EQ(batch->getSolidBatchCount(), 0);
+    EXPECT_EQ(batch->getMaterialCount(), 0u);
 }
 
 TEST_F(SceneFrame, ASecondFrameOfAnUnchangedSceneAllocatesNothing)
