@@ -56,8 +56,6 @@ constexpr unsigned SHADOW_COUNT_MODULUS = 256;
 constexpr int MAX_NODE_NESTING = 256;
 // 1 - 17/16777216: the far end of the depth range, in front of the far plane's own depth.
 constexpr float SKY_BOX_DEPTH = 0.99999899f;
-constexpr std::uint32_t BATCH_VERTEX_CAPACITY = 5242880;
-constexpr std::uint32_t BATCH_INDEX_CAPACITY = 655360;
 
 bool equals(const char16_t* a, const char16_t* b)
 {
@@ -199,8 +197,6 @@ CSceneManager::CSceneManager(video::IVideoDriver* driver,
 {
     if (driver)
         m_batchDriver = new (memory::EMH_DEFAULT) video::CBatchDriver(driver);
-    (void)BATCH_VERTEX_CAPACITY;
-    (void)BATCH_INDEX_CAPACITY;
     m_root = new (memory::EMH_DEFAULT) CSceneManagerRootNode(this);
     m_roots.push_back(*m_root);
     m_cullingEnabled = true;
@@ -597,47 +593,48 @@ void CSceneManager::clearDeletionList()
 // --- compile -------------------------------------------------------------------------------
 
 template <class Start>
-CBatchSceneNode* CSceneManager::compileFrom(const Start& starts, CBatchSceneNode* batchNode,
-                                            bool flag, ISegmentCompileCallback* callback,
-                                            const core::vector3d<float>& offset)
+CBatchSceneNode* CSceneManager::compileFrom(const Start& starts, CBatchSceneNode* target,
+                                            bool setupFlag, ISegmentCompileCallback* userCallback,
+                                            const core::vector3d<float>& cellSize)
 {
     if (!m_batchDriver)
-        return batchNode;
-    if (!batchNode)
-        batchNode = new (memory::EMH_DEFAULT) CBatchSceneNode(-1);
-    SDefaultSegmentCompileCallback segment(batchNode, this, callback, -1);
-    SDefaultEndOfBatchCallback endOfBatch(batchNode, m_driver, 4, {});
+        return target;
+    if (!target)
+        target = new (memory::EMH_DEFAULT) CBatchSceneNode(-1);
+    SDefaultSegmentCompileCallback segment(target, this, userCallback);
+    SDefaultEndOfBatchCallback endOfBatch(target, &segment, m_driver, video::EBU_CLIENT);
     m_batchDriver->setCompileCallbacks(&segment, &endOfBatch);
     m_batchDriver->initBuffer();
-    m_batchDriver->setStartOffset(offset);
+    m_batchDriver->setCellSize(cellSize);
     drawInit(m_batchDriver);
     const bool wasCompiling = m_compiling;
     m_compiling = true;
     registerSceneNodesCompile(starts);
-    // Still compiling while the lists render, so that every entry goes into the batch.
+    // Still compiling while the lists render: mesh nodes then draw every buffer into the batch,
+    // transparent ones among the solids.
     renderLists(m_batchDriver);
     m_compiling = wasCompiling;
-    m_batchDriver->flushBuffer();
+    m_batchDriver->flush();
     endOfBatch.finalize();
-    batchNode->setup(flag, m_driver);
+    target->setup(setupFlag, m_driver);
     m_renderDriver = m_driver;
     m_batchDriver->releaseBuffer();
     m_batchDriver->setCompileCallbacks(nullptr, nullptr);
-    return batchNode;
+    return target;
 }
 
-CBatchSceneNode* CSceneManager::compile(const SceneNodeVector& starts, CBatchSceneNode* batchNode,
-                                        bool flag, ISegmentCompileCallback* segmentCallback,
-                                        core::vector3d<float> offset)
+CBatchSceneNode* CSceneManager::compile(const SceneNodeVector& starts, CBatchSceneNode* target,
+                                        bool setupFlag, ISegmentCompileCallback* userCallback,
+                                        core::vector3d<float> cellSize)
 {
-    return compileFrom(starts, batchNode, flag, segmentCallback, offset);
+    return compileFrom(starts, target, setupFlag, userCallback, cellSize);
 }
 
-CBatchSceneNode* CSceneManager::compile(ISceneNode* start, CBatchSceneNode* batchNode, bool flag,
-                                        ISegmentCompileCallback* segmentCallback,
-                                        core::vector3d<float> offset)
+CBatchSceneNode* CSceneManager::compile(ISceneNode* start, CBatchSceneNode* target, bool setupFlag,
+                                        ISegmentCompileCallback* userCallback,
+                                        core::vector3d<float> cellSize)
 {
-    return compileFrom(start, batchNode, flag, segmentCallback, offset);
+    return compileFrom(start, target, setupFlag, userCallback, cellSize);
 }
 
 // --- services ------------------------------------------------------------------------------

@@ -179,14 +179,17 @@ public:
     virtual void drawInit(video::IVideoDriver* driver);
     virtual void setupCamera();
     virtual void renderLists(video::IVideoDriver* driver);
-    // Renders the subtrees into the batch driver; returns the batch node holding the merged
-    // geometry (a new one, with one reference for the caller, when batchNode is null).
-    virtual CBatchSceneNode* compile(const SceneNodeVector& starts, CBatchSceneNode* batchNode,
-                                     bool flag, ISegmentCompileCallback* segmentCallback,
-                                     core::vector3d<float> offset);
-    virtual CBatchSceneNode* compile(ISceneNode* start, CBatchSceneNode* batchNode, bool flag,
-                                     ISegmentCompileCallback* segmentCallback,
-                                     core::vector3d<float> offset);
+    // Static batching: renders the subtrees (culling aside, transparent nodes among the solids)
+    // into the batch driver, which bakes their geometry into batches of the target's batch mesh
+    // split into cells of cellSize ((0, 0, 0): no split), and sets the target up (setupFlag:
+    // CBatchSceneNode::setup's flag). Returns the target, a new one (id -1, one reference for the
+    // caller) when target is null. userCallback, when set, hears of every segment made.
+    virtual CBatchSceneNode* compile(const SceneNodeVector& starts, CBatchSceneNode* target,
+                                     bool setupFlag, ISegmentCompileCallback* userCallback,
+                                     core::vector3d<float> cellSize);
+    virtual CBatchSceneNode* compile(ISceneNode* start, CBatchSceneNode* target, bool setupFlag,
+                                     ISegmentCompileCallback* userCallback,
+                                     core::vector3d<float> cellSize);
     // Advances the clock (TIME_FROM_TIMER: reads the device timer) and animates the tree, or
     // only passes the time to the animators.
     virtual void update(float timeMs, bool updateTimeOnly);
@@ -273,9 +276,9 @@ private:
     template <class Entry> void renderList(Vector<Entry>& list, E_SCENE_NODE_RENDER_PASS pass);
     void renderShadows(video::IVideoDriver* driver);
     template <class Start>
-    CBatchSceneNode* compileFrom(const Start& starts, CBatchSceneNode* batch, bool flag,
-                                 ISegmentCompileCallback* callback,
-                                 const core::vector3d<float>& offset);
+    CBatchSceneNode* compileFrom(const Start& starts, CBatchSceneNode* target, bool setupFlag,
+                                 ISegmentCompileCallback* userCallback,
+                                 const core::vector3d<float>& cellSize);
     void publishStatistics();
     void walkForRegistration(ISceneNode* start, bool cull);
     void readSceneNodeAt(XMLReader* reader, ISceneNode* parent,

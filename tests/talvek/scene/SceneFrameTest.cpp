@@ -457,7 +457,7 @@ TEST_F(SceneFrame, CompileRendersIntoTheBatchDriverAndRestores)
     EXPECT_EQ(drawnWith, manager->getBatchDriver());
     EXPECT_FALSE(manager->isCompiling());
     EXPECT_EQ(manager->getRenderDriver(), &driver);
-    EXPECT_EQ(manager->getBatchDriver()->getStartOffset(), V3(1, 2, 3));
+    EXPECT_EQ(manager->getBatchDriver()->getCellSize(), V3(1, 2, 3));
     EXPECT_EQ(manager->getBatchDriver()->getSegmentCallback(), nullptr);
     // The batch driver's state changes are not the video driver's.
     EXPECT_EQ(std::count(driver.calls.begin(), driver.calls.end(), "glass"), 1);
