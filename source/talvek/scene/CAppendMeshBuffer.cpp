@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/os/Printer.h"
@@ -12,24 +13,50 @@ namespace scene {
 
 namespace {
 
-// A buffer of the driver's owning `bytes` of client memory; null (logged) when either cannot be
-// had.
+// Gives the buffer a fresh client block of `bytes` that it owns (an old owned block is freed);
+// logged, leaving it without client data, when the block cannot be had.
+void giveClientBlock(video::IBuffer& buffer, unsigned bytes)
+{
+    void* memory = bytes ? TalvekAlloc(bytes, memory::EMH_DEFAULT) : nullptr;
+    if (!memory) {
+        char message[96];
+        std::snprintf(message, sizeof message,
+                      "CAppendMeshBuffer: no buffer of %u bytes for the batch", bytes);
+        os::Printer::log(message, ELL_ERROR);
+        buffer.reset(bytes, nullptr, true);
+        return;
+    }
+    buffer.reset(bytes, memory, true);
+}
+
+// A buffer of the driver's owning `bytes` of client memory; without data (logged) when the
+// memory cannot be had, null (logged) when the driver makes no buffer.
 boost::intrusive_ptr<video::IBuffer> makeBuffer(video::IVideoDriver* driver,
                                                 video::E_BUFFER_TYPE type,
                                                 video::E_BUFFER_USAGE usage, unsigned bytes)
 {
     boost::intrusive_ptr<video::IBuffer> buffer =
         driver->createBuffer(type, usage, bytes, nullptr, true);
-    void* memory = buffer && bytes ? TalvekAlloc(bytes, memory::EMH_DEFAULT) : nullptr;
-    if (!memory) {
+    if (buffer) {
+        giveClientBlock(*buffer, bytes);
+    } else {
         char message[96];
         std::snprintf(message, sizeof message,
                       "CAppendMeshBuffer: no buffer of %u bytes for the batch", bytes);
         os::Printer::log(message, ELL_ERROR);
-        return buffer;
     }
-    buffer->reset(bytes, memory, true);
     return buffer;
+}
+
+// Copies the first `bytes` of the buffer (at most its size) to the target.
+void copyUsedBytes(const video::IBuffer* buffer, unsigned bytes, void* target)
+{
+    if (!buffer || !target || bytes == 0)
+        return;
+    const void* data = buffer->map(video::EBRMA_CLIENT);
+    if (data)
+        std::memcpy(target, data, bytes < buffer->getSize() ? bytes : buffer->getSize());
+    buffer->unmap();
 }
 
 }  // namespace
@@ -43,6 +70,7 @@ CAppendMeshBuffer::CAppendMeshBuffer(unsigned vertexBytes, unsigned indexBytes,
       m_vertexBuffer(makeBuffer(driver, video::EBT_VERTEX, usage, vertexBytes))
 {
     getPrimitiveStream().IndexBuffer = makeBuffer(driver, video::EBT_INDEX, usage, indexBytes);
+    setFlag(true);
 }
 
 CAppendMeshBuffer::~CAppendMeshBuffer()
@@ -124,6 +152,61 @@ void CAppendMeshBuffer::reset()
         getVertexStreams()->updateHomogeneityInternal(false);
     }
     m_configuredCount = 0;
+}
+
+void CAppendMeshBuffer::resize(unsigned vertexBytes, unsigned indexBytes)
+{
+    endAppend();
+    if (m_vertexBuffer)
+        giveClientBlock(*m_vertexBuffer, vertexBytes);
+    if (video::IBuffer* indices = getPrimitiveStream().IndexBuffer.get())
+        giveClientBlock(*indices, indexBytes);
+    clear();
+}
+
+void CAppendMeshBuffer::copyVertexData(void* target) const
+{
+    copyUsedBytes(m_vertexBuffer.get(), m_usedVertexBytes, target);
+}
+
+void CAppendMeshBuffer::copyIndexData(void* target) const
+{
+    copyUsedBytes(getPrimitiveStream().IndexBuffer.get(), m_usedIndexBytes, target);
+}
+
+boost::intrusive_ptr<video::CVertexStreams> CAppendMeshBuffer::allocateConfiguredVertexStreams(
+    const boost::intrusive_ptr<video::IBuffer>& vertexBuffer) const
+{
+    const video::CVertexStreams* own = getVertexStreams().get();
+    unsigned mask = 0;
+    unsigned count = 0;
+    unsigned texCoordSets = 0;
+    for (unsigned i = 0; i < m_configuredCount; ++i) {
+        const unsigned attribute = m_configured[i];
+        if (attribute >= 32)
+            continue;
+        mask |= 1u << attribute;
+        ++count;
+        if (attribute >= video::EVA_TEXCOORD0 && attribute <= video::EVA_TEXCOORD15 &&
+            attribute - video::EVA_TEXCOORD0 + 1 > texCoordSets)
+            texCoordSets = attribute - video::EVA_TEXCOORD0 + 1;
+    }
+    boost::intrusive_ptr<video::CVertexStreams> streams = video::CVertexStreams::allocate(
+        m_usedVertexBytes / m_vertexStride, mask, static_cast<unsigned char>(texCoordSets),
+        static_cast<unsigned char>(count), nullptr, nullptr);
+    if (!streams || !own)
+        return streams;
+    for (video::SVertexStream& stream : *streams) {
+        const video::SVertexStream* configured = own->getStream(stream.Attribute);
+        video::SVertexStreamData data;
+        data.Buffer = vertexBuffer;
+        data.Offset = configured->Offset;
+        data.ValueType = configured->ValueType;
+        data.ComponentCount = configured->ComponentCount;
+        data.Stride = m_vertexStride;
+        streams->setStream(&stream, data);
+    }
+    return streams;
 }
 
 void CAppendMeshBuffer::configureStream(video::E_VERTEX_ATTRIBUTE attribute, unsigned offset,

@@ -2,8 +2,9 @@
 // vertex buffer shared by every configured stream (one interleaved vertex of a common stride) and
 // one 16-bit triangle-list index buffer, both in client memory of a fixed capacity, filled from
 // the start while mapped between beginAppend() and endAppend(). The driver tracks the bytes used;
-// setup() turns them into the counts it draws. Reference counted (one reference for the
-// creator). Renderer thread only.
+// setup() turns them into the counts it draws. Its content is rewritten while it lives, so it is
+// flagged as dynamic content. Reference counted (one reference for the creator). Renderer thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,22 @@ public:
     void clear();
     // Ends an open append, empties the buffer and unconfigures every stream.
     void reset();
+    // Ends an open append and gives both buffers fresh client memory of the new capacities (the
+    // old blocks are freed; a block that cannot be had is logged and leaves that capacity 0).
+    // Nothing is used afterwards; the layout is kept.
+    void resize(unsigned vertexBytes, unsigned indexBytes);
+
+    // Copy the used vertex (index) bytes to `target`, which must hold that many, mapping the
+    // buffer for reading around the copy. Nothing is copied when the buffer cannot be mapped.
+    void copyVertexData(void* target) const;
+    void copyIndexData(void* target) const;
+
+    // New vertex streams of the configured attributes (those below 32), each with its configured
+    // offset, value type, component count and the vertex stride, all lying on `vertexBuffer`;
+    // their vertex count is the used vertex bytes over the stride. Null (logged) when the streams
+    // cannot be made.
+    boost::intrusive_ptr<video::CVertexStreams>
+    allocateConfiguredVertexStreams(const boost::intrusive_ptr<video::IBuffer>& vertexBuffer) const;
 
     // Lays the stream of the attribute over the vertex buffer at that byte offset within a
     // vertex, with that value type and component count. An attribute without a stream is
@@ -63,6 +80,7 @@ public:
     unsigned getIndexSize() const { return m_indexSize; }
     // Null unless appending.
     unsigned char* getMappedVertices() const { return m_mappedVertices; }
+    const boost::intrusive_ptr<video::IBuffer>& getVertexBuffer() const { return m_vertexBuffer; }
     unsigned short* getMappedIndices() const { return m_mappedIndices; }
     // The attributes configured, one byte each in configuration order; two buffers whose lists
     // are equal are laid out alike.

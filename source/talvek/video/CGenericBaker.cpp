@@ -6,6 +6,13 @@
 namespace talvek {
 namespace video {
 
+CGenericBaker::CGenericBaker(const IShader* shader)
+    : m_shader(shader), m_attributeMap(new CVertexAttributeMap())
+{
+}
+
+CGenericBaker::~CGenericBaker() = default;
+
 void CGenericBaker::bake(const boost::intrusive_ptr<CVertexStreams>&, const CPrimitiveStream&,
                          const CMaterial*, unsigned char, const unsigned char*,
                          const boost::intrusive_ptr<CVertexStreams>&, CPrimitiveStream&,
@@ -22,7 +29,7 @@ boost::intrusive_ptr<CMaterial> CGenericBaker::getBatchMaterial(const CMaterial*
 
 boost::intrusive_ptr<CVertexAttributeMap> CGenericBaker::getVertexAttributeMap() const
 {
-    return {};
+    return m_attributeMap;
 }
 
 void CGenericBaker::configureAppendBuffer(
@@ -33,6 +40,19 @@ void CGenericBaker::configureAppendBuffer(
 bool CGenericBaker::isCompatible(const CMaterial*, unsigned char) const
 {
     return false;
+}
+
+bool CGenericBaker::checkParameters(const CMaterial&) const
+{
+    return false;
+}
+
+void CGenericBaker::initParameters(const CMaterial&, std::uint8_t) const {}
+
+std::uint16_t buildBatchRenderer(const CMaterial&, std::uint8_t, const char* const*,
+                                 const boost::intrusive_ptr<IShader>*, unsigned, const char*)
+{
+    return 0xFFFF;
 }
 
 }  // namespace video
