@@ -18,6 +18,25 @@ class CVertexStreams;
 // Returns `map`.
 unsigned char* makeDefaultAttributeMap(const CVertexStreams* streams, unsigned char* map);
 
+// Whether the set holds one interleaved vertex a stride: every stream has a buffer, all share
+// one buffer and one non-zero stride, and the bytes from the lowest stream offset to the end of
+// the value of the stream with the highest offset fit in that stride. Writes the lowest offset
+// (0 for a set without streams, which is not interleaved).
+bool isVertexStreamHomolaced(const CVertexStreams& streams, unsigned& lowestOffset);
+
+// Copies vertex `index` of `source` to `cursor` and moves the cursor past what it wrote, never
+// beyond `cursorEnd`. `mapped` holds, for each stream of `source` in stream order, the start of
+// its buffer as mapped for reading (null: a stream without data, whose bytes become zeros).
+// - interleaved (isVertexStreamHomolaced said so): the stride from the lowest stream offset of
+//   vertex `index` on, out of the shared buffer (mapped[0]); padding past the buffer's end
+//   becomes zeros;
+// - otherwise each stream's value (component count x value-type size bytes), in stream order,
+//   one after the other.
+// False, writing nothing and leaving the cursor, when a value of the vertex lies past its
+// buffer's end or the copy would pass cursorEnd. Never logs: the caller reports a failed piece.
+bool copyVertex(unsigned index, const CVertexStreams& source, const unsigned char* const* mapped,
+                unsigned char*& cursor, const unsigned char* cursorEnd, bool interleaved);
+
 class CVertexAttributeMap : public ISharedObject<CVertexAttributeMap> {
 public:
     static constexpr unsigned char NO_STREAM = 255;

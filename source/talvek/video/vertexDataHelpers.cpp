@@ -30,23 +30,6 @@ template <class T> float component(const unsigned char* at, unsigned c)
     return static_cast<float>(load<T>(at + c * sizeof(T)));
 }
 
-template <class T>
-void boxOf(const unsigned char* data, unsigned components, unsigned stride, unsigned count,
-           aabbox3d<float>& box)
-{
-    if (components > 3)
-        components = 3;
-    auto read = [&](const unsigned char* at) {
-        float v[3] = {0, 0, 0};
-        for (unsigned c = 0; c < components; ++c)
-            v[c] = component<T>(at, c);
-        return vector3d<float>(v[0], v[1], v[2]);
-    };
-    box.reset(read(data));
-    for (unsigned i = 1; i < count; ++i)
-        box.addInternalPoint(read(data + std::size_t(i) * stride));
-}
-
 // Value i of a source array of T triples (or pairs), dequantised with the record when given.
 template <class T>
 vector3d<float> readVector(const unsigned char* at, unsigned components,
@@ -63,39 +46,136 @@ vector3d<float> readVector(const unsigned char* at, unsigned components,
 
 }  // namespace
 
+template <class T>
+void computeBoundingBox(const void* values, unsigned componentCount, unsigned stride,
+                        unsigned count, aabbox3d<T>& box)
+{
+    box = aabbox3d<T>();
+    if (count == 0)
+        return;
+    const unsigned components = componentCount < 3 ? componentCount : 3;
+    const auto read = [&](const unsigned char* at) {
+        T v[3] = {0, 0, 0};
+        for (unsigned c = 0; c < components; ++c)
+            v[c] = load<T>(at + c * sizeof(T));
+        return vector3d<T>(v[0], v[1], v[2]);
+    };
+    const unsigned char* bytes = static_cast<const unsigned char*>(values);
+    box.reset(read(bytes));
+    for (unsigned i = 1; i < count; ++i)
+        box.addInternalPoint(read(bytes + std::size_t(i) * stride));
+}
+
+template void computeBoundingBox<signed char>(const void*, unsigned, unsigned, unsigned,
+                                              aabbox3d<signed char>&);
+template void computeBoundingBox<unsigned char>(const void*, unsigned, unsigned, unsigned,
+                                                aabbox3d<unsigned char>&);
+template void computeBoundingBox<short>(const void*, unsigned, unsigned, unsigned,
+                                        aabbox3d<short>&);
+template void computeBoundingBox<unsigned short>(const void*, unsigned, unsigned, unsigned,
+                                                 aabbox3d<unsigned short>&);
+template void computeBoundingBox<int>(const void*, unsigned, unsigned, unsigned, aabbox3d<int>&);
+template void computeBoundingBox<unsigned int>(const void*, unsigned, unsigned, unsigned,
+                                               aabbox3d<unsigned int>&);
+template void computeBoundingBox<float>(const void*, unsigned, unsigned, unsigned,
+                                        aabbox3d<float>&);
+
+namespace {
+
+template <class T>
+void floatBoxOf(const void* data, unsigned componentCount, unsigned stride, unsigned count,
+                aabbox3d<float>& box)
+{
+    aabbox3d<T> typed;
+    computeBoundingBox(data, componentCount, stride, count, typed);
+    box = aabbox3d<float>(float(typed.MinEdge.X), float(typed.MinEdge.Y), float(typed.MinEdge.Z),
+                          float(typed.MaxEdge.X), float(typed.MaxEdge.Y), float(typed.MaxEdge.Z));
+}
+
+}  // namespace
+
 void computeBoundingBox(const void* data, video::E_VERTEX_ATTRIBUTE_VALUE_TYPE type,
                         unsigned componentCount, unsigned stride, unsigned vertexCount,
                         aabbox3d<float>& box)
 {
-    box = aabbox3d<float>();
-    if (vertexCount == 0 || !data)
-        return;
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
     switch (type) {
     case video::EVAVT_BYTE:
-        boxOf<std::int8_t>(bytes, componentCount, stride, vertexCount, box);
-        break;
     case video::EVAVT_UBYTE:
-        boxOf<std::uint8_t>(bytes, componentCount, stride, vertexCount, box);
-        break;
     case video::EVAVT_SHORT:
-        boxOf<std::int16_t>(bytes, componentCount, stride, vertexCount, box);
-        break;
     case video::EVAVT_USHORT:
-        boxOf<std::uint16_t>(bytes, componentCount, stride, vertexCount, box);
-        break;
     case video::EVAVT_INT:
-        boxOf<std::int32_t>(bytes, componentCount, stride, vertexCount, box);
-        break;
     case video::EVAVT_UINT:
-        boxOf<std::uint32_t>(bytes, componentCount, stride, vertexCount, box);
-        break;
     case video::EVAVT_FLOAT:
-        boxOf<float>(bytes, componentCount, stride, vertexCount, box);
         break;
     default:
+        return;
+    }
+    if (vertexCount == 0 || !data) {
+        box = aabbox3d<float>();
+        return;
+    }
+    switch (type) {
+    case video::EVAVT_BYTE:
+        floatBoxOf<signed char>(data, componentCount, stride, vertexCount, box);
+        break;
+    case video::EVAVT_UBYTE:
+        floatBoxOf<unsigned char>(data, componentCount, stride, vertexCount, box);
+        break;
+    case video::EVAVT_SHORT:
+        floatBoxOf<short>(data, componentCount, stride, vertexCount, box);
+        break;
+    case video::EVAVT_USHORT:
+        floatBoxOf<unsigned short>(data, componentCount, stride, vertexCount, box);
+        break;
+    case video::EVAVT_INT:
+        floatBoxOf<int>(data, componentCount, stride, vertexCount, box);
+        break;
+    case video::EVAVT_UINT:
+        floatBoxOf<unsigned int>(data, componentCount, stride, vertexCount, box);
+        break;
+    default:
+        floatBoxOf<float>(data, componentCount, stride, vertexCount, box);
         break;
     }
+}
+
+namespace {
+
+// Folds value x scale + offset into the matrix: the first `columns` columns of the upper 3 x 3
+// take the scale's components, and the translation moves by the 3 x 3 times the offset.
+void foldDequantisation(CMatrix4<float>& m, const video::CVertexStreams::STransform& record,
+                        unsigned columns)
+{
+    const float scale[3] = {record.Scale.X, record.Scale.Y, record.Scale.Z};
+    const float offset[3] = {record.Offset.X, record.Offset.Y, columns > 2 ? record.Offset.Z : 0};
+    float translation[3] = {m[12], m[13], m[14]};
+    for (unsigned row = 0; row < 3; ++row)
+        for (unsigned c = 0; c < columns; ++c)
+            translation[row] += m[4 * c + row] * offset[c];
+    for (unsigned c = 0; c < columns; ++c)
+        for (unsigned row = 0; row < 3; ++row)
+            m[4 * c + row] *= scale[c];
+    m[12] = translation[0];
+    m[13] = translation[1];
+    m[14] = translation[2];
+}
+
+}  // namespace
+
+void STransformPositionComponent::setConvertType(video::E_VERTEX_ATTRIBUTE_VALUE_TYPE sourceType)
+{
+    if (sourceType != video::EVAVT_SHORT || !Quantization || Matrix.getIdentityFlag())
+        return;
+    foldDequantisation(Matrix, *Quantization, 3);
+    Quantization = nullptr;
+}
+
+void STransformTexCoordComponent::setConvertType(video::E_VERTEX_ATTRIBUTE_VALUE_TYPE sourceType)
+{
+    if (sourceType != video::EVAVT_SHORT || !Quantization || Matrix.getIdentityFlag())
+        return;
+    foldDequantisation(Matrix, *Quantization, 2);
+    Quantization = nullptr;
 }
 
 template <>
@@ -179,6 +259,14 @@ void copyComponentBSF<vector3d<float>, STransformNormalComponent>(
     }
 }
 
+bool overrideVertexStreams(const unsigned char*, const video::CVertexStreams&, unsigned, unsigned,
+                           const unsigned char*, const video::CVertexStreams&,
+                           const video::CMaterial&, unsigned char, const video::IVideoDriver&,
+                           unsigned, unsigned)
+{
+    return false;
+}
+
 namespace {
 
 // Reads index i of the source (or numbers its vertex range without indices).
@@ -235,19 +323,19 @@ private:
 
 }  // namespace
 
-bool overridePrimitiveStream(const video::CPrimitiveStream& source, unsigned first, unsigned end,
-                             video::CPrimitiveStream& destination, unsigned firstTriangle,
-                             int vertexOffset)
+unsigned overridePrimitiveStream(const video::CPrimitiveStream& source, unsigned first,
+                                 unsigned end, video::CPrimitiveStream& destination,
+                                 unsigned firstTriangle, int vertexOffset)
 {
     if (end <= first)
-        return true;
+        return 0;
     if (end > source.getPrimitiveCount()) {
         char message[128];
         std::snprintf(message, sizeof message,
                       "overridePrimitiveStream: primitives up to %u asked of a stream of %u", end,
                       source.getPrimitiveCount());
         os::Printer::log(message, ELL_ERROR);
-        return false;
+        return 0;
     }
     const std::uint64_t written =
         std::uint64_t(destination.Offset) + (std::uint64_t(firstTriangle) + (end - first)) * 3 * 2;
@@ -255,16 +343,16 @@ bool overridePrimitiveStream(const video::CPrimitiveStream& source, unsigned fir
         os::Printer::log("overridePrimitiveStream: the destination index buffer is missing or "
                          "too small",
                          ELL_ERROR);
-        return false;
+        return 0;
     }
     CSourceIndices indices(source);
     if (!indices.open())
-        return false;
+        return 0;
     video::CPrimitiveStream::SMapBuffer<unsigned short> out(destination, video::EBMA_CLIENT_WRITE);
     if (!out.get()) {
         os::Printer::log("overridePrimitiveStream: the destination index buffer cannot be mapped",
                          ELL_ERROR);
-        return false;
+        return 0;
     }
 
     bool degenerate = false;
@@ -313,7 +401,7 @@ bool overridePrimitiveStream(const video::CPrimitiveStream& source, unsigned fir
                       unsigned(source.VertexEnd));
         os::Printer::log(message, ELL_WARNING);
     }
-    return true;
+    return (end - first) * 3 * sizeof(unsigned short);
 }
 
 }  // namespace core

@@ -85,9 +85,10 @@ TEST(ComputeBoundingBox, ComponentCountsAndEmptyInput)
     EXPECT_EQ(box, aabbox3d<float>(-1, 4, -2, 3, 8, 5));
     core::computeBoundingBox(floats.data(), EVAVT_FLOAT, 3, 16, 0, box);
     EXPECT_EQ(box, aabbox3d<float>());
+    // An unknown value type leaves the box as it was.
     box = aabbox3d<float>(1, 1, 1, 2, 2, 2);
     core::computeBoundingBox(floats.data(), EVAVT_NONE, 3, 16, 2, box);
-    EXPECT_EQ(box, aabbox3d<float>());
+    EXPECT_EQ(box, aabbox3d<float>(1, 1, 1, 2, 2, 2));
 }
 
 // x doubled, y and z swapped, then moved by (10, 20, 30).
@@ -273,7 +274,8 @@ TEST_F(OverridePrimitiveStream, ListsStripsAndFansBecomeTriangles)
         destination.IndexBuffer = freshIndices();
         ASSERT_EQ(c.source.getPrimitiveCount(), c.primitives);
         // Vertex 4 of the source is vertex 10 of the batch, behind two triangles already there.
-        EXPECT_TRUE(core::overridePrimitiveStream(c.source, 0, c.primitives, destination, 2, 6));
+        EXPECT_EQ(core::overridePrimitiveStream(c.source, 0, c.primitives, destination, 2, 6),
+                  c.primitives * 6);
         std::vector<unsigned> expected = c.triangles;
         for (unsigned& index : expected)
             index += 6;
@@ -289,9 +291,9 @@ TEST_F(OverridePrimitiveStream, APartOfTheSourceAndANegativeOffset)
 {
     const CPrimitiveStream strip =
         indexedBy<unsigned short>({10, 11, 12, 13, 14}, EIT_16BIT, EPT_TRIANGLE_STRIP, 10, 15);
-    EXPECT_TRUE(core::overridePrimitiveStream(strip, 1, 3, destination, 0, -10));
+    EXPECT_EQ(core::overridePrimitiveStream(strip, 1, 3, destination, 0, -10), 12u);
     EXPECT_EQ(written(0, 7), (std::vector<unsigned>{2, 1, 3, 2, 3, 4, 0xFFFF}));
-    EXPECT_TRUE(core::overridePrimitiveStream(strip, 2, 2, destination, 0, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(strip, 2, 2, destination, 0, 0), 0u);
 }
 
 TEST_F(OverridePrimitiveStream, TwoIndexStripsAndShortSourcesWriteNothing)
@@ -299,8 +301,8 @@ TEST_F(OverridePrimitiveStream, TwoIndexStripsAndShortSourcesWriteNothing)
     const CPrimitiveStream twoIndexStrip =
         indexedBy<unsigned short>({0, 1}, EIT_16BIT, EPT_TRIANGLE_STRIP, 0, 2);
     EXPECT_EQ(twoIndexStrip.getPrimitiveCount(), 0u);
-    EXPECT_TRUE(core::overridePrimitiveStream(twoIndexStrip, 0, 0, destination, 0, 0));
-    EXPECT_FALSE(core::overridePrimitiveStream(twoIndexStrip, 0, 1, destination, 0, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(twoIndexStrip, 0, 0, destination, 0, 0), 0u);
+    EXPECT_EQ(core::overridePrimitiveStream(twoIndexStrip, 0, 1, destination, 0, 0), 0u);
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
                                "overridePrimitiveStream: primitives up to 1 asked of a stream "
                                "of 0"}));
@@ -311,21 +313,21 @@ TEST_F(OverridePrimitiveStream, MissingOrTooSmallBuffersAreRefused)
 {
     const CPrimitiveStream list =
         indexedBy<unsigned short>({0, 1, 2}, EIT_16BIT, EPT_TRIANGLES, 0, 3);
-    EXPECT_FALSE(core::overridePrimitiveStream(list, 0, 1, destination, 16, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(list, 0, 1, destination, 16, 0), 0u);
     CPrimitiveStream noBuffer = destination;
     noBuffer.IndexBuffer = nullptr;
-    EXPECT_FALSE(core::overridePrimitiveStream(list, 0, 1, noBuffer, 0, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(list, 0, 1, noBuffer, 0, 0), 0u);
     // The source claims more indices than its buffer holds.
     CPrimitiveStream cut = list;
     cut.IndexCount = 6;
     cut.IndexBuffer = streamtest::bufferOf(std::vector<unsigned short>{0, 1, 2}, EBT_INDEX);
-    EXPECT_FALSE(core::overridePrimitiveStream(cut, 0, 2, destination, 0, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(cut, 0, 2, destination, 0, 0), 0u);
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{
                   "overridePrimitiveStream: the destination index buffer is missing or too small",
                   "overridePrimitiveStream: the destination index buffer is missing or too small",
                   "overridePrimitiveStream: the source's indices do not fit its index buffer"}));
-    EXPECT_TRUE(core::overridePrimitiveStream(list, 0, 1, destination, 15, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(list, 0, 1, destination, 15, 0), 6u);
     EXPECT_EQ(written(45, 3), (std::vector<unsigned>{0, 1, 2}));
 }
 
@@ -334,14 +336,14 @@ TEST_F(OverridePrimitiveStream, OutOfRangeCornersAndQuadsBecomeDegenerate)
     // The second triangle names vertex 9, which the vertex range [4, 8) does not hold.
     const CPrimitiveStream list =
         indexedBy<unsigned short>({4, 5, 6, 7, 9, 4}, EIT_16BIT, EPT_TRIANGLES, 4, 8);
-    EXPECT_TRUE(core::overridePrimitiveStream(list, 0, 2, destination, 0, 1));
+    EXPECT_EQ(core::overridePrimitiveStream(list, 0, 2, destination, 0, 1), 12u);
     EXPECT_EQ(written(0, 6), (std::vector<unsigned>{5, 6, 7, 5, 5, 5}));
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
                                "overridePrimitiveStream: primitives of type 6 or with vertices "
                                "outside 4 to 8 became degenerate triangles"}));
     log.clear();
     const CPrimitiveStream quads(nullptr, 0, 8, 2, 10, EIT_NONE, EPT_QUADS);
-    EXPECT_TRUE(core::overridePrimitiveStream(quads, 0, 2, destination, 0, 0));
+    EXPECT_EQ(core::overridePrimitiveStream(quads, 0, 2, destination, 0, 0), 12u);
     EXPECT_EQ(written(0, 6), (std::vector<unsigned>{2, 2, 2, 2, 2, 2}));
     EXPECT_EQ(log.count(), 1u);
 }
