@@ -4,8 +4,12 @@
 //
 // Reference counted (one reference for the creator); the mesh buffer owns its binding and shares
 // its streams. The binding is the buffer's extension: it is told when the buffer dies
-// (CDriverBinding::onDelete) and then deleted with it. Renderer thread only.
+// (CDriverBinding::onDelete) and then deleted with it. A buffer baked into a batch mesh as a
+// dynamic segment carries a link to that mesh and segment, which the mesh writes and clears.
+// Renderer thread only.
 #pragma once
+
+#include <cstdint>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -25,6 +29,14 @@ class IVideoDriver;
 }  // namespace video
 
 namespace scene {
+
+class CBatchMesh;
+
+// The batch mesh and segment a buffer was baked into; no mesh when it was not.
+struct SSegmentLink {
+    CBatchMesh* Mesh = nullptr;
+    std::uint32_t Segment = 0;
+};
 
 class CMeshBuffer : public IReferenceCounted {
 public:
@@ -58,7 +70,7 @@ public:
     const video::CPrimitiveStream& getPrimitiveStream() const { return m_primitiveStream; }
 
     // A new buffer (one reference) with a copy of the streams, the same index buffer and
-    // primitive values and the same flag, without binding.
+    // primitive values and the same flag, without binding or segment link.
     boost::intrusive_ptr<CMeshBuffer> clone() const;
 
     // A mark for the buffer's users; the engine only copies it.
@@ -70,6 +82,15 @@ public:
     // Where the driver puts the binding it makes; the mesh buffer deletes it.
     video::CDriverBinding** getDriverBindingSlot() { return &m_driverBinding; }
 
+    const SSegmentLink& getSegmentLink() const { return m_segmentLink; }
+    // The link is the batch mesh's bookkeeping, not the buffer's content: a mesh that holds the
+    // buffer as const still writes it.
+    void setSegmentLink(CBatchMesh* mesh, std::uint32_t segment) const
+    {
+        m_segmentLink = SSegmentLink{mesh, segment};
+    }
+    void clearSegmentLink() const { m_segmentLink = SSegmentLink(); }
+
 protected:
     void onDelete() override;
 
@@ -77,6 +98,7 @@ private:
     boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
     video::CPrimitiveStream m_primitiveStream;
     video::CDriverBinding* m_driverBinding = nullptr;
+    mutable SSegmentLink m_segmentLink;
     bool m_flag = false;
 };
 
