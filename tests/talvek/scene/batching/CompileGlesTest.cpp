@@ -7,10 +7,12 @@
 // draws.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CompileGlesScene.h"
+#include "talvek/scene/CBatchMesh.h"
 
 namespace compilegles {
 namespace {
@@ -131,8 +133,13 @@ TEST_P(CompileGles, ThirtyMeshNodesDrawTheSamePixelsFromOneDrawABatch)
 
     scene::CBatchSceneNode* node = scene.compile();
     ASSERT_TRUE(node);
-    // A and B share a batch, C has its own.
-    EXPECT_EQ(node->getMaterialCount(), 2u);
+    // A and B share a batch, C has its own; one segment a node.
+    const scene::CBatchMesh& mesh = *node->getBatchMesh();
+    ASSERT_EQ(mesh.getBatchCount(), 2u);
+    EXPECT_EQ(mesh.getSegmentCount(), 30u);
+    EXPECT_EQ(std::multiset<unsigned>(
+                  {mesh.getBatch(0)->getSegmentCount(), mesh.getBatch(1)->getSegmentCount()}),
+              std::multiset<unsigned>({10, 20}));
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame == 0 ? "first batched frame" : "second batched frame");
         const SFrame batched = scene.draw(context);
@@ -156,15 +163,29 @@ TEST_P(CompileGles, DrawsCutIntoCellsDrawTheFrameOfTheWholeDraws)
         whole = scene.draw(context);
     }
     ASSERT_GT(coveredPixels(whole.Pixels), 20000u);
-    const V3 cells[] = {{0.5f, 0.5f, 0.5f}, {1, 1, 1}, {3, 0, 0}, {0, 0, 2}, {1000, 1000, 1000}};
-    for (const V3& cell : cells) {
-        SCOPED_TRACE("cells of " + std::to_string(cell.X) + " " + std::to_string(cell.Y) + " " +
-                     std::to_string(cell.Z));
+    // A 0 size makes the quotient of that axis infinite (or, at 0, not a number), which still
+    // tells the faces at either side of 0 apart.
+    const struct {
+        V3 Cell;
+        bool Cuts;
+    } cases[] = {{{0.5f, 0.5f, 0.5f}, true},
+                 {{1, 1, 1}, true},
+                 {{3, 0, 0}, true},
+                 {{0, 0, 2}, true},
+                 {{1000, 1000, 1000}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("cells of " + std::to_string(c.Cell.X) + " " + std::to_string(c.Cell.Y) + " " +
+                     std::to_string(c.Cell.Z));
         CCompileScene scene(*driver, materials, grid);
         ASSERT_TRUE(scene.ready());
-        scene::CBatchSceneNode* node = scene.compile(cell);
+        scene::CBatchSceneNode* node = scene.compile(c.Cell);
         ASSERT_TRUE(node);
-        EXPECT_EQ(node->getMaterialCount(), 2u);
+        const scene::CBatchMesh& mesh = *node->getBatchMesh();
+        EXPECT_EQ(mesh.getBatchCount(), 2u);
+        if (c.Cuts)
+            EXPECT_GT(mesh.getSegmentCount(), 30u);
+        else
+            EXPECT_EQ(mesh.getSegmentCount(), 30u);
         const SFrame cut = scene.draw(context);
         EXPECT_EQ(cut.DrawElements, node->getMaterialCount());
         EXPECT_EQ(differingPixels(whole.Pixels, cut.Pixels, 0), 0u);
