@@ -5,7 +5,12 @@
 #include <cstring>
 
 #include "talvek/os/Printer.h"
+#include "talvek/video/CMaterial.h"
+#include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CPrimitiveStream.h"
+#include "talvek/video/IShader.h"
+#include "talvek/video/IVideoDriver.h"
+#include "talvek/video/detail/vertexOverride.h"
 
 namespace talvek {
 namespace core {
@@ -259,11 +264,54 @@ void copyComponentBSF<vector3d<float>, STransformNormalComponent>(
     }
 }
 
-bool overrideVertexStreams(const unsigned char*, const video::CVertexStreams&, unsigned, unsigned,
-                           const unsigned char*, const video::CVertexStreams&,
-                           const video::CMaterial&, unsigned char, const video::IVideoDriver&,
-                           unsigned, unsigned)
+bool overrideVertexStreams(const unsigned char* sourceAttributeMap,
+                           const video::CVertexStreams& sourceStreams, unsigned vertexStart,
+                           unsigned vertexEnd, const unsigned char* targetAttributeMap,
+                           const video::CVertexStreams& targetStreams,
+                           const video::CMaterial& sourceMaterial, unsigned char technique,
+                           const video::IVideoDriver& driver, unsigned targetVertexOffset,
+                           unsigned attributeMask)
 {
+    const video::CMaterialRenderer* renderer = sourceMaterial.getMaterialRenderer().get();
+    const video::IShader* shader = renderer && technique < renderer->getTechniqueCount() &&
+                                           renderer->getTechnique(technique).PassCount > 0
+                                       ? renderer->getRenderPass(technique, 0).Shader
+                                       : nullptr;
+    if (!shader || vertexEnd < vertexStart) {
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "overrideVertexStreams: no pass shader for technique %u or vertices %u to "
+                      "%u inverted",
+                      unsigned(technique), vertexStart, vertexEnd);
+        os::Printer::log(message, ELL_ERROR);
+        return false;
+    }
+    const video::detail::CStreamSide from(sourceStreams, sourceAttributeMap, attributeMask, false);
+    const video::detail::CStreamSide to(targetStreams, targetAttributeMap, attributeMask, true);
+    const video::detail::SVertexCopy copy{sourceStreams,
+                                          from,
+                                          to,
+                                          vertexStart,
+                                          targetVertexOffset,
+                                          vertexEnd - vertexStart,
+                                          driver.getTransform(video::ETS_WORLD),
+                                          video::detail::firstDiffuseColor(sourceMaterial)};
+    const CMatrix4<float> identity;
+    unsigned skipped = 0;
+    for (unsigned i = 0; i < shader->getVertexAttributeCount(); ++i) {
+        const unsigned attribute = shader->getVertexAttributeDefs()[i].Type;
+        if (video::detail::copyAttribute(copy, attribute, identity) ==
+            video::detail::EAC_OUT_OF_RANGE)
+            skipped |= 1u << attribute;
+    }
+    if (skipped == 0)
+        return true;
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "overrideVertexStreams: vertices %u to %u (to %u on) lie outside the buffers of "
+                  "attributes 0x%x, which were skipped",
+                  vertexStart, vertexEnd, targetVertexOffset, skipped);
+    os::Printer::log(message, ELL_ERROR);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include "talvek/video/CPrimitiveStream.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/IVideoDriver.h"
+#include "talvek/video/detail/vertexOverride.h"
 #include "talvek/video/gl/CFixedGLShader.h"
 #include "talvek/video/gl/CFixedGLShaderManager.h"
 #include "talvek/video/vertexDataHelpers.h"
@@ -37,66 +38,6 @@ SLayout layoutOf(unsigned attribute)
     if (attribute == EVA_COLOR0 || attribute == EVA_COLOR1)
         return {EVAVT_UBYTE, 4, 4};
     return {EVAVT_NONE, 0, 0};
-}
-
-// One side of a copy: the stream feeding each attribute (null when unused) and its mapped data.
-class CStreamSide {
-public:
-    CStreamSide(const CVertexStreams& streams, const unsigned char* map, unsigned mask, bool write)
-    {
-        for (unsigned a = 0; a < EVA_COUNT; ++a) {
-            m_streams[a] = nullptr;
-            m_data[a] = nullptr;
-            const unsigned index = map ? map[a] : CVertexAttributeMap::NO_STREAM;
-            if (!(mask & (1u << a)) || index >= streams.getStreamCount())
-                continue;
-            const SVertexStream& stream = streams.begin()[index];
-            if (!stream.Buffer)
-                continue;
-            void* data = write ? stream.Buffer->map(EBMA_WRITE)
-                               : const_cast<void*>(
-                                     static_cast<const IBuffer&>(*stream.Buffer).map(EBRMA_CLIENT));
-            if (!data) {
-                stream.Buffer->unmap();
-                continue;
-            }
-            m_streams[a] = &stream;
-            m_data[a] = static_cast<unsigned char*>(data);
-        }
-    }
-    ~CStreamSide()
-    {
-        for (unsigned a = 0; a < EVA_COUNT; ++a)
-            if (m_streams[a])
-                m_streams[a]->Buffer->unmap();
-    }
-    CStreamSide(const CStreamSide&) = delete;
-    CStreamSide& operator=(const CStreamSide&) = delete;
-
-    const SVertexStream* stream(unsigned a) const { return m_streams[a]; }
-    // Vertex `first` of the attribute, when vertices [first, first + count) of `bytes` each lie
-    // inside the stream's buffer; null otherwise (nothing is read or written past its data).
-    unsigned char* at(unsigned a, unsigned first, unsigned count, unsigned bytes) const
-    {
-        const SVertexStream* s = m_streams[a];
-        if (!s || !s->holds(first, first + count, bytes))
-            return nullptr;
-        return m_data[a] + s->getBytePosition(first);
-    }
-
-private:
-    const SVertexStream* m_streams[EVA_COUNT];
-    unsigned char* m_data[EVA_COUNT];
-};
-
-// The value of the material's first Diffuse Color, white without one.
-SColor firstDiffuseColor(const CMaterial& material)
-{
-    SColor colour(255, 255, 255, 255);
-    const std::uint16_t id = material.getMaterialRenderer()->getParameterID(ESPT_DIFFUSE_COLOR, 0);
-    if (id != CMaterialRenderer::NO_PARAMETER)
-        material.getParameterCvt(id, 0, colour);
-    return colour;
 }
 
 }  // namespace
@@ -250,74 +191,38 @@ void CFixedGLBaker::bake(const boost::intrusive_ptr<CVertexStreams>& sourceStrea
     if (!shader)
         return;
     const unsigned n = vertexEnd - vertexStart;
-    const unsigned vs = vertexStart;
-    const unsigned vd = destinationVertexOffset;
-    const CStreamSide from(*sourceStreams, sourceAttributeMap, attributeMask, false);
-    const CStreamSide to(*destinationStreams, destinationAttributeMap, attributeMask, true);
+    const detail::CStreamSide from(*sourceStreams, sourceAttributeMap, attributeMask, false);
+    const detail::CStreamSide to(*destinationStreams, destinationAttributeMap, attributeMask, true);
     const CMaterialRenderer& renderer = *sourceMaterial->getMaterialRenderer();
-    const SColor diffuse = firstDiffuseColor(*sourceMaterial);
-    const core::CMatrix4<float>& world = driver->getTransform(ETS_WORLD);
+    const detail::SVertexCopy copy{*sourceStreams,
+                                   from,
+                                   to,
+                                   vertexStart,
+                                   destinationVertexOffset,
+                                   n,
+                                   driver->getTransform(ETS_WORLD),
+                                   detail::firstDiffuseColor(*sourceMaterial)};
     std::uint16_t textureMatrixSearch = 0;
 
     for (unsigned i = 0; i < shader->getVertexAttributeCount(); ++i) {
         const unsigned a = shader->getVertexAttributeDefs()[i].Type;
-        // TexCoord8-15 and Color1 have streams in the layout but are never written.
-        if (a >= FIRST_UNLAID_ATTRIBUTE || a == EVA_COLOR1 || (a > EVA_TEXCOORD7 && a < EVA_NORMAL))
-            continue;
-        const SLayout layout = layoutOf(a);
-        unsigned char* out = to.at(a, vd, n, layout.bytes);
-        if (!out)
-            continue;
-        const SVertexStream& outStream = *to.stream(a);
-        const SVertexStream* inStream = from.stream(a);
-        if (!inStream) {
-            if (a == EVA_COLOR0)
-                for (unsigned v = 0; v < n; ++v)
-                    std::memcpy(out + v * outStream.Stride, &diffuse, 4);
-            continue;
+        // The k-th texture-coordinate attribute copied takes the material's k-th texture matrix.
+        core::CMatrix4<float> textureMatrix;
+        std::uint16_t id = CMaterialRenderer::NO_PARAMETER;
+        if (a >= EVA_TEXCOORD0 && a <= EVA_TEXCOORD7) {
+            id = renderer.getParameterID(ESPT_TEXTURE_MATRIX, textureMatrixSearch);
+            if (id != CMaterialRenderer::NO_PARAMETER)
+                sourceMaterial->getParameter(id, textureMatrix);
         }
-        const unsigned char* in = from.at(a, vs, n, inStream->getValueBytes());
-        if (!in)
-            continue;
-        const auto valueType = E_VERTEX_ATTRIBUTE_VALUE_TYPE(inStream->ValueType);
-        if (a == EVA_POSITION) {
-            core::STransformPositionComponent c;
-            c.Matrix = world;
-            if (sourceStreams->hasFlag(CVertexStreams::EVSF_QUANTIZED_POSITION))
-                c.Quantization = &sourceStreams->getTransform(0);
-            core::copyComponentSF<core::vector3d<float>, core::STransformPositionComponent>(
-                out, outStream.Stride, in, inStream->Stride, valueType, n, c);
-        } else if (a == EVA_NORMAL) {
-            core::STransformNormalComponent c;
-            c.Matrix = world;
-            core::copyComponentBSF<core::vector3d<float>, core::STransformNormalComponent>(
-                out, outStream.Stride, in, inStream->Stride, valueType, n, c);
-        } else if (a == EVA_COLOR0) {
-            for (unsigned v = 0; v < n; ++v)
-                std::memcpy(out + v * outStream.Stride, in + v * inStream->Stride, 4);
-        } else {
-            // The k-th texture-coordinate attribute takes the material's k-th texture matrix.
-            const unsigned set = a - EVA_TEXCOORD0;
-            core::STransformTexCoordComponent c;
-            const std::uint16_t id =
-                renderer.getParameterID(ESPT_TEXTURE_MATRIX, textureMatrixSearch);
-            if (id != CMaterialRenderer::NO_PARAMETER) {
-                sourceMaterial->getParameter(id, c.Matrix);
-                textureMatrixSearch = static_cast<std::uint16_t>(id + 1);
-            }
-            if (set < sourceStreams->getTexCoordSetCount() &&
-                (sourceStreams->getFlags() & (CVertexStreams::EVSF_QUANTIZED_TEXCOORD0 << set)))
-                c.Quantization = &sourceStreams->getTransform(1 + set);
-            core::copyComponentSF<core::vector2d<float>, core::STransformTexCoordComponent>(
-                out, outStream.Stride, in, inStream->Stride, valueType, n, c);
-        }
+        if (detail::copyAttribute(copy, a, textureMatrix) == detail::EAC_WRITTEN &&
+            id != CMaterialRenderer::NO_PARAMETER)
+            textureMatrixSearch = static_cast<std::uint16_t>(id + 1);
     }
     // A lit shader without colour material reads no colour; its batch twin with colour material
     // reads the diffuse colour from the vertices.
     if (shader->getVertexAttributeDefIndex(EVA_COLOR0) == IShader::NO_VERTEX_ATTRIBUTE)
-        if (unsigned char* out = to.at(EVA_COLOR0, vd, n, 4))
-            for (unsigned v = 0; v < n; ++v)
-                std::memcpy(out + v * to.stream(EVA_COLOR0)->Stride, &diffuse, 4);
+        if (unsigned char* out = to.at(EVA_COLOR0, destinationVertexOffset, n, 4))
+            detail::fillColor(out, to.stream(EVA_COLOR0)->Stride, n, copy.Diffuse);
 }
 
 }  // namespace video
