@@ -35,6 +35,7 @@ namespace scene {
 
 class CBatchMesh;
 struct SSegment;
+struct SViewFrustum;
 
 class CBatchSceneNode : public IMeshSceneNode {
 public:
@@ -110,12 +111,13 @@ private:
 
     SBatchVisibility* batchVisibility(std::uint32_t batch) const;
     const SSegment** segmentList(const SBatchVisibility& header) const;
-    SSegment* segmentAt(std::uint32_t batch, std::uint32_t position) const;
+    // The batch's slots in the segment list.
+    std::uint32_t slotCount(std::uint32_t batch) const;
     std::uint32_t batchCount() const;
     // Gathers the batch's segments that pass the test into its list.
     template <class Test> void gatherSegments(std::uint32_t batch, const Test& test);
-    void gatherBatch(std::uint32_t batch, E_CULLING_TYPE mode);
-    void gatherSegment(SBatchVisibility& header, const SSegment& segment);
+    void gatherBatch(std::uint32_t batch, E_CULLING_TYPE mode, const SViewFrustum* frustum);
+    void gatherSegment(SBatchVisibility& header, SSegment& segment);
     void renderSolidBatch(video::IVideoDriver* driver, std::uint32_t batch);
     void renderTransparentSegment(video::IVideoDriver* driver, std::uint32_t batch,
                                   std::uint32_t position);
@@ -141,9 +143,14 @@ private:
     std::uint32_t* m_visibleIndexCache = nullptr;
     std::uint32_t* m_visibilityTable = nullptr;
     std::uint32_t m_visibilityBatchCount = 0;
+    std::uint32_t m_visibilitySlotCount = 0;
     std::int32_t m_currentTransparentBatch = -1;
-    // A client index buffer pointed at the scratch or cache indices of one draw.
+    // This frame's solid batches draw their whole index range (no segment list was gathered).
+    bool m_drawWholeSolidBatches = false;
+    // A client index buffer of m_drawIndicesDriver, pointed at the scratch or cache indices of
+    // one draw.
     boost::intrusive_ptr<video::IBuffer> m_drawIndices;
+    const video::IVideoDriver* m_drawIndicesDriver = nullptr;
 };
 
 }  // namespace scene

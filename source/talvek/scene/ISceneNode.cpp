@@ -50,8 +50,9 @@ core::quaternion rotationOf(const core::CMatrix4<float>& m, const core::vector3d
     return core::quaternion(unit);
 }
 
-// A culling value read as a literal of the table or as decimal text; false leaves it.
-bool readCulling(const io::IAttributes& in, const char* name, E_CULLING_TYPE& out)
+}  // namespace
+
+bool ISceneNode::readCulling(const io::IAttributes& in, const char* name, E_CULLING_TYPE& out)
 {
     const int index = in.getEnum(name, AutomaticCullingNames);
     if (index >= 0) {
@@ -70,7 +71,16 @@ bool readCulling(const io::IAttributes& in, const char* name, E_CULLING_TYPE& ou
     return true;
 }
 
-}  // namespace
+void ISceneNode::writeCulling(io::IAttributes& out, const char* name, E_CULLING_TYPE value)
+{
+    if (value >= 0 && value < CULLING_NAME_COUNT) {
+        out.addEnum(name, static_cast<int>(value), AutomaticCullingNames);
+    } else {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
+        out.addEnum(name, text, AutomaticCullingNames);
+    }
+}
 
 ISceneNode::ISceneNode(int id, const core::vector3d<float>& position,
                        const core::quaternion& rotation, const core::vector3d<float>& scale)
@@ -494,14 +504,7 @@ void ISceneNode::serializeAttributes(io::IAttributes* out,
     out->addQuaternion("Rotation", getRotation());
     out->addVector3d("Scale", getScale());
     out->addBool("Visible", isVisible());
-    if (m_automaticCulling >= 0 && m_automaticCulling < CULLING_NAME_COUNT) {
-        out->addEnum("AutomaticCulling", static_cast<int>(m_automaticCulling),
-                     AutomaticCullingNames);
-    } else {
-        char text[16];
-        std::snprintf(text, sizeof(text), "%d", static_cast<int>(m_automaticCulling));
-        out->addEnum("AutomaticCulling", text, AutomaticCullingNames);
-    }
+    writeCulling(*out, "AutomaticCulling", m_automaticCulling);
     out->addBool("IsDebugObject", isDebugObject());
     if (isExtended(options)) {
         out->addFloat("Camera Offset", getCameraOffset());

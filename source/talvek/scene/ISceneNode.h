@@ -200,6 +200,11 @@ public:
     void logTree(int depth) const;
 
 protected:
+    // A culling value in an attribute set: a literal of AutomaticCullingNames for 0 to 4, decimal
+    // text otherwise. Reading takes either form; false, keeping `out`, for anything else.
+    static bool readCulling(const io::IAttributes& in, const char* name, E_CULLING_TYPE& out);
+    static void writeCulling(io::IAttributes& out, const char* name, E_CULLING_TYPE value);
+
     void onDelete() override;
     // For the subclasses' clone: copies this base's settings and clones the children and
     // animators that can be cloned.
