@@ -91,8 +91,6 @@ public:
     unsigned getSkippedDrawCount() const { return m_skippedDraws; }
 
 private:
-    struct SPiece;
-
     // Bakes one piece into the current append buffer; false when it was skipped.
     bool appendPiece(const boost::intrusive_ptr<CVertexStreams>& streams,
                      const CPrimitiveStream& primitives, const scene::CMeshBuffer* meshBuffer);
@@ -102,6 +100,8 @@ private:
     scene::IEndOfBatchCallback* m_endOfBatchCallback = nullptr;
     scene::ISegmentCompileCallback* m_segmentCallback = nullptr;
     SCompileInfo m_compileInfo;
+    // The last piece's primitives, which the compile information points at.
+    CPrimitiveStream m_compilePrimitives;
     core::vector3d<float> m_cellSize{0, 0, 0};
     unsigned m_skippedDraws = 0;
 };
