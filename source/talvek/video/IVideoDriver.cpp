@@ -135,6 +135,10 @@ IVideoDriver::IVideoDriver(IDevice* device, IShaderManager* shaderManager,
 
 IVideoDriver::~IVideoDriver()
 {
+    // A baker's batch material holds a renderer whose pass holds a shader of this driver: the
+    // bakers go while the driver can still see its shaders go.
+    if (m_ownsRendererManager && m_rendererManager)
+        m_rendererManager->removeAllBatchBaker();
     if (m_ownsRendererManager)
         delete m_rendererManager;
     if (m_ownsTextureManager)

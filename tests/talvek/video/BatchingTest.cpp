@@ -175,11 +175,19 @@ TEST_F(Batching, DrawsThatCannotBeBatchedFlushAndGoDirectly)
     EXPECT_EQ(driver.draws.size(), 2u);
 }
 
+// A baker that gives no batch material for any material.
+class CNoMaterialBaker : public testsupport::CPositionBaker {
+public:
+    boost::intrusive_ptr<CMaterial> getBatchMaterial(const CMaterial*, unsigned char) const override
+    {
+        return nullptr;
+    }
+};
+
 TEST_F(Batching, WithoutABakerEveryDrawGoesDirectly)
 {
-    BakerMap.clear();
+    BakerMap[77] = testsupport::adopt(new CNoMaterialBaker);
     shader->clearBatchBaker();
-    // The generic baker has no batch material.
     driver.setOption(EDO_BATCHING, true);
     driver.setMaterial(material);
     EXPECT_FALSE(driver.getBatchMaterial());

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "talvek/core/stringUtils.h"
 #include "talvek/os/Printer.h"
 #include "talvek/scene/CAppendMeshBuffer.h"
+#include "talvek/video/CGenericBaker.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CPrimitiveStream.h"
@@ -114,29 +114,14 @@ std::uint16_t CFixedGLBaker::makeBatchRenderer(const CMaterial& material, std::u
 {
     if (m_batchRendererId != 0xFFFF)
         return m_batchRendererId;
-    const CMaterialRenderer& source = *material.getMaterialRenderer();
-    CMaterialRendererManager* manager =
-        source.getDriver() ? source.getDriver()->getMaterialRendererManager() : nullptr;
-    if (!manager) {
-        os::logFailure("CFixedGLBaker::getBatchMaterial", "the material has no driver");
-        return 0xFFFF;
-    }
-    const detail::renderpass::SRenderState& block = source.getRenderPass(technique, 0).RenderState;
-    const std::uint16_t lights = source.getBindedLightCount(technique, 0);
-    const core::stringc name = core::randomString(20);
-    if (!manager->beginMaterialRenderer(name.c_str(), true))
-        return 0xFFFF;
-    for (unsigned t = 0; t < techniqueCount; ++t) {
-        manager->beginTechnique(techniqueNames[t], true);
-        manager->addRenderPass(shaders[t], block);
-        manager->endTechnique(true, lights);
-    }
-    manager->endMaterialRenderer();
-    m_batchRendererId = manager->getRendererId(name.c_str());
+    m_batchRendererId = buildBatchRenderer(material, technique, techniqueNames, shaders,
+                                           techniqueCount, "CFixedGLBaker::getBatchMaterial");
     if (m_batchRendererId == 0xFFFF)
         return 0xFFFF;
-    manager->getRenderer(m_batchRendererId)->initParametersToIdentity();
-    m_batchMaterial = manager->getMaterialInstance(m_batchRendererId, false);
+    m_batchMaterial = material.getMaterialRenderer()
+                          ->getDriver()
+                          ->getMaterialRendererManager()
+                          ->getMaterialInstance(m_batchRendererId, false);
     return m_batchRendererId;
 }
 
