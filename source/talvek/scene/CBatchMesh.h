@@ -253,9 +253,18 @@ private:
     {
         return reinterpret_cast<SSegment*>(m_segments.data() + std::size_t(segment) * m_recordSize);
     }
+    const SSegment* recordAt(std::uint32_t segment) const
+    {
+        return const_cast<CBatchMesh*>(this)->recordAt(segment);
+    }
+    // Clears the source buffers' links and frees the owned boxes.
     void releaseSegments();
+    // Each segment's number, table entry and (for a dynamic one) its source buffer's link.
     void writeSegmentTable();
-    bool compactBatch(std::uint32_t batch);
+    // Of a batch with both kinds of segment: the static segments' vertices and indices first,
+    // then the dynamic ones', the ranges and indices following; the records static first.
+    bool compactGeometry(std::uint32_t batch);
+    bool partitionSegments(std::uint32_t batch);
     void refreshBoundingBox() const;
 
     std::vector<unsigned char, core::SAllocator<unsigned char>> m_segments;
