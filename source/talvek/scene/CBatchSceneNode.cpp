@@ -72,8 +72,7 @@ bool isInsidePlanes(const SViewFrustum& frustum, const core::aabbox3d<float>& bo
 }  // namespace
 
 CBatchSceneNode::CBatchSceneNode(int id)
-    : CBatchSceneNode(
-          id, boost::intrusive_ptr<CBatchMesh>(new (memory::EMH_DEFAULT) CBatchMesh(), false))
+    : CBatchSceneNode(id, boost::intrusive_ptr<CBatchMesh>(new (memory::EMH_DEFAULT) CBatchMesh()))
 {
     setAutomaticCulling(EAC_FRUSTUM_BOX);
 }
@@ -179,7 +178,7 @@ bool CBatchSceneNode::load(io::IReadFile* file, video::IVideoDriver* driver,
     (void)driver;
     (void)fileSystem;
     if (!m_mesh)
-        m_mesh = boost::intrusive_ptr<CBatchMesh>(new (memory::EMH_DEFAULT) CBatchMesh(), false);
+        m_mesh = boost::intrusive_ptr<CBatchMesh>(new (memory::EMH_DEFAULT) CBatchMesh());
     postCompile();
     return true;
 }
