@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -48,13 +49,17 @@ struct SGrid {
 
 class CCompileScene {
 public:
-    // Node i (row by row) takes material i % 3. The camera stands above, in front and to the
-    // side, so that three faces of every cube show.
+    // The node at column c and row r takes material (c + r) % 3. Mesh nodes register without a
+    // material, so a compile draws them in the order of their addresses: the nodes are placed in
+    // that order on the cells of the first two materials, row by row, then on those of the third,
+    // which makes one batch of the first two and one of the third. The camera stands above, in
+    // front and to the side, so that three faces of every cube show.
     CCompileScene(video::IVideoDriver& driver, const Materials& materials,
                   const SGrid& grid = SGrid())
         : m_driver(driver), m_manager(scenegltest::makeSceneManager(driver))
     {
-        scenegltest::addCamera(*m_manager, V3(3, 9, -13), V3(0, 0, 0));
+        scenegltest::addCamera(*m_manager, V3(2, 7, -8), V3(0, 0, 0.5f));
+        std::vector<scene::CMeshSceneNode*> nodes;
         for (unsigned i = 0; i < grid.Columns * grid.Rows; ++i) {
             const intrusive_ptr<scene::CMesh> mesh =
                 grid.Planes ? scene::createPlaneMesh(grid.Mask, &driver, grid.Size,
@@ -62,19 +67,32 @@ public:
                             : scene::createCubeMesh(grid.Mask, &driver, grid.Size);
             if (!mesh)
                 return;
-            mesh->setMaterial(0, materials[i % 3], nullptr);
-            scene::CMeshSceneNode* node = scenegltest::addMeshNode(*m_manager, mesh);
-            // Whole numbers of units: the node's translation moves its vertices exactly.
-            const float x = (float(i % grid.Columns) - float(grid.Columns - 1) / 2) * grid.Spacing;
-            const float z = (float(i / grid.Columns) - float(grid.Rows - 1) / 2) * grid.Spacing;
-            node->setPosition(V3(x, 0, z));
-            m_sources.push_back(node);
+            nodes.push_back(scenegltest::addMeshNode(*m_manager, mesh));
+        }
+        std::sort(nodes.begin(), nodes.end(),
+                  [](scene::ISceneNode* a, scene::ISceneNode* b) { return a < b; });
+        std::size_t next = 0;
+        for (const bool third : {false, true}) {
+            m_expectedBatchSegments.push_back(0);
+            for (unsigned i = 0; i < grid.Columns * grid.Rows; ++i) {
+                const unsigned column = i % grid.Columns, row = i / grid.Columns;
+                const unsigned material = (column + row) % 3;
+                if ((material == 2) != third)
+                    continue;
+                scene::CMeshSceneNode* node = nodes[next++];
+                node->getMesh()->setMaterial(0, materials[material], nullptr);
+                // Whole numbers of units: the translation moves the vertices exactly.
+                const float x = (float(column) - float(grid.Columns - 1) / 2) * grid.Spacing;
+                const float z = (float(row) - float(grid.Rows - 1) / 2) * grid.Spacing;
+                node->setPosition(V3(x, 0, z));
+                m_sources.push_back(node);
+                ++m_expectedBatchSegments.back();
+            }
         }
     }
 
     bool ready() const { return !m_sources.empty(); }
     scene::CSceneManager& manager() const { return *m_manager; }
-    scene::CBatchSceneNode* batchNode() const { return m_batchNode; }
 
     // One frame: cleared, the manager updated and drawn.
     SFrame draw(const testsupport::GlesContext& context)
@@ -96,23 +114,28 @@ public:
     scene::CBatchSceneNode* compile(const V3& cellSize = V3(0, 0, 0))
     {
         m_manager->setCullingEnabled(false);
-        m_batchNode = m_manager->compile(m_sources, nullptr, false, nullptr, cellSize);
+        scene::CBatchSceneNode* node =
+            m_manager->compile(m_sources, nullptr, false, nullptr, cellSize);
         m_manager->setCullingEnabled(true);
-        if (!m_batchNode)
+        if (!node)
             return nullptr;
-        for (scene::ISceneNode* node : m_sources)
-            node->remove();
+        for (scene::ISceneNode* source : m_sources)
+            source->remove();
         m_sources.clear();
-        m_manager->getRootSceneNode()->addChild(m_batchNode);
-        m_batchNode->drop();
-        return m_batchNode;
+        m_manager->getRootSceneNode()->addChild(node);
+        node->drop();
+        return node;
     }
+
+    // The segments of the two batches, one a node: those of the first two materials, then
+    // those of the third.
+    const std::vector<unsigned>& expectedBatchSegments() const { return m_expectedBatchSegments; }
 
 private:
     video::IVideoDriver& m_driver;
     intrusive_ptr<scene::CSceneManager> m_manager;
     scene::SceneNodeVector m_sources;
-    scene::CBatchSceneNode* m_batchNode = nullptr;
+    std::vector<unsigned> m_expectedBatchSegments;
 };
 
 // The pixels (RGBA, as read back) whose channels differ by more than the tolerance.

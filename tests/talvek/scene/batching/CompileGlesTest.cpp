@@ -7,7 +7,6 @@
 // draws.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +99,17 @@ intrusive_ptr<video::IVideoDriver> makeDriver(const testsupport::GlesContext& co
     return gles1test::makeDriver();
 }
 
+// The node's batches and their segments, batch by batch.
+void expectBatches(const scene::CBatchSceneNode& node, const std::vector<unsigned>& segments)
+{
+    const scene::CBatchMesh& mesh = *node.getBatchMesh();
+    std::vector<unsigned> found;
+    for (unsigned b = 0; b < mesh.getBatchCount(); ++b)
+        found.push_back(mesh.getBatch(b)->getSegmentCount());
+    EXPECT_EQ(found, segments);
+    EXPECT_EQ(node.getMaterialCount(), segments.size());
+}
+
 class CompileGles : public ::testing::TestWithParam<GlesVersion> {};
 
 // A context and driver of the test's version and the three materials.
@@ -130,20 +140,23 @@ TEST_P(CompileGles, ThirtyMeshNodesDrawTheSamePixelsFromOneDrawABatch)
     const SFrame unbatched = scene.draw(context);
     EXPECT_EQ(unbatched.DrawElements, 30u);
     EXPECT_GT(coveredPixels(unbatched.Pixels), 20000u);
+    {
+        FILE* f =
+            fopen(GetParam() == GlesVersion::ES2 ? "/tmp/bf-es2.ppm" : "/tmp/bf-es1.ppm", "wb");
+        fprintf(f, "P6 800 480 255\n");
+        for (int y = 479; y >= 0; --y)
+            for (int x = 0; x < 800; ++x)
+                fwrite(&unbatched.Pixels[(y * 800 + x) * 4], 1, 3, f);
+        fclose(f);
+    }  // DEBUG
 
     scene::CBatchSceneNode* node = scene.compile();
     ASSERT_TRUE(node);
-    // A and B share a batch, C has its own; one segment a node.
-    const scene::CBatchMesh& mesh = *node->getBatchMesh();
-    ASSERT_EQ(mesh.getBatchCount(), 2u);
-    EXPECT_EQ(mesh.getSegmentCount(), 30u);
-    EXPECT_EQ(std::multiset<unsigned>(
-                  {mesh.getBatch(0)->getSegmentCount(), mesh.getBatch(1)->getSegmentCount()}),
-              std::multiset<unsigned>({10, 20}));
+    expectBatches(*node, scene.expectedBatchSegments());
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame == 0 ? "first batched frame" : "second batched frame");
         const SFrame batched = scene.draw(context);
-        EXPECT_EQ(batched.DrawElements, node->getMaterialCount());
+        EXPECT_EQ(batched.DrawElements, scene.expectedBatchSegments().size());
         EXPECT_EQ(differingPixels(unbatched.Pixels, batched.Pixels), 0u);
     }
 }
@@ -181,13 +194,13 @@ TEST_P(CompileGles, DrawsCutIntoCellsDrawTheFrameOfTheWholeDraws)
         scene::CBatchSceneNode* node = scene.compile(c.Cell);
         ASSERT_TRUE(node);
         const scene::CBatchMesh& mesh = *node->getBatchMesh();
-        EXPECT_EQ(mesh.getBatchCount(), 2u);
+        EXPECT_EQ(mesh.getBatchCount(), scene.expectedBatchSegments().size());
         if (c.Cuts)
             EXPECT_GT(mesh.getSegmentCount(), 30u);
         else
-            EXPECT_EQ(mesh.getSegmentCount(), 30u);
+            expectBatches(*node, scene.expectedBatchSegments());
         const SFrame cut = scene.draw(context);
-        EXPECT_EQ(cut.DrawElements, node->getMaterialCount());
+        EXPECT_EQ(cut.DrawElements, scene.expectedBatchSegments().size());
         EXPECT_EQ(differingPixels(whole.Pixels, cut.Pixels, 0), 0u);
     }
 }
@@ -208,14 +221,14 @@ TEST_P(CompileGles, RunTimeBatchingLeavesTheBatchNodesDrawsAlone)
     ASSERT_TRUE(scene.ready());
     scene::CBatchSceneNode* node = scene.compile();
     ASSERT_TRUE(node);
-    ASSERT_EQ(node->getMaterialCount(), 2u);
+    expectBatches(*node, scene.expectedBatchSegments());
     // The first frame uploads the batches' buffers.
     scene.draw(context);
     SFrame frames[2];
     for (int batching = 0; batching < 2; ++batching) {
         driver->setOption(video::EDO_BATCHING, batching == 1);
         frames[batching] = scene.draw(context);
-        EXPECT_EQ(frames[batching].DrawElements, 2u);
+        EXPECT_EQ(frames[batching].DrawElements, scene.expectedBatchSegments().size());
         EXPECT_EQ(driver->getOption(video::EDO_BATCHING), batching == 1);
     }
     driver->setOption(video::EDO_BATCHING, false);
