@@ -378,6 +378,40 @@ TEST_F(VertexOverride, RefusedOrCutDrawsStayInsideTheBuffers)
     }
 }
 
+TEST_F(VertexOverride, NarrowSourceValuesAreCheckedForWhatTheCopyReads)
+{
+    // Two-component positions and three-byte colours in buffers that end with the last value:
+    // the copy reads three components and four bytes, which the last vertex does not have.
+    const MaterialPtr m = material(false);
+    boost::intrusive_ptr<CVertexStreams> source = plainSource(3, true);
+    source->getStream(EVA_POSITION)
+        ->set(streamtest::bufferOf(std::vector<float>{1, 2, 3, 4, 5, 6}), 0, EVAVT_FLOAT, 2, 8);
+    source->getStream(EVA_COLOR0)
+        ->set(streamtest::bufferOf(std::vector<unsigned char>(9, 0x55)), 0, EVAVT_UBYTE, 3, 3);
+    const boost::intrusive_ptr<CVertexStreams> batch = target(3);
+    unsigned char sourceMap[EVA_COUNT], targetMap[EVA_COUNT];
+    makeDefaultAttributeMap(source.get(), sourceMap);
+    makeDefaultAttributeMap(batch.get(), targetMap);
+    EXPECT_FALSE(core::overrideVertexStreams(sourceMap, *source, 0, 3, targetMap, *batch, *m, 0,
+                                             driver, 0, 0xFFFFFFFFu));
+    EXPECT_EQ(log.texts(), std::vector<std::string>{
+                               "overrideVertexStreams: vertices 0 to 3 (to 0 on) lie outside the "
+                               "buffers of attributes 0x40001, which were skipped"});
+    const std::vector<unsigned char> out = bytesOf(*batch);
+    EXPECT_EQ(std::vector<unsigned char>(out.begin(), out.begin() + 12),
+              std::vector<unsigned char>(12, kUntouched));
+    // Two vertices of each do fit.
+    log.clear();
+    EXPECT_TRUE(core::overrideVertexStreams(sourceMap, *source, 0, 2, targetMap, *batch, *m, 0,
+                                            driver, 0, 0xFFFFFFFFu));
+    float p[3];
+    const std::vector<unsigned char> after = bytesOf(*batch);
+    std::memcpy(p, &after[kTargetStride], 12);
+    EXPECT_EQ(p[0], 3.0f);
+    EXPECT_EQ(p[1], 4.0f);
+    EXPECT_EQ(p[2], 5.0f) << "the next value's first component, still inside the buffer";
+}
+
 TEST_F(VertexOverride, NoMapsOrAnEmptyMaskWriteNothing)
 {
     const MaterialPtr m = material(false);
