@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "talvek/os/Timer.h"
+#include "talvek/scene/CBatchMesh.h"
 #include "talvek/scene/CBatchSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/IShadowVolumeSceneNode.h"
@@ -450,6 +451,9 @@ TEST_F(SceneFrame, CompileRendersIntoTheBatchDriverAndRestores)
         manager->compile(static_cast<ISceneNode*>(nullptr), nullptr, true, nullptr, V3(1, 2, 3)));
     ASSERT_NE(batch, nullptr);
     EXPECT_EQ(batch->getType(), ESNT_BATCH);
+    EXPECT_EQ(batch->getID(), -1);
+    // The test nodes draw nothing: no batch.
+    EXPECT_EQ(batch->getBatchMesh()->getBatchCount(), 0u);
     // Set up: the empty mesh sorted to no solid batch.
     EXPECT_EQ(batch->getSolidBatchCount(), 0);
     // Out of view and transparent, yet compiled among the solids with culling off.
@@ -459,6 +463,9 @@ TEST_F(SceneFrame, CompileRendersIntoTheBatchDriverAndRestores)
     EXPECT_EQ(manager->getRenderDriver(), &driver);
     EXPECT_EQ(manager->getBatchDriver()->getCellSize(), V3(1, 2, 3));
     EXPECT_EQ(manager->getBatchDriver()->getSegmentCallback(), nullptr);
+    EXPECT_EQ(manager->getBatchDriver()->getEndOfBatchCallback(), nullptr);
+    // Its append buffer lives only during the compile.
+    EXPECT_EQ(manager->getBatchDriver()->getCurrentBatchBuffer(), nullptr);
     // The batch driver's state changes are not the video driver's.
     EXPECT_EQ(std::count(driver.calls.begin(), driver.calls.end(), "glass"), 1);
 

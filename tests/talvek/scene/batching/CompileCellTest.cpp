@@ -149,11 +149,10 @@ struct STexturedGeometry {
         streams->updateStates();
         streams->setVertexCount(6);
         buffer = testsupport::adopt(new scene::CMeshBuffer(
-            streams,
-            video::CPrimitiveStream(streamtest::bufferOf(std::vector<std::uint16_t>{3, 4, 5, 0, 1,
-                                                                                   2},
-                                                         video::EBT_INDEX),
-                                    0, 6, 0, 6, video::EIT_16BIT, video::EPT_TRIANGLES)));
+            streams, video::CPrimitiveStream(
+                         streamtest::bufferOf(std::vector<std::uint16_t>{3, 4, 5, 0, 1, 2},
+                                              video::EBT_INDEX),
+                         0, 6, 0, 6, video::EIT_16BIT, video::EPT_TRIANGLES)));
     }
 
     intrusive_ptr<video::CVertexStreams> streams;
@@ -172,10 +171,10 @@ TEST_F(CompileTest, CellPiecesKeepAnInterleavedLayoutAndPackSeparateStreams)
     for (const SCase& c : cases) {
         manager->getRootSceneNode()->removeAll();
         STexturedGeometry geometry(c.Interleaved);
-        auto mesh = testsupport::adopt(new scene::CMesh);
+        const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh);
         mesh->addMeshBuffer(geometry.buffer, stone, nullptr);
-        auto* node = new scene::CMeshSceneNode(mesh, 1, V3(0, 0, 0),
-                                               core::quaternion(0, 0, 0, 1), V3(1, 1, 1));
+        auto* node = new scene::CMeshSceneNode(mesh, 1, V3(0, 0, 0), core::quaternion(0, 0, 0, 1),
+                                               V3(1, 1, 1));
         manager->getRootSceneNode()->addChild(node);
         node->drop();
         SRecordingSegmentCallback callback;
@@ -261,10 +260,10 @@ TEST_F(CompileTest, DrawsTheSplitCannotReadStayWhole)
         const auto buffer = testsupport::adopt(new scene::CMeshBuffer(
             streams, video::CPrimitiveStream(indices.indexBuffer(), 0, 6, 0, 6, video::EIT_16BIT,
                                              c.Primitive)));
-        auto mesh = testsupport::adopt(new scene::CMesh);
+        const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh);
         mesh->addMeshBuffer(buffer, stone, nullptr);
-        auto* node = new scene::CMeshSceneNode(mesh, 1, V3(0, 0, 0),
-                                               core::quaternion(0, 0, 0, 1), V3(1, 1, 1));
+        auto* node = new scene::CMeshSceneNode(mesh, 1, V3(0, 0, 0), core::quaternion(0, 0, 0, 1),
+                                               V3(1, 1, 1));
         manager->getRootSceneNode()->addChild(node);
         node->drop();
         const auto batch = compile(V3(1, 1, 1));

@@ -62,11 +62,8 @@ TEST_F(CompileTest, AFullAppendBufferEndsTheBatch)
     };
     // 65,535 vertices or 655,360 index bytes a batch.
     const SCase cases[] = {
-        {30000, 1, 3, {2, 1}},
-        {32767, 1, 2, {2}},
-        {32768, 1, 2, {1, 1}},
-        {4, 54613, 3, {2, 1}},
-        {4, 54614, 2, {1, 1}},
+        {30000, 1, 3, {2, 1}}, {32767, 1, 2, {2}},    {32768, 1, 2, {1, 1}},
+        {4, 54613, 3, {2, 1}}, {4, 54614, 2, {1, 1}},
     };
     for (const SCase& c : cases) {
         manager->getRootSceneNode()->removeAll();
@@ -117,8 +114,8 @@ TEST_F(CompileTest, PrimitiveAndIndexTypes)
         addNode(geometry, stone);
         const auto batch = compile();
         const CBatchMesh& mesh = *batch->getBatchMesh();
-        SCOPED_TRACE(testing::Message() << "primitive " << c.Primitive << ", index type "
-                                        << c.IndexType);
+        SCOPED_TRACE(testing::Message()
+                     << "primitive " << c.Primitive << ", index type " << c.IndexType);
         if (c.BatchedIndices == 0) {
             EXPECT_EQ(mesh.getBatchCount(), 0u);
             EXPECT_EQ(mesh.getSegmentCount(), 0u);
@@ -126,8 +123,7 @@ TEST_F(CompileTest, PrimitiveAndIndexTypes)
         }
         ASSERT_EQ(mesh.getSegmentCount(), 1u);
         EXPECT_EQ(mesh.getSegment(0u)->IndexEnd, c.BatchedIndices);
-        EXPECT_EQ(mesh.getBatch(0)->MeshBuffer->getPrimitiveStream().IndexCount,
-                  c.BatchedIndices);
+        EXPECT_EQ(mesh.getBatch(0)->MeshBuffer->getPrimitiveStream().IndexCount, c.BatchedIndices);
     }
     // Skipped quietly: only draws that fit nowhere are reported.
     EXPECT_FALSE(log.containsFragment("CBatchDriver"));
@@ -161,8 +157,8 @@ TEST_F(CompileTest, ADrawNoEmptyBatchHoldsIsRefusedWithALine)
         addNode(small, stone);
         const auto batch = compile();
         const CBatchMesh& mesh = *batch->getBatchMesh();
-        SCOPED_TRACE(testing::Message() << c.Vertices << " vertices, " << c.Triangles
-                                        << " triangles");
+        SCOPED_TRACE(testing::Message()
+                     << c.Vertices << " vertices, " << c.Triangles << " triangles");
         const std::string line = "CBatchDriver: a draw of " + std::to_string(c.Vertices) +
                                  " vertices and " + std::to_string(c.Triangles * 3) +
                                  " indices fits no batch";

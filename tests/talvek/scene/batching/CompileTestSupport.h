@@ -57,10 +57,7 @@ struct SGeometry {
     video::E_INDEX_TYPE IndexType = video::EIT_16BIT;
 
     unsigned vertexCount() const { return static_cast<unsigned>(Positions.size() / 3); }
-    void addVertex(const V3& p)
-    {
-        Positions.insert(Positions.end(), {p.X, p.Y, p.Z});
-    }
+    void addVertex(const V3& p) { Positions.insert(Positions.end(), {p.X, p.Y, p.Z}); }
     // A triangle of new vertices around `centre`, `size` wide.
     void addTriangle(const V3& centre, float size = 0.5f)
     {
@@ -136,15 +133,15 @@ protected:
     addNode(const std::vector<std::pair<SGeometry, intrusive_ptr<video::CMaterial>>>& parts,
             const V3& position = V3(0, 0, 0), bool dynamic = false)
     {
-        auto mesh = testsupport::adopt(new scene::CMesh);
+        const intrusive_ptr<scene::CMesh> mesh(new scene::CMesh);
         for (const auto& part : parts) {
             const auto buffer = part.first.meshBuffer();
             buffer->setFlag(dynamic);
             mesh->addMeshBuffer(buffer, part.second, nullptr);
         }
         mesh->recalculateBoundingBox();
-        auto* node = new scene::CMeshSceneNode(mesh, 1, position, core::quaternion(0, 0, 0, 1),
-                                               V3(1, 1, 1));
+        auto* node =
+            new scene::CMeshSceneNode(mesh, 1, position, core::quaternion(0, 0, 0, 1), V3(1, 1, 1));
         manager->getRootSceneNode()->addChild(node);
         node->drop();
         node->updateAbsolutePosition(false);
@@ -157,12 +154,12 @@ protected:
         return addNode({{geometry, material}}, position);
     }
 
-    intrusive_ptr<scene::CBatchSceneNode> compile(const V3& cellSize = V3(0, 0, 0),
-                                                  scene::ISegmentCompileCallback* callback = nullptr)
+    intrusive_ptr<scene::CBatchSceneNode>
+    compile(const V3& cellSize = V3(0, 0, 0), scene::ISegmentCompileCallback* callback = nullptr)
     {
-        return testsupport::adopt(manager->compile(
-            static_cast<scene::ISceneNode*>(manager->getRootSceneNode()), nullptr, false, callback,
-            cellSize));
+        return testsupport::adopt(
+            manager->compile(static_cast<scene::ISceneNode*>(manager->getRootSceneNode()), nullptr,
+                             false, callback, cellSize));
     }
 
     // Segments per batch, in batch order.
