@@ -1,45 +1,40 @@
-#!/ usr / bin / python3
-""
-    "Reference model of sorting a batch mesh after a compile, written from the algorithm's
-    description alone
-        .
+#!/usr/bin/python3
+"""Reference model of sorting a batch mesh after a compile, written from the algorithm's
+description alone.
 
-    Usage : batch_sort_model.py CASES
+Usage: batch_sort_model.py CASES
 
-                CASES holds one mesh a line,
-    integers separated by spaces :
+CASES holds one mesh a line, integers separated by spaces:
 
-    <id><batch count>
-        then per batch,
-    in the mesh's order: <transparent 0 / 1><first segment><segment count><vertex count> <
-        index count>
-            per segment : <dynamic 0 / 1><vertex start><vertex end><reserved vertex end>
-                          <index start><index end><reserved index end><vertex count>
-                              vertex
-                              ids(what each vertex holds)<index count> 16 -
-                          bit indices
+    <id> <batch count>
+    then per batch, in the mesh's order:
+        <transparent 0/1> <first segment> <segment count> <vertex count> <index count>
+        per segment: <dynamic 0/1> <vertex start> <vertex end> <reserved vertex end>
+                     <index start> <index end> <reserved index end>
+        <vertex count> vertex ids (what each vertex holds)
+        <index count> 16-bit indices
 
-                          Segments are numbered by their place in the segment storage;
-a batch's segments are the storage slots first..first + count - 1.
+Segments are numbered by their place in the segment storage; a batch's segments are the
+storage slots first .. first + count - 1.
 
-    Prints one line a mesh :
+Prints one line a mesh:
 
-    <solid batch count><mixed batch count>
-        then per batch in the sorted order : <previous batch index><static segment count>
-                                                 per storage slot of the batch
-    : <previous segment number><vertex start><vertex end><reserved vertex end><index start>
-      <index end><reserved index end><vertex count>
-          vertex ids,
-      "*" where the content is left undefined<index count>
-          indices,
-      "*" likewise
+    <solid batch count> <mixed batch count>
+    then per batch in the sorted order:
+        <previous batch index> <static segment count>
+        per storage slot of the batch: <previous segment number> <vertex start> <vertex end>
+                                       <reserved vertex end> <index start> <index end>
+                                       <reserved index end>
+        <vertex count> vertex ids, "*" where the content is left undefined
+        <index count> indices, "*" likewise
 
-              The sort : 1. Batches are partitioned : k runs from 0 while k < n(n the batch count);
-a transparent batch k is swapped with batch n - 1 and n decreases(k is examined again),
-    otherwise k advances.n is the number of solid batches .2. Per batch,
-    the static count is the number of segments without a source buffer(not dynamic)
-        .A batch with both kinds is mixed : its segments are reordered static first,
-    dynamic last, each group in its previous order; its vertex ranges [start, reserved end) are packed from vertex 0
+The sort:
+1. Batches are partitioned: k runs from 0 while k < n (n the batch count); a transparent batch k
+   is swapped with batch n - 1 and n decreases (k is examined again), otherwise k advances. n is
+   the number of solid batches.
+2. Per batch, the static count is the number of segments without a source buffer (not dynamic).
+   A batch with both kinds is mixed: its segments are reordered static first, dynamic last, each
+   group in its previous order; its vertex ranges [start, reserved end) are packed from vertex 0
    in that order, and so are the index ranges; each segment's three vertex fields move by the
    same amount d, its three index fields likewise, and the indices inside its reserved index
    range are rewritten as (index + d) mod 65536.
@@ -107,7 +102,7 @@ def compact(batch):
                        "i": [next_index, next_index + (ie - is_), next_index + (rie - is_)]})
         next_vertex += rve - vs
         next_index += rie - is_
-#Between the packed ranges and the end of the old ones the buffers hold leftovers.
+    # Between the packed ranges and the end of the old ones the buffers hold leftovers.
     for v in range(next_vertex, last_vertex):
         new_vertices[v] = UNDEFINED
     for i in range(next_index, last_index):
