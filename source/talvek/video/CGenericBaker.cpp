@@ -254,10 +254,9 @@ void CGenericBaker::bake(const boost::intrusive_ptr<CVertexStreams>& sourceStrea
     core::overridePrimitiveStream(sourcePrimitives, firstPrimitive, firstPrimitive + primitiveCount,
                                   destinationPrimitives, destinationTriangleOffset,
                                   int(destinationVertexOffset) - int(vertexStart));
-    (void)technique;
-    (void)sourceAttributeMap;
-    (void)destinationAttributeMap;
-    (void)attributeMask;
+    core::overrideVertexStreams(sourceAttributeMap, *sourceStreams, vertexStart, vertexEnd,
+                                destinationAttributeMap, *destinationStreams, *sourceMaterial,
+                                technique, *driver, destinationVertexOffset, attributeMask);
 }
 
 }  // namespace video
