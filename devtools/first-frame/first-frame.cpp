@@ -470,8 +470,10 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
     if (!buildScene(scene, material, meshes))
         return fail("cannot build the scene");
 
-    // The frame's draw calls, as the driver counts them.
+    // The frame's draw calls, as the driver counts them. The device's run starts each frame as a
+    // game's loop does: the batch node tells frames apart by the tick it counts.
     const auto litFrame = [&] {
+        device->run();
         driver.beginScene();
         driver.setClearColor(SColor(20, 20, 30, 255));
         driver.clearBuffers(3);

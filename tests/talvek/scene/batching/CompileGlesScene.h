@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../gl/SceneGlTestSupport.h"
+#include "talvek/os/Timer.h"
 #include "talvek/scene/CBatchSceneNode.h"
 #include "testsupport/talvek/GLCallCounter.h"
 
@@ -94,9 +95,11 @@ public:
     bool ready() const { return !m_sources.empty(); }
     scene::CSceneManager& manager() const { return *m_manager; }
 
-    // One frame: cleared, the manager updated and drawn.
+    // One frame: the timer ticked (as the device does once a frame: the batch node tells frames
+    // apart by the tick), cleared, the manager updated and drawn.
     SFrame draw(const testsupport::GlesContext& context)
     {
+        os::Timer::tick();
         testsupport::GLCallCounter counter;
         m_manager->update(0, false);
         m_driver.setClearColor(video::SColor(0, 0, 0, 255));
@@ -110,9 +113,12 @@ public:
         return frame;
     }
 
-    // The source nodes compiled into a new batch scene node, which takes their place.
+    // The source nodes compiled into a new batch scene node, which takes their place. The tree
+    // is updated first, as before a frame: the compile bakes the nodes' absolute transforms as
+    // they stand.
     scene::CBatchSceneNode* compile(const V3& cellSize = V3(0, 0, 0))
     {
+        m_manager->update(0, false);
         m_manager->setCullingEnabled(false);
         scene::CBatchSceneNode* node =
             m_manager->compile(m_sources, nullptr, false, nullptr, cellSize);

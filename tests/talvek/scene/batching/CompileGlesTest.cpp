@@ -140,15 +140,6 @@ TEST_P(CompileGles, ThirtyMeshNodesDrawTheSamePixelsFromOneDrawABatch)
     const SFrame unbatched = scene.draw(context);
     EXPECT_EQ(unbatched.DrawElements, 30u);
     EXPECT_GT(coveredPixels(unbatched.Pixels), 20000u);
-    {
-        FILE* f =
-            fopen(GetParam() == GlesVersion::ES2 ? "/tmp/bf-es2.ppm" : "/tmp/bf-es1.ppm", "wb");
-        fprintf(f, "P6 800 480 255\n");
-        for (int y = 479; y >= 0; --y)
-            for (int x = 0; x < 800; ++x)
-                fwrite(&unbatched.Pixels[(y * 800 + x) * 4], 1, 3, f);
-        fclose(f);
-    }  // DEBUG
 
     scene::CBatchSceneNode* node = scene.compile();
     ASSERT_TRUE(node);
@@ -161,8 +152,12 @@ TEST_P(CompileGles, ThirtyMeshNodesDrawTheSamePixelsFromOneDrawABatch)
     }
 }
 
-// Cells that cut every cube, cut some, cut along one axis only (the others 0), or hold
-// everything: the pieces draw what the whole draws hold.
+// Cells are found from a draw's own vertices: a cube's, 0.75 about its centre, and each face's
+// two triangles have the face's centre as the centre of their box. Cells of 0.5 give each face
+// a cell of its own; cells of 1 hold the whole cube (quotients go towards 0); a size of 0 makes
+// the quotients of that axis infinite (saturated) at the faces across it and not a number (0)
+// elsewhere, which gives five cells: the two faces across each axis divided by 0 and the rest
+// together; cells of 1000 hold everything. The pieces draw what the whole draws drew.
 TEST_P(CompileGles, DrawsCutIntoCellsDrawTheFrameOfTheWholeDraws)
 {
     REQUIRE_COMPILE_DRIVER(context, driver, materials);
@@ -176,16 +171,14 @@ TEST_P(CompileGles, DrawsCutIntoCellsDrawTheFrameOfTheWholeDraws)
         whole = scene.draw(context);
     }
     ASSERT_GT(coveredPixels(whole.Pixels), 20000u);
-    // A 0 size makes the quotient of that axis infinite (or, at 0, not a number), which still
-    // tells the faces at either side of 0 apart.
     const struct {
         V3 Cell;
-        bool Cuts;
-    } cases[] = {{{0.5f, 0.5f, 0.5f}, true},
-                 {{1, 1, 1}, true},
-                 {{3, 0, 0}, true},
-                 {{0, 0, 2}, true},
-                 {{1000, 1000, 1000}, false}};
+        unsigned PiecesACube;
+    } cases[] = {{{0.5f, 0.5f, 0.5f}, 6},
+                 {{1, 1, 1}, 1},
+                 {{3, 0, 0}, 5},
+                 {{0, 0, 2}, 5},
+                 {{1000, 1000, 1000}, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE("cells of " + std::to_string(c.Cell.X) + " " + std::to_string(c.Cell.Y) + " " +
                      std::to_string(c.Cell.Z));
@@ -193,20 +186,33 @@ TEST_P(CompileGles, DrawsCutIntoCellsDrawTheFrameOfTheWholeDraws)
         ASSERT_TRUE(scene.ready());
         scene::CBatchSceneNode* node = scene.compile(c.Cell);
         ASSERT_TRUE(node);
-        const scene::CBatchMesh& mesh = *node->getBatchMesh();
-        EXPECT_EQ(mesh.getBatchCount(), scene.expectedBatchSegments().size());
-        if (c.Cuts)
-            EXPECT_GT(mesh.getSegmentCount(), 30u);
-        else
-            expectBatches(*node, scene.expectedBatchSegments());
+        std::vector<unsigned> segments = scene.expectedBatchSegments();
+        for (unsigned& n : segments)
+            n *= c.PiecesACube;
+        expectBatches(*node, segments);
         const SFrame cut = scene.draw(context);
         EXPECT_EQ(cut.DrawElements, scene.expectedBatchSegments().size());
         EXPECT_EQ(differingPixels(whole.Pixels, cut.Pixels, 0), 0u);
     }
 }
 
+// What each glDrawElements of a frame drew: its index count and where its indices came from.
+using DrawnIndices = std::vector<std::pair<GLsizei, const void*>>;
+DrawnIndices& drawnIndices()
+{
+    static DrawnIndices drawn;
+    return drawn;
+}
+using DrawElements = decltype(gl().glDrawElements);
+void GL_APIENTRY recordDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    drawnIndices().emplace_back(count, indices);
+    testsupport::GLEntryOverride<DrawElements>::original()(mode, count, type, indices);
+}
+
 // Batches small enough for run-time batching to take them (squares of four vertices): with it on
-// the node's frame makes the GL calls it makes with it off, and the option is still on after.
+// the node's frame makes the GL calls it makes with it off, from the indices it keeps itself (a
+// run-time batch would draw them again from its own buffer), and the option is still on after.
 TEST_P(CompileGles, RunTimeBatchingLeavesTheBatchNodesDrawsAlone)
 {
     REQUIRE_COMPILE_DRIVER(context, driver, materials);
@@ -225,9 +231,14 @@ TEST_P(CompileGles, RunTimeBatchingLeavesTheBatchNodesDrawsAlone)
     // The first frame uploads the batches' buffers.
     scene.draw(context);
     SFrame frames[2];
+    DrawnIndices drawn[2];
     for (int batching = 0; batching < 2; ++batching) {
         driver->setOption(video::EDO_BATCHING, batching == 1);
+        drawnIndices().clear();
+        const testsupport::GLEntryOverride<DrawElements> record(gl().glDrawElements,
+                                                                &recordDrawElements);
         frames[batching] = scene.draw(context);
+        drawn[batching] = drawnIndices();
         EXPECT_EQ(frames[batching].DrawElements, scene.expectedBatchSegments().size());
         EXPECT_EQ(driver->getOption(video::EDO_BATCHING), batching == 1);
     }
@@ -235,6 +246,7 @@ TEST_P(CompileGles, RunTimeBatchingLeavesTheBatchNodesDrawsAlone)
     EXPECT_GT(coveredPixels(frames[0].Pixels), 1000u);
     EXPECT_EQ(differingPixels(frames[0].Pixels, frames[1].Pixels, 0), 0u);
     EXPECT_EQ(frames[1].Calls, frames[0].Calls);
+    EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, CompileGles,
