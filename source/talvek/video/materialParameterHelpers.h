@@ -1,7 +1,8 @@
 // Copying and comparing one parameter value between two parameter owners (materials, material
-// renderers), as batch bakers do to carry a source material's values into a batch material and
-// to tell whether two materials may share a batch. Owner is any class built on
-// detail::IMaterialParameters (see there). Renderer thread only.
+// renderers), and carrying every bound value of one material into another, as batch bakers do to
+// fill a batch material from a source material and to tell whether two materials may share a
+// batch. Owner is any class built on detail::IMaterialParameters (see there). Renderer thread
+// only.
 #pragma once
 
 #include <cstring>

@@ -217,7 +217,7 @@ boost::intrusive_ptr<scene::CMeshBuffer> createQuantizedBuffer(const scene::CMes
     }
     const unsigned vertexCount = source->getVertexCount();
 
-    // Step 1: the new layout, one group (new buffer) per source buffer.
+    // The new layout: one group (one new buffer) per source buffer.
     SPlan plans[MAX_STREAMS];
     SGroup groups[MAX_STREAMS];
     unsigned planCount = 0, groupCount = 0;
@@ -233,7 +233,7 @@ boost::intrusive_ptr<scene::CMeshBuffer> createQuantizedBuffer(const scene::CMes
             return nullptr;
         }
         SPlan plan = planStream(*stream, normalsTo16, positionsTo16);
-        if (plan.Conversion == EC_TEXCOORD && stream->Attribute + 0u > texCoordSets)
+        if (plan.Conversion == EC_TEXCOORD && unsigned(stream->Attribute) > texCoordSets)
             texCoordSets = stream->Attribute;
         while (plan.Group < groupCount && groups[plan.Group].Source != stream->Buffer.get())
             ++plan.Group;
@@ -286,7 +286,7 @@ boost::intrusive_ptr<scene::CMeshBuffer> createQuantizedBuffer(const scene::CMes
         std::uint16_t(~(CVertexStreams::EVSF_HOMOGENEOUS | CVertexStreams::EVSF_CLIENT_DATA));
     streams->setFlag(static_cast<CVertexStreams::E_FLAG>(kept), true);
 
-    // Step 2: the values, stream by stream.
+    // The values, stream by stream.
     for (unsigned p = 0; p < planCount; ++p) {
         const SPlan& plan = plans[p];
         const SGroup& group = groups[plan.Group];
@@ -321,7 +321,6 @@ boost::intrusive_ptr<scene::CMeshBuffer> createQuantizedBuffer(const scene::CMes
     }
     streams->updateStates();
 
-    // Step 3.
     boost::intrusive_ptr<scene::CMeshBuffer> quantized(
         new (memory::EMH_DEFAULT) scene::CMeshBuffer(streams, meshBuffer->getPrimitiveStream()),
         false);
