@@ -13,16 +13,21 @@ namespace scene {
 
 namespace {
 
+void logNoBuffer(unsigned bytes)
+{
+    char message[96];
+    std::snprintf(message, sizeof message, "CAppendMeshBuffer: no buffer of %u bytes for the batch",
+                  bytes);
+    os::Printer::log(message, ELL_ERROR);
+}
+
 // Gives the buffer a fresh client block of `bytes` that it owns (an old owned block is freed);
 // logged, leaving it without client data, when the block cannot be had.
 void giveClientBlock(video::IBuffer& buffer, unsigned bytes)
 {
     void* memory = bytes ? TalvekAlloc(bytes, memory::EMH_DEFAULT) : nullptr;
     if (!memory) {
-        char message[96];
-        std::snprintf(message, sizeof message,
-                      "CAppendMeshBuffer: no buffer of %u bytes for the batch", bytes);
-        os::Printer::log(message, ELL_ERROR);
+        logNoBuffer(bytes);
         buffer.reset(bytes, nullptr, true);
         return;
     }
@@ -37,14 +42,10 @@ boost::intrusive_ptr<video::IBuffer> makeBuffer(video::IVideoDriver* driver,
 {
     boost::intrusive_ptr<video::IBuffer> buffer =
         driver->createBuffer(type, usage, bytes, nullptr, true);
-    if (buffer) {
+    if (buffer)
         giveClientBlock(*buffer, bytes);
-    } else {
-        char message[96];
-        std::snprintf(message, sizeof message,
-                      "CAppendMeshBuffer: no buffer of %u bytes for the batch", bytes);
-        os::Printer::log(message, ELL_ERROR);
-    }
+    else
+        logNoBuffer(bytes);
     return buffer;
 }
 

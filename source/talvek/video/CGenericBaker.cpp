@@ -51,18 +51,6 @@ const SRenderPass* firstPass(const CMaterial& material, std::uint8_t technique)
     return &renderer->getRenderPass(technique, 0);
 }
 
-// The material parameter that shader parameter `index` of the stage is bound to in the pass,
-// NO_PARAMETER when it is bound to none (or the pass's shader has no such parameter).
-std::uint16_t boundMaterialParameter(const CMaterialRenderer& renderer, const SRenderPass& pass,
-                                     unsigned stage, std::uint16_t index)
-{
-    if (!pass.Bindings || !pass.Shader || index >= pass.Shader->getParameterCount(stage))
-        return NO_PARAMETER;
-    const unsigned position = (stage == 0 ? 0u : pass.Shader->getParameterCount(0)) + index;
-    const std::uint16_t entry = pass.Bindings[position];
-    return entry < renderer.getParameterCount() ? entry : NO_PARAMETER;
-}
-
 bool sameBlock(const detail::renderpass::SRenderState& a, const detail::renderpass::SRenderState& b)
 {
     return std::memcmp(&a, &b, sizeof(a)) == 0;
@@ -116,13 +104,16 @@ void CGenericBaker::configureAppendBuffer(
     unsigned char map[EVA_COUNT];
     std::memset(map, CVertexAttributeMap::NO_STREAM, sizeof(map));
     unsigned offset = 0;
-    for (unsigned i = 0; m_shader && i < m_shader->getVertexAttributeCount(); ++i) {
+    const CVertexStreams* streams = buffer->getVertexStreams().get();
+    for (unsigned i = 0; streams && m_shader && i < m_shader->getVertexAttributeCount(); ++i) {
         const unsigned a = m_shader->getVertexAttributeDefs()[i].Type;
         if (a >= EVA_COUNT)
             continue;
-        // The append buffer has a stream for every attribute, in attribute order, so stream
-        // number and attribute number agree.
-        map[a] = static_cast<unsigned char>(a);
+        // The position of the attribute's stream in the buffer's set: the attribute's own number
+        // for a buffer with a stream for every attribute, as the drivers make them.
+        const SVertexStream* stream = streams->getStream(a);
+        if (stream != streams->end())
+            map[a] = static_cast<unsigned char>(stream - streams->begin());
         const SLayout layout = layoutOf(a);
         if (layout.bytes == 0)
             continue;
@@ -132,7 +123,7 @@ void CGenericBaker::configureAppendBuffer(
     // The map depends on the shader alone: made again only when it changes.
     if (std::memcmp(m_attributeMap->getBytes(), map, sizeof(map)) != 0)
         m_attributeMap = new CVertexAttributeMap(map);
-    // A shader reading nothing that has room keeps the unit stride of an unconfigured buffer.
+    // Without any attribute laid out the stride stays as it was: a vertex has no size of 0.
     if (offset != 0)
         buffer->adjustStride(static_cast<unsigned short>(offset));
 }
@@ -176,27 +167,8 @@ boost::intrusive_ptr<CMaterial> CGenericBaker::getBatchMaterial(const CMaterial*
         if (!sameBlock(batch.getRenderPass(0, 0).RenderState, block))
             batch.setRenderState(0, 0, block);
     }
-    initParameters(*material, technique);
+    core::copyMaterialParameters(*m_batchMaterial, *material, technique);
     return m_batchMaterial;
-}
-
-void CGenericBaker::initParameters(const CMaterial& source, std::uint8_t technique) const
-{
-    CMaterial& batch = *m_batchMaterial;
-    const CMaterialRenderer& batchRenderer = *batch.getMaterialRenderer();
-    const CMaterialRenderer& sourceRenderer = *source.getMaterialRenderer();
-    const SRenderPass& batchPass = batchRenderer.getRenderPass(0, 0);
-    const SRenderPass& sourcePass = sourceRenderer.getRenderPass(technique, 0);
-    if (!batchPass.Shader)
-        return;
-    for (unsigned stage = 0; stage < IShader::STAGE_COUNT; ++stage) {
-        for (std::uint16_t i = 0; i < batchPass.Shader->getParameterCount(stage); ++i) {
-            const std::uint16_t to = boundMaterialParameter(batchRenderer, batchPass, stage, i);
-            const std::uint16_t from = boundMaterialParameter(sourceRenderer, sourcePass, stage, i);
-            if (to != NO_PARAMETER && from != NO_PARAMETER)
-                core::copyParameter(batch, to, source, from);
-        }
-    }
 }
 
 bool CGenericBaker::isCompatible(const CMaterial* material, unsigned char technique) const

@@ -49,7 +49,8 @@ public:
     // that cannot be built.
     boost::intrusive_ptr<CMaterial> getBatchMaterial(const CMaterial* material,
                                                      unsigned char technique) const override;
-    // Every shader attribute mapped to the stream of its own number; no stream before
+    // Every shader attribute mapped to its stream in the append buffer last configured (in a
+    // buffer with a stream for every attribute, the stream of its own number); no stream before
     // configureAppendBuffer.
     boost::intrusive_ptr<CVertexAttributeMap> getVertexAttributeMap() const override;
     void configureAppendBuffer(
@@ -65,9 +66,6 @@ private:
     // Textures pair up one to one in parameter order; the first ambient, diffuse, specular and
     // emission colour and shininess of both sides compare equal.
     bool checkParameters(const CMaterial& material) const;
-    // Copies the values of every shader parameter bound to a material parameter both in the
-    // batch pass and in the source's pass of the technique.
-    void initParameters(const CMaterial& source, std::uint8_t technique) const;
 
     const IShader* m_shader;
     mutable boost::intrusive_ptr<CVertexAttributeMap> m_attributeMap;

@@ -11,12 +11,11 @@ namespace {
 
 constexpr std::uint16_t NONE = video::CMaterialRenderer::NO_PARAMETER;
 
-// The first pass of the material's technique; null when the material has no renderer or the
-// technique none.
-const video::SRenderPass* firstPass(const video::CMaterial& material)
+// The first pass of the technique of the material's renderer; null when the material has no
+// renderer or the technique none.
+const video::SRenderPass* firstPass(const video::CMaterial& material, std::uint8_t technique)
 {
     const video::CMaterialRenderer* renderer = material.getMaterialRenderer().get();
-    const std::uint8_t technique = material.getTechnique();
     if (!renderer || technique >= renderer->getTechniqueCount() ||
         renderer->getTechnique(technique).PassCount == 0) {
         return nullptr;
@@ -42,8 +41,14 @@ std::uint16_t boundParameter(const video::CMaterialRenderer& renderer,
 
 unsigned copyMaterialParameters(video::CMaterial& target, const video::CMaterial& source)
 {
-    const video::SRenderPass* to = firstPass(target);
-    const video::SRenderPass* from = firstPass(source);
+    return copyMaterialParameters(target, source, source.getTechnique());
+}
+
+unsigned copyMaterialParameters(video::CMaterial& target, const video::CMaterial& source,
+                                unsigned char sourceTechnique)
+{
+    const video::SRenderPass* to = firstPass(target, target.getTechnique());
+    const video::SRenderPass* from = firstPass(source, sourceTechnique);
     if (!to || !from || !to->Shader) {
         return 0;
     }

@@ -197,6 +197,10 @@ bool compareParameter(const First& first, unsigned short firstId, const Second& 
 // parameter of the same stage and position to a material parameter too, copyParameter copies
 // it. Returns the number of parameters copied.
 unsigned copyMaterialParameters(video::CMaterial& target, const video::CMaterial& source);
+// The same with the source's first pass taken from the given technique of its renderer (a
+// driver may draw a material at another technique than its own).
+unsigned copyMaterialParameters(video::CMaterial& target, const video::CMaterial& source,
+                                unsigned char sourceTechnique);
 
 }  // namespace core
 }  // namespace talvek

@@ -183,6 +183,25 @@ TEST_F(GenericBaker, PositionNormalTexCoordAndColourMakeThirtySixBytes)
     EXPECT_EQ(baker->getVertexAttributeMap(), map);
 }
 
+TEST_F(GenericBaker, ABufferOfSomeAttributesIsMappedByItsOwnStreams)
+{
+    // Streams for Position, TexCoord0 and Color0 only: positions 0, 1 and 2.
+    const boost::intrusive_ptr<CAppendMeshBuffer> buffer(
+        new CAppendMeshBuffer(4096, 600, &driver, EBU_CLIENT,
+                              1u << EVA_POSITION | 1u << EVA_TEXCOORD0 | 1u << EVA_COLOR0),
+        false);
+    baker->configureAppendBuffer(buffer);
+    const boost::intrusive_ptr<CVertexAttributeMap> map = baker->getVertexAttributeMap();
+    EXPECT_EQ((*map)[EVA_POSITION], 0);
+    EXPECT_EQ((*map)[EVA_TEXCOORD0], 1);
+    EXPECT_EQ((*map)[EVA_COLOR0], 2);
+    EXPECT_EQ((*map)[EVA_NORMAL], CVertexAttributeMap::NO_STREAM);
+    // The normal keeps its room in the layout though the buffer has no stream for it.
+    EXPECT_EQ(buffer->getVertexStride(), 36u);
+    EXPECT_EQ(buffer->getConfiguredStreamCount(), 3u);
+    EXPECT_EQ(buffer->getVertexStreams()->getStream(EVA_COLOR0)->Offset, 32u);
+}
+
 TEST_F(GenericBaker, RoomEndsBeforeTheVertexCountReachesSixteenBits)
 {
     const auto buffer = appendBuffer(70000 * 36, 600);
