@@ -149,6 +149,15 @@ bool rangesHold(std::uint32_t start, std::uint32_t end, std::uint32_t reservedEn
 
 void SSegment::setSourceBuffer(const CMeshBuffer* buffer, const core::aabbox3d<float>* box)
 {
+    if (buffer)
+        buffer->grab();
+    if (SourceBuffer) {
+        // A buffer this segment lets go of must not keep pointing at it.
+        const SSegmentLink& link = SourceBuffer->getSegmentLink();
+        if (Table && link.Mesh == Table->Mesh && link.Segment == Number)
+            SourceBuffer->clearSegmentLink();
+        SourceBuffer->drop();
+    }
     releaseBox(*this);
     Box = buffer ? box : nullptr;
     SourceBuffer = buffer;
@@ -272,8 +281,13 @@ void CBatchMesh::releaseSegments()
 {
     for (std::uint32_t n = 0; n < getSegmentCount(); ++n) {
         SSegment& segment = *recordAt(n);
-        if (segment.SourceBuffer)
-            segment.SourceBuffer->clearSegmentLink();
+        if (segment.SourceBuffer) {
+            // A buffer batched into another mesh since keeps that link.
+            if (segment.SourceBuffer->getSegmentLink().Mesh == this)
+                segment.SourceBuffer->clearSegmentLink();
+            segment.SourceBuffer->drop();
+            segment.SourceBuffer = nullptr;
+        }
         releaseBox(segment);
     }
 }

@@ -10,10 +10,11 @@
 // contiguous memory; a batch addresses its segments as first segment plus position.
 //
 // Reference counted like every mesh (no reference until the first intrusive pointer). The mesh
-// holds its batches' buffers, materials and maps; it does not hold the source buffers of dynamic
-// segments nor the boxes of their nodes, which must outlive the segments (or be detached with
-// setSourceBuffer(nullptr, nullptr)). Bad input (a full mesh, ranges that do not fit their batch,
-// a record cut short) gets one log line and a failure result. Renderer thread only.
+// holds its batches' buffers, materials and maps, and one reference on the source buffer of each
+// dynamic segment; it does not hold the boxes of the source nodes, which must outlive the
+// segments (or be detached with setSourceBuffer(nullptr, nullptr)). Bad input (a full mesh, ranges
+// that do not fit their batch, a record cut short) gets one log line and a failure result. Renderer
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +77,8 @@ struct SBatch {
 struct SSegment {
     static constexpr unsigned SAVED_SIZE = 49;
 
-    // Frees an owned box, then keeps the buffer and, with a buffer, the box (none without one).
+    // Frees an owned box, then keeps the buffer (taking a reference) and, with a buffer, the box
+    // (none without one). The previous buffer is dropped, its link to this segment cleared.
     void setSourceBuffer(const CMeshBuffer* buffer, const core::aabbox3d<float>* box);
     bool isDynamic() const { return SourceBuffer != nullptr; }
 
@@ -91,7 +93,7 @@ struct SSegment {
 
     const SSegmentTable* Table;
     std::uint32_t Number;
-    // Null for a static segment.
+    // Null for a static segment; one reference held while set.
     const CMeshBuffer* SourceBuffer;
     const core::aabbox3d<float>* Box;
     // Index positions in the batch's index buffer.
@@ -130,7 +132,7 @@ public:
     // Records of `segmentRecordSize` bytes (rounded up to the record's alignment; a size below
     // sizeof(SSegment) is logged and raised to it).
     explicit CBatchMesh(std::uint32_t segmentRecordSize);
-    // Clears the segment links of the source buffers and frees the owned boxes.
+    // Clears the source buffers' links to this mesh, drops the buffers and frees the owned boxes.
     ~CBatchMesh() override;
     CBatchMesh(const CBatchMesh&) = delete;
     CBatchMesh& operator=(const CBatchMesh&) = delete;
@@ -167,8 +169,8 @@ public:
     // that does not exist or a missing buffer, material or memory.
     bool setBuffer(std::uint32_t batch, const boost::intrusive_ptr<CMeshBuffer>& buffer,
                    const boost::intrusive_ptr<video::CMaterial>& material);
-    // Clears the source buffers' segment links, frees the owned boxes and empties the batches,
-    // the segments and the table.
+    // Clears the source buffers' links to this mesh, frees the owned boxes and empties the
+    // batches, the segments and the table.
     void clear();
 
     // Once after a compile: transparent batches last, each batch's static segments first (the
@@ -257,7 +259,7 @@ private:
     {
         return const_cast<CBatchMesh*>(this)->recordAt(segment);
     }
-    // Clears the source buffers' links and frees the owned boxes.
+    // Clears the source buffers' links to this mesh, drops the buffers and frees the owned boxes.
     void releaseSegments();
     // Each segment's number, table entry and (for a dynamic one) its source buffer's link.
     void writeSegmentTable();

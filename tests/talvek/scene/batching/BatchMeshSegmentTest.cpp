@@ -156,10 +156,15 @@ TEST_F(BatchMeshSegments, ASourceBufferKeepsItsBoxAndAnOwnedBoxIsFreed)
     EXPECT_EQ(s.SourceBuffer, source.get());
     EXPECT_EQ(s.Box, &nodeBox);
     EXPECT_TRUE(s.isDynamic());
+    // The segment holds its buffer.
+    EXPECT_EQ(source->getReferenceCount(), 2);
+    s.setSourceBuffer(source.get(), &nodeBox);
+    EXPECT_EQ(source->getReferenceCount(), 2);
     // Without a buffer the box is not kept.
     s.setSourceBuffer(nullptr, &nodeBox);
     EXPECT_EQ(s.Box, nullptr);
     EXPECT_FALSE(s.isDynamic());
+    EXPECT_EQ(source->getReferenceCount(), 1);
     // A box the segment owns (here from initStaticSegmentBoundingBoxes of a sorted mesh) goes
     // when another source comes; the allocation check sees it freed.
     mesh->sort(&driver);
@@ -241,6 +246,10 @@ TEST_F(BatchMeshSegments, ABatchDrawsARandomlyNamedCloneWithAMapForItsStreams)
 TEST_F(BatchMeshSegments, RecordsHaveTheAskedSizeAtLeastASegmentsAligned)
 {
     const unsigned alignment = alignof(SSegment);
+    // With 4-byte pointers a record is the 44 bytes of the original layout.
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(sizeof(SSegment), 44u);
+    }
     struct SCase {
         std::uint32_t Asked;
         std::uint32_t Expected;
@@ -307,9 +316,30 @@ TEST_F(BatchMeshSegments, ClearAndDestructionTakeBackTheLinks)
     auto mesh = boost::intrusive_ptr<CBatchMesh>(new CBatchMesh);
     mesh->addBatch();
     mesh->addSegment(3, 3);
+    mesh->addSegment(3, 3);
     mesh->getSegment(0)->setSourceBuffer(source.get(), &nodeBox);
     mesh->sort(&driver);
     EXPECT_EQ(source->clone()->getSegmentLink().Mesh, nullptr);
+    // A segment that lets go of its buffer takes the link back, and only its own: the dynamic
+    // segment went behind the static one.
+    ASSERT_EQ(source->getSegmentLink().Segment, 1u);
+    const auto other = source->clone();
+    mesh->getSegment(0)->setSourceBuffer(other.get(), &nodeBox);
+    mesh->getSegment(0)->setSourceBuffer(nullptr, nullptr);
+    EXPECT_EQ(source->getSegmentLink().Mesh, mesh.get());
+    mesh->getSegment(1)->setSourceBuffer(other.get(), &nodeBox);
+    EXPECT_EQ(source->getSegmentLink().Mesh, nullptr);
+    // A buffer batched into a second mesh keeps that link when the first one goes.
+    auto second = boost::intrusive_ptr<CBatchMesh>(new CBatchMesh);
+    second->addBatch();
+    second->addSegment(3, 3);
+    second->getSegment(0)->setSourceBuffer(other.get(), &nodeBox);
+    mesh->sort(&driver);
+    second->sort(&driver);
+    mesh.reset();
+    EXPECT_EQ(other->getSegmentLink().Mesh, second.get());
+    second.reset();
+    EXPECT_EQ(other->getSegmentLink().Mesh, nullptr);
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ struct SBuiltMesh {
                 const std::uint32_t n = mesh->addSegment(segment.Vertices, segment.Indices);
                 SSegment& s = *mesh->getSegment(n);
                 s.RenderingLayer = static_cast<std::uint16_t>(n + 1);
-                std::memcpy(extra(s), &n, sizeof n);
+                if (recordSize > sizeof(SSegment))
+                    std::memcpy(extra(s), &n, sizeof n);
                 if (segment.Dynamic) {
                     sources[n] = positionBuffer({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2},
                                                 video::EPT_TRIANGLES, true);

@@ -77,15 +77,20 @@ positionBuffer(const std::vector<float>& positions, const std::vector<std::uint1
 inline std::vector<float> positionsOf(const CMeshBuffer& buffer)
 {
     const video::SVertexStream* stream = buffer.getVertexStreams()->getStream(video::EVA_POSITION);
-    std::vector<float> values = streamtest::contentsOf<float>(*stream->Buffer);
+    // An empty buffer has no data to copy from.
+    std::vector<float> values;
+    if (stream->Buffer->getSize())
+        values = streamtest::contentsOf<float>(*stream->Buffer);
     values.resize(std::size_t(buffer.getVertexStreams()->getVertexCount()) * 3);
     return values;
 }
 
 inline std::vector<std::uint16_t> indicesOf(const CMeshBuffer& buffer)
 {
-    std::vector<std::uint16_t> values =
-        streamtest::contentsOf<std::uint16_t>(*buffer.getPrimitiveStream().IndexBuffer);
+    const video::IBuffer& indices = *buffer.getPrimitiveStream().IndexBuffer;
+    std::vector<std::uint16_t> values;
+    if (indices.getSize())
+        values = streamtest::contentsOf<std::uint16_t>(indices);
     values.resize(buffer.getPrimitiveStream().IndexCount);
     return values;
 }
