@@ -396,7 +396,8 @@ bool CBatchSceneNode::onRegisterSceneNode()
     } else {
         for (std::uint32_t b = 0; b < solid; ++b) {
             SBatchVisibility& header = *batchVisibility(b);
-            if (header.VisibleCount != 0)
+            // Render data names solid batches below 65,535 only.
+            if (header.VisibleCount != 0 && b < LAST_SOLID_BATCH_DATA)
                 manager->registerNodeForRendering(this, m_mesh->getMaterial(b),
                                                   reinterpret_cast<void*>(std::uintptr_t(b) + 1),
                                                   ESNRP_SOLID, nullptr, 0x7FFFFFFF);
@@ -411,7 +412,8 @@ bool CBatchSceneNode::onRegisterSceneNode()
         const boost::intrusive_ptr<video::CMaterial> material = m_mesh->getMaterial(b);
         const std::uint32_t first = m_mesh->getBatch(b)->FirstSegment;
         const SSegment* const* list = segmentList(header);
-        for (std::uint32_t i = 0; i < header.VisibleCount; ++i) {
+        // Render data holds the batch in 16 bits.
+        for (std::uint32_t i = 0; b <= 0xFFFF && i < header.VisibleCount; ++i) {
             const SSegment& segment = *list[i];
             const std::uint32_t position = segment.Number - first;
             const core::vector3d<float> centre = m_mesh->getSegmentCenter(segment.Number);
@@ -483,35 +485,36 @@ std::uint32_t CBatchSceneNode::updateIndices(std::uint32_t batch, std::uint16_t*
 }
 
 void CBatchSceneNode::drawBatch(video::IVideoDriver* driver, std::uint32_t batch,
-                                const std::uint16_t* indices, std::uint32_t first,
-                                std::uint32_t count)
+                                const video::CPrimitiveStream& primitives)
 {
     const boost::intrusive_ptr<CMeshBuffer> buffer = m_mesh->getMeshBuffer(batch);
-    if (!buffer || count == 0)
+    if (!buffer || primitives.IndexCount == 0)
         return;
-    const video::CPrimitiveStream& own = buffer->getPrimitiveStream();
-    video::CPrimitiveStream primitives(own.IndexBuffer, first * sizeof(std::uint16_t), count,
-                                       own.VertexStart, own.VertexEnd,
-                                       static_cast<video::E_INDEX_TYPE>(own.IndexType),
-                                       static_cast<video::E_PRIMITIVE_TYPE>(own.PrimitiveType));
-    if (indices) {
-        if (!m_drawIndices || m_drawIndicesDriver != driver) {
-            m_drawIndices =
-                driver->createBuffer(video::EBT_INDEX, video::EBU_CLIENT, 0, nullptr, false);
-            m_drawIndicesDriver = driver;
-            if (!m_drawIndices)
-                return;
-        }
-        m_drawIndices->reset(count * sizeof(std::uint16_t), const_cast<std::uint16_t*>(indices),
-                             false);
-        primitives.IndexBuffer = m_drawIndices;
-        primitives.Offset = 0;
-    }
     driver->setMaterial(m_mesh->getMaterial(batch), m_mesh->getMaterialVertexAttributeMap(batch));
     driver->draw(buffer->getVertexStreams(), primitives, buffer->getDriverBindingSlot(),
                  buffer.get());
-    if (indices)
-        m_drawIndices->reset(0, nullptr, false);
+}
+
+void CBatchSceneNode::drawIndices(video::IVideoDriver* driver, std::uint32_t batch,
+                                  const video::CPrimitiveStream& own, std::uint16_t* indices,
+                                  std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (!m_drawIndices || m_drawIndicesDriver != driver) {
+        m_drawIndices =
+            driver->createBuffer(video::EBT_INDEX, video::EBU_CLIENT, 0, nullptr, false);
+        m_drawIndicesDriver = driver;
+        if (!m_drawIndices)
+            return;
+    }
+    m_drawIndices->reset(count * sizeof(std::uint16_t), indices, false);
+    video::CPrimitiveStream primitives = own;
+    primitives.IndexBuffer = m_drawIndices;
+    primitives.Offset = 0;
+    primitives.IndexCount = count;
+    drawBatch(driver, batch, primitives);
+    m_drawIndices->reset(0, nullptr, false);
 }
 
 void CBatchSceneNode::renderSolidBatch(video::IVideoDriver* driver, std::uint32_t batch)
@@ -523,7 +526,7 @@ void CBatchSceneNode::renderSolidBatch(video::IVideoDriver* driver, std::uint32_
     const video::CPrimitiveStream* own = buffer ? &buffer->getPrimitiveStream() : nullptr;
     if (m_drawWholeSolidBatches) {
         if (own)
-            drawBatch(driver, batch, nullptr, own->Offset / sizeof(std::uint16_t), own->IndexCount);
+            drawBatch(driver, batch, *own);
     } else if (own && own->IndexBuffer && own->IndexType == video::EIT_16BIT) {
         if (m_visibleIndexCache) {
             SCacheHeader& cache = reinterpret_cast<SCacheHeader*>(m_visibleIndexCache)[batch];
@@ -533,12 +536,12 @@ void CBatchSceneNode::renderSolidBatch(video::IVideoDriver* driver, std::uint32_
                 cache.IndexCount = updateIndices(batch, storage, cache.Capacity, *own->IndexBuffer);
                 header.Dirty = 0;
             }
-            drawBatch(driver, batch, storage, 0, cache.IndexCount);
+            drawIndices(driver, batch, *own, storage, cache.IndexCount);
         } else if (auto* scratch = static_cast<std::uint16_t*>(core::allocProcessBuffer(
                        static_cast<int>(m_maxSolidIndexCount * sizeof(std::uint16_t))))) {
             const std::uint32_t count =
                 updateIndices(batch, scratch, m_maxSolidIndexCount, *own->IndexBuffer);
-            drawBatch(driver, batch, scratch, 0, count);
+            drawIndices(driver, batch, *own, scratch, count);
             core::releaseProcessBuffer(scratch);
         }
     }
@@ -585,13 +588,15 @@ void CBatchSceneNode::flushTransparentBatch(video::IVideoDriver* driver)
             const SSegment& segment = *segmentList(header)[0];
             const std::uint32_t available = own->IndexBuffer->getSize() / sizeof(std::uint16_t);
             const std::uint32_t start = std::min(segment.IndexStart, available);
-            const std::uint32_t end = std::min(std::max(segment.IndexEnd, start), available);
-            drawBatch(driver, batch, nullptr, start, end - start);
+            video::CPrimitiveStream primitives = *own;
+            primitives.Offset = start * sizeof(std::uint16_t);
+            primitives.IndexCount = std::min(std::max(segment.IndexEnd, start), available) - start;
+            drawBatch(driver, batch, primitives);
         } else if (auto* scratch = static_cast<std::uint16_t*>(core::allocProcessBuffer(
                        static_cast<int>(m_maxTransparentIndexCount * sizeof(std::uint16_t))))) {
             const std::uint32_t count =
                 updateIndices(batch, scratch, m_maxTransparentIndexCount, *own->IndexBuffer);
-            drawBatch(driver, batch, scratch, 0, count);
+            drawIndices(driver, batch, *own, scratch, count);
             core::releaseProcessBuffer(scratch);
         }
     }

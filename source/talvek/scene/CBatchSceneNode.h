@@ -27,6 +27,7 @@ class IWriteFile;
 }  // namespace io
 
 namespace video {
+class CPrimitiveStream;
 class IBuffer;
 class IVideoDriver;
 }  // namespace video
@@ -126,10 +127,13 @@ private:
     // target (room for `capacity` indices); returns how many it wrote.
     std::uint32_t updateIndices(std::uint32_t batch, std::uint16_t* target, std::uint32_t capacity,
                                 const video::IBuffer& source) const;
-    // Draws `count` indices of the batch with its material, from `indices` (null: the batch's
-    // own index buffer from index `first` on).
-    void drawBatch(video::IVideoDriver* driver, std::uint32_t batch, const std::uint16_t* indices,
-                   std::uint32_t first, std::uint32_t count);
+    // Draws the batch's vertex streams with its material through `primitives`.
+    void drawBatch(video::IVideoDriver* driver, std::uint32_t batch,
+                   const video::CPrimitiveStream& primitives);
+    // The same through `count` indices in memory instead of the batch's own index buffer.
+    void drawIndices(video::IVideoDriver* driver, std::uint32_t batch,
+                     const video::CPrimitiveStream& own, std::uint16_t* indices,
+                     std::uint32_t count);
     void freeVisibilityTable();
     void freeVisibleIndexCache();
 

@@ -97,16 +97,17 @@ TEST_F(BatchSceneNodeAttributes, TheCacheFlagFreesAndRebuildsTheCache)
     node->deserializeAttributes(set.get(), nullptr);
     EXPECT_FALSE(node->hasVisibleIndexCache());
     EXPECT_EQ(allocations.leakedBlocks(), before - 1);
-    // Turned on again: rebuilt, and every solid batch drawn from fresh indices.
+    // Turned on again: rebuilt, every solid batch drawn from fresh indices though the same
+    // segments are seen.
+    overwriteIndices(0, 0, 3 * QUAD_VERTICES);
     set->setAttribute("HasVisibleIndexCache", true);
     before = allocations.leakedBlocks();
     node->deserializeAttributes(set.get(), nullptr);
     EXPECT_TRUE(node->hasVisibleIndexCache());
     EXPECT_EQ(allocations.leakedBlocks(), before + 1);
-    mesh->getSegment(3)->Visible = 0;
     frame();
     ASSERT_EQ(driver.draws.size(), 1u);
-    EXPECT_EQ(segmentsOf(driver.draws[0]).second, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(segmentsOf(driver.draws[0]).second, (std::vector<unsigned>{3, 1, 2, 3}));
     // A set without the flag leaves the cache as it is.
     const auto empty = testsupport::adopt(device.getFileSystem()->createEmptyAttributes(&driver));
     node->deserializeAttributes(empty.get(), nullptr);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "BatchSceneNodeTestSupport.h"
 #include "talvek/io/IWriteFile.h"
@@ -34,15 +35,6 @@ protected:
             if (mesh->getBatch(b)->getSegmentCount() == count)
                 return static_cast<int>(b);
         return -1;
-    }
-    // Writes `value` over the six source indices of a solid batch's segment.
-    void overwriteIndices(unsigned batch, unsigned position, std::uint16_t firstVertex)
-    {
-        video::IBuffer& indices = *mesh->getMeshBuffer(batch)->getPrimitiveStream().IndexBuffer;
-        auto* values = static_cast<std::uint16_t*>(indices.getData());
-        const std::uint16_t quad[QUAD_INDICES] = {0, 1, 2, 2, 1, 3};
-        for (unsigned i = 0; i < QUAD_INDICES; ++i)
-            values[position * QUAD_INDICES + i] = static_cast<std::uint16_t>(firstVertex + quad[i]);
     }
 };
 
@@ -116,45 +108,53 @@ TEST_F(BatchSceneNode, RegistersItsSolidBatchesOnceOrOneByOne)
 
 TEST_F(BatchSceneNode, TheIndexCacheIsRebuiltOnlyWhenTheVisibleSetChanges)
 {
-    build({{false, boxesInView(4)}});
-    // Each step changes something, then draws a frame; the source indices of segment 0 are
-    // sometimes made to name segment 3's vertices, which only a rebuilt list shows.
-    const struct {
-        const char* Step;
-        bool Overwrite;
-        Segments Expected;
-    } steps[] = {
-        {"first frame", false, {0, 1, 2, 3}},
-        {"source changed, same set", true, {0, 1, 2, 3}},
-        {"batch invalidated", true, {3, 1, 2, 3}},
-        {"source restored, same set", false, {3, 1, 2, 3}},
-        {"segment 1 hidden: fewer", false, {0, 2, 3}},
-        {"source changed, same set", true, {0, 2, 3}},
-        {"segment 1 shown, 2 hidden: as many, another set", true, {3, 1, 3}},
-        {"cache off: fresh every frame", false, {0, 1, 3}},
-        {"cache off, source changed", true, {3, 1, 3}},
-        {"cache on again: rebuilt", false, {0, 1, 3}},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.Step);
-        const std::string name = step.Step;
-        if (name == "batch invalidated")
-            node->invalidateVisibleIndexCache(0);
-        if (name == "segment 1 hidden: fewer")
-            mesh->getSegment(1)->Visible = 0;
-        if (name == "segment 1 shown, 2 hidden: as many, another set") {
-            mesh->getSegment(1)->Visible = 1;
-            mesh->getSegment(2)->Visible = 0;
+    for (bool once : {true, false}) {
+        SCOPED_TRACE(once ? "registered once" : "one by one");
+        if (node)
+            node->remove();
+        build({{false, boxesInView(4)}}, once);
+        // Each step changes something, then draws a frame; the source indices of segment 0 are
+        // sometimes made to name segment 3's vertices, which only a rebuilt list shows.
+        const auto visible = [&](unsigned segment, std::uint8_t on) {
+            return [this, segment, on] { mesh->getSegment(segment)->Visible = on; };
+        };
+        const auto cache = [&](bool on) { return [this, on] { node->setVisibleIndexCache(on); }; };
+        const std::function<void()> nothing = [] {};
+        const struct {
+            const char* Step;
+            std::function<void()> Change;
+            bool Overwrite;
+            Segments Expected;
+        } steps[] = {
+            {"first frame", nothing, false, {0, 1, 2, 3}},
+            {"source changed, same set", nothing, true, {0, 1, 2, 3}},
+            {"batch invalidated",
+             [this] { node->invalidateVisibleIndexCache(0); },
+             true,
+             {3, 1, 2, 3}},
+            {"source restored, same set", nothing, false, {3, 1, 2, 3}},
+            {"segment 1 hidden: fewer", visible(1, 0), false, {0, 2, 3}},
+            {"source changed, same set", nothing, true, {0, 2, 3}},
+            {"segment 1 shown, 2 hidden: as many, another set",
+             [=] {
+                 visible(1, 1)();
+                 visible(2, 0)();
+             },
+             true,
+             {3, 1, 3}},
+            {"cache off: fresh every frame", cache(false), false, {0, 1, 3}},
+            {"cache off, source changed", nothing, true, {3, 1, 3}},
+            {"cache on again: rebuilt", cache(true), false, {0, 1, 3}},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.Step);
+            step.Change();
+            overwriteIndices(0, 0, step.Overwrite ? 3 * QUAD_VERTICES : 0);
+            frame();
+            EXPECT_EQ(draws(), (Draws{{0, step.Expected}}));
         }
-        if (name == "cache off: fresh every frame")
-            node->setVisibleIndexCache(false);
-        if (name == "cache on again: rebuilt")
-            node->setVisibleIndexCache(true);
-        overwriteIndices(0, 0, step.Overwrite ? 3 * QUAD_VERTICES : 0);
-        frame();
-        EXPECT_EQ(draws(), (Draws{{0, step.Expected}}));
+        EXPECT_TRUE(node->hasVisibleIndexCache());
     }
-    EXPECT_TRUE(node->hasVisibleIndexCache());
 }
 
 TEST_F(BatchSceneNode, TransparentNeighboursOfOneBatchShareADraw)

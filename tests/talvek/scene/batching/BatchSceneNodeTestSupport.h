@@ -141,13 +141,15 @@ protected:
         }
         return drawn;
     }
-    // The batch index the sort gave the batch drawn with `material` (the first such).
-    std::uint32_t batchOf(const talvek::video::CMaterial* original) const
+    // Makes the six source indices of a batch's segment name the quad from `firstVertex` on.
+    void overwriteIndices(unsigned batch, unsigned position, std::uint16_t firstVertex)
     {
-        for (std::uint32_t b = 0; b < mesh->getMeshBufferCount(); ++b)
-            if (mesh->getMaterial(b)->getMaterialRenderer() == original->getMaterialRenderer())
-                return b;
-        return ~0u;
+        talvek::video::IBuffer& indices =
+            *mesh->getMeshBuffer(batch)->getPrimitiveStream().IndexBuffer;
+        auto* values = static_cast<std::uint16_t*>(indices.getData());
+        const std::uint16_t quad[QUAD_INDICES] = {0, 1, 2, 2, 1, 3};
+        for (unsigned i = 0; i < QUAD_INDICES; ++i)
+            values[position * QUAD_INDICES + i] = static_cast<std::uint16_t>(firstVertex + quad[i]);
     }
 
     shadertest::CTestDevice device{log};
