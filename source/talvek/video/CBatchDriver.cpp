@@ -286,6 +286,11 @@ void CBatchDriver::releaseBuffer()
     }
     releaseBatchBaker();
     clearImplementationDependentData();
+    // Materials tell only their renderer's driver, the real one, that they die: forget those of
+    // this compile.
+    clearCurrentMaterial(nullptr);
+    m_committedMaterial = nullptr;
+    m_committedTechnique = 255;
 }
 
 void CBatchDriver::draw(const boost::intrusive_ptr<CVertexStreams>& streams,
@@ -359,11 +364,18 @@ bool CBatchDriver::appendPiece(const boost::intrusive_ptr<CVertexStreams>& strea
     const unsigned indexSize = buffer.getIndexSize();
     const std::uint64_t sourceIndexEnd =
         std::uint64_t(primitives.Offset) + std::uint64_t(primitives.IndexCount) * 2;
+    char message[128];
+    if (sourceIndexEnd > primitives.IndexBuffer->getSize()) {
+        std::snprintf(message, sizeof message,
+                      "CBatchDriver: %u indices from byte %u pass an index buffer of %u bytes",
+                      primitives.IndexCount, primitives.Offset, primitives.IndexBuffer->getSize());
+        os::Printer::log(message, ELL_WARNING);
+        return false;
+    }
+    // What an empty append buffer takes (hasEnoughSpace with nothing used).
     if (primitives.VertexEnd < primitives.VertexStart || vertexCount >= MAX_BATCH_VERTICES ||
         vertexCount > buffer.getVertexCapacity() / stride ||
-        std::uint64_t(primitiveCount) * 3 > buffer.getIndexCapacity() / indexSize ||
-        sourceIndexEnd > primitives.IndexBuffer->getSize()) {
-        char message[128];
+        std::uint64_t(primitiveCount) * 3 > buffer.getIndexCapacity() / indexSize) {
         std::snprintf(message, sizeof message,
                       "CBatchDriver: a draw of %u vertices and %u indices fits no batch",
                       vertexCount, primitives.IndexCount);

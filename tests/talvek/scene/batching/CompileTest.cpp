@@ -168,6 +168,29 @@ TEST_F(CompileTest, ADrawNoEmptyBatchHoldsIsRefusedWithALine)
     }
 }
 
+TEST_F(CompileTest, IndicesPastTheirBufferAreRefusedWithALine)
+{
+    SGeometry geometry;
+    geometry.addTriangle(V3(0, 0, 0));
+    geometry.addTriangle(V3(1, 0, 0));
+    auto buffer = geometry.meshBuffer();
+    // Six indices from byte 2 of a buffer of twelve.
+    buffer->getPrimitiveStream().Offset = 2;
+    auto mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh);
+    mesh->addMeshBuffer(buffer, stone, nullptr);
+    auto* node =
+        new scene::CMeshSceneNode(mesh, 1, V3(0, 0, 0), core::quaternion(0, 0, 0, 1), V3(1, 1, 1));
+    manager->getRootSceneNode()->addChild(node);
+    node->drop();
+    for (const V3& cellSize : {V3(0, 0, 0), V3(1, 1, 1)}) {
+        log.clear();
+        const auto batch = compile(cellSize);
+        EXPECT_EQ(batch->getBatchMesh()->getSegmentCount(), 0u);
+        EXPECT_TRUE(
+            log.contains("CBatchDriver: 6 indices from byte 2 pass an index buffer of 12 bytes"));
+    }
+}
+
 TEST_F(CompileTest, DrawsWithoutBakerAreSkippedWithOneLineACompile)
 {
     SGeometry triangle;
@@ -241,11 +264,15 @@ TEST_F(CompileTest, ReleasingTheBufferFreesTheAppendBuffer)
 
     batchDriver.setMaterial(stone);
     EXPECT_TRUE(batchDriver.getBatchBaker());
+    EXPECT_NE(batchDriver.getCurrentMaterial(), nullptr);
+    EXPECT_NE(batchDriver.getCommittedMaterial(), nullptr);
     batchDriver.releaseBuffer();
     EXPECT_EQ(batchDriver.getCurrentBatchBuffer(), nullptr);
     EXPECT_TRUE(batchDriver.getBatchBuffers().empty());
     EXPECT_FALSE(batchDriver.getBatchBaker());
     EXPECT_FALSE(batchDriver.getBatchMaterial());
+    EXPECT_EQ(batchDriver.getCurrentMaterial(), nullptr);
+    EXPECT_EQ(batchDriver.getCommittedMaterial(), nullptr);
     EXPECT_EQ(scope.leakedBytes(), 0);
     EXPECT_EQ(scope.leakedBlocks(), 0);
 }
@@ -350,6 +377,60 @@ TEST_F(CompileTest, TheTargetIsSetUpAndTheDriverRestored)
         EXPECT_EQ(renderer.getTechniqueID("ZeTechnique"), 0);
         EXPECT_EQ(renderer.getRenderPass(0, 0).Shader, shader.get());
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace compiletest;
+
+TEST_F(CompileTest, TheGenericBakerKeepsMaterialsOfOneShaderAndStateInOneBatch)
+{
+    // No baker registered for this shader: it makes the generic one.
+    const auto generic =
+        testsupport::adopt(new shadertest::CTestShader(1, "generic", &driver, 9191));
+    generic->setAttributes({{core::SSharedString("Vertex"), video::EVA_POSITION, 0}});
+    video::detail::renderpass::SRenderState blended;
+    blended.setBlendEnable(true);
+    blended.setBlendFactorDest(video::EBF_ONE);
+    video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
+    const auto material = [&](const char* name,
+                              const video::detail::renderpass::SRenderState& block) {
+        EXPECT_TRUE(renderers.beginMaterialRenderer(name, true));
+        EXPECT_TRUE(renderers.beginTechnique(nullptr));
+        EXPECT_TRUE(renderers.addRenderPass(generic, block));
+        renderers.endTechnique(true, 0);
+        return video::CMaterial::allocate(renderers.getRenderer(renderers.endMaterialRenderer()));
+    };
+    const auto first = material("first", video::detail::renderpass::SRenderState());
+    const auto second = material("second", video::detail::renderpass::SRenderState());
+    const auto glass = material("glass", blended);
+    SGeometry triangle;
+    triangle.addTriangle(V3(0, 0, 0));
+    // One node draws its buffers in order.
+    addNode({{triangle, first}, {triangle, second}, {triangle, glass}, {triangle, first}},
+            V3(0, 3, 0));
+
+    const auto batch = compile();
+    const scene::CBatchMesh& mesh = *batch->getBatchMesh();
+    EXPECT_EQ(segmentsPerBatch(mesh), (std::vector<unsigned>{2, 1, 1}));
+    ASSERT_EQ(mesh.getBatchCount(), 3u);
+    unsigned blending = 0;
+    for (unsigned b = 0; b < 3; ++b) {
+        const std::vector<V3> positions = positionsOf(mesh, b);
+        ASSERT_FALSE(positions.empty());
+        EXPECT_EQ(positions[0], V3(-0.25f, 2.75f, 0));
+        // The batch's renderer keeps the pass's state.
+        const video::CMaterialRenderer& renderer =
+            *mesh.getBatch(b)->Material->getMaterialRenderer();
+        EXPECT_EQ(renderer.getRenderPass(0, 0).Shader, generic.get());
+        if (renderer.getRenderPass(0, 0).RenderState.getBlendEnable()) {
+            ++blending;
+            EXPECT_EQ(mesh.getBatch(b)->getSegmentCount(), 1u);
+        }
+    }
+    EXPECT_EQ(blending, 1u);
 }
 
 }  // namespace

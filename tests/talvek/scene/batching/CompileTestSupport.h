@@ -23,31 +23,13 @@
 #include "talvek/video/ShaderTestSupport.h"
 #include "talvek/video/StreamTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
-#include "testsupport/talvek/CPositionBaker.h"
+#include "testsupport/talvek/CRendererBaker.h"
 
 namespace compiletest {
 
 using namespace talvek;
 using boost::intrusive_ptr;
 using V3 = core::vector3d<float>;
-
-// Materials of one renderer share a batch; another renderer starts a new one.
-class CRendererBaker : public testsupport::CPositionBaker {
-public:
-    intrusive_ptr<video::CMaterial> getBatchMaterial(const video::CMaterial* material,
-                                                     unsigned char technique) const override
-    {
-        m_renderer = material ? material->getMaterialRenderer().get() : nullptr;
-        return CPositionBaker::getBatchMaterial(material, technique);
-    }
-    bool isCompatible(const video::CMaterial* material, unsigned char) const override
-    {
-        return material && material->getMaterialRenderer().get() == m_renderer;
-    }
-
-private:
-    mutable const video::CMaterialRenderer* m_renderer = nullptr;
-};
 
 // Positions of three floats, indices of the given type and primitive.
 struct SGeometry {
@@ -196,7 +178,8 @@ protected:
 
     shadertest::CTestDevice device{log};
     shadertest::CTestDriver driver{&device};
-    const intrusive_ptr<CRendererBaker> baker = testsupport::adopt(new CRendererBaker);
+    const intrusive_ptr<testsupport::CRendererBaker> baker =
+        testsupport::adopt(new testsupport::CRendererBaker);
     intrusive_ptr<shadertest::CTestShader> shader;
     intrusive_ptr<video::CMaterial> stone;
     intrusive_ptr<video::CMaterial> wood;
