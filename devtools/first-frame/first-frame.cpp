@@ -3,7 +3,12 @@
 // - The first, under the scene manager: the active camera, one point light and three
 //   geometry-creator meshes (a cube, a sphere, a hill plane) with a textured GLSL material lit by
 //   the driver's dynamic light. The shaders and glsl.config are read through the device's file
-//   system from a temporary data folder.
+//   system from a temporary data folder. The same frame again after the manager compiled the
+//   three mesh nodes into one batch scene node, as the game compiles a map (culling off around
+//   the compile, a new node, set up to the end, no callback, no cells), which replaces them under
+//   the root: <output>-batched.png beside <output.png>. It prints both frames' draw calls on one
+//   line ("first-frame: 3 draws unbatched, 1 batched") and fails unless the batched frame takes
+//   fewer and agrees with the first within 2 per channel away from its edges.
 // - The second, the kit's scene (`databuild scene`) as a game ships it: the default effects file
 //   and the scene's archive in the data folder, the scene loaded from the archive by the scene
 //   manager's getMesh, which hangs it under the manager's root with its animator, under a 2D
@@ -15,10 +20,12 @@
 //   and the same frame without the particle system <kit-scene>-1500ms-still.png. The
 //   animator reports the scene's events to a callback of this program.
 // Exits non-zero, with one line on stderr, when the device, a shader, a material or the scene
-// cannot be made, on a GL error, when a frame is flat (every pixel one colour), or when the kit
-// scene's events are not reported once each, in order.
+// cannot be made, on a GL error, when a frame is flat (every pixel one colour), when the batched
+// frame is not the first one from fewer draws, or when the kit scene's events are not reported
+// once each, in order.
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +45,7 @@
 #include "talvek/collada/CRootSceneNode.h"
 #include "talvek/collada/ISceneNodeAnimator.h"
 #include "talvek/io/IFileSystem.h"
+#include "talvek/scene/CBatchSceneNode.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/GeometryCreator.h"
@@ -62,6 +70,9 @@ constexpr int HEIGHT = 480;
 // The kit scene's frames: one every 50 ms, the particles' frame after 1.5 s (30 updates).
 constexpr int FRAME_STEP_MS = 50;
 constexpr int PARTICLE_TIME_MS = 1500;
+// How far a channel of the batched frame may stray from the unbatched one: the batch's vertices
+// are moved into world space on the CPU, which rounds differently from the shader.
+constexpr int BATCHED_TOLERANCE = 2;
 
 // Every stage starts with this text; its '^' become newlines. The shaders below need both lines.
 constexpr const char* GLSL_CONFIG = "precision mediump float;^const float AMBIENT_FLOOR = 0.15;";
@@ -184,8 +195,10 @@ void showWith(scene::ISceneNode& node, const boost::intrusive_ptr<CMaterial>& ma
     static_cast<scene::IMeshSceneNode&>(node).getMesh()->setMaterial(0, material, nullptr);
 }
 
-// The camera, the light and the three meshes; false when a node cannot be made.
-bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMaterial>& material)
+// The camera, the light and the three mesh nodes, which go into `meshes` too; false when a node
+// cannot be made.
+bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMaterial>& material,
+                scene::SceneNodeVector& meshes)
 {
     auto* camera = static_cast<scene::ICameraSceneNode*>(scene.addSceneNode("camera"));
     auto* light = static_cast<scene::CLightSceneNode*>(scene.addSceneNode("light"));
@@ -218,26 +231,96 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
     if (!hills)
         return false;
     static_cast<scene::IMeshSceneNode*>(plane)->setMesh(hills);
+    meshes = {cube, sphere, plane};
     return true;
 }
 
-// The frame drawn into the pbuffer, written as a PNG whose path is printed.
-int writeFrame(COpenGLES2Driver& driver, const char* output)
+// The mesh nodes compiled into one batch scene node the way the game compiles a map, the new node
+// under the root in their place; false when the manager makes none.
+bool batchMeshNodes(scene::CSceneManager& scene, const scene::SceneNodeVector& meshes)
+{
+    scene.setCullingEnabled(false);
+    scene::CBatchSceneNode* batch =
+        scene.compile(meshes, nullptr, false, nullptr, core::vector3d<float>(0, 0, 0));
+    scene.setCullingEnabled(true);
+    if (!batch)
+        return false;
+    for (scene::ISceneNode* node : meshes)
+        node->remove();
+    scene.getRootSceneNode()->addChild(batch);
+    batch->drop();
+    return true;
+}
+
+// The pixels of `other` more than BATCHED_TOLERANCE from `reference` in a channel, edges of the
+// reference aside: pixels with a neighbour (of the 3 x 3 around them) more than BATCHED_TOLERANCE
+// from them in a channel, where a coverage decision rounded the other way moves the outline.
+// Every pixel when the frames differ in size or format.
+unsigned disagreements(const CImage& reference, const CImage& other)
+{
+    const core::dimension2d<int> size = reference.getDimension();
+    const int bytes = int(reference.getBytesPerPixel());
+    if (other.getDimension() != size || other.getColorFormat() != reference.getColorFormat())
+        return unsigned(size.Width * size.Height);
+    const auto* a = static_cast<const std::uint8_t*>(reference.getData());
+    const auto* b = static_cast<const std::uint8_t*>(other.getData());
+    const auto at = [&](const std::uint8_t* pixels, int x, int y) {
+        return pixels + std::size_t(y) * reference.getPitch() + std::size_t(x) * bytes;
+    };
+    const auto apart = [&](const std::uint8_t* p, const std::uint8_t* q) {
+        for (int c = 0; c < bytes; ++c)
+            if (std::abs(int(p[c]) - int(q[c])) > BATCHED_TOLERANCE)
+                return true;
+        return false;
+    };
+    unsigned count = 0;
+    for (int y = 0; y < size.Height; ++y)
+        for (int x = 0; x < size.Width; ++x) {
+            const std::uint8_t* centre = at(a, x, y);
+            if (!apart(centre, at(b, x, y)))
+                continue;
+            bool edge = false;
+            for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, size.Height - 1); ++ny)
+                for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, size.Width - 1); ++nx)
+                    edge = edge || apart(centre, at(a, nx, ny));
+            count += !edge;
+        }
+    return count;
+}
+
+// The frame drawn into the pbuffer; null, with the line on stderr, on a GL error or when it is
+// flat.
+boost::intrusive_ptr<CImage> takeFrame(COpenGLES2Driver& driver)
 {
     const GLenum glError = detail::gl().glGetError();
     if (glError != GL_NO_ERROR) {
         std::fprintf(stderr, "first-frame: GL error 0x%04X\n", glError);
-        return 1;
+        return nullptr;
     }
-    const boost::intrusive_ptr<CImage> shot = driver.createScreenShot();
+    boost::intrusive_ptr<CImage> shot = driver.createScreenShot();
     if (!shot)
-        return fail("no screenshot");
-    if (isFlat(*shot))
-        return fail("the frame is flat");
-    if (!driver.getTextureManager()->writeImageToFile(shot, output))
+        fail("no screenshot");
+    else if (isFlat(*shot))
+        fail("the frame is flat");
+    else
+        return shot;
+    return nullptr;
+}
+
+// The frame written as a PNG whose path is printed.
+int saveFrame(COpenGLES2Driver& driver, const boost::intrusive_ptr<CImage>& shot,
+              const std::string& output)
+{
+    if (!driver.getTextureManager()->writeImageToFile(shot, output.c_str()))
         return fail("cannot write the PNG");
-    std::printf("%s\n", output);
+    std::printf("%s\n", output.c_str());
     return 0;
+}
+
+int writeFrame(COpenGLES2Driver& driver, const std::string& output)
+{
+    const boost::intrusive_ptr<CImage> shot = takeFrame(driver);
+    return shot ? saveFrame(driver, shot, output) : 1;
 }
 
 // The names of the events the animator reports, in order.
@@ -260,13 +343,18 @@ struct SEvents {
     }
 };
 
+// `output` with `suffix` before its extension.
+std::string beside(const std::string& output, const std::string& suffix)
+{
+    const std::size_t dot = output.rfind('.');
+    return dot == std::string::npos ? output + suffix
+                                    : output.substr(0, dot) + suffix + output.substr(dot);
+}
+
 // `output` with "-<time>ms" and `extra` before its extension.
 std::string atTime(const std::string& output, int timeMs, const char* extra = "")
 {
-    const std::size_t dot = output.rfind('.');
-    const std::string suffix = "-" + std::to_string(timeMs) + "ms" + extra;
-    return dot == std::string::npos ? output + suffix
-                                    : output.substr(0, dot) + suffix + output.substr(dot);
+    return beside(output, "-" + std::to_string(timeMs) + "ms" + extra);
 }
 
 // The kit's scene from its archive in the data folder, seen by its own camera, under the overlay,
@@ -327,7 +415,7 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
             status = writeFrame(driver, output);
         else if (timeMs == databuild::kKitSceneAnimationLength / 2 ||
                  timeMs == databuild::kKitSceneAnimationLength || timeMs == PARTICLE_TIME_MS)
-            status = writeFrame(driver, atTime(output, timeMs).c_str());
+            status = writeFrame(driver, atTime(output, timeMs));
         // One play of the clip; it loops on after.
         if (status == 0 && timeMs == databuild::kKitSceneAnimationLength &&
             !events.areTheKitScenes())
@@ -340,7 +428,7 @@ int drawKitScene(IDevice& device, COpenGLES2Driver& driver, const std::string& d
     if (status == 0) {
         particles->setVisible(false);
         frame(0);
-        status = writeFrame(driver, atTime(output, PARTICLE_TIME_MS, "-still").c_str());
+        status = writeFrame(driver, atTime(output, PARTICLE_TIME_MS, "-still"));
     }
     scene.setActiveCamera(nullptr);
     root->remove();
@@ -378,18 +466,47 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
     const boost::intrusive_ptr<CMaterial> material = makeLitMaterial(driver, shader);
     if (!material)
         return fail("no lit material");
-    if (!buildScene(scene, material))
+    scene::SceneNodeVector meshes;
+    if (!buildScene(scene, material, meshes))
         return fail("cannot build the scene");
 
-    driver.beginScene();
-    driver.setClearColor(SColor(20, 20, 30, 255));
-    driver.clearBuffers(3);
-    scene.update(0, false);
-    scene.drawAll();
-    driver.endScene();
-    const int status = writeFrame(driver, output);
+    // The frame's draw calls, as the driver counts them. The device's run starts each frame as a
+    // game's loop does: the batch node tells frames apart by the tick it counts.
+    const auto litFrame = [&] {
+        device->run();
+        driver.beginScene();
+        driver.setClearColor(SColor(20, 20, 30, 255));
+        driver.clearBuffers(3);
+        scene.update(0, false);
+        scene.drawAll();
+        driver.endScene();
+        return driver.getDrawCallCount();
+    };
+    const unsigned unbatchedDraws = litFrame();
+    const boost::intrusive_ptr<CImage> unbatched = takeFrame(driver);
+    if (!unbatched)
+        return 1;
+    int status = saveFrame(driver, unbatched, output);
     if (status != 0)
         return status;
+    if (!batchMeshNodes(scene, meshes))
+        return fail("the scene manager made no batch scene node");
+    const unsigned batchedDraws = litFrame();
+    const boost::intrusive_ptr<CImage> batched = takeFrame(driver);
+    if (!batched)
+        return 1;
+    status = saveFrame(driver, batched, beside(output, "-batched"));
+    if (status != 0)
+        return status;
+    std::printf("first-frame: %u draws unbatched, %u batched\n", unbatchedDraws, batchedDraws);
+    if (batchedDraws >= unbatchedDraws)
+        return fail("the batched frame takes no fewer draws");
+    const unsigned differing = disagreements(*unbatched, *batched);
+    if (differing != 0) {
+        std::fprintf(stderr, "first-frame: the batched frame differs at %u pixels off the edges\n",
+                     differing);
+        return 1;
+    }
     scene.getRootSceneNode()->removeAll();
     return drawKitScene(*device, driver, dataFolder, kitOutput);
 }

@@ -1,9 +1,10 @@
 // The first-frame program draws the same two scenes every run (Mesa's rasterisers are
 // deterministic): each PNG matches a table of known pixels on each mesh, lit and in shadow, and on
 // the clear colour (and for the kit's scene on its blended pane and 2D overlay), so a light that
-// moves or a mesh that goes missing fails it. The kit's scene at its three device times holds the
-// skinned arm's hand and the morph where the scene's model (kit_scene_model.py, numpy over the
-// records) puts them, and after 1.5 s its particles over the deflector floor, none below.
+// moves or a mesh that goes missing fails it; the lit scene compiled into one batch scene node
+// matches the same table and its line counts fewer draws. The kit's scene at its three device times
+// holds the skinned arm's hand and the morph where the scene's model (kit_scene_model.py, numpy
+// over the records) puts them, and after 1.5 s its particles over the deflector floor, none below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,43 +48,45 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
     REQUIRE_GLES_CONTEXT(context);
     testsupport::TempDir folder;
     const std::string png = folder.file("frame.png");
+    const std::string batchedPng = folder.file("frame-batched.png");
     const std::string kitPng = folder.file("kit-scene.png");
     const std::string kitPngHalf = folder.file("kit-scene-500ms.png");
     const std::string kitPngEnd = folder.file("kit-scene-1000ms.png");
     const std::string kitPngParticles = folder.file("kit-scene-1500ms.png");
     const std::string kitPngStill = folder.file("kit-scene-1500ms-still.png");
-    // It succeeds (also at exit, where the sanitizers report) and prints the PNGs' paths.
+    // It succeeds (also at exit, where the sanitizers report) and prints the PNGs' paths and the
+    // lit scene's draws: one a mesh node, then the one batch all three share.
     const std::string printed = folder.file("printed.txt");
     EXPECT_EQ(testsupport::runCommand(std::string(FIRST_FRAME_PROGRAM) + " " +
                                       testsupport::shellQuote(png) + " " +
                                       testsupport::shellQuote(kitPng) + " >" +
                                       testsupport::shellQuote(printed) + " 2>/dev/null"),
               0);
-    EXPECT_EQ(testsupport::readFile(printed), png + "\n" + kitPng + "\n" + kitPngHalf + "\n" +
-                                                  kitPngEnd + "\n" + kitPngParticles + "\n" +
-                                                  kitPngStill + "\n");
-    {
-        SCOPED_TRACE("the lit scene");
-        // Cell centres of the checker texture, away from edges: the blue (40, 90, 200) and
-        // yellow (240, 200, 60) cells, lit by the point light or only by the ambient terms (0.2
-        // on red and green, 0.25 on blue).
-        expectPixels(png,
-                     {
-
-                         {5, 5, 20, 20, 30},        // clear colour, top left
-                         {790, 60, 20, 20, 30},     // clear colour, top right
-                         {488, 236, 27, 58, 130},   // cube, front face towards the light, blue
-                         {476, 204, 166, 133, 40},  // cube, front face, yellow
-                         {490, 177, 192, 154, 45},  // cube, top face, yellow
-                         {429, 204, 48, 40, 15},    // cube, side turned from the light, yellow
-                         {429, 224, 8, 18, 50},     // cube, side turned from the light, blue
-                         {349, 221, 47, 101, 216},  // sphere, towards the light, blue
-                         {263, 247, 48, 40, 15},    // sphere, turned from the light, yellow
-                         {114, 388, 24, 51, 117},   // hill plane, front left, blue
-                         {28, 424, 155, 125, 38},   // hill plane, front left, yellow
-                         {726, 352, 255, 228, 66},  // hill plane, slope facing the light, yellow
-                         {764, 300, 46, 100, 214},  // hill plane, slope facing the light, blue
-                     });
+    EXPECT_EQ(testsupport::readFile(printed),
+              png + "\n" + batchedPng + "\nfirst-frame: 3 draws unbatched, 1 batched\n" + kitPng +
+                  "\n" + kitPngHalf + "\n" + kitPngEnd + "\n" + kitPngParticles + "\n" +
+                  kitPngStill + "\n");
+    // Cell centres of the checker texture, away from edges: the blue (40, 90, 200) and yellow
+    // (240, 200, 60) cells, lit by the point light or only by the ambient terms (0.2 on red and
+    // green, 0.25 on blue).
+    const std::vector<SPixel> litScene = {
+        {5, 5, 20, 20, 30},        // clear colour, top left
+        {790, 60, 20, 20, 30},     // clear colour, top right
+        {488, 236, 27, 58, 130},   // cube, front face towards the light, blue
+        {476, 204, 166, 133, 40},  // cube, front face, yellow
+        {490, 177, 192, 154, 45},  // cube, top face, yellow
+        {429, 204, 48, 40, 15},    // cube, side turned from the light, yellow
+        {429, 224, 8, 18, 50},     // cube, side turned from the light, blue
+        {349, 221, 47, 101, 216},  // sphere, towards the light, blue
+        {263, 247, 48, 40, 15},    // sphere, turned from the light, yellow
+        {114, 388, 24, 51, 117},   // hill plane, front left, blue
+        {28, 424, 155, 125, 38},   // hill plane, front left, yellow
+        {726, 352, 255, 228, 66},  // hill plane, slope facing the light, yellow
+        {764, 300, 46, 100, 214},  // hill plane, slope facing the light, blue
+    };
+    for (const std::string& frame : {png, batchedPng}) {
+        SCOPED_TRACE("the lit scene in " + frame);
+        expectPixels(frame, litScene);
     }
     SCOPED_TRACE("the kit's scene");
     // The picture's yellow (240, 200, 60) and blue (40, 90, 200) quarters on the cube: on the
