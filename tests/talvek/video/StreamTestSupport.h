@@ -78,7 +78,9 @@ inline BufferPtr zeroBuffer(unsigned size)
 template <class T> std::vector<T> contentsOf(const talvek::video::IBuffer& buffer)
 {
     std::vector<T> values(buffer.getSize() / sizeof(T));
-    std::memcpy(values.data(), buffer.getData(), values.size() * sizeof(T));
+    // An empty buffer may have no data at all.
+    if (!values.empty())
+        std::memcpy(values.data(), buffer.getData(), values.size() * sizeof(T));
     return values;
 }
 

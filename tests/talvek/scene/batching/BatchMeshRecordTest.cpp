@@ -185,8 +185,8 @@ TEST_F(BatchMeshRecords, WhatTheMeshSavesIsWhatTheReaderReads)
             s.OwnsBox = 0;
             CMemoryWriteFile file;
             ASSERT_TRUE(s.save(&file, swap));
-            ASSERT_EQ(file.bytes.size(), SSegment::SAVED_SIZE);
-            lines.push_back(std::string("read ") + (swap ? "be " : "le ") + hexOf(file.bytes));
+            ASSERT_EQ(file.bytes().size(), SSegment::SAVED_SIZE);
+            lines.push_back(std::string("read ") + (swap ? "be " : "le ") + hexOf(file.bytes()));
             saved.push_back(SRecordFields::of(s));
             s.Box = nullptr;
         }
@@ -338,7 +338,7 @@ TEST_F(BatchMeshRecords, RecordsWithoutBoxOrRoomOrMeshFail)
     SSegment& s = *mesh->getSegment(1);
     CMemoryWriteFile file;
     EXPECT_FALSE(s.save(&file, false));
-    EXPECT_TRUE(file.bytes.empty());
+    EXPECT_TRUE(file.bytes().empty());
     const Box box(0, 0, 0, 1, 1, 1);
     s.Box = &box;
     CMemoryWriteFile full(48);

@@ -19,6 +19,7 @@
 #include "talvek/video/StreamTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CMaterialDriver.h"
+#include "testsupport/talvek/CMemoryWriteFile.h"
 #include "testsupport/talvek/CPositionBaker.h"
 
 namespace batchmeshtest {
@@ -30,29 +31,7 @@ using scene::SSegment;
 using Box = core::aabbox3d<float>;
 using V3 = core::vector3d<float>;
 
-// Takes at most `limit` bytes in all.
-class CMemoryWriteFile : public io::IWriteFile {
-public:
-    explicit CMemoryWriteFile(size_t limit = SIZE_MAX) : m_limit(limit) {}
-
-    int write(const void* buffer, unsigned int size) override
-    {
-        const size_t count = std::min<size_t>(size, m_limit - bytes.size());
-        const auto* p = static_cast<const unsigned char*>(buffer);
-        bytes.insert(bytes.end(), p, p + count);
-        return static_cast<int>(count);
-    }
-    void flush() override {}
-    bool seek(long, bool) override { return false; }
-    long getPos() const override { return static_cast<long>(bytes.size()); }
-    const char* getFileName() const override { return "segments.bin"; }
-    const char* getFullPath() const override { return "segments.bin"; }
-
-    std::vector<unsigned char> bytes;
-
-private:
-    size_t m_limit;
-};
+using testsupport::CMemoryWriteFile;
 
 // A buffer of float positions (three per vertex) with 16-bit indices of that primitive type,
 // its vertex range all the positions, marked dynamic when asked.
@@ -77,10 +56,7 @@ positionBuffer(const std::vector<float>& positions, const std::vector<std::uint1
 inline std::vector<float> positionsOf(const CMeshBuffer& buffer)
 {
     const video::SVertexStream* stream = buffer.getVertexStreams()->getStream(video::EVA_POSITION);
-    // An empty buffer has no data to copy from.
-    std::vector<float> values;
-    if (stream->Buffer->getSize())
-        values = streamtest::contentsOf<float>(*stream->Buffer);
+    std::vector<float> values = streamtest::contentsOf<float>(*stream->Buffer);
     values.resize(std::size_t(buffer.getVertexStreams()->getVertexCount()) * 3);
     return values;
 }
@@ -88,9 +64,7 @@ inline std::vector<float> positionsOf(const CMeshBuffer& buffer)
 inline std::vector<std::uint16_t> indicesOf(const CMeshBuffer& buffer)
 {
     const video::IBuffer& indices = *buffer.getPrimitiveStream().IndexBuffer;
-    std::vector<std::uint16_t> values;
-    if (indices.getSize())
-        values = streamtest::contentsOf<std::uint16_t>(indices);
+    std::vector<std::uint16_t> values = streamtest::contentsOf<std::uint16_t>(indices);
     values.resize(buffer.getPrimitiveStream().IndexCount);
     return values;
 }

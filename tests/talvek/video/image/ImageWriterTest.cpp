@@ -15,6 +15,7 @@
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
+#include "testsupport/talvek/CMemoryWriteFile.h"
 #include "testsupport/talvek/ScopedEngineLogger.h"
 #include "testsupport/talvek/TestTalvekAlloc.h"
 
@@ -30,38 +31,7 @@ using WriterPtr = boost::intrusive_ptr<IImageWriter>;
 // Debian's ImageMagick itself.
 const std::string kConvert = "/usr/bin/convert";
 
-// A write file in memory that accepts `limit` bytes in all and then writes short.
-class CMemoryWriteFile : public io::IWriteFile {
-public:
-    explicit CMemoryWriteFile(size_t limit = SIZE_MAX, const char* name = "image.out")
-        : m_limit(limit), m_name(name)
-    {
-    }
-
-    int write(const void* buffer, unsigned int sizeToWrite) override
-    {
-        const size_t room = m_limit - m_bytes.size();
-        const size_t count = std::min<size_t>(sizeToWrite, room);
-        const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        m_bytes.insert(m_bytes.end(), p, p + count);
-        ++m_writes;
-        return static_cast<int>(count);
-    }
-    void flush() override {}
-    bool seek(long, bool) override { return false; }
-    long getPos() const override { return static_cast<long>(m_bytes.size()); }
-    const char* getFileName() const override { return m_name.c_str(); }
-    const char* getFullPath() const override { return m_name.c_str(); }
-
-    const Bytes& bytes() const { return m_bytes; }
-    int writes() const { return m_writes; }
-
-private:
-    size_t m_limit;
-    std::string m_name;
-    Bytes m_bytes;
-    int m_writes = 0;
-};
+using testsupport::CMemoryWriteFile;
 
 ImagePtr makeImage(E_COLOR_FORMAT format, int width, int height, const Bytes& bytes)
 {
