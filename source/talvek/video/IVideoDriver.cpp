@@ -619,7 +619,7 @@ bool IVideoDriver::appendBatch(const boost::intrusive_ptr<CVertexStreams>& strea
     if (indexBytes > buffer.getUsedIndexBytes())
         buffer.setUsedIndexBytes(indexBytes);
     buffer.getPrimitiveStream().VertexStart = 0;
-    buffer.getPrimitiveStream().VertexEnd = buffer.getUsedVertexBytes();
+    buffer.getPrimitiveStream().VertexEnd = buffer.getUsedVertexBytes() / stride;
     return true;
 }
 

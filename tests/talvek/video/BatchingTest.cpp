@@ -111,6 +111,8 @@ TEST_F(Batching, SmallDrawsAreBakedAndDrawnTogetherInWorldSpace)
     EXPECT_TRUE(driver.draws.empty());
     EXPECT_EQ(baker->bakes, 3);
     scene::CAppendMeshBuffer* first = driver.getCurrentBatchBuffer();
+    // The pending batch's range counts vertices, not bytes.
+    EXPECT_EQ(first->getPrimitiveStream().VertexEnd, 12u);
     driver.flush();
     const CRecordingDriver::SDraw& draw = onlyDraw();
     EXPECT_EQ(draw.Material, material.get());
