@@ -386,28 +386,7 @@ bool CBatchDriver::appendPiece(const boost::intrusive_ptr<CVertexStreams>& strea
         flush();
         buffer.beginAppend();
     }
-
-    unsigned char defaultMap[EVA_COUNT];
-    const unsigned char* sourceMap = m_currentAttributeMap && *m_currentAttributeMap
-                                         ? (*m_currentAttributeMap)->getBytes()
-                                         : makeDefaultAttributeMap(streams.get(), defaultMap);
-    const boost::intrusive_ptr<CVertexAttributeMap> batchMap =
-        m_batchBaker->getVertexAttributeMap();
-    const unsigned usedVertices = buffer.getUsedVertexBytes() / stride;
-    const unsigned usedTriangles = buffer.getUsedIndexBytes() / indexSize / 3;
-    m_batchBaker->bake(streams, primitives, m_batchedMaterialCopy, m_lastBatchedTechnique,
-                       sourceMap, buffer.getVertexStreams(), buffer.getPrimitiveStream(),
-                       m_batchMaterial.get(), batchMap ? batchMap->getBytes() : nullptr, this,
-                       primitives.VertexStart, primitives.VertexEnd, 0, primitiveCount,
-                       usedVertices, usedTriangles, 0xFFFFFFFFu);
-
-    const unsigned vertexBytes = stride * (vertexCount + usedVertices);
-    if (vertexBytes > buffer.getUsedVertexBytes())
-        buffer.setUsedVertexBytes(vertexBytes);
-    const unsigned indexBytes = indexSize * 3 * (primitiveCount + usedTriangles);
-    if (indexBytes > buffer.getUsedIndexBytes())
-        buffer.setUsedIndexBytes(indexBytes);
-    buffer.getPrimitiveStream().VertexStart = 0;
+    bakeIntoBatchBuffer(buffer, streams, primitives);
 
     if (m_segmentCallback) {
         m_compilePrimitives = primitives;

@@ -595,7 +595,14 @@ bool IVideoDriver::appendBatch(const boost::intrusive_ptr<CVertexStreams>& strea
     }
     scene::CAppendMeshBuffer& buffer = *m_currentBatchBuffer;
     buffer.beginAppend();
+    bakeIntoBatchBuffer(buffer, streams, primitives);
+    return true;
+}
 
+void IVideoDriver::bakeIntoBatchBuffer(scene::CAppendMeshBuffer& buffer,
+                                       const boost::intrusive_ptr<CVertexStreams>& streams,
+                                       const CPrimitiveStream& primitives)
+{
     unsigned char defaultMap[EVA_COUNT];
     const unsigned char* sourceMap = m_currentAttributeMap && *m_currentAttributeMap
                                          ? (*m_currentAttributeMap)->getBytes()
@@ -604,6 +611,8 @@ bool IVideoDriver::appendBatch(const boost::intrusive_ptr<CVertexStreams>& strea
         m_batchBaker->getVertexAttributeMap();
     const unsigned stride = buffer.getVertexStride();
     const unsigned indexSize = buffer.getIndexSize();
+    const unsigned range = primitives.VertexEnd - primitives.VertexStart;
+    const unsigned primitiveCount = primitives.getPrimitiveCount();
     const unsigned usedVertices = buffer.getUsedVertexBytes() / stride;
     const unsigned usedTriangles = buffer.getUsedIndexBytes() / indexSize / 3;
     m_batchBaker->bake(streams, primitives, m_batchedMaterialCopy, m_lastBatchedTechnique,
@@ -620,7 +629,6 @@ bool IVideoDriver::appendBatch(const boost::intrusive_ptr<CVertexStreams>& strea
         buffer.setUsedIndexBytes(indexBytes);
     buffer.getPrimitiveStream().VertexStart = 0;
     buffer.getPrimitiveStream().VertexEnd = buffer.getUsedVertexBytes() / stride;
-    return true;
 }
 
 bool IVideoDriver::drawPendingBatch()

@@ -421,6 +421,11 @@ public:
                      const CPrimitiveStream& primitives, CDriverBinding** binding);
     // Draws the current batch buffer in world space and moves on to the other one. True.
     bool drawPendingBatch();
+    // Bakes the draw with the current baker, batch material and material copy at the end of the
+    // mapped buffer, which must have room for it, and advances the buffer's used sizes.
+    void bakeIntoBatchBuffer(scene::CAppendMeshBuffer& buffer,
+                             const boost::intrusive_ptr<CVertexStreams>& streams,
+                             const CPrimitiveStream& primitives);
     // Four corners in clip space with the identity transforms; the transforms are restored.
     void drawFullScreenQuad(const SColor colors[4]);
     // Logs and refuses more than getMaximalPrimitiveCount().
