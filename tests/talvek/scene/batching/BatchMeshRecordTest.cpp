@@ -246,65 +246,52 @@ TEST_F(BatchMeshRecords, RecordsCutShortLeaveTheSegmentAsItWas)
     EXPECT_NE(s.Box, &box);
 }
 
+// The failure line of a record whose ranges do not fit its segment's batch.
+std::string notFitting(const SRecordFields& f)
+{
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "SSegment::load: segment %u: indices %u to %u (reserved %u) and vertices %u to %u "
+        "(reserved %u) do not fit its batch",
+        unsigned(f.Number), unsigned(f.IndexStart), unsigned(f.IndexEnd),
+        unsigned(f.ReservedIndexEnd), f.VertexStart, f.VertexEnd, f.ReservedVertexEnd);
+    return line;
+}
+
 TEST_F(BatchMeshRecords, HostileRangesAndNumbersAreRefused)
 {
     struct SCase {
         const char* Name;
         std::uint32_t Segment;
         SRecordFields Fields;
-        const char* Line;
+        std::string Line;
     };
-    const SCase cases[] = {
-        {"another segment's number",
-         2,
-         {3, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 50, 75, 75},
-         "SSegment::load: the record of segment 3 was read into segment 2"},
-        {"index start past the end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 226, 225, 225, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 226 to 225 (reserved 225) and vertices 50 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"index end past the reserved end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 226, 225, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 150 to 226 (reserved 225) and vertices 50 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"reserved indices past the batch",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 301, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 301) and vertices 50 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"indices at the 32-bit end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 4294967295 to 4294967295 (reserved 4294967295) and "
-         "vertices 50 to 75 (reserved 75) do not fit its batch"},
-        {"vertex start past the end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 76, 75, 75},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 76 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"vertex end past the reserved end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 50, 76, 75},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 50 to 76 "
-         "(reserved 75) do not fit its batch"},
-        {"reserved vertices past the batch",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 50, 75, 101},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 50 to 75 "
-         "(reserved 101) do not fit its batch"},
-        {"vertices at the 16-bit end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 65535, 65535, 65535},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 65535 to 65535 "
-         "(reserved 65535) do not fit its batch"},
-        {"any range in a batch without buffer",
-         4,
-         {4, {0, 0, 0, 1, 1, 1}, 0, 0, 3, 1, 0, 0, 0, 0},
-         "SSegment::load: segment 4: indices 0 to 0 (reserved 3) and vertices 0 to 0 (reserved 0) "
-         "do not fit its batch"},
+    // Segment n's record of a unit box, visible, in layer 0, with indices i0 to i1 (reserved ir)
+    // and vertices v0 to v1 (reserved vr).
+    const auto ranges = [](std::uint32_t n, std::uint32_t i0, std::uint32_t i1, std::uint32_t ir,
+                           unsigned v0, unsigned v1, unsigned vr) {
+        return SRecordFields{n, {0, 0, 0, 1, 1, 1}, i0, i1, ir, 1, 0, v0, v1, vr};
     };
+    const SCase another{"another segment's number", 2, ranges(3, 150, 225, 225, 50, 75, 75),
+                        "SSegment::load: the record of segment 3 was read into segment 2"};
+    const struct {
+        const char* Name;
+        SRecordFields Fields;
+    } outside[] = {
+        {"index start past the end", ranges(2, 226, 225, 225, 50, 75, 75)},
+        {"index end past the reserved end", ranges(2, 150, 226, 225, 50, 75, 75)},
+        {"reserved indices past the batch", ranges(2, 150, 225, 301, 50, 75, 75)},
+        {"indices at the 32-bit end", ranges(2, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 50, 75, 75)},
+        {"vertex start past the end", ranges(2, 150, 225, 225, 76, 75, 75)},
+        {"vertex end past the reserved end", ranges(2, 150, 225, 225, 50, 76, 75)},
+        {"reserved vertices past the batch", ranges(2, 150, 225, 225, 50, 75, 101)},
+        {"vertices at the 16-bit end", ranges(2, 150, 225, 225, 65535, 65535, 65535)},
+        {"any range in a batch without buffer", ranges(4, 0, 0, 3, 0, 0, 0)},
+    };
+    std::vector<SCase> cases = {another};
+    for (const auto& o : outside)
+        cases.push_back({o.Name, o.Fields.Number, o.Fields, notFitting(o.Fields)});
     std::vector<SRecordFields> fields;
     for (const SCase& c : cases)
         fields.push_back(c.Fields);
