@@ -44,8 +44,7 @@ template <class Driver, class Scene> struct SBatchingBenchFrame {
 
 // One frame of the `draws` meshes a iteration, batching as the benchmark's argument says.
 template <class Frame>
-void measureBatchingFrame(benchmark::State& state, Frame& frame, int draws,
-                          const char* noContext)
+void measureBatchingFrame(benchmark::State& state, Frame& frame, int draws, const char* noContext)
 {
     // Another benchmark of this program may have made its own context current.
     if (!frame.ready || !frame.context->makeCurrent()) {

@@ -20,8 +20,8 @@ checkerTexture(talvek::video::IVideoDriver& driver, talvek::video::SColor a,
                talvek::video::SColor b)
 {
     using namespace talvek;
-    boost::intrusive_ptr<video::CImage> image(new (memory::EMH_DEFAULT) video::CImage(
-        video::ECF_R8G8B8A8, core::dimension2d<int>(4, 4)));
+    boost::intrusive_ptr<video::CImage> image(
+        new (memory::EMH_DEFAULT) video::CImage(video::ECF_R8G8B8A8, core::dimension2d<int>(4, 4)));
     auto* texels = static_cast<unsigned char*>(image->getData());
     for (int i = 0; i < 16; ++i) {
         const video::SColor texel = (i % 4 + i / 4) % 2 == 0 ? a : b;
@@ -39,16 +39,14 @@ checkerTexture(talvek::video::IVideoDriver& driver, talvek::video::SColor a,
 // `vertex(x, y, colour, u, v)` makes the scene's vertex at (x, y, 0) with texture coordinates
 // (u, v); the buffers point into the vectors, which must outlive them.
 template <class Vertex> struct SVertexGrid {
-    template <class MakeVertex>
-    SVertexGrid(talvek::video::IVideoDriver& driver, MakeVertex vertex)
+    template <class MakeVertex> SVertexGrid(talvek::video::IVideoDriver& driver, MakeVertex vertex)
     {
         using namespace talvek;
         constexpr int side = 5;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 const float u = float(x) / (side - 1), v = float(y) / (side - 1);
-                const video::SColor color(std::uint32_t(255 * u), std::uint32_t(255 * v), 128,
-                                          255);
+                const video::SColor color(std::uint32_t(255 * u), std::uint32_t(255 * v), 128, 255);
                 VertexData.push_back(vertex(2 * u - 1, 2 * v - 1, color, u, v));
             }
         for (int y = 0; y + 1 < side; ++y)

@@ -19,6 +19,7 @@
 #include "talvek/video/gl/CFixedGLShaderManager.h"
 #include "talvek/video/gl/COpenGLESDriver.h"
 #include "testsupport/talvek/BatchingSceneParts.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace gles1batching {
 
@@ -107,13 +108,11 @@ public:
         const boost::intrusive_ptr<IShader> shader = shaders->createShader("", vertex, fragment);
         CMaterialRendererManager& renderers = *m_driver.getMaterialRendererManager();
         const std::string name = "batched" + std::to_string(renderers.getRendererCount());
-        if (!shader || !renderers.beginMaterialRenderer(name.c_str(), true))
+        if (!shader)
             return -1;
-        renderers.beginTechnique("main", true);
-        renderers.addRenderPass(shader, detail::renderpass::SRenderState());
-        renderers.endTechnique(true, 0);
-        const std::uint16_t id = renderers.endMaterialRenderer();
-        if (id == 0xFFFF)
+        const std::uint16_t id = testsupport::addOnePassRenderer(
+            renderers, name.c_str(), shader, detail::renderpass::SRenderState(), "main");
+        if (id == CMaterialRendererManager::INVALID_ID)
             return -1;
         boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderers.getRenderer(id));
         setColor(*material, ESPT_DIFFUSE_COLOR, diffuse);

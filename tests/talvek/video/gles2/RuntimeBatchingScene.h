@@ -18,6 +18,7 @@
 #include "talvek/video/gl/CGLSLShaderManager.h"
 #include "talvek/video/gl/COpenGLES2Driver.h"
 #include "testsupport/talvek/BatchingSceneParts.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace gles2batching {
 
@@ -78,13 +79,10 @@ public:
         auto* shaders = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
         const boost::intrusive_ptr<IShader> shader =
             shaders->createShader("batched", kVertexShader, nullptr, kFragmentShader, nullptr);
-        CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
-        if (!shader || !manager.beginMaterialRenderer("batched", true))
-            return;
-        manager.beginTechnique("default", true);
-        manager.addRenderPass(shader, detail::renderpass::SRenderState());
-        manager.endTechnique(true, 0);
-        m_rendererId = manager.endMaterialRenderer();
+        if (shader)
+            m_rendererId = testsupport::addOnePassRenderer(
+                *driver.getMaterialRendererManager(), "batched", shader,
+                detail::renderpass::SRenderState(), "default");
     }
 
     bool ready() const
