@@ -104,8 +104,7 @@ protected:
 
     BatchMeshTest()
     {
-        shader = testsupport::adopt(new shadertest::CTestShader(0, "batched", &driver, BAKER_KEY));
-        BakerMap[BAKER_KEY] = baker;
+        shader = shadertest::makeBatchedShader(driver, BAKER_KEY, baker);
         solidRenderer = makeRenderer("solid", false);
         transparentRenderer = makeRenderer("transparent", true);
     }

@@ -89,8 +89,7 @@ protected:
 
     CompileTest()
     {
-        shader = testsupport::adopt(new shadertest::CTestShader(0, "batched", &driver, BAKER_KEY));
-        BakerMap[BAKER_KEY] = baker;
+        shader = shadertest::makeBatchedShader(driver, BAKER_KEY, baker);
         stone = makeMaterial("stone");
         wood = makeMaterial("wood");
     }
