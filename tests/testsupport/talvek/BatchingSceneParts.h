@@ -1,5 +1,6 @@
-// What the run-time batching scenes of the GL ES drivers share: a 4 x 4 checker texture, and a
-// square of 5 x 5 coloured vertices (too many for a batch to take) in client-memory buffers.
+// What the run-time batching scenes of the GL ES drivers share: a 4 x 4 checker texture, the
+// start and end of a frame, and a square of 5 x 5 coloured vertices (too many for a batch to
+// take) in client-memory buffers.
 // Used by tests and benchmarks alike, so it needs no test framework. Renderer thread only.
 #pragma once
 
@@ -33,6 +34,25 @@ checkerTexture(talvek::video::IVideoDriver& driver, talvek::video::SColor a,
         texture->setMagFilter(0);
     }
     return texture;
+}
+
+// The start of a frame of meshes given in clip space: batching on or off, the target cleared to
+// black, identity view and projection transforms.
+inline void beginClipSpaceFrame(talvek::video::IVideoDriver& driver, bool batching)
+{
+    using namespace talvek;
+    driver.setOption(video::EDO_BATCHING, batching);
+    driver.setClearColor(video::SColor(0, 0, 0, 255));
+    driver.clearBuffers(1 | 2);
+    driver.setTransform(video::ETS_VIEW, core::IdentityMatrix);
+    driver.setTransform(video::ETS_PROJECTION, core::IdentityMatrix);
+}
+
+// Its end: the pending batch drawn, batching off again.
+inline void endClipSpaceFrame(talvek::video::IVideoDriver& driver)
+{
+    driver.flush();
+    driver.setOption(talvek::video::EDO_BATCHING, false);
 }
 
 // The square from -1 to 1 as a 5 x 5 grid of vertices coloured by their place, in triangles.

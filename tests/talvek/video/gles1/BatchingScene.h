@@ -148,11 +148,7 @@ public:
     // pending batch.
     void draw(bool batching)
     {
-        m_driver.setOption(EDO_BATCHING, batching);
-        m_driver.setClearColor(SColor(0, 0, 0, 255));
-        m_driver.clearBuffers(1 | 2);
-        m_driver.setTransform(ETS_VIEW, core::IdentityMatrix);
-        m_driver.setTransform(ETS_PROJECTION, core::IdentityMatrix);
+        testsupport::beginClipSpaceFrame(m_driver, batching);
         m_driver.deleteAllDynamicLights();
         m_driver.addDynamicLight(m_light);
         const CPrimitiveStream quad(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
@@ -163,8 +159,7 @@ public:
             m_driver.draw(m_streams[unsigned(mesh.Streams)],
                           mesh.Streams == EMeshStreams::Grid ? grid : quad);
         }
-        m_driver.flush();
-        m_driver.setOption(EDO_BATCHING, false);
+        testsupport::endClipSpaceFrame(m_driver);
     }
 
 private:

@@ -141,11 +141,7 @@ public:
     // batching on or off; leaves batching off.
     void draw(bool batching)
     {
-        m_driver.setOption(EDO_BATCHING, batching);
-        m_driver.setClearColor(SColor(0, 0, 0, 255));
-        m_driver.clearBuffers(1 | 2);
-        m_driver.setTransform(ETS_VIEW, core::IdentityMatrix);
-        m_driver.setTransform(ETS_PROJECTION, core::IdentityMatrix);
+        testsupport::beginClipSpaceFrame(m_driver, batching);
         const CPrimitiveStream quad(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
         const CPrimitiveStream grid = m_grid.primitives();
         for (const SMesh& mesh : m_meshes) {
@@ -156,8 +152,7 @@ public:
             else
                 m_driver.draw(m_quadStreams, quad);
         }
-        m_driver.flush();
-        m_driver.setOption(EDO_BATCHING, false);
+        testsupport::endClipSpaceFrame(m_driver);
         m_driver.setTransform(ETS_WORLD, core::IdentityMatrix);
     }
 
