@@ -54,25 +54,6 @@ SRecordFields fieldsOf(const std::vector<std::string>& words)
     return f;
 }
 
-std::string hexOf(const std::vector<unsigned char>& bytes)
-{
-    std::string hex;
-    for (unsigned char b : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        hex += pair;
-    }
-    return hex;
-}
-
-std::vector<unsigned char> bytesOf(const std::string& hex)
-{
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 // NaN keeps its bits through both sides: comparisons are bit for bit.
 bool sameBits(const SRecordFields& a, const SRecordFields& b)
 {
@@ -117,7 +98,7 @@ protected:
         std::vector<std::vector<unsigned char>> records;
         for (const auto& answer : testsupport::modelAnswers(kScript, lines)) {
             EXPECT_EQ(answer.size(), 1u);
-            records.push_back(bytesOf(answer.empty() ? std::string() : answer[0]));
+            records.push_back(testsupport::bytesOfHex(answer.empty() ? std::string() : answer[0]));
         }
         EXPECT_EQ(records.size(), fields.size());
         return records;
@@ -186,7 +167,8 @@ TEST_F(BatchMeshRecords, WhatTheMeshSavesIsWhatTheReaderReads)
             CMemoryWriteFile file;
             ASSERT_TRUE(s.save(&file, swap));
             ASSERT_EQ(file.bytes().size(), SSegment::SAVED_SIZE);
-            lines.push_back(std::string("read ") + (swap ? "be " : "le ") + hexOf(file.bytes()));
+            lines.push_back(std::string("read ") + (swap ? "be " : "le ") +
+                            testsupport::hexOf(file.bytes()));
             saved.push_back(SRecordFields::of(s));
             s.Box = nullptr;
         }
