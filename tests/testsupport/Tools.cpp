@@ -84,4 +84,23 @@ bool glRequired()
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
+std::string hexOf(const std::vector<unsigned char>& bytes)
+{
+    std::string hex;
+    for (unsigned char b : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::vector<unsigned char> bytesOfHex(const std::string& hex)
+{
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 }  // namespace testsupport

@@ -31,6 +31,11 @@ std::string testSourceDir();
 std::vector<std::vector<std::string>> modelAnswers(const std::string& script,
                                                    const std::vector<std::string>& cases);
 
+// Bytes as lower-case hex digits, two a byte, and back (as the models read and write them); an
+// odd last digit is left out.
+std::string hexOf(const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> bytesOfHex(const std::string& hex);
+
 // True when no test may skip for want of something the machine lacks (GL, the comma-decimal
 // locale): TALVEK_REQUIRE_GL is set and not "0", as the test script (and so CI) sets it.
 bool glRequired();

@@ -46,7 +46,7 @@ struct SBatchScene {
         }
         const boost::intrusive_ptr<CBatchMesh> mesh(new CBatchMesh());
         if (!testsupport::scene::addQuadBatch(
-                *mesh, testsupport::scene::makePassMaterial(driver, "solid", false), boxes))
+                *mesh, testsupport::makePassMaterial(driver, "solid", false), boxes))
             std::abort();
         node = new CBatchSceneNode(-1, mesh, manager);
         manager->getRootSceneNode()->addChild(node);

@@ -27,6 +27,7 @@
 #include "talvek/video/IVideoDriver.h"
 #include "talvek/video/detail/renderpass/SRenderState.h"
 #include "testsupport/talvek/CRendererBaker.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace {
 
@@ -56,12 +57,9 @@ struct SCompileScene {
         for (int m = 0; m < kMaterials; ++m) {
             const boost::intrusive_ptr<video::IShader> shader = shaders.createShader(names[m]);
             BakerMap[shader->getHashValue()] = baker;
-            renderers.beginMaterialRenderer(names[m], true);
-            renderers.beginTechnique(nullptr);
-            renderers.addRenderPass(shader, video::detail::renderpass::SRenderState());
-            renderers.endTechnique(true, 0);
             const auto material = video::CMaterial::allocate(
-                renderers.getRenderer(renderers.endMaterialRenderer()), names[m]);
+                renderers.getRenderer(testsupport::addOnePassRenderer(renderers, names[m], shader)),
+                names[m]);
             const boost::intrusive_ptr<CMesh> mesh(new CMesh);
             mesh->addMeshBuffer(grid, material, nullptr);
             mesh->recalculateBoundingBox();

@@ -17,6 +17,7 @@
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/vertexDataHelpers.h"
 #include "testsupport/talvek/CRecordingDriver.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 
 namespace {
@@ -56,11 +57,8 @@ struct SScene {
         driver = new testsupport::CRecordingDriver(device);
         shader = boost::intrusive_ptr<IShader>(new CLayoutShader(driver), false);
         CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        manager.beginMaterialRenderer("override", true);
-        manager.beginTechnique(nullptr);
-        manager.addRenderPass(shader, detail::renderpass::SRenderState());
-        manager.endTechnique(true, 0);
-        material = CMaterial::allocate(manager.getRenderer(manager.endMaterialRenderer()));
+        material = CMaterial::allocate(
+            manager.getRenderer(testsupport::addOnePassRenderer(manager, "override", shader)));
 
         world.setRotationRadians(core::vector3d<float>(0.3f, 0.7f, -0.2f));
         world[0] *= 2.5f;

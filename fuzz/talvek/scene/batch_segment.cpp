@@ -35,8 +35,8 @@ struct SWorld {
         driver = device->getVideoDriver();
         if (!manager || !driver)
             std::abort();
-        solid = testsupport::scene::makePassMaterial(*driver, "solid", false);
-        glass = testsupport::scene::makePassMaterial(*driver, "glass", true);
+        solid = testsupport::makePassMaterial(*driver, "solid", false);
+        glass = testsupport::makePassMaterial(*driver, "glass", true);
         auto* camera = new scene::CCameraSceneNode(-1, core::vector3d<float>(0, 0, -10),
                                                    core::vector3d<float>(0, 0, 10), false);
         manager->getRootSceneNode()->addChild(camera);

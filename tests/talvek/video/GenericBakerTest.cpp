@@ -18,6 +18,7 @@
 #include "talvek/video/CVertexAttributeMap.h"
 #include "testsupport/Tools.h"
 #include "testsupport/talvek/CTestTexture.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace {
 
@@ -49,12 +50,10 @@ public:
     RendererPtr buildWithBlock(const char* name, const ShaderPtr& passShader,
                                const SRenderState& block)
     {
-        Manager& manager = driver.renderers();
-        EXPECT_TRUE(manager.beginMaterialRenderer(name, true));
-        EXPECT_TRUE(manager.beginTechnique(nullptr));
-        EXPECT_TRUE(manager.addRenderPass(passShader, block));
-        EXPECT_TRUE(manager.endTechnique(true, 0));
-        return renderer(manager.endMaterialRenderer());
+        const std::uint16_t id =
+            testsupport::addOnePassRenderer(driver.renderers(), name, passShader, block);
+        EXPECT_NE(id, Manager::INVALID_ID) << name;
+        return renderer(id);
     }
 
     // A material of the renderer with a texture, a diffuse colour and a shininess.
@@ -349,12 +348,9 @@ TEST_F(GenericBaker, ADriverThatGoesTakesItsBakersWithIt)
         const ShaderPtr other = testsupport::adopt(new CTestShader(0, "other", &second, 5));
         ASSERT_TRUE(second.shaders().addShader("other", other));
         Manager& manager = second.renderers();
-        ASSERT_TRUE(manager.beginMaterialRenderer("r", true));
-        ASSERT_TRUE(manager.beginTechnique(nullptr));
-        ASSERT_TRUE(manager.addRenderPass(other, SRenderState()));
-        manager.endTechnique(true, 0);
-        const MaterialPtr mine =
-            CMaterial::allocate(manager.getRenderer(manager.endMaterialRenderer()));
+        const std::uint16_t id = testsupport::addOnePassRenderer(manager, "r", other);
+        ASSERT_NE(id, Manager::INVALID_ID);
+        const MaterialPtr mine = CMaterial::allocate(manager.getRenderer(id));
         ASSERT_TRUE(other->getBatchBaker()->getBatchMaterial(mine.get(), 0));
     }
     // The batch renderer of the second driver's baker held one of its shaders; the baker went

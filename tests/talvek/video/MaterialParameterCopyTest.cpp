@@ -4,6 +4,7 @@
 // or equal element by element, textures and lights by identity. One table of cases over both.
 #include "MaterialParameterTestSupport.h"
 
+#include <array>
 #include <functional>
 
 #include "talvek/video/materialParameterHelpers.h"
@@ -12,18 +13,68 @@ namespace {
 
 using namespace paramtest;
 
-// Parameter 0 of each owner takes part: the first owner is the copy's destination.
+using Fill = std::function<void(CTestOwner& first, CTestOwner& second)>;
+using Check = std::function<void(const CTestOwner& first)>;
+
+// Parameter 0 of each owner takes part (of that value type and array size): the first owner is
+// the copy's destination.
 struct SCase {
     const char* name;
-    SParameter first, second;
+    E_SHADER_PARAMETER_VALUE_TYPE firstType;
+    unsigned firstSize;
+    E_SHADER_PARAMETER_VALUE_TYPE secondType;
+    unsigned secondSize;
     // Gives both owners their values.
-    std::function<void(CTestOwner& first, CTestOwner& second)> fill;
+    Fill fill;
     bool equalBefore;
     bool copies;
     // What the destination holds after the copy (nothing to check when empty).
-    std::function<void(const CTestOwner& first)> check;
+    Check check;
     bool equalAfter;
 };
+
+// The second owner's element 0 takes the value.
+template <class T> Fill toSecond(T value)
+{
+    return [value](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, value); };
+}
+
+// Each owner's element 0 takes its value.
+template <class T> Fill toBoth(T first, T second)
+{
+    return [first, second](CTestOwner& a, CTestOwner& b) {
+        a.setParameter(0, 0, first);
+        b.setParameter(0, 0, second);
+    };
+}
+
+// The second owner's whole array takes the values.
+template <class T, std::size_t N> Fill toSecondArray(std::array<T, N> values)
+{
+    return [values](CTestOwner&, CTestOwner& b) { b.setParameter(0, values.data(), 0); };
+}
+
+// Element 0 of the destination reads back as `expected`, read into `start` (a value other than
+// the expected one shows that the read wrote it).
+template <class T> Check reads(T expected, T start = T())
+{
+    return [expected, start](const CTestOwner& a) {
+        T v = start;
+        a.getParameter(0, 0, v);
+        EXPECT_EQ(v, expected);
+    };
+}
+
+// The destination's whole array reads back as `expected`.
+template <class T, std::size_t N> Check readsArray(std::array<T, N> expected)
+{
+    return [expected](const CTestOwner& a) {
+        T v[N] = {};
+        a.getParameter(0, v, 0);
+        for (std::size_t i = 0; i < N; ++i)
+            EXPECT_EQ(v[i], expected[i]) << "element " << i;
+    };
+}
 
 const float SMALL = 5e-7f;
 const float LARGE = 2e-6f;
@@ -43,261 +94,82 @@ TEST_F(MaterialParameterCopy, CopyAndCompareTable)
     unflagged[0] = 1;
     Matrix nearly;
     nearly[1] = 1e-7f;
+    const SColorf grey(0.5f, 0.5f, 0.5f, 1);
 
     const SCase table[] = {
-        {"float from int converts",
-         {"a", ESPVT_FLOAT, 1},
-         {"b", ESPVT_INT, 1},
-         [](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, 7); },
-         false,
-         true,
-         [](const CTestOwner& a) {
-             float v = 0;
-             a.getParameter(0, 0, v);
-             EXPECT_EQ(v, 7.0f);
-         },
-         false},
-        {"int from float truncates toward zero",
-         {"a", ESPVT_INT, 2},
-         {"b", ESPVT_FLOAT, 2},
-         [](CTestOwner&, CTestOwner& b) {
-             b.setParameter(0, 0, 2.9f);
-             b.setParameter(0, 1, -2.9f);
-         },
-         false,
-         true,
-         [](const CTestOwner& a) {
-             int v[2] = {};
-             a.getParameter(0, 0, v[0]);
-             a.getParameter(0, 1, v[1]);
-             EXPECT_EQ(v[0], 2);
-             EXPECT_EQ(v[1], -2);
-         },
-         false},
-        {"colorf from color",
-         {"a", ESPVT_COLORF, 1},
-         {"b", ESPVT_COLOR, 1},
-         [](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, SColor(255, 0, 51, 255)); },
-         false,
-         true,
+        {"float from int converts", ESPVT_FLOAT, 1, ESPVT_INT, 1, toSecond(7), false, true,
+         reads(7.0f), false},
+        {"int from float truncates toward zero", ESPVT_INT, 2, ESPVT_FLOAT, 2,
+         toSecondArray(std::array<float, 2>{2.9f, -2.9f}), false, true,
+         readsArray(std::array<int, 2>{2, -2}), false},
+        {"colorf from color", ESPVT_COLORF, 1, ESPVT_COLOR, 1, toSecond(SColor(255, 0, 51, 255)),
+         false, true,
          [](const CTestOwner& a) {
              SColorf v;
              a.getParameter(0, 0, v);
              EXPECT_TRUE(v.equals(SColorf(1, 0, 0.2f, 1))) << v.r << " " << v.g << " " << v.b;
          },
          false},
-        {"float4 from colorf",
-         {"a", ESPVT_FLOAT4, 1},
-         {"b", ESPVT_COLORF, 1},
-         [](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, SColorf(0.25f, 0.5f, 0.75f, 1)); },
-         false,
-         true,
-         [](const CTestOwner& a) {
-             core::vector4d<float> v;
-             a.getParameter(0, 0, v);
-             EXPECT_EQ(v, core::vector4d<float>(0.25f, 0.5f, 0.75f, 1));
-         },
-         false},
-        {"float3 takes no int",
-         {"a", ESPVT_FLOAT3, 1},
-         {"b", ESPVT_INT, 1},
-         [](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, 7); },
-         false,
-         false,
-         [](const CTestOwner& a) {
-             core::vector3d<float> v(1, 1, 1);
-             a.getParameter(0, 0, v);
-             EXPECT_EQ(v, core::vector3d<float>());
-         },
-         false},
-        {"float3x3 takes no float4x4",
-         {"a", ESPVT_FLOAT3X3, 1},
-         {"b", ESPVT_FLOAT4X4, 1},
-         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, translated); },
-         false,
-         false,
-         {},
-         false},
-        {"ubyte from ubyte component by component",
-         {"a", ESPVT_UBYTE, 1},
-         {"b", ESPVT_UBYTE, 1},
+        {"float4 from colorf", ESPVT_FLOAT4, 1, ESPVT_COLORF, 1,
+         toSecond(SColorf(0.25f, 0.5f, 0.75f, 1)), false, true,
+         reads(core::vector4d<float>(0.25f, 0.5f, 0.75f, 1)), false},
+        {"float3 takes no int", ESPVT_FLOAT3, 1, ESPVT_INT, 1, toSecond(7), false, false,
+         reads(core::vector3d<float>(), core::vector3d<float>(1, 1, 1)), false},
+        {"float3x3 takes no float4x4", ESPVT_FLOAT3X3, 1, ESPVT_FLOAT4X4, 1, toSecond(translated),
+         false, false, nullptr, false},
+        {"ubyte from ubyte component by component", ESPVT_UBYTE, 1, ESPVT_UBYTE, 1,
          [](CTestOwner&, CTestOwner& b) {
              b.setParameterElement(0, 0, 0, static_cast<unsigned char>(9));
          },
-         false,
-         true,
-         {},
-         true},
-        {"ubyte takes no int",
-         {"a", ESPVT_UBYTE, 1},
-         {"b", ESPVT_INT, 1},
-         [](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, 9); },
-         false,
-         false,
-         {},
+         false, true, nullptr, true},
+        {"ubyte takes no int", ESPVT_UBYTE, 1, ESPVT_INT, 1, toSecond(9), false, false, nullptr,
          false},
-        {"shorter destination takes the first values",
-         {"a", ESPVT_FLOAT, 2},
-         {"b", ESPVT_FLOAT, 3},
-         [](CTestOwner&, CTestOwner& b) {
-             const float v[3] = {1, 2, 3};
-             b.setParameter(0, v, 0);
-         },
-         false,
-         true,
-         [](const CTestOwner& a) {
-             float v[2] = {};
-             a.getParameter(0, v, 0);
-             EXPECT_EQ(v[0], 1.0f);
-             EXPECT_EQ(v[1], 2.0f);
-         },
-         false},
-        {"longer destination keeps its last value",
-         {"a", ESPVT_FLOAT, 3},
-         {"b", ESPVT_FLOAT, 2},
+        {"shorter destination takes the first values", ESPVT_FLOAT, 2, ESPVT_FLOAT, 3,
+         toSecondArray(std::array<float, 3>{1, 2, 3}), false, true,
+         readsArray(std::array<float, 2>{1, 2}), false},
+        {"longer destination keeps its last value", ESPVT_FLOAT, 3, ESPVT_FLOAT, 2,
          [](CTestOwner& a, CTestOwner& b) {
-             const float v[2] = {1, 2};
-             b.setParameter(0, v, 0);
+             toSecondArray(std::array<float, 2>{1, 2})(a, b);
              a.setParameter(0, 2, 8.0f);
          },
-         false,
-         true,
-         [](const CTestOwner& a) {
-             float v[3] = {};
-             a.getParameter(0, v, 0);
-             EXPECT_EQ(v[0], 1.0f);
-             EXPECT_EQ(v[1], 2.0f);
-             EXPECT_EQ(v[2], 8.0f);
-         },
-         false},
-        {"empty arrays", {"a", ESPVT_FLOAT, 0}, {"b", ESPVT_FLOAT, 0}, {}, true, true, {}, true},
-        {"one empty array",
-         {"a", ESPVT_FLOAT, 0},
-         {"b", ESPVT_FLOAT, 1},
-         {},
-         false,
-         true,
-         {},
-         false},
-        {"colorf 5e-7 apart",
-         {"a", ESPVT_COLORF, 1},
-         {"b", ESPVT_COLORF, 1},
-         [](CTestOwner& a, CTestOwner& b) {
-             a.setParameter(0, 0, SColorf(0.5f, 0.5f, 0.5f, 1));
-             b.setParameter(0, 0, SColorf(0.5f, 0.5f + SMALL, 0.5f, 1));
-         },
-         true,
-         true,
-         {},
-         true},
-        {"colorf 2e-6 apart",
-         {"a", ESPVT_COLORF, 1},
-         {"b", ESPVT_COLORF, 1},
-         [](CTestOwner& a, CTestOwner& b) {
-             a.setParameter(0, 0, SColorf(0.5f, 0.5f, 0.5f, 1));
-             b.setParameter(0, 0, SColorf(0.5f, 0.5f, 0.5f + LARGE, 1));
-         },
-         false,
-         true,
+         false, true, readsArray(std::array<float, 3>{1, 2, 8}), false},
+        {"empty arrays", ESPVT_FLOAT, 0, ESPVT_FLOAT, 0, nullptr, true, true, nullptr, true},
+        {"one empty array", ESPVT_FLOAT, 0, ESPVT_FLOAT, 1, nullptr, false, true, nullptr, false},
+        {"colorf 5e-7 apart", ESPVT_COLORF, 1, ESPVT_COLORF, 1,
+         toBoth(grey, SColorf(0.5f, 0.5f + SMALL, 0.5f, 1)), true, true, nullptr, true},
+        {"colorf 2e-6 apart", ESPVT_COLORF, 1, ESPVT_COLORF, 1,
+         toBoth(grey, SColorf(0.5f, 0.5f, 0.5f + LARGE, 1)), false, true,
          [](const CTestOwner& a) {
              SColorf v;
              a.getParameter(0, 0, v);
              EXPECT_EQ(v.b, 0.5f + LARGE);
          },
          true},
-        {"identity matrices",
-         {"a", ESPVT_FLOAT4X4, 1},
-         {"b", ESPVT_FLOAT4X4, 1},
-         {},
-         true,
-         true,
-         {},
+        {"identity matrices", ESPVT_FLOAT4X4, 1, ESPVT_FLOAT4X4, 1, nullptr, true, true, nullptr,
          true},
-        {"identity elements without the flag",
-         {"a", ESPVT_FLOAT4X4, 1},
-         {"b", ESPVT_FLOAT4X4, 1},
-         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, unflagged); },
-         true,
-         true,
-         {},
-         true},
-        {"a matrix 1e-7 off the identity",
-         {"a", ESPVT_FLOAT4X4, 1},
-         {"b", ESPVT_FLOAT4X4, 1},
-         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, nearly); },
-         false,
-         true,
-         [&](const CTestOwner& a) {
-             Matrix v;
-             a.getParameter(0, v);
-             EXPECT_EQ(v, nearly);
-         },
-         true},
-        {"a translation against the identity",
-         {"a", ESPVT_FLOAT4X4, 1},
-         {"b", ESPVT_FLOAT4X4, 1},
-         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, translated); },
-         false,
-         true,
-         [&](const CTestOwner& a) {
-             Matrix v;
-             a.getParameter(0, v);
-             EXPECT_EQ(v, translated);
-         },
-         true},
-        {"two textures",
-         {"a", ESPVT_SAMPLER2D, 1},
-         {"b", ESPVT_SAMPLER2D, 1},
-         [&](CTestOwner& a, CTestOwner& b) {
-             a.setParameter(0, 0, other);
-             b.setParameter(0, 0, texture);
-         },
-         false,
-         true,
-         [&](const CTestOwner& a) {
-             TexturePtr v;
-             a.getParameter(0, 0, v);
-             EXPECT_EQ(v, texture);
-         },
-         true},
-        {"one texture",
-         {"a", ESPVT_SAMPLER2D, 1},
-         {"b", ESPVT_SAMPLER2D, 1},
-         [&](CTestOwner& a, CTestOwner& b) {
-             a.setParameter(0, 0, texture);
-             b.setParameter(0, 0, texture);
-         },
-         true,
-         true,
-         {},
-         true},
-        {"a cube texture into a 2D sampler",
-         {"a", ESPVT_SAMPLER2D, 1},
-         {"b", ESPVT_SAMPLER_CUBE, 1},
-         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, texture); },
-         false,
-         true,
-         [&](const CTestOwner& a) {
-             TexturePtr v;
-             a.getParameter(0, 0, v);
-             EXPECT_EQ(v, texture);
-         },
-         false},
-        {"lights",
-         {"a", ESPVT_LIGHT, 1},
-         {"b", ESPVT_LIGHT, 1},
-         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, light); },
-         false,
-         true,
-         {},
+        {"identity elements without the flag", ESPVT_FLOAT4X4, 1, ESPVT_FLOAT4X4, 1,
+         toSecond(unflagged), true, true, nullptr, true},
+        {"a matrix 1e-7 off the identity", ESPVT_FLOAT4X4, 1, ESPVT_FLOAT4X4, 1, toSecond(nearly),
+         false, true, reads(nearly), true},
+        {"a translation against the identity", ESPVT_FLOAT4X4, 1, ESPVT_FLOAT4X4, 1,
+         toSecond(translated), false, true, reads(translated), true},
+        {"two textures", ESPVT_SAMPLER2D, 1, ESPVT_SAMPLER2D, 1, toBoth(other, texture), false,
+         true, reads(texture), true},
+        {"one texture", ESPVT_SAMPLER2D, 1, ESPVT_SAMPLER2D, 1, toBoth(texture, texture), true,
+         true, nullptr, true},
+        {"a cube texture into a 2D sampler", ESPVT_SAMPLER2D, 1, ESPVT_SAMPLER_CUBE, 1,
+         toSecond(texture), false, true, reads(texture), false},
+        // By reference: the table holds no reference of the light.
+        {"lights", ESPVT_LIGHT, 1, ESPVT_LIGHT, 1,
+         [&](CTestOwner&, CTestOwner& b) { b.setParameter(0, 0, light); }, false, true, nullptr,
          true},
     };
     const int textureReferences = texture->getReferenceCount();
     for (const SCase& c : table) {
         SCOPED_TRACE(c.name);
         {
-            CTestOwner first({c.first});
-            CTestOwner second({c.second});
+            CTestOwner first({{"a", c.firstType, c.firstSize}});
+            CTestOwner second({{"b", c.secondType, c.secondSize}});
             if (c.fill)
                 c.fill(first, second);
             EXPECT_EQ(core::compareParameter(first, 0, second, 0), c.equalBefore);

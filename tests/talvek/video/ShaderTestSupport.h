@@ -15,6 +15,7 @@
 #include "talvek/io/CFileSystem.h"
 #include "talvek/video/BakerMap.h"
 #include "talvek/video/CNullDriver.h"
+#include "talvek/video/IBatchBaker.h"
 #include "talvek/video/IShader.h"
 #include "talvek/video/IVideoDriver.h"
 #include "testsupport/LogCapture.h"
@@ -68,6 +69,17 @@ private:
     std::vector<talvek::video::SShaderVertexAttributeDef> m_attributes;
     std::vector<talvek::video::SShaderParameterDef> m_parameters[STAGE_COUNT];
 };
+
+// A shader named "batched" whose hash is `hash`, with `baker` registered under that hash to
+// bake its batches.
+inline boost::intrusive_ptr<CTestShader>
+makeBatchedShader(talvek::video::IVideoDriver& driver, std::uint32_t hash,
+                  const boost::intrusive_ptr<talvek::video::IBatchBaker>& baker)
+{
+    boost::intrusive_ptr<CTestShader> shader(new CTestShader(0, "batched", &driver, hash), false);
+    talvek::BakerMap[hash] = baker;
+    return shader;
+}
 
 // The engine running (shared strings need its heaps) over an empty data root, a logger installed
 // and the log captured. Everything allocated through the hooks must be freed by the end.

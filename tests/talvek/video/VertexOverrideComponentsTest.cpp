@@ -75,31 +75,25 @@ TEST(VertexOverrideConvertType, FoldsDequantisationOnlyIntoARealTransform)
         SCOPED_TRACE(c.what);
         const std::vector<unsigned char>& source = c.type == EVAVT_SHORT ? shorts : floats;
         std::vector<unsigned char> plain(2 * 12), folded(2 * 12);
-        if (c.texcoord) {
-            const core::STransformTexCoordComponent before{c.matrix, c.record};
-            core::STransformTexCoordComponent after = before;
+        // The fold into a component of that kind, and two values copied with and without it.
+        const auto foldAndCopy = [&](const auto& before, auto value) {
+            using Value = decltype(value);
+            auto after = before;
             after.setConvertType(c.type);
             EXPECT_EQ(after.Matrix, c.folded);
             EXPECT_EQ(after.Matrix.getIdentityFlag(), before.Matrix.getIdentityFlag());
             EXPECT_EQ(after.Quantization, c.folds ? nullptr : c.record);
-            const unsigned stride = c.type == EVAVT_SHORT ? 4 : 8;
-            core::copyComponentSF<vector2d<float>>(plain.data(), 12, source.data(), stride, c.type,
-                                                   2, before);
-            core::copyComponentSF<vector2d<float>>(folded.data(), 12, source.data(), stride, c.type,
-                                                   2, after);
-        } else {
-            const core::STransformPositionComponent before{c.matrix, c.record};
-            core::STransformPositionComponent after = before;
-            after.setConvertType(c.type);
-            EXPECT_EQ(after.Matrix, c.folded);
-            EXPECT_EQ(after.Matrix.getIdentityFlag(), before.Matrix.getIdentityFlag());
-            EXPECT_EQ(after.Quantization, c.folds ? nullptr : c.record);
-            const unsigned stride = c.type == EVAVT_SHORT ? 6 : 12;
-            core::copyComponentSF<vector3d<float>>(plain.data(), 12, source.data(), stride, c.type,
-                                                   2, before);
-            core::copyComponentSF<vector3d<float>>(folded.data(), 12, source.data(), stride, c.type,
-                                                   2, after);
-        }
+            const unsigned stride =
+                unsigned(sizeof(Value) / sizeof(float)) * (c.type == EVAVT_SHORT ? 2 : 4);
+            core::copyComponentSF<Value>(plain.data(), 12, source.data(), stride, c.type, 2,
+                                         before);
+            core::copyComponentSF<Value>(folded.data(), 12, source.data(), stride, c.type, 2,
+                                         after);
+        };
+        if (c.texcoord)
+            foldAndCopy(core::STransformTexCoordComponent{c.matrix, c.record}, vector2d<float>());
+        else
+            foldAndCopy(core::STransformPositionComponent{c.matrix, c.record}, vector3d<float>());
         // The values are exact in binary, so folding must not change a bit of the copy.
         EXPECT_EQ(folded, plain);
     }

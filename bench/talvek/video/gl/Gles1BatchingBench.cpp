@@ -5,10 +5,8 @@
 // (counted outside the timed loop).
 #include <benchmark/benchmark.h>
 
-#include "talvek/InitSteps.h"
 #include "talvek/video/gles1/BatchingScene.h"
-#include "testsupport/GlesContext.h"
-#include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/BatchingBenchFrame.h"
 
 namespace {
 
@@ -21,20 +19,14 @@ constexpr int kMaterials = 10;
 constexpr int kDrawsPerMaterial = 100;
 constexpr int kDraws = kMaterials * kDrawsPerMaterial;
 
-// The engine, the context, the driver and the scene, for the whole program.
-struct SFrame {
+// The scene, for the whole program.
+struct SFrame : testsupport::SBatchingBenchFrame<COpenGLESDriver, CMeshScene> {
     SFrame()
     {
-        talvek::init();
         testsupport::GlesContextOptions options;
         options.version = testsupport::GlesVersion::ES1;
         options.width = options.height = 64;
-        context = new testsupport::GlesContext(options);
-        if (context->status() != testsupport::GlesContext::Status::Ready ||
-            !detail::loadGLEntryPoints())
-            return;
-        driver = new COpenGLESDriver(nullptr);
-        if (!driver->genericDriverInit(core::dimension2d<int>(64, 64), true))
+        if (!start(options))
             return;
         scene = new CMeshScene(*driver);
         if (!scene->ready())
@@ -57,20 +49,8 @@ struct SFrame {
         }
         ready = true;
     }
-
-    void draw(bool batching)
-    {
-        scene->draw(batching);
-        detail::gl().glFinish();
-    }
-
-    testsupport::GlesContext* context = nullptr;
-    COpenGLESDriver* driver = nullptr;
-    CMeshScene* scene = nullptr;
-    bool ready = false;
 };
 
-// Made once and kept: the context outlives every benchmark.
 SFrame& frame()
 {
     static SFrame* made = new SFrame;
@@ -79,21 +59,7 @@ SFrame& frame()
 
 void BM_Gles1FrameOfSmallDraws(benchmark::State& state)
 {
-    SFrame& f = frame();
-    // Another benchmark of this program may have made its own context current.
-    if (!f.ready || !f.context->makeCurrent()) {
-        state.SkipWithError("no GL ES 1.1 context");
-        return;
-    }
-    const bool batching = state.range(0) != 0;
-    f.draw(batching);
-    for (auto _ : state)
-        f.draw(batching);
-    testsupport::GLCallCounter counter;
-    f.draw(batching);
-    state.counters["gl_calls_per_draw"] = double(counter.total()) / kDraws;
-    state.counters["gl_draws_per_frame"] = double(counter.count("glDrawElements"));
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    testsupport::measureBatchingFrame(state, frame(), kDraws, "no GL ES 1.1 context");
 }
 BENCHMARK(BM_Gles1FrameOfSmallDraws)
     ->ArgName("batching")

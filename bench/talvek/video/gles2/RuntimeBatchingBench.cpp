@@ -7,11 +7,8 @@
 // gl_draws_per_frame are what a frame costs in GL calls (counted outside the timed loop).
 #include <benchmark/benchmark.h>
 
-#include "talvek/InitSteps.h"
-#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "talvek/video/gles2/RuntimeBatchingScene.h"
-#include "testsupport/GlesContext.h"
-#include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/BatchingBenchFrame.h"
 
 namespace {
 
@@ -26,19 +23,13 @@ constexpr int kDraws = kMaterials * kDrawsPerMaterial;
 constexpr int kColumns = 40;
 constexpr int kRows = kDraws / kColumns;
 
-// The engine, the context, the driver and the scene, for the whole program.
-struct SFrame {
+// The scene, for the whole program.
+struct SFrame : testsupport::SBatchingBenchFrame<COpenGLES2Driver, CMeshScene> {
     SFrame()
     {
-        talvek::init();
         testsupport::GlesContextOptions options;
         options.width = options.height = kSize;
-        context = new testsupport::GlesContext(options);
-        if (context->status() != testsupport::GlesContext::Status::Ready ||
-            !detail::loadGLEntryPoints())
-            return;
-        driver = new COpenGLES2Driver(nullptr);
-        if (!driver->genericDriverInit(core::dimension2d<int>(kSize, kSize), true))
+        if (!start(options))
             return;
         scene = new CMeshScene(*driver, kSize, kSize);
         if (!scene->ready())
@@ -58,20 +49,8 @@ struct SFrame {
         }
         ready = true;
     }
-
-    void draw(bool batching)
-    {
-        scene->draw(batching);
-        detail::gl().glFinish();
-    }
-
-    testsupport::GlesContext* context = nullptr;
-    COpenGLES2Driver* driver = nullptr;
-    CMeshScene* scene = nullptr;
-    bool ready = false;
 };
 
-// Made once and kept: the context outlives every benchmark.
 SFrame& frame()
 {
     static SFrame* made = new SFrame;
@@ -80,21 +59,7 @@ SFrame& frame()
 
 void BM_Gles2FrameOfSmallDraws(benchmark::State& state)
 {
-    SFrame& f = frame();
-    // Another benchmark of this program may have made its own context current.
-    if (!f.ready || !f.context->makeCurrent()) {
-        state.SkipWithError("no GL ES 2.0 context");
-        return;
-    }
-    const bool batching = state.range(0) != 0;
-    f.draw(batching);
-    for (auto _ : state)
-        f.draw(batching);
-    testsupport::GLCallCounter counter;
-    f.draw(batching);
-    state.counters["gl_calls_per_draw"] = double(counter.total()) / kDraws;
-    state.counters["gl_draws_per_frame"] = double(counter.count("glDrawElements"));
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    testsupport::measureBatchingFrame(state, frame(), kDraws, "no GL ES 2.0 context");
 }
 BENCHMARK(BM_Gles2FrameOfSmallDraws)
     ->ArgName("batching")

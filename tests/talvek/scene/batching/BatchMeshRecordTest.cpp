@@ -54,25 +54,6 @@ SRecordFields fieldsOf(const std::vector<std::string>& words)
     return f;
 }
 
-std::string hexOf(const std::vector<unsigned char>& bytes)
-{
-    std::string hex;
-    for (unsigned char b : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        hex += pair;
-    }
-    return hex;
-}
-
-std::vector<unsigned char> bytesOf(const std::string& hex)
-{
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 // NaN keeps its bits through both sides: comparisons are bit for bit.
 bool sameBits(const SRecordFields& a, const SRecordFields& b)
 {
@@ -117,7 +98,7 @@ protected:
         std::vector<std::vector<unsigned char>> records;
         for (const auto& answer : testsupport::modelAnswers(kScript, lines)) {
             EXPECT_EQ(answer.size(), 1u);
-            records.push_back(bytesOf(answer.empty() ? std::string() : answer[0]));
+            records.push_back(testsupport::bytesOfHex(answer.empty() ? std::string() : answer[0]));
         }
         EXPECT_EQ(records.size(), fields.size());
         return records;
@@ -186,7 +167,8 @@ TEST_F(BatchMeshRecords, WhatTheMeshSavesIsWhatTheReaderReads)
             CMemoryWriteFile file;
             ASSERT_TRUE(s.save(&file, swap));
             ASSERT_EQ(file.bytes().size(), SSegment::SAVED_SIZE);
-            lines.push_back(std::string("read ") + (swap ? "be " : "le ") + hexOf(file.bytes()));
+            lines.push_back(std::string("read ") + (swap ? "be " : "le ") +
+                            testsupport::hexOf(file.bytes()));
             saved.push_back(SRecordFields::of(s));
             s.Box = nullptr;
         }
@@ -246,65 +228,52 @@ TEST_F(BatchMeshRecords, RecordsCutShortLeaveTheSegmentAsItWas)
     EXPECT_NE(s.Box, &box);
 }
 
+// The failure line of a record whose ranges do not fit its segment's batch.
+std::string notFitting(const SRecordFields& f)
+{
+    char line[200];
+    std::snprintf(
+        line, sizeof line,
+        "SSegment::load: segment %u: indices %u to %u (reserved %u) and vertices %u to %u "
+        "(reserved %u) do not fit its batch",
+        unsigned(f.Number), unsigned(f.IndexStart), unsigned(f.IndexEnd),
+        unsigned(f.ReservedIndexEnd), f.VertexStart, f.VertexEnd, f.ReservedVertexEnd);
+    return line;
+}
+
 TEST_F(BatchMeshRecords, HostileRangesAndNumbersAreRefused)
 {
     struct SCase {
         const char* Name;
         std::uint32_t Segment;
         SRecordFields Fields;
-        const char* Line;
+        std::string Line;
     };
-    const SCase cases[] = {
-        {"another segment's number",
-         2,
-         {3, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 50, 75, 75},
-         "SSegment::load: the record of segment 3 was read into segment 2"},
-        {"index start past the end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 226, 225, 225, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 226 to 225 (reserved 225) and vertices 50 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"index end past the reserved end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 226, 225, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 150 to 226 (reserved 225) and vertices 50 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"reserved indices past the batch",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 301, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 301) and vertices 50 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"indices at the 32-bit end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 0, 50, 75, 75},
-         "SSegment::load: segment 2: indices 4294967295 to 4294967295 (reserved 4294967295) and "
-         "vertices 50 to 75 (reserved 75) do not fit its batch"},
-        {"vertex start past the end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 76, 75, 75},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 76 to 75 "
-         "(reserved 75) do not fit its batch"},
-        {"vertex end past the reserved end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 50, 76, 75},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 50 to 76 "
-         "(reserved 75) do not fit its batch"},
-        {"reserved vertices past the batch",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 50, 75, 101},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 50 to 75 "
-         "(reserved 101) do not fit its batch"},
-        {"vertices at the 16-bit end",
-         2,
-         {2, {0, 0, 0, 1, 1, 1}, 150, 225, 225, 1, 0, 65535, 65535, 65535},
-         "SSegment::load: segment 2: indices 150 to 225 (reserved 225) and vertices 65535 to 65535 "
-         "(reserved 65535) do not fit its batch"},
-        {"any range in a batch without buffer",
-         4,
-         {4, {0, 0, 0, 1, 1, 1}, 0, 0, 3, 1, 0, 0, 0, 0},
-         "SSegment::load: segment 4: indices 0 to 0 (reserved 3) and vertices 0 to 0 (reserved 0) "
-         "do not fit its batch"},
+    // Segment n's record of a unit box, visible, in layer 0, with indices i0 to i1 (reserved ir)
+    // and vertices v0 to v1 (reserved vr).
+    const auto ranges = [](std::uint32_t n, std::uint32_t i0, std::uint32_t i1, std::uint32_t ir,
+                           unsigned v0, unsigned v1, unsigned vr) {
+        return SRecordFields{n, {0, 0, 0, 1, 1, 1}, i0, i1, ir, 1, 0, v0, v1, vr};
     };
+    const SCase another{"another segment's number", 2, ranges(3, 150, 225, 225, 50, 75, 75),
+                        "SSegment::load: the record of segment 3 was read into segment 2"};
+    const struct {
+        const char* Name;
+        SRecordFields Fields;
+    } outside[] = {
+        {"index start past the end", ranges(2, 226, 225, 225, 50, 75, 75)},
+        {"index end past the reserved end", ranges(2, 150, 226, 225, 50, 75, 75)},
+        {"reserved indices past the batch", ranges(2, 150, 225, 301, 50, 75, 75)},
+        {"indices at the 32-bit end", ranges(2, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 50, 75, 75)},
+        {"vertex start past the end", ranges(2, 150, 225, 225, 76, 75, 75)},
+        {"vertex end past the reserved end", ranges(2, 150, 225, 225, 50, 76, 75)},
+        {"reserved vertices past the batch", ranges(2, 150, 225, 225, 50, 75, 101)},
+        {"vertices at the 16-bit end", ranges(2, 150, 225, 225, 65535, 65535, 65535)},
+        {"any range in a batch without buffer", ranges(4, 0, 0, 3, 0, 0, 0)},
+    };
+    std::vector<SCase> cases = {another};
+    for (const auto& o : outside)
+        cases.push_back({o.Name, o.Fields.Number, o.Fields, notFitting(o.Fields)});
     std::vector<SRecordFields> fields;
     for (const SCase& c : cases)
         fields.push_back(c.Fields);

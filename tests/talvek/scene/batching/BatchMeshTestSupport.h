@@ -21,6 +21,7 @@
 #include "testsupport/talvek/CMaterialDriver.h"
 #include "testsupport/talvek/CMemoryWriteFile.h"
 #include "testsupport/talvek/CPositionBaker.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace batchmeshtest {
 
@@ -103,8 +104,7 @@ protected:
 
     BatchMeshTest()
     {
-        shader = testsupport::adopt(new shadertest::CTestShader(0, "batched", &driver, BAKER_KEY));
-        BakerMap[BAKER_KEY] = baker;
+        shader = shadertest::makeBatchedShader(driver, BAKER_KEY, baker);
         solidRenderer = makeRenderer("solid", false);
         transparentRenderer = makeRenderer("transparent", true);
     }
@@ -132,11 +132,9 @@ private:
         video::CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
         video::detail::renderpass::SRenderState state;
         state.setBlendEnable(blend);
-        EXPECT_TRUE(manager.beginMaterialRenderer(name, true));
-        EXPECT_TRUE(manager.beginTechnique(nullptr));
-        EXPECT_TRUE(manager.addRenderPass(shader, state));
-        manager.endTechnique(true, 0);
-        return manager.getRenderer(manager.endMaterialRenderer());
+        const std::uint16_t id = testsupport::addOnePassRenderer(manager, name, shader, state);
+        EXPECT_NE(id, video::CMaterialRendererManager::INVALID_ID) << name;
+        return manager.getRenderer(id);
     }
 };
 

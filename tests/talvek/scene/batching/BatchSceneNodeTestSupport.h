@@ -74,8 +74,8 @@ protected:
         manager->getRootSceneNode()->addChild(camera);
         camera->drop();
         manager->setActiveCamera(camera);
-        solidMaterial = testsupport::scene::makePassMaterial(driver, "solid", false);
-        transparentMaterial = testsupport::scene::makePassMaterial(driver, "glass", true);
+        solidMaterial = testsupport::makePassMaterial(driver, "solid", false);
+        transparentMaterial = testsupport::makePassMaterial(driver, "glass", true);
     }
     ~BatchNodeTest() override
     {

@@ -11,14 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../gl/SceneGlTestSupport.h"
 #include "talvek/os/Timer.h"
 #include "talvek/scene/CBatchSceneNode.h"
-#include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/FramePixels.h"
 
 namespace compilegles {
 
@@ -144,36 +143,7 @@ private:
     std::vector<unsigned> m_expectedBatchSegments;
 };
 
-// The pixels (RGBA, as read back) whose channels differ by more than the tolerance.
-inline unsigned differingPixels(const std::vector<std::uint8_t>& a,
-                                const std::vector<std::uint8_t>& b, int tolerance = 1)
-{
-    if (a.size() != b.size())
-        return unsigned(std::max(a.size(), b.size()) / 4);
-    unsigned count = 0;
-    for (std::size_t i = 0; i < a.size(); i += 4)
-        for (std::size_t c = 0; c < 4; ++c)
-            if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
-                ++count;
-                break;
-            }
-    return count;
-}
-
-// How many pixels show each colour exactly (RGB, as read back).
-inline unsigned pixelsOf(const std::vector<std::uint8_t>& rgba, std::uint8_t r, std::uint8_t g,
-                         std::uint8_t b)
-{
-    unsigned count = 0;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-        count += rgba[i] == r && rgba[i + 1] == g && rgba[i + 2] == b;
-    return count;
-}
-
-// Pixels unlike the black background.
-inline unsigned coveredPixels(const std::vector<std::uint8_t>& rgba)
-{
-    return unsigned(rgba.size() / 4) - pixelsOf(rgba, 0, 0, 0);
-}
+using testsupport::differingPixels;
+using testsupport::litPixels;
 
 }  // namespace compilegles

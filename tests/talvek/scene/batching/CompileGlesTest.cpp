@@ -139,7 +139,7 @@ TEST_P(CompileGles, ThirtyMeshNodesDrawTheSamePixelsFromOneDrawABatch)
     ASSERT_TRUE(scene.ready());
     const SFrame unbatched = scene.draw(context);
     EXPECT_EQ(unbatched.DrawElements, 30u);
-    EXPECT_GT(coveredPixels(unbatched.Pixels), 20000u);
+    EXPECT_GT(litPixels(unbatched.Pixels), 20000u);
 
     scene::CBatchSceneNode* node = scene.compile();
     ASSERT_TRUE(node);
@@ -170,7 +170,7 @@ TEST_P(CompileGles, DrawsCutIntoCellsDrawTheFrameOfTheWholeDraws)
         ASSERT_TRUE(scene.compile());
         whole = scene.draw(context);
     }
-    ASSERT_GT(coveredPixels(whole.Pixels), 20000u);
+    ASSERT_GT(litPixels(whole.Pixels), 20000u);
     const struct {
         V3 Cell;
         unsigned PiecesACube;
@@ -243,7 +243,7 @@ TEST_P(CompileGles, RunTimeBatchingLeavesTheBatchNodesDrawsAlone)
         EXPECT_EQ(driver->getOption(video::EDO_BATCHING), batching == 1);
     }
     driver->setOption(video::EDO_BATCHING, false);
-    EXPECT_GT(coveredPixels(frames[0].Pixels), 1000u);
+    EXPECT_GT(litPixels(frames[0].Pixels), 1000u);
     EXPECT_EQ(differingPixels(frames[0].Pixels, frames[1].Pixels, 0), 0u);
     EXPECT_EQ(frames[1].Calls, frames[0].Calls);
     EXPECT_EQ(drawn[1], drawn[0]);

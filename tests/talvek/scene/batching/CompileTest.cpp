@@ -394,18 +394,9 @@ TEST_F(CompileTest, TheGenericBakerKeepsMaterialsOfOneShaderAndStateInOneBatch)
     video::detail::renderpass::SRenderState blended;
     blended.setBlendEnable(true);
     blended.setBlendFactorDest(video::EBF_ONE);
-    video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
-    const auto material = [&](const char* name,
-                              const video::detail::renderpass::SRenderState& block) {
-        EXPECT_TRUE(renderers.beginMaterialRenderer(name, true));
-        EXPECT_TRUE(renderers.beginTechnique(nullptr));
-        EXPECT_TRUE(renderers.addRenderPass(generic, block));
-        renderers.endTechnique(true, 0);
-        return video::CMaterial::allocate(renderers.getRenderer(renderers.endMaterialRenderer()));
-    };
-    const auto first = material("first", video::detail::renderpass::SRenderState());
-    const auto second = material("second", video::detail::renderpass::SRenderState());
-    const auto glass = material("glass", blended);
+    const auto first = makeMaterial("first", video::detail::renderpass::SRenderState(), generic);
+    const auto second = makeMaterial("second", video::detail::renderpass::SRenderState(), generic);
+    const auto glass = makeMaterial("glass", blended, generic);
     SGeometry triangle;
     triangle.addTriangle(V3(0, 0, 0));
     // One node draws its buffers in order.

@@ -24,6 +24,7 @@
 #include "talvek/video/StreamTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/CRendererBaker.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace compiletest {
 
@@ -88,8 +89,7 @@ protected:
 
     CompileTest()
     {
-        shader = testsupport::adopt(new shadertest::CTestShader(0, "batched", &driver, BAKER_KEY));
-        BakerMap[BAKER_KEY] = baker;
+        shader = shadertest::makeBatchedShader(driver, BAKER_KEY, baker);
         stone = makeMaterial("stone");
         wood = makeMaterial("wood");
     }
@@ -99,14 +99,17 @@ protected:
         BakerMap.clear();
     }
 
-    intrusive_ptr<video::CMaterial> makeMaterial(const char* renderer)
+    // A material of a new one-pass renderer, drawing the fixture's shader unless told another.
+    intrusive_ptr<video::CMaterial>
+    makeMaterial(const char* renderer,
+                 const video::detail::renderpass::SRenderState& state =
+                     video::detail::renderpass::SRenderState(),
+                 const intrusive_ptr<video::IShader>& passShader = nullptr)
     {
         video::CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
-        EXPECT_TRUE(renderers.beginMaterialRenderer(renderer, true));
-        EXPECT_TRUE(renderers.beginTechnique(nullptr));
-        EXPECT_TRUE(renderers.addRenderPass(shader, video::detail::renderpass::SRenderState()));
-        renderers.endTechnique(true, 0);
-        const std::uint16_t id = renderers.endMaterialRenderer();
+        const std::uint16_t id = testsupport::addOnePassRenderer(
+            renderers, renderer, passShader ? passShader : shader, state);
+        EXPECT_NE(id, video::CMaterialRendererManager::INVALID_ID) << renderer;
         return video::CMaterial::allocate(renderers.getRenderer(id));
     }
 

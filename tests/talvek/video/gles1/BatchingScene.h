@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,8 @@
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/gl/CFixedGLShaderManager.h"
 #include "talvek/video/gl/COpenGLESDriver.h"
-#include "talvek/video/image/CImage.h"
+#include "testsupport/talvek/BatchingSceneParts.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace gles1batching {
 
@@ -52,7 +52,10 @@ inline const std::int16_t kQuantisedQuad[16] = {0, 0, 0, 0, 4, 0, 0, 0, 4, 4, 0,
 
 class CMeshScene {
 public:
-    explicit CMeshScene(COpenGLESDriver& driver) : m_driver(driver)
+    explicit CMeshScene(COpenGLESDriver& driver)
+        : m_driver(driver), m_grid(driver, [](float x, float y, SColor color, float u, float v) {
+              return SQuadVertex{x, y, 0.0f, 0.0f, 0.0f, 1.0f, color, u, v};
+          })
     {
         m_vertices = driver.createBuffer(EBT_VERTEX, EBU_CLIENT, sizeof(kQuad),
                                          const_cast<SQuadVertex*>(kQuad), false);
@@ -67,8 +70,8 @@ public:
         orientation[9] = 0.0f;
         orientation[10] = 0.8f;
         m_light->setAbsoluteTransformation(orientation);
-        makeGrid();
-        m_checker = checkerTexture();
+        m_checker = testsupport::checkerTexture(driver, SColor(255, 230, 200, 255),
+                                                SColor(40, 60, 140, 255));
         m_quantisedPositions =
             driver.createBuffer(EBT_VERTEX, EBU_CLIENT, sizeof(kQuantisedQuad),
                                 const_cast<std::int16_t*>(kQuantisedQuad), false);
@@ -81,7 +84,7 @@ public:
         for (const auto& s : m_streams)
             if (!s)
                 return false;
-        return m_indices && m_gridIndices && m_checker;
+        return m_indices && m_grid.Indices && m_checker;
     }
 
     // A material of its own renderer; lit kinds take the two colours, the unlit ones the
@@ -105,13 +108,11 @@ public:
         const boost::intrusive_ptr<IShader> shader = shaders->createShader("", vertex, fragment);
         CMaterialRendererManager& renderers = *m_driver.getMaterialRendererManager();
         const std::string name = "batched" + std::to_string(renderers.getRendererCount());
-        if (!shader || !renderers.beginMaterialRenderer(name.c_str(), true))
+        if (!shader)
             return -1;
-        renderers.beginTechnique("main", true);
-        renderers.addRenderPass(shader, detail::renderpass::SRenderState());
-        renderers.endTechnique(true, 0);
-        const std::uint16_t id = renderers.endMaterialRenderer();
-        if (id == 0xFFFF)
+        const std::uint16_t id = testsupport::addOnePassRenderer(
+            renderers, name.c_str(), shader, detail::renderpass::SRenderState(), "main");
+        if (id == CMaterialRendererManager::INVALID_ID)
             return -1;
         boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderers.getRenderer(id));
         setColor(*material, ESPT_DIFFUSE_COLOR, diffuse);
@@ -147,24 +148,18 @@ public:
     // pending batch.
     void draw(bool batching)
     {
-        m_driver.setOption(EDO_BATCHING, batching);
-        m_driver.setClearColor(SColor(0, 0, 0, 255));
-        m_driver.clearBuffers(1 | 2);
-        m_driver.setTransform(ETS_VIEW, core::IdentityMatrix);
-        m_driver.setTransform(ETS_PROJECTION, core::IdentityMatrix);
+        testsupport::beginClipSpaceFrame(m_driver, batching);
         m_driver.deleteAllDynamicLights();
         m_driver.addDynamicLight(m_light);
         const CPrimitiveStream quad(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
-        const CPrimitiveStream grid(m_gridIndices, 0, unsigned(m_gridIndexData.size()), 0,
-                                    unsigned(m_gridVertexData.size()), EIT_16BIT, EPT_TRIANGLES);
+        const CPrimitiveStream grid = m_grid.primitives();
         for (const SMesh& mesh : m_meshes) {
             m_driver.setTransform(ETS_WORLD, mesh.World);
             m_driver.setMaterial(m_materials[mesh.Material], 0, nullptr);
             m_driver.draw(m_streams[unsigned(mesh.Streams)],
                           mesh.Streams == EMeshStreams::Grid ? grid : quad);
         }
-        m_driver.flush();
-        m_driver.setOption(EDO_BATCHING, false);
+        testsupport::endClipSpaceFrame(m_driver);
     }
 
 private:
@@ -185,7 +180,7 @@ private:
     {
         const bool coloured = kind == EMeshStreams::Coloured || kind == EMeshStreams::Grid;
         const boost::intrusive_ptr<IBuffer>& vertices =
-            kind == EMeshStreams::Grid ? m_gridVertices : m_vertices;
+            kind == EMeshStreams::Grid ? m_grid.Vertices : m_vertices;
         const unsigned mask =
             (1u << EVA_NORMAL) | (1u << EVA_TEXCOORD0) | (coloured ? 1u << EVA_COLOR0 : 0u);
         boost::intrusive_ptr<CVertexStreams> s = CVertexStreams::allocate(mask);
@@ -204,53 +199,8 @@ private:
         if (coloured)
             s->getStream(EVA_COLOR0)->set(vertices, 24, EVAVT_UBYTE, 4, stride);
         s->getStream(EVA_TEXCOORD0)->set(vertices, 28, EVAVT_FLOAT, 2, stride);
-        s->setVertexCount(kind == EMeshStreams::Grid ? unsigned(m_gridVertexData.size()) : 4u);
+        s->setVertexCount(kind == EMeshStreams::Grid ? m_grid.vertexCount() : 4u);
         return s;
-    }
-
-    void makeGrid()
-    {
-        constexpr int side = 5;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const float u = float(x) / (side - 1), v = float(y) / (side - 1);
-                const SColor color(std::uint32_t(255 * u), std::uint32_t(255 * v), 128, 255);
-                m_gridVertexData.push_back(
-                    {2 * u - 1, 2 * v - 1, 0.0f, 0.0f, 0.0f, 1.0f, color, u, v});
-            }
-        for (int y = 0; y + 1 < side; ++y)
-            for (int x = 0; x + 1 < side; ++x) {
-                const auto corner = [](int cx, int cy) { return std::uint16_t(cy * side + cx); };
-                for (std::uint16_t i : {corner(x, y), corner(x + 1, y), corner(x + 1, y + 1),
-                                        corner(x, y), corner(x + 1, y + 1), corner(x, y + 1)})
-                    m_gridIndexData.push_back(i);
-            }
-        m_gridVertices = m_driver.createBuffer(
-            EBT_VERTEX, EBU_CLIENT, unsigned(m_gridVertexData.size() * sizeof(SQuadVertex)),
-            m_gridVertexData.data(), false);
-        m_gridIndices =
-            m_driver.createBuffer(EBT_INDEX, EBU_CLIENT, unsigned(m_gridIndexData.size() * 2),
-                                  m_gridIndexData.data(), false);
-    }
-
-    // 4 x 4 texels of two colours, sampled nearest and repeated, so that a coordinate off by
-    // a texel shows.
-    boost::intrusive_ptr<ITexture> checkerTexture() const
-    {
-        boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT)
-                                               CImage(ECF_R8G8B8A8, core::dimension2d<int>(4, 4)));
-        auto* texels = static_cast<unsigned char*>(image->getData());
-        for (int i = 0; i < 16; ++i) {
-            const SColor texel =
-                (i % 4 + i / 4) % 2 == 0 ? SColor(255, 230, 200, 255) : SColor(40, 60, 140, 255);
-            std::memcpy(texels + 4 * i, &texel, 4);
-        }
-        boost::intrusive_ptr<ITexture> texture = m_driver.createTexture(image, "checker", false);
-        if (texture) {
-            texture->setMinFilter(0);
-            texture->setMagFilter(0);
-        }
-        return texture;
     }
 
     COpenGLESDriver& m_driver;
@@ -259,10 +209,7 @@ private:
     boost::intrusive_ptr<CLight> m_light;
     boost::intrusive_ptr<ITexture> m_checker;
     boost::intrusive_ptr<IBuffer> m_quantisedPositions;
-    std::vector<SQuadVertex> m_gridVertexData;
-    std::vector<std::uint16_t> m_gridIndexData;
-    boost::intrusive_ptr<IBuffer> m_gridVertices;
-    boost::intrusive_ptr<IBuffer> m_gridIndices;
+    testsupport::SVertexGrid<SQuadVertex> m_grid;
     boost::intrusive_ptr<CVertexStreams> m_streams[kMeshStreamKinds];
     std::vector<boost::intrusive_ptr<CMaterial>> m_materials;
     std::vector<SMesh> m_meshes;

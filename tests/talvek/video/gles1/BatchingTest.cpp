@@ -10,7 +10,7 @@
 
 #include "BatchingScene.h"
 #include "Gles1TestSupport.h"
-#include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/FramePixels.h"
 
 namespace gles1test {
 namespace {
@@ -62,20 +62,9 @@ void buildFiftyMeshes(CMeshScene& scene)
 }
 constexpr std::uint64_t kDrawsBatched = 8;
 
-struct SFrame {
-    std::vector<std::uint8_t> Pixels;
-    std::uint64_t DrawElements;
-};
-
-SFrame drawFrame(CMeshScene& scene, testsupport::GlesContext& context, bool batching)
-{
-    testsupport::GLCallCounter counter;
-    scene.draw(batching);
-    SFrame frame{{}, counter.count("glDrawElements")};
-    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
-    frame.Pixels = context.readPixels();
-    return frame;
-}
+using testsupport::drawFrame;
+using testsupport::litPixels;
+using SFrame = testsupport::SDrawnFrame;
 
 // Pixels of `actual` that differ from `expected` by more than one step in a channel, not
 // counting edge pixels: those whose 3 x 3 neighbourhood in `expected` is not one colour.
@@ -109,14 +98,6 @@ int differingInnerPixels(const std::vector<std::uint8_t>& expected,
     return differing;
 }
 
-int litPixels(const std::vector<std::uint8_t>& pixels)
-{
-    int lit = 0;
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-        lit += pixels[i] | pixels[i + 1] | pixels[i + 2] ? 1 : 0;
-    return lit;
-}
-
 TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
 {
     REQUIRE_GLES1_DRIVER(context, driver);
@@ -128,7 +109,7 @@ TEST(Gles1Batching, FiftyMeshesGiveTheSameImageFromFewDraws)
     const SFrame direct = drawFrame(scene, context, false);
     EXPECT_EQ(direct.DrawElements, 50u);
     // Each quad covers about 25 x 30 pixels.
-    EXPECT_GT(litPixels(direct.Pixels), 50 * 500);
+    EXPECT_GT(litPixels(direct.Pixels), 50u * 500);
 
     // Twice: the second frame fills the other batch buffer.
     for (int frame = 0; frame < 2; ++frame) {
@@ -172,7 +153,7 @@ TEST(Gles1Batching, ABatchThatFillsItsBufferGoesOnInTheOther)
         const SFrame batched = drawFrame(scene, context, true);
         EXPECT_EQ(direct.DrawElements, 360u);
         EXPECT_EQ(batched.DrawElements, 2u);
-        EXPECT_GT(litPixels(direct.Pixels), 360 * 60);
+        EXPECT_GT(litPixels(direct.Pixels), 360u * 60);
         EXPECT_EQ(differingInnerPixels(direct.Pixels, batched.Pixels), 0);
     }
 }

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "talvek/video/CMaterial.h"
@@ -18,7 +17,8 @@
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/gl/CGLSLShaderManager.h"
 #include "talvek/video/gl/COpenGLES2Driver.h"
-#include "talvek/video/image/CImage.h"
+#include "testsupport/talvek/BatchingSceneParts.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace gles2batching {
 
@@ -65,30 +65,29 @@ class CMeshScene {
 public:
     // `width` x `height` pixels of the drawn target.
     CMeshScene(COpenGLES2Driver& driver, int width, int height)
-        : m_driver(driver), m_width(width), m_height(height)
+        : m_driver(driver), m_width(width), m_height(height),
+          m_grid(driver, [](float x, float y, SColor color, float u, float v) {
+              return SQuadVertex{x, y, 0.0f, color, u, v};
+          })
     {
         m_vertices = driver.createBuffer(EBT_VERTEX, EBU_CLIENT, sizeof(kQuad),
                                          const_cast<SQuadVertex*>(kQuad), false);
         m_indices = driver.createBuffer(EBT_INDEX, EBU_CLIENT, sizeof(kQuadIndices),
                                         const_cast<std::uint16_t*>(kQuadIndices), false);
-        makeGrid();
         m_quadStreams = streams(m_vertices, 4);
-        m_gridStreams = streams(m_gridVertices, unsigned(m_gridVertexData.size()));
+        m_gridStreams = streams(m_grid.Vertices, m_grid.vertexCount());
         auto* shaders = static_cast<CGLSLShaderManager*>(driver.getShaderManager());
         const boost::intrusive_ptr<IShader> shader =
             shaders->createShader("batched", kVertexShader, nullptr, kFragmentShader, nullptr);
-        CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
-        if (!shader || !manager.beginMaterialRenderer("batched", true))
-            return;
-        manager.beginTechnique("default", true);
-        manager.addRenderPass(shader, detail::renderpass::SRenderState());
-        manager.endTechnique(true, 0);
-        m_rendererId = manager.endMaterialRenderer();
+        if (shader)
+            m_rendererId = testsupport::addOnePassRenderer(
+                *driver.getMaterialRendererManager(), "batched", shader,
+                detail::renderpass::SRenderState(), "default");
     }
 
     bool ready() const
     {
-        return m_quadStreams && m_gridStreams && m_indices && m_gridIndices &&
+        return m_quadStreams && m_gridStreams && m_indices && m_grid.Indices &&
                m_rendererId != CMaterialRendererManager::INVALID_ID;
     }
 
@@ -96,20 +95,8 @@ public:
     // made.
     boost::intrusive_ptr<ITexture> addChecker(SColor a, SColor b)
     {
-        boost::intrusive_ptr<CImage> image(new (memory::EMH_DEFAULT)
-                                               CImage(ECF_R8G8B8A8, core::dimension2d<int>(4, 4)));
-        auto* texels = static_cast<unsigned char*>(image->getData());
-        for (int i = 0; i < 16; ++i) {
-            const SColor texel = (i % 4 + i / 4) % 2 == 0 ? a : b;
-            std::memcpy(texels + 4 * i, &texel, 4);
-        }
-        boost::intrusive_ptr<ITexture> texture = m_driver.createTexture(image, "checker", false);
-        if (texture) {
-            texture->setMinFilter(0);
-            texture->setMagFilter(0);
-        }
-        m_textures.push_back(texture);
-        return texture;
+        m_textures.push_back(testsupport::checkerTexture(m_driver, a, b));
+        return m_textures.back();
     }
 
     // A material of the effect with that colour and texture; returns its number, or -1 when it
@@ -154,14 +141,9 @@ public:
     // batching on or off; leaves batching off.
     void draw(bool batching)
     {
-        m_driver.setOption(EDO_BATCHING, batching);
-        m_driver.setClearColor(SColor(0, 0, 0, 255));
-        m_driver.clearBuffers(1 | 2);
-        m_driver.setTransform(ETS_VIEW, core::IdentityMatrix);
-        m_driver.setTransform(ETS_PROJECTION, core::IdentityMatrix);
+        testsupport::beginClipSpaceFrame(m_driver, batching);
         const CPrimitiveStream quad(m_indices, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES);
-        const CPrimitiveStream grid(m_gridIndices, 0, unsigned(m_gridIndexData.size()), 0,
-                                    unsigned(m_gridVertexData.size()), EIT_16BIT, EPT_TRIANGLES);
+        const CPrimitiveStream grid = m_grid.primitives();
         for (const SMesh& mesh : m_meshes) {
             m_driver.setTransform(ETS_WORLD, mesh.World);
             m_driver.setMaterial(m_materials[mesh.Material], 0, nullptr);
@@ -170,8 +152,7 @@ public:
             else
                 m_driver.draw(m_quadStreams, quad);
         }
-        m_driver.flush();
-        m_driver.setOption(EDO_BATCHING, false);
+        testsupport::endClipSpaceFrame(m_driver);
         m_driver.setTransform(ETS_WORLD, core::IdentityMatrix);
     }
 
@@ -197,39 +178,12 @@ private:
         return s;
     }
 
-    void makeGrid()
-    {
-        constexpr int side = 5;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const float u = float(x) / (side - 1), v = float(y) / (side - 1);
-                const SColor color(std::uint32_t(255 * u), std::uint32_t(255 * v), 128, 255);
-                m_gridVertexData.push_back({2 * u - 1, 2 * v - 1, 0.0f, color, u, v});
-            }
-        for (int y = 0; y + 1 < side; ++y)
-            for (int x = 0; x + 1 < side; ++x) {
-                const auto corner = [](int cx, int cy) { return std::uint16_t(cy * side + cx); };
-                for (std::uint16_t i : {corner(x, y), corner(x + 1, y), corner(x + 1, y + 1),
-                                        corner(x, y), corner(x + 1, y + 1), corner(x, y + 1)})
-                    m_gridIndexData.push_back(i);
-            }
-        m_gridVertices = m_driver.createBuffer(
-            EBT_VERTEX, EBU_CLIENT, unsigned(m_gridVertexData.size() * sizeof(SQuadVertex)),
-            m_gridVertexData.data(), false);
-        m_gridIndices =
-            m_driver.createBuffer(EBT_INDEX, EBU_CLIENT, unsigned(m_gridIndexData.size() * 2),
-                                  m_gridIndexData.data(), false);
-    }
-
     COpenGLES2Driver& m_driver;
     int m_width;
     int m_height;
     boost::intrusive_ptr<IBuffer> m_vertices;
     boost::intrusive_ptr<IBuffer> m_indices;
-    std::vector<SQuadVertex> m_gridVertexData;
-    std::vector<std::uint16_t> m_gridIndexData;
-    boost::intrusive_ptr<IBuffer> m_gridVertices;
-    boost::intrusive_ptr<IBuffer> m_gridIndices;
+    testsupport::SVertexGrid<SQuadVertex> m_grid;
     boost::intrusive_ptr<CVertexStreams> m_quadStreams;
     boost::intrusive_ptr<CVertexStreams> m_gridStreams;
     std::uint16_t m_rendererId = CMaterialRendererManager::INVALID_ID;

@@ -4,56 +4,22 @@
 // a mesh too large to batch is drawn on its own between two batches.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "GLES2DriverTestSupport.h"
 #include "RuntimeBatchingScene.h"
-#include "testsupport/talvek/GLCallCounter.h"
+#include "testsupport/talvek/FramePixels.h"
 
 namespace gles2test {
 namespace {
 
 using gles2batching::CMeshScene;
 
-struct SFrame {
-    std::vector<std::uint8_t> Pixels;
-    std::uint64_t DrawElements;
-};
-
-SFrame drawFrame(CMeshScene& scene, testsupport::GlesContext& context, bool batching)
-{
-    testsupport::GLCallCounter counter;
-    scene.draw(batching);
-    SFrame frame{{}, counter.count("glDrawElements")};
-    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
-    frame.Pixels = context.readPixels();
-    return frame;
-}
-
-// Pixels whose channels differ by more than one step.
-int differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int differing = 0;
-    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
-        bool differs = false;
-        for (std::size_t c = 0; c < 4; ++c)
-            differs = differs || std::abs(int(a[i + c]) - int(b[i + c])) > 1;
-        differing += differs ? 1 : 0;
-    }
-    return differing;
-}
-
-int litPixels(const std::vector<std::uint8_t>& pixels)
-{
-    int lit = 0;
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-        lit += pixels[i] | pixels[i + 1] | pixels[i + 2] ? 1 : 0;
-    return lit;
-}
+using testsupport::differingPixels;
+using testsupport::drawFrame;
+using testsupport::litPixels;
+using SFrame = testsupport::SDrawnFrame;
 
 // Ten meshes a row in five rows: a row of two materials of equal colour and texture taking
 // turns, a row where they take turns with a material of another colour, a row of one textured
@@ -119,19 +85,19 @@ TEST(Gles2RuntimeBatching, FiftyMeshesGiveTheSameImageFromOneDrawABatch)
     const SFrame direct = drawFrame(scene, context, false);
     EXPECT_EQ(direct.DrawElements, 50u);
     // Each quad covers at least 32 x 40 pixels.
-    EXPECT_GT(litPixels(direct.Pixels), 50 * 32 * 40);
+    EXPECT_GT(litPixels(direct.Pixels), 50u * 32 * 40);
 
     // Twice: the second frame starts in the other batch buffer.
     for (int frame = 0; frame < 2; ++frame) {
         SCOPED_TRACE(frame);
         const SFrame batched = drawFrame(scene, context, true);
         EXPECT_EQ(batched.DrawElements, meshes.Batches + 1);
-        EXPECT_EQ(differingPixels(direct.Pixels, batched.Pixels), 0);
+        EXPECT_EQ(differingPixels(direct.Pixels, batched.Pixels), 0u);
     }
     // And batching off again draws every mesh itself.
     const SFrame again = drawFrame(scene, context, false);
     EXPECT_EQ(again.DrawElements, 50u);
-    EXPECT_EQ(differingPixels(direct.Pixels, again.Pixels), 0);
+    EXPECT_EQ(differingPixels(direct.Pixels, again.Pixels), 0u);
 }
 
 // One material for everything: however many meshes, one batch a buffer's worth.
@@ -150,8 +116,8 @@ TEST(Gles2RuntimeBatching, MeshesOfOneMaterialShareOneBatch)
     const SFrame batched = drawFrame(scene, context, true);
     EXPECT_EQ(direct.DrawElements, 200u);
     EXPECT_EQ(batched.DrawElements, 1u);
-    EXPECT_GT(litPixels(direct.Pixels), 200 * 16 * 16);
-    EXPECT_EQ(differingPixels(direct.Pixels, batched.Pixels), 0);
+    EXPECT_GT(litPixels(direct.Pixels), 200u * 16 * 16);
+    EXPECT_EQ(differingPixels(direct.Pixels, batched.Pixels), 0u);
 }
 
 }  // namespace

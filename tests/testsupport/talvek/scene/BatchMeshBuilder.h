@@ -12,34 +12,15 @@
 
 #include "talvek/TalvekAlloc.h"
 #include "talvek/scene/CBatchMesh.h"
-#include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CNullDriver.h"
-#include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/CVertexStreams.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 
 namespace testsupport {
 namespace scene {
 
 constexpr unsigned QUAD_VERTICES = 4;
 constexpr unsigned QUAD_INDICES = 6;
-
-// A material of a new renderer named `name`: one pass of a null shader, blending or not. The
-// driver's shader manager must be the null one.
-inline boost::intrusive_ptr<talvek::video::CMaterial>
-makePassMaterial(talvek::video::IVideoDriver& driver, const char* name, bool blend)
-{
-    using namespace talvek::video;
-    auto& shaders = *static_cast<CNullShaderManager*>(driver.getShaderManager());
-    const boost::intrusive_ptr<IShader> shader = shaders.createShader(name);
-    CMaterialRendererManager& renderers = *driver.getMaterialRendererManager();
-    renderers.beginMaterialRenderer(name, true);
-    renderers.beginTechnique(nullptr);
-    talvek::video::detail::renderpass::SRenderState state;
-    state.setBlendEnable(blend);
-    renderers.addRenderPass(shader, state);
-    renderers.endTechnique(true, 0);
-    return CMaterial::allocate(renderers.getRenderer(renderers.endMaterialRenderer()), name);
-}
 
 // A client-memory buffer owning an engine-allocated copy of the bytes.
 inline boost::intrusive_ptr<talvek::video::IBuffer> clientCopy(talvek::video::E_BUFFER_TYPE type,

@@ -22,9 +22,9 @@
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
 #include "talvek/video/CNullDriver.h"
-#include "talvek/video/CNullShaderManager.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/SVertexStream.h"
+#include "testsupport/talvek/OnePassRenderer.h"
 #include "testsupport/talvek/QuietNullDevice.h"
 
 namespace testsupport {
@@ -54,17 +54,7 @@ public:
     // A material of its own one-pass renderer (named as the material), blending or not.
     boost::intrusive_ptr<talvek::video::CMaterial> makeMaterial(const char* name, bool blend)
     {
-        auto& shaders = *static_cast<talvek::video::CNullShaderManager*>(m_shaderManager);
-        const boost::intrusive_ptr<talvek::video::IShader> shader = shaders.createShader(name);
-        talvek::video::CMaterialRendererManager& renderers = *m_rendererManager;
-        renderers.beginMaterialRenderer(name, true);
-        renderers.beginTechnique(nullptr);
-        talvek::video::detail::renderpass::SRenderState state;
-        state.setBlendEnable(blend);
-        renderers.addRenderPass(shader, state);
-        renderers.endTechnique(true, 0);
-        const std::uint16_t id = renderers.endMaterialRenderer();
-        return talvek::video::CMaterial::allocate(renderers.getRenderer(id), name);
+        return makePassMaterial(*this, name, blend);
     }
 
     void setOption(unsigned mask, bool on) override

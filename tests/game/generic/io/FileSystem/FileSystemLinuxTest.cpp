@@ -20,25 +20,10 @@ namespace {
 using filesystemtest::DataRoot;
 using filesystemtest::lines;
 
+// "-" stands for no bytes.
 std::string hex(const std::vector<unsigned char>& bytes)
 {
-    if (bytes.empty())
-        return "-";
-    std::string text;
-    char digits[3];
-    for (unsigned char byte : bytes) {
-        snprintf(digits, sizeof digits, "%02x", byte);
-        text += digits;
-    }
-    return text;
-}
-
-std::vector<unsigned char> unhex(const std::string& text)
-{
-    std::vector<unsigned char> bytes;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return bytes;
+    return bytes.empty() ? "-" : testsupport::hexOf(bytes);
 }
 
 // What the handle answers to each op, as file_ops.py writes Python's answers.
@@ -60,7 +45,7 @@ std::vector<std::string> run(IFileStream& file, const std::vector<std::string>& 
             bytes.resize(file.read(bytes.data(), bytes.size()));
             answers.push_back(hex(bytes));
         } else if (name == "write") {
-            const std::vector<unsigned char> bytes = unhex(arg);
+            const std::vector<unsigned char> bytes = testsupport::bytesOfHex(arg);
             answers.push_back(std::to_string(file.write(bytes.data(), bytes.size())));
         }
     }
