@@ -28,7 +28,7 @@ protected:
             out.push_back(segmentsOf(draw));
         return out;
     }
-    // The batch the sort put the spec's batch of `count` segments at.
+    // Where the sort put the built batch of `count` segments.
     int batchWithSegments(unsigned count) const
     {
         for (unsigned b = 0; b < mesh->getBatchCount(); ++b)
