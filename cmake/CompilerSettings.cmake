@@ -20,6 +20,10 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wint-to-pointer-cast>")
 string(REPLACE "-DNDEBUG" "" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 
+# Debug information is most of every program's size; compressed, every build tree fits a small
+# disk (CI builds five of them).
+add_link_options(LINKER:--compress-debug-sections=zlib)
+
 # Library code neither throws nor asks for run-time type information.
 set(PROJECT_LIBRARY_FLAGS -fno-exceptions -fno-rtti)
 # Tests may throw (GoogleTest does) but must not need type information for engine classes,
