@@ -34,7 +34,8 @@ set(PROJECT_TEST_FLAGS -fno-rtti -O1 -g1)
 if(SANITIZE)
     set(PROJECT_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
         -fno-omit-frame-pointer)
-    add_compile_options(${PROJECT_SANITIZER_FLAGS})
+    # Reports need line tables only; full debug information would add a third to the tree.
+    add_compile_options(${PROJECT_SANITIZER_FLAGS} -g1)
     add_link_options(${PROJECT_SANITIZER_FLAGS})
 endif()
 
