@@ -15,9 +15,9 @@ template <class Record> bool settle(Record& record, const RecordReader& reader)
     return reader.Ok();
 }
 
-template <class Record> bool readTo(Record& record, DataStream& stream, int end)
+template <class Record> bool readTo(Record& record, DataStream& stream, int size)
 {
-    RecordReader reader(stream, end);
+    RecordReader reader(stream, size);
     return record.Read(reader);
 }
 
@@ -60,13 +60,13 @@ void IntList::Reset(int* values, int count)
     m_count = values ? count : 0;
 }
 
-RecordReader::RecordReader(DataStream& stream, int end) : m_stream(stream)
+RecordReader::RecordReader(DataStream& stream, int size) : m_stream(stream)
 {
-    const int size = stream.Size();
     const int position = stream.Tell();
-    const int last = end < size ? end : size;
+    const int total = stream.Size();
     // A position outside the stream (a failed seek) leaves nothing to read.
-    m_left = position >= 0 && last > position ? last - position : 0;
+    const int available = position >= 0 && total > position ? total - position : 0;
+    m_left = size < 0 ? 0 : size < available ? size : available;
 }
 
 void RecordReader::Vector(SVector3& vector)
@@ -121,9 +121,9 @@ void RecordReader::List(IntList& list)
     list.Reset(values, count);
 }
 
-bool GameObjectHeader::Read(DataStream& stream, int end)
+bool GameObjectHeader::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool GameObjectHeader::Read(RecordReader& reader)
@@ -134,9 +134,9 @@ bool GameObjectHeader::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool GameObjectBasic::Read(DataStream& stream, int end)
+bool GameObjectBasic::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool GameObjectBasic::Read(RecordReader& reader)
@@ -162,9 +162,9 @@ bool GameObjectBasic::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Character::Read(DataStream& stream, int end)
+bool Character::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Character::Read(RecordReader& reader)
@@ -202,9 +202,9 @@ bool Character::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool MainCharacter::Read(DataStream& stream, int end)
+bool MainCharacter::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool MainCharacter::Read(RecordReader& reader)
@@ -218,9 +218,9 @@ bool MainCharacter::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Bomb::Read(DataStream& stream, int end)
+bool Bomb::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Bomb::Read(RecordReader& reader)
@@ -230,9 +230,9 @@ bool Bomb::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Treasure::Read(DataStream& stream, int end)
+bool Treasure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Treasure::Read(RecordReader& reader)
@@ -248,9 +248,9 @@ bool Treasure::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool IceDemonPure::Read(DataStream& stream, int end)
+bool IceDemonPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool IceDemonPure::Read(RecordReader& reader)
@@ -263,9 +263,9 @@ bool IceDemonPure::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool FinalBossPure::Read(DataStream& stream, int end)
+bool FinalBossPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool FinalBossPure::Read(RecordReader& reader)
@@ -275,9 +275,9 @@ bool FinalBossPure::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool TriggerZone::Read(DataStream& stream, int end)
+bool TriggerZone::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool TriggerZone::Read(RecordReader& reader)
@@ -288,9 +288,9 @@ bool TriggerZone::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool CameraTriggerZone::Read(DataStream& stream, int end)
+bool CameraTriggerZone::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool CameraTriggerZone::Read(RecordReader& reader)
@@ -301,9 +301,9 @@ bool CameraTriggerZone::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool WorldSwitcher::Read(DataStream& stream, int end)
+bool WorldSwitcher::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool WorldSwitcher::Read(RecordReader& reader)
@@ -314,9 +314,9 @@ bool WorldSwitcher::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool RespawnPoint::Read(DataStream& stream, int end)
+bool RespawnPoint::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool RespawnPoint::Read(RecordReader& reader)
@@ -331,9 +331,9 @@ bool RespawnPoint::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool JumpArea::Read(DataStream& stream, int end)
+bool JumpArea::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool JumpArea::Read(RecordReader& reader)
@@ -345,9 +345,9 @@ bool JumpArea::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool DeadArea::Read(DataStream& stream, int end)
+bool DeadArea::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool DeadArea::Read(RecordReader& reader)
@@ -357,9 +357,9 @@ bool DeadArea::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Box::Read(DataStream& stream, int end)
+bool Box::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Box::Read(RecordReader& reader)
@@ -372,9 +372,9 @@ bool Box::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool LightSource::Read(DataStream& stream, int end)
+bool LightSource::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool LightSource::Read(RecordReader& reader)
@@ -385,9 +385,9 @@ bool LightSource::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Mirror::Read(DataStream& stream, int end)
+bool Mirror::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Mirror::Read(RecordReader& reader)
@@ -397,9 +397,9 @@ bool Mirror::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Elevator::Read(DataStream& stream, int end)
+bool Elevator::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Elevator::Read(RecordReader& reader)
@@ -411,9 +411,9 @@ bool Elevator::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Door::Read(DataStream& stream, int end)
+bool Door::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Door::Read(RecordReader& reader)
@@ -424,9 +424,9 @@ bool Door::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool TransportMC::Read(DataStream& stream, int end)
+bool TransportMC::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool TransportMC::Read(RecordReader& reader)
@@ -438,9 +438,9 @@ bool TransportMC::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool IronChain::Read(DataStream& stream, int end)
+bool IronChain::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool IronChain::Read(RecordReader& reader)
@@ -453,9 +453,9 @@ bool IronChain::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool LightingChain::Read(DataStream& stream, int end)
+bool LightingChain::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool LightingChain::Read(RecordReader& reader)
@@ -468,9 +468,9 @@ bool LightingChain::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Weapon::Read(DataStream& stream, int end)
+bool Weapon::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Weapon::Read(RecordReader& reader)
@@ -481,9 +481,9 @@ bool Weapon::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Attack::Read(DataStream& stream, int end)
+bool Attack::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Attack::Read(RecordReader& reader)
@@ -504,9 +504,9 @@ bool Attack::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Item::Read(DataStream& stream, int end)
+bool Item::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Item::Read(RecordReader& reader)
@@ -517,9 +517,9 @@ bool Item::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Quest::Read(DataStream& stream, int end)
+bool Quest::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Quest::Read(RecordReader& reader)
@@ -541,9 +541,9 @@ bool Quest::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool QuestCondition::Read(DataStream& stream, int end)
+bool QuestCondition::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool QuestCondition::Read(RecordReader& reader)
@@ -559,9 +559,9 @@ bool QuestCondition::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool WorldDescriptor::Read(DataStream& stream, int end)
+bool WorldDescriptor::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool WorldDescriptor::Read(RecordReader& reader)
@@ -595,9 +595,9 @@ bool WorldDescriptor::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool Node::Read(DataStream& stream, int end)
+bool Node::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool Node::Read(RecordReader& reader)
@@ -607,9 +607,9 @@ bool Node::Read(RecordReader& reader)
     return settle(*this, reader);
 }
 
-bool QuestList::Read(DataStream& stream, int end)
+bool QuestList::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, end);
+    return readTo(*this, stream, size);
 }
 
 bool QuestList::Read(RecordReader& reader)

@@ -8,12 +8,15 @@
 // made also for count 0). Fields follow each other in the order of the members below; every
 // extension reads the record it extends first.
 //
-// Where a record ends: each Read reads from the stream's position up to `end`, an offset in the
-// stream (by default the stream's end; an end past the stream's size means its size). A list
-// count or string length is checked against the bytes left before anything is allocated, and
-// no field is read past `end`. A consumer that holds a record of a known size (an object-list
-// entry, a metatype) passes `Tell() + size` and, whatever Read answers, seeks to that offset
-// afterwards; the readers never move the stream past it.
+// Where a record ends: each Read reads from the stream's position at most `size` bytes (by
+// default all the stream has left; a size past the stream's end is cut to it, a negative one
+// leaves nothing). A list count or string length is checked against the bytes left before
+// anything is allocated, and no field is read past the record's end. A consumer that holds a
+// record of a known size (an object-list entry, a metatype) notes the position, passes the size
+// and, whatever Read answers, seeks to position + size afterwards (the readers never move the
+// stream past it); Read answering false or stopping short of position + size is what the
+// realign warning reports. A record held in memory (a metatype) is read through a BufferStream
+// lent over its bytes and a little-endian DataStream on it.
 //
 // Failure: Read returns false when the record's fields do not fit its bytes (a count or length
 // negative or past the end, a field past the end, or an allocation that failed). The record is
@@ -107,8 +110,8 @@ class RecordReader {
 public:
     static constexpr int kStreamEnd = INT_MAX;
 
-    // Reads from the stream's position up to offset `end` (clamped to the stream's size).
-    explicit RecordReader(DataStream& stream, int end = kStreamEnd);
+    // At most `size` bytes from the stream's position (cut to what the stream has left).
+    explicit RecordReader(DataStream& stream, int size = kStreamEnd);
 
     int Int()
     {
@@ -141,7 +144,7 @@ private:
 
 // Begins every object, metatype, attack, item, quest and quest-condition record.
 struct GameObjectHeader {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int type = 0;      // object type id; 31 for items; -1: a metatype name look-ups skip
@@ -150,7 +153,7 @@ struct GameObjectHeader {
 };
 
 struct GameObjectBasic : GameObjectHeader {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int animatorResId = -1;
@@ -178,7 +181,7 @@ using Arrow = GameObjectBasic;
 using IronEagle = GameObjectBasic;
 
 struct Character : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int ghostHpValue = 0;
@@ -213,7 +216,7 @@ struct Character : GameObjectBasic {
 };
 
 struct MainCharacter : Character {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int speedF = 0;
@@ -224,14 +227,14 @@ struct MainCharacter : Character {
 };
 
 struct Bomb : Character {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int reachRadius = 0;
 };
 
 struct Treasure : Character {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int rewardItem = 0;
@@ -244,7 +247,7 @@ struct Treasure : Character {
 };
 
 struct IceDemonPure : Character {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int watchedLightId = 0;
@@ -254,14 +257,14 @@ struct IceDemonPure : Character {
 };
 
 struct FinalBossPure : Character {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     IntList teleportPoints;  // object ids
 };
 
 struct TriggerZone : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int zoneValue = 0;  // a sound, environment map or dialog id
@@ -269,7 +272,7 @@ struct TriggerZone : GameObjectBasic {
 };
 
 struct CameraTriggerZone : TriggerZone {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     OwnedString cameraName;
@@ -277,7 +280,7 @@ struct CameraTriggerZone : TriggerZone {
 };
 
 struct WorldSwitcher : TriggerZone {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int worldA = 0;  // given to the hero
@@ -285,7 +288,7 @@ struct WorldSwitcher : TriggerZone {
 };
 
 struct RespawnPoint : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int valueB = 0;
@@ -297,7 +300,7 @@ struct RespawnPoint : GameObjectBasic {
 };
 
 struct JumpArea : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int jumpMode = 0;
@@ -306,14 +309,14 @@ struct JumpArea : GameObjectBasic {
 };
 
 struct DeadArea : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int killsHero = 0;  // non-zero: true
 };
 
 struct Box : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int limitMax = 0;
@@ -323,7 +326,7 @@ struct Box : GameObjectBasic {
 };
 
 struct LightSource : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int pitchSteps = 0;  // 45-degree steps
@@ -331,14 +334,14 @@ struct LightSource : GameObjectBasic {
 };
 
 struct Mirror : LightSource {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int narrowTilt = 0;
 };
 
 struct Elevator : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int initialFloor = 0;
@@ -347,7 +350,7 @@ struct Elevator : GameObjectBasic {
 };
 
 struct Door : TriggerZone {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int doorValue1 = 0;
@@ -355,7 +358,7 @@ struct Door : TriggerZone {
 };
 
 struct TransportMC : TriggerZone {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int chapter = 0;
@@ -364,7 +367,7 @@ struct TransportMC : TriggerZone {
 };
 
 struct IronChain : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int secondChainSize = 0;
@@ -374,7 +377,7 @@ struct IronChain : GameObjectBasic {
 };
 
 struct LightingChain : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int secondChainSize = 0;
@@ -384,7 +387,7 @@ struct LightingChain : GameObjectBasic {
 };
 
 struct Weapon : GameObjectBasic {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int damageBonus = 0;
@@ -392,7 +395,7 @@ struct Weapon : GameObjectBasic {
 };
 
 struct Attack : GameObjectHeader {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int kind = 0;  // 1 melee, 4 ranged, 8 fist, 16 special
@@ -411,7 +414,7 @@ struct Attack : GameObjectHeader {
 
 // A metatype of type 31: the header and 23 values, most of them unused by the game.
 struct Item : GameObjectHeader {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     static constexpr int kValueCount = 23;
@@ -432,7 +435,7 @@ struct Item : GameObjectHeader {
 };
 
 struct Quest : GameObjectHeader {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int moneyReward = 0;
@@ -451,7 +454,7 @@ struct Quest : GameObjectHeader {
 };
 
 struct QuestCondition : GameObjectHeader {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int npc = -1;
@@ -465,7 +468,7 @@ struct QuestCondition : GameObjectHeader {
 
 // One world of a chapter's world list.
 struct WorldDescriptor {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int reserved[5] = {};
@@ -500,7 +503,7 @@ struct WorldDescriptor {
 // One node of a room map: a world and the worlds that must be loaded with it. The ids are kept
 // as stored; the room map checks them.
 struct Node {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int worldId = 0;
@@ -509,7 +512,7 @@ struct Node {
 
 // The quest list resource: an uninterpreted int, then the quests' metatypes in quest order.
 struct QuestList {
-    bool Read(DataStream& stream, int end = RecordReader::kStreamEnd);
+    bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);
     bool Read(RecordReader& reader);
 
     int reserved = 0;
