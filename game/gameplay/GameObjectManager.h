@@ -86,6 +86,9 @@ public:
     // name does not lie inside it.
     const char* GetMetatypeName(int metatype) const;
 
+    // Also forgets the object in the room and door lists.
+    GameObject* Remove(GameObject* object) override;
+
     // The per-frame walk: in list order, an object that asks to be destroyed is removed and
     // deleted, every other one updated; objects added during the walk are updated in it.
     void UpdateGameObjects(int dt);
@@ -115,11 +118,20 @@ private:
         int size;
     };
 
+    enum class ReadResult;
+
     void releaseMetatypes();
     // Null (logged) for an index outside the table.
     const Metatype* metatype(int index, const char* where) const;
-    GameObject* createFromRecord(const unsigned char* bytes, int size, int worldId,
-                                 GameObject* parent);
+    // Reads at most `size` bytes of record from the stream's position and builds its object.
+    ReadResult readObject(DataStream& stream, int size, int worldId, GameObject* parent,
+                          GameObject*& object);
+    template <class Record>
+    ReadResult buildPlain(DataStream& stream, int size, int type, int worldId, GameObject* parent,
+                          GameObject*& object);
+    template <class Record>
+    ReadResult buildCharacter(DataStream& stream, int size, int type, int worldId,
+                              GameObject* parent, GameObject*& object);
 
     WorldManager* m_worldManager;
     unsigned char* m_metatypeData = nullptr;
@@ -129,4 +141,5 @@ private:
     std::vector<GameObject*> m_rooms;
     std::vector<GameObject*> m_doors;
     std::function<void()> m_debugBoxHook;
+    bool m_walking = false;
 };
