@@ -2,6 +2,7 @@
 
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/objects/GameObjectManager.h"
 #include "talvek/IDevice.h"
 #include "talvek/scene/CSceneManager.h"
 

@@ -7,6 +7,7 @@
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
+#include "gameplay/objects/GameObjectManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/IDevice.h"
 #include "talvek/scene/CSceneManager.h"

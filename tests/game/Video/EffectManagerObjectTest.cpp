@@ -60,6 +60,7 @@ protected:
             return new testsupport::scene::CTestNode(nullptr, std::to_string(metatype).c_str());
         });
         world.GetGameObjectManager()->SetHero(&hero);
+        world.SetMainCharacter(&hero);
         world.GetGameObjectManager()->AddObject(&hero);
         play.SetWorld(&world);
         Gameplay::s_instance = &play;
@@ -357,11 +358,13 @@ TEST_F(EffectManagerObjects, GhostsWaitWithoutAHeroOrWhilePausedAndGoWithTheWorl
     manager->AddDeadEffect({0, 0, 0}, 2);
 
     world.GetGameObjectManager()->SetHero(nullptr);
+    world.SetMainCharacter(nullptr);
     manager->update(600);
     expectNear(ghostNode(0)->getPosition(), {0, 0, 500}, "no hero: homing waits");
     EXPECT_EQ(manager->GetGhost(1).state, EffectManager::Ghost::DRIFTING);
 
     world.GetGameObjectManager()->SetHero(&hero);
+    world.SetMainCharacter(&hero);
     play.SetPaused(true);
     manager->update(600);
     expectNear(ghostNode(0)->getPosition(), {0, 0, 500}, "paused");
