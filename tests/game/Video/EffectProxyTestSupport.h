@@ -14,7 +14,7 @@
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"

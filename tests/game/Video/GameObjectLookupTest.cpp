@@ -1,7 +1,7 @@
 // The gameplay's game objects as the screen effects find them: by id, by role (the given object,
 // the hero), the latest of an id first, removed ones gone; and a scene object taking its node out
 // of the scene as it goes.
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/GameObjectManager.h"
 
 #include <gtest/gtest.h>
 
