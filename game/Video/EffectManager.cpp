@@ -16,6 +16,7 @@
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
+#include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
