@@ -96,8 +96,7 @@ void GameObjectList::Add(GameObject* object)
 
 void GameObjectList::InsertAfter(GameObject* object, GameObject* after)
 {
-    if (!object || object == after || object->m_listPrev || object->m_listNext ||
-        m_head == object)
+    if (!object || object == after || object->m_listPrev || object->m_listNext || m_head == object)
         return;
     if (after && !isListed(after))
         return;

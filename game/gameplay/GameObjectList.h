@@ -56,8 +56,7 @@ public:
     // Stores the respecting objects in list order into `out` (when not null; room for `max`) and
     // counts them into `count`. False when `max` were found and more remain, true otherwise. A
     // null condition takes every object; a `max` of 0 or less stores nothing.
-    bool FillList(const IterationCondition* condition, int max, GameObject** out,
-                  int& count) const;
+    bool FillList(const IterationCondition* condition, int max, GameObject** out, int& count) const;
     // Calls the function on every object (or every respecting one) in list order. The function
     // must not remove objects other than the one it is given.
     void ForEach(ForEachFunction& function);

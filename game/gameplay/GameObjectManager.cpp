@@ -19,8 +19,7 @@ constexpr int kFlagCharacter = 0x8000;
 
 int readInt(const unsigned char* bytes)
 {
-    return static_cast<int>(static_cast<unsigned>(bytes[0]) |
-                            static_cast<unsigned>(bytes[1]) << 8 |
+    return static_cast<int>(static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8 |
                             static_cast<unsigned>(bytes[2]) << 16 |
                             static_cast<unsigned>(bytes[3]) << 24);
 }
@@ -189,10 +188,9 @@ GameObjectManager::ReadResult GameObjectManager::buildPlain(DataStream& stream, 
 }
 
 template <class Record>
-GameObjectManager::ReadResult GameObjectManager::buildCharacter(DataStream& stream, int size,
-                                                                int type, int worldId,
-                                                                GameObject* parent,
-                                                                GameObject*& object)
+GameObjectManager::ReadResult
+GameObjectManager::buildCharacter(DataStream& stream, int size, int type, int worldId,
+                                  GameObject* parent, GameObject*& object)
 {
     Record record;
     if (!record.Read(stream, size))

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "generic/core/SysLog.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/GameObject.h"
+#include "generic/core/SysLog.h"
 
 namespace {
 

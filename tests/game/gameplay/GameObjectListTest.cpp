@@ -168,7 +168,8 @@ TEST_F(GameObjectListTest, FillListStoresUpToMaxAndSaysWhetherMoreRemain)
         bool Complete;
         std::vector<int> Ids;
     } cases[] = {
-        {-1, false, {}}, {0, false, {}}, {2, false, {1, 3}}, {3, true, {1, 3, 4}}, {10, true, {1, 3, 4}},
+        {-1, false, {}},      {0, false, {}},        {2, false, {1, 3}},
+        {3, true, {1, 3, 4}}, {10, true, {1, 3, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Max);

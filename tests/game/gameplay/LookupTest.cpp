@@ -232,7 +232,8 @@ protected:
         records::EntryList list;
         for (const Row& row : kObjects)
             list.entries.push_back(entryOf(row));
-        ASSERT_TRUE(root.writeOnly({gameplaytest::resource(kListRes, records::writeObjectList(list))}))
+        ASSERT_TRUE(
+            root.writeOnly({gameplaytest::resource(kListRes, records::writeObjectList(list))}))
             << root.error();
         firstGenerated = GameObject::CustomGameObjectId;
         ASSERT_EQ(objects().Load(kListRes, 0), kObjectCount);
@@ -334,7 +335,8 @@ protected:
             srand48(seed);
             std::string line;
             for (int i = 0; i < picks; ++i)
-                line += (i ? " " : "") + indexText(objects().GetRandomGameObjectByPrefix(prefix.c_str()));
+                line += (i ? " " : "") +
+                        indexText(objects().GetRandomGameObjectByPrefix(prefix.c_str()));
             return line;
         }
         ADD_FAILURE() << "unknown query " << query;
@@ -369,37 +371,91 @@ TEST_F(Lookup, EveryLookUpAnswersAsTheModel)
     testsupport::LogCapture log;
     expectAsTheModel({
         // The id table: duplicates answer with the first added, chains keep ids apart.
-        "id 5", "id 37", "id 3", "id 0", "id 32", "id 64", "id 96", "id " + generated,
-        "id " + std::to_string(idOf(19)), "id -1", "id 69", "id 99",
+        "id 5",
+        "id 37",
+        "id 3",
+        "id 0",
+        "id 32",
+        "id 64",
+        "id 96",
+        "id " + generated,
+        "id " + std::to_string(idOf(19)),
+        "id -1",
+        "id 69",
+        "id 99",
         // First objects and the dedicated look-ups.
-        "first name Goblin_01", "first name goblin_01", "first name Goblin", "first name Gob",
-        "first prefix goblin", "first prefix BAT", "first prefix zzz", "first prefix Start",
-        "first type 12", "first type 22", "first type 5", "first all",
+        "first name Goblin_01",
+        "first name goblin_01",
+        "first name Goblin",
+        "first name Gob",
+        "first prefix goblin",
+        "first prefix BAT",
+        "first prefix zzz",
+        "first prefix Start",
+        "first type 12",
+        "first type 22",
+        "first type 5",
+        "first all",
         // Kinds of conditions.
-        "fill 256 type 10", "fill 256 nottype 0", "fill 256 metatype 14", "fill 256 metatype 99",
-        "fill 256 metatypes 4 3 14 21 40", "fill 256 metatypes 0", "fill 256 prefix gob",
-        "fill 256 prefix bat", "fill 256 prefix Lever_", "fill 256 name Bat_1", "fill 256 flag 0x4000",
-        "fill 256 flag 0x1000", "fill 256 flag 0x2", "fill 256 initflag 0x2",
-        "fill 256 flag 0x80000", "fill 256 initflag 0x80000", "fill 256 flag 0x8000",
-        "fill 256 initflag 0x8000", "fill 256 flag 0x100000", "fill 256 initflag 0x100000",
-        "fill 256 marker Goblin_01", "fill 256 world 0", "fill 256 world 1", "fill 256 world 2",
+        "fill 256 type 10",
+        "fill 256 nottype 0",
+        "fill 256 metatype 14",
+        "fill 256 metatype 99",
+        "fill 256 metatypes 4 3 14 21 40",
+        "fill 256 metatypes 0",
+        "fill 256 prefix gob",
+        "fill 256 prefix bat",
+        "fill 256 prefix Lever_",
+        "fill 256 name Bat_1",
+        "fill 256 flag 0x4000",
+        "fill 256 flag 0x1000",
+        "fill 256 flag 0x2",
+        "fill 256 initflag 0x2",
+        "fill 256 flag 0x80000",
+        "fill 256 initflag 0x80000",
+        "fill 256 flag 0x8000",
+        "fill 256 initflag 0x8000",
+        "fill 256 flag 0x100000",
+        "fill 256 initflag 0x100000",
+        "fill 256 marker Goblin_01",
+        "fill 256 world 0",
+        "fill 256 world 1",
+        "fill 256 world 2",
         "fill 256 world 3",
         // Attackability: character and visible, not invulnerable, hit points, factions, body.
-        "fill 256 canattack - 1", "fill 256 canattack 2 1", "fill 256 canattack 3 0x8",
-        "fill 256 canattack 36 1", "fill 256 canattack 37 2", "fill 256 canattack - 0xFF",
-        "fill 256 canattack 8 0xFFFF", "fill 256 canattack 6 0xFFFF",
+        "fill 256 canattack - 1",
+        "fill 256 canattack 2 1",
+        "fill 256 canattack 3 0x8",
+        "fill 256 canattack 36 1",
+        "fill 256 canattack 37 2",
+        "fill 256 canattack - 0xFF",
+        "fill 256 canattack 8 0xFFFF",
+        "fill 256 canattack 6 0xFFFF",
         // Combinations.
-        "fill 256 and 2 type 10 world 0", "fill 256 and 3 prefix bat flag 0x2 nottype 0",
-        "fill 256 and 0", "fill 256 or 2 name Crate name Box_1",
-        "fill 256 or 3 world 1 type 22 metatype 5", "fill 256 or 0",
-        "fill 256 and 2 or 2 type 12 type 2 world 2", "fill 256 or 2 and 2 type 10 world 1 flag 0x40",
+        "fill 256 and 2 type 10 world 0",
+        "fill 256 and 3 prefix bat flag 0x2 nottype 0",
+        "fill 256 and 0",
+        "fill 256 or 2 name Crate name Box_1",
+        "fill 256 or 3 world 1 type 22 metatype 5",
+        "fill 256 or 0",
+        "fill 256 and 2 or 2 type 12 type 2 world 2",
+        "fill 256 or 2 and 2 type 10 world 1 flag 0x40",
         nineConditions,
         // FillList limits.
-        "fill 3 type 10", "fill 0 type 10", "fill 1 prefix zzz", "fill 13 type 10",
-        "fill 14 type 10", "fill 40 all", "fill 39 all",
+        "fill 3 type 10",
+        "fill 0 type 10",
+        "fill 1 prefix zzz",
+        "fill 13 type 10",
+        "fill 14 type 10",
+        "fill 40 all",
+        "fill 39 all",
         // Random picks by prefix.
-        "random 1 10 bat", "random 42 12 gob", "random 7 6 zone", "random 3 3 nothing",
-        "random 0 8 s", "random 99 4 Dup_5",
+        "random 1 10 bat",
+        "random 42 12 gob",
+        "random 7 6 zone",
+        "random 3 3 nothing",
+        "random 0 8 s",
+        "random 99 4 Dup_5",
     });
     EXPECT_TRUE(log.containsFragment("IterationConditionAnd::And: more than 8 conditions"));
 }
