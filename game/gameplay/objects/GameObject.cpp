@@ -981,7 +981,8 @@ void GameObject::drawDebugBox(talvek::video::IVideoDriver& driver)
     aabbox3df box;
     GetBoundingVolume(box);
     const bool invulnerable = (m_flags & FLAG_INVULNERABLE) != 0;
-    driver.draw3DBox(box, talvek::video::SColor(invulnerable ? 0xFF0000FFu : 0xFFFF0000u));
+    driver.draw3DBox(box, invulnerable ? talvek::video::SColor(0, 0, 255, 255)
+                                       : talvek::video::SColor(255, 0, 0, 255));
     const vector3df from = GetRealPosition();
-    driver.draw3DLine(from, from + GetDirection() * 100.0f, talvek::video::SColor(0xFF00FF00u));
+    driver.draw3DLine(from, from + GetDirection() * 100.0f, talvek::video::SColor(0, 255, 0, 255));
 }

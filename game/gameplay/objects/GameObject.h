@@ -251,7 +251,8 @@ public:
     void UpdateSubObj(const vector3df& move);
 
     // --- Status and saving.
-    bool IsNeedSave() const { return m_id < kFirstGeneratedId; }
+    // Ids 0 to 9999; an object not loaded yet (id -1) has nothing to save.
+    bool IsNeedSave() const { return m_id >= 0 && m_id < kFirstGeneratedId; }
     // Sets or clears the bits; with report the object is flushed to the state saver.
     void SetFlag(int bits, bool on, bool report);
     // The status word; its low byte is the status proper.
