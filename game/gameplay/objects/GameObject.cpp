@@ -15,6 +15,7 @@
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/GameObjectManager.h"
+#include "gameplay/ObjectDataSavingManager.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "generic/core/Application.h"
@@ -112,14 +113,19 @@ GameObject* objectById(const WorldManager& world, int id)
 {
     // Negative ids name roles relative to a script's object, never an object of the world.
     GameObjectManager* objects = world.GetGameObjectManager();
-    return id >= 0 && objects ? objects->GetObjectRespawnedById(id, nullptr) : nullptr;
+    return id >= 0 && objects ? objects->GetGameObjectByID(id) : nullptr;
 }
 
-void reportState(const WorldManager&, GameObject&, char**) {}
-
-int metatypeFromName(const WorldManager&, const char*)
+void reportState(const WorldManager& world, GameObject& object, char** slot)
 {
-    return -1;
+    if (GameObjectManager* objects = world.GetGameObjectManager())
+        objects->GetSavingManager().OnObjectInnerDataChange(&object, slot);
+}
+
+int metatypeFromName(const WorldManager& world, const char* name)
+{
+    GameObjectManager* objects = world.GetGameObjectManager();
+    return objects ? objects->GetMetatypeFromName(name) : -1;
 }
 
 bool cameraPosition(const WorldManager&, vector3d<float>&)
