@@ -134,7 +134,7 @@ bool ObjectDataSavingManager::LoadFromFile(DataStream& file)
     return whole;
 }
 
-void ObjectDataSavingManager::SavingToFile(DataStream& file)
+void ObjectDataSavingManager::SavingToFile(DataStream& file) const
 {
     file.Write(m_buffer, m_used);
 }

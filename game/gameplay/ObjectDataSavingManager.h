@@ -51,7 +51,7 @@ public:
     // records before the fault are kept.
     bool LoadFromFile(DataStream& file);
     // Writes the records in use.
-    void SavingToFile(DataStream& file);
+    void SavingToFile(DataStream& file) const;
 
     // Bytes of the buffer in use.
     int GetUsed() const { return m_used; }

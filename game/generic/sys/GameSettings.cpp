@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "gameplay/ObjectDataSavingManager.h"
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/io/BufferStream.h"
@@ -311,6 +312,16 @@ bool GameSettings::LoadObjectState(const BodyReader& body)
 bool GameSettings::SaveObjectState(const BodyWriter& body)
 {
     return m_miniGame || writeFile(GetObjectStateName(), body);
+}
+
+bool GameSettings::LoadObjectState(ObjectDataSavingManager& state)
+{
+    return LoadObjectState([&state](DataStream& in) { state.LoadFromFile(in); });
+}
+
+bool GameSettings::SaveObjectState(const ObjectDataSavingManager& state)
+{
+    return SaveObjectState([&state](DataStream& out) { state.SavingToFile(out); });
 }
 
 bool GameSettings::LoadQuestArchive(const BodyReader& body)
