@@ -82,8 +82,9 @@ public:
 
     // The next generated id, shared by every world of the process; starts at 10000.
     static int CustomGameObjectId;
-    // Sound resource id of each effect number of the animation events; -1 none.
-    static const int (&s_sounds)[kSoundCount];
+    // Sound resource id of each effect number of the animation events; -1 none. The sound data
+    // may replace entries.
+    static int (&s_sounds)[kSoundCount];
 
     // Nothing is loaded: every field takes its start value. `spawner` may be null.
     GameObject(int type, GameObject* spawner, WorldManager& worldManager, int worldId);
