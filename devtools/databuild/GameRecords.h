@@ -321,8 +321,8 @@ std::vector<uint8_t> write(const QuestCondition& record);
 std::vector<uint8_t> write(const WorldDescriptor& record);
 std::vector<uint8_t> write(const Node& record);
 
-// A state graph as the ints of a record's graph list: the graph resource's bytes, zero-padded to
-// a multiple of 4, as little-endian ints.
+// A state graph resource's bytes, zero-padded to a multiple of 4, as little-endian ints (for a
+// graph carried inside a record rather than named by resource id).
 Ints graphInts(const StateGraph& graph);
 
 // One entry of an object list or of the metatype table: the stored size, then the record.

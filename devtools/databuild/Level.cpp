@@ -80,7 +80,8 @@ Level testLevel()
     goblin.basic.flags = 0x801E;
     goblin.basic.radius = 30;
     goblin.basic.speed = 200;
-    goblin.basic.graph = graphInts(levelGoblinGraph());
+    goblin.basic.graph = {kLevelGoblinGraphId};
+    level.goblinGraph = levelGoblinGraph();
     Box box;
     box.basic = basic(12, kLevelBox, "Box_01", {-200, 0, 100});
     box.basic.flags = kLevelBoxFlags;
@@ -124,13 +125,15 @@ Level testLevel()
 
 std::vector<RootFile> levelFiles(const Level& level)
 {
-    return {file(kLevelWorldListId, "data/level/worlds.bin", writeWorldList(level.worlds)),
-            file(kLevelRoomMapId, "data/level/rooms.bin", writeRoomMap(level.rooms)),
-            file(kLevelListAId, "data/level/list_a.bin", writeObjectList(level.listA)),
-            file(kLevelListBId, "data/level/list_b.bin", writeObjectList(level.listB)),
-            file(kLevelMetatypeTableId, "data/level/metatypes.bin",
-                 writeMetatypeTable(level.metatypes)),
-            file(kLevelQuestListId, "data/level/quests.bin", writeQuestList(level.quests))};
+    return {
+        file(kLevelWorldListId, "data/level/worlds.bin", writeWorldList(level.worlds)),
+        file(kLevelRoomMapId, "data/level/rooms.bin", writeRoomMap(level.rooms)),
+        file(kLevelListAId, "data/level/list_a.bin", writeObjectList(level.listA)),
+        file(kLevelListBId, "data/level/list_b.bin", writeObjectList(level.listB)),
+        file(kLevelMetatypeTableId, "data/level/metatypes.bin",
+             writeMetatypeTable(level.metatypes)),
+        file(kLevelQuestListId, "data/level/quests.bin", writeQuestList(level.quests)),
+        file(kLevelGoblinGraphId, "data/level/goblin.graph", writeStateGraph(level.goblinGraph))};
 }
 
 ResArray writeLevelRoot(const std::string& root, const Level& level,

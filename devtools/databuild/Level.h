@@ -2,7 +2,8 @@
 // metatype table (fillers up to the hero) and an empty quest list, on a data root of its own.
 //
 // World 0 (fog on) holds list A: a start point (type 1, id 1, at (0, 60, 0)); "Goblin_01"
-// (type 10, id 2) whose script swaps its two states every 500 ms; a box (type 12, id 3, flag
+// (type 10, id 2) whose script (a state graph resource, named by its record's graph list) swaps
+// its two states every 500 ms; a box (type 12, id 3, flag
 // 0x4000); two objects of id -1 (generated ids); an entry only 8 bytes long (too short for its
 // record); a record of type 6, which no class takes. World 1 holds list B: a start point (id 6)
 // and object 7. The room map gives both worlds no neighbours. Metatypes 0 to 407 are fillers of
@@ -23,6 +24,7 @@ constexpr int kLevelWorldListId = 4090;
 constexpr int kLevelRoomMapId = 4091;
 constexpr int kLevelListAId = 4092;
 constexpr int kLevelListBId = 4093;
+constexpr int kLevelGoblinGraphId = 4094;
 constexpr int kLevelMetatypeTableId = records::kMetatypeTableId;
 constexpr int kLevelQuestListId = records::kQuestListId;
 
@@ -60,12 +62,14 @@ struct Level {
     records::EntryList listB;
     records::EntryList metatypes;
     records::QuestList quests;
+    StateGraph goblinGraph;
 };
 
 StateGraph levelGoblinGraph();
 // The level as the tests use it; a test may change it before writing.
 Level testLevel();
-// Its resources as files of a data root at their pinned ids (Res.array not included).
+// Its resources (the goblin's graph included) as files of a data root at their pinned ids
+// (Res.array not included).
 std::vector<RootFile> levelFiles(const Level& level);
 // Writes the level's files, then the extra ones, and the index of all of them (extra files
 // may replace a level resource by pinning its id; the level's file then goes).

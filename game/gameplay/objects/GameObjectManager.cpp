@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gameplay/objects/GameObject.h"
+#include "gameplay/objects/MainCharacter.h"
 
 void GameObjectManager::AddObject(GameObject* object)
 {

@@ -14,10 +14,11 @@
 
 #include "Audio/SoundManager.h"
 #include "game/testsupport/Game2DTestSupport.h"
+#include "game/testsupport/GameObjectWithId.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
-#include "gameplay/objects/GameObject.h"
 #include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/scene/CSceneManager.h"
 #include "testsupport/talvek/scene/SceneDoubles.h"
@@ -51,7 +52,8 @@ public:
 class EffectManagerObjects : public ::testing::Test {
 protected:
     EffectManagerObjects()
-        : screen(800, 480, game2dtest::Driver::Null), hero(1), previous(Gameplay::s_instance)
+        : screen(800, 480, game2dtest::Driver::Null), hero(world, 1, GameObject::kTypeHero),
+          previous(Gameplay::s_instance)
     {
         SceneObject::SetNodeMaker([this](int metatype) -> talvek::scene::ISceneNode* {
             made.push_back(metatype);
@@ -97,10 +99,10 @@ protected:
 
     game2dtest::Screen screen;
     std::vector<int> made;
-    MainCharacter hero;
-    // A character of the world, not in it until a test adds it.
-    Character village{30};
     WorldManager world;
+    gametest::WithId<MainCharacter> hero;
+    // A character of the world, not in it until a test adds it.
+    gametest::WithId<Character> village{world, 30, 10};
     Gameplay play;
     Gameplay* previous;
     SoundRecorder sounds;
@@ -118,7 +120,7 @@ void expectNear(const V3& a, const V3& b, const std::string& what)
 TEST_F(EffectManagerObjects, ASingleGhostRisesStraightDriftsThenHomesToTheHero)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    hero.SetRealPosition({1000, 0, 0});
+    hero.ForceSetPosition({1000, 0, 0});
     manager->AddGhost({0, 10, 0}, 30, 0, 1, 1);
     ASSERT_EQ(made, std::vector<int>{EffectManager::kGhostMetatypeA});
     const EffectManager::Ghost& ghost = manager->GetGhost(0);
@@ -174,7 +176,7 @@ TEST_F(EffectManagerObjects,
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.distance) + " at " + std::to_string(c.ms);
         manager->Reset();
-        hero.SetRealPosition({0, 0, 0});
+        hero.ForceSetPosition({0, 0, 0});
         world.GetGameObjectManager()->AddObject(&village);
         village.SetBeAttackPos({0, 0, c.distance});
         manager->AddVillageEnergy(EffectManager::VILLAGE_ENERGY_0, village.GetId());
@@ -196,7 +198,7 @@ TEST_F(EffectManagerObjects,
 TEST_F(EffectManagerObjects, ABatchCarriesItsAmountOnItsFirstGhostAndTheOthersHideWhileRising)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    hero.SetRealPosition({0, 0, 400});
+    hero.ForceSetPosition({0, 0, 400});
     manager->AddGhost({0, 0, 0}, 100, 7, 5, 2);
     EXPECT_EQ(made, (std::vector<int>{435, 435, 435, 435, 435, 429, 429}));
     EXPECT_EQ(liveGhosts(), 7);
@@ -277,7 +279,7 @@ TEST_F(EffectManagerObjects, VillageEnergyFliesFromACharacterOfTheWorld)
     ASSERT_TRUE(screen.ready()) << screen.error();
     world.GetGameObjectManager()->AddObject(&village);
     village.SetBeAttackPos({5, 6, 7});
-    GameObject plain(40);
+    gametest::WithId<> plain(world, 40);
     world.GetGameObjectManager()->AddObject(&plain);
     struct Case {
         int kind;
@@ -322,7 +324,7 @@ TEST_F(EffectManagerObjects, AHitEffectSitsOnTheBodyTowardsThePointAtTheAttackHe
 TEST_F(EffectManagerObjects, FullSlotsMakeNothingAndAnEndedAnimationFreesItsSlot)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    hero.SetRealPosition({0, 0, 100000});
+    hero.ForceSetPosition({0, 0, 100000});
     for (int i = 0; i < 21; ++i)
         manager->AddGhost({0, 0, 0}, 1, 0, 1, 0);
     EXPECT_EQ(liveGhosts(), EffectManager::kGhostSlots);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/testsupport/Game2DTestSupport.h"
+#include "game/testsupport/GameObjectWithId.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
@@ -115,9 +116,9 @@ public:
         root->addChild(Object.Node.get());
         root->addChild(Counter.get());
         manager().update(0, false);
-        m_objectScene = std::make_unique<SceneObject>(Object.Node.get());
-        m_object = std::make_unique<GameObject>(kObjectId, m_objectScene.get());
-        m_nodeless = std::make_unique<GameObject>(kNodelessId);
+        m_object = std::make_unique<gametest::WithId<>>(World, kObjectId);
+        m_object->SetSceneObject(new SceneObject(Object.Node.get()));
+        m_nodeless = std::make_unique<gametest::WithId<>>(World, kNodelessId);
         World.GetGameObjectManager()->AddObject(m_object.get());
         World.GetGameObjectManager()->AddObject(m_nodeless.get());
         m_previousGameplay = Gameplay::s_instance;
@@ -129,7 +130,6 @@ public:
         Gameplay::s_instance = m_previousGameplay;
         m_object.reset();
         m_nodeless.reset();
-        m_objectScene.reset();
         Wall.Node->remove();
         Counter->remove();
     }
@@ -168,7 +168,6 @@ public:
     WorldManager World;
 
 private:
-    std::unique_ptr<SceneObject> m_objectScene;
     std::unique_ptr<GameObject> m_object;
     std::unique_ptr<GameObject> m_nodeless;
     Gameplay* m_previousGameplay = nullptr;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "gameplay/objects/GameObject.h"
+#include "game/testsupport/GameObjectWithId.h"
+#include "gameplay/WorldManager.h"
+#include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/scene/CEmptySceneNode.h"
 #include "testsupport/talvek/Adopt.h"
@@ -15,8 +17,9 @@ namespace {
 TEST(GameObjectLookup, IdsAndRolesNameTheirObjects)
 {
     GameObjectManager objects;
-    GameObject first(5), later(5), other(6), given(40);
-    MainCharacter hero(1);
+    WorldManager world;
+    gametest::WithId<> first(world, 5), later(world, 5), other(world, 6), given(world, 40);
+    gametest::WithId<MainCharacter> hero(world, 1, GameObject::kTypeHero);
     objects.AddObject(&first);
     objects.AddObject(&other);
     objects.AddObject(&later);
