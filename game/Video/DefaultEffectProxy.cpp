@@ -1,8 +1,8 @@
 #include "Video/DefaultEffectProxy.h"
 
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
-#include "gameplay/objects/GameObjectManager.h"
 #include "talvek/IDevice.h"
 #include "talvek/scene/CSceneManager.h"
 

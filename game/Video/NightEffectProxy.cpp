@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
-#include "gameplay/objects/GameObjectManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/IDevice.h"
 #include "talvek/scene/CSceneManager.h"

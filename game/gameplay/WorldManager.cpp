@@ -3,7 +3,7 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/PhysicalMap.h"
 #include "gameplay/World.h"
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/GameObjectManager.h"
 
 bool WorldManager::s_soundPoolLogged = false;
 
@@ -36,7 +36,7 @@ void WorldManager::construct()
     m_physicalMap = new PhysicalMap;
     m_cameraPhysicalMap = new PhysicalMap;
     m_cameraManager = new CameraManager(*this);
-    m_gameObjectManager = new GameObjectManager;
+    m_gameObjectManager = new GameObjectManager(this);
     m_roomMap = new WorldRoomMap;
 }
 

@@ -14,7 +14,7 @@
 #include "gameplay/TriggerCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "generic/core/Application.h"

@@ -17,7 +17,8 @@
 #include "game/testsupport/GameObjectWithId.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/GameObjectManager.h"
+#include "gameplay/objects/GameObject.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/scene/CSceneManager.h"
@@ -61,9 +62,8 @@ protected:
                 return nullptr;
             return new testsupport::scene::CTestNode(nullptr, std::to_string(metatype).c_str());
         });
-        world.GetGameObjectManager()->SetHero(&hero);
         world.SetMainCharacter(&hero);
-        world.GetGameObjectManager()->AddObject(&hero);
+        world.GetGameObjectManager()->Add(&hero);
         play.SetWorld(&world);
         Gameplay::s_instance = &play;
         previousSound = SoundManager::s_instance;
@@ -73,6 +73,9 @@ protected:
     ~EffectManagerObjects() override
     {
         manager.reset();
+        // The list would delete what it holds: these objects are the fixture's.
+        world.GetGameObjectManager()->Remove(&village);
+        world.GetGameObjectManager()->Remove(&hero);
         SoundManager::s_instance = previousSound;
         Gameplay::s_instance = previous;
         SceneObject::SetNodeMaker(nullptr);
@@ -177,10 +180,10 @@ TEST_F(EffectManagerObjects,
         const std::string what = std::to_string(c.distance) + " at " + std::to_string(c.ms);
         manager->Reset();
         hero.ForceSetPosition({0, 0, 0});
-        world.GetGameObjectManager()->AddObject(&village);
+        world.GetGameObjectManager()->Add(&village);
         village.SetBeAttackPos({0, 0, c.distance});
         manager->AddVillageEnergy(EffectManager::VILLAGE_ENERGY_0, village.GetId());
-        world.GetGameObjectManager()->RemoveObject(&village);
+        world.GetGameObjectManager()->Remove(&village);
         ASSERT_EQ(manager->GetGhost(0).state, EffectManager::Ghost::HOMING) << what;
         const int collected = hero.GetCollectedGhosts();
         manager->update(c.ms);
@@ -277,10 +280,10 @@ TEST_F(EffectManagerObjects, NoAmountNoCountOrNoNodeMakesNoGhost)
 TEST_F(EffectManagerObjects, VillageEnergyFliesFromACharacterOfTheWorld)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    world.GetGameObjectManager()->AddObject(&village);
+    world.GetGameObjectManager()->Add(&village);
     village.SetBeAttackPos({5, 6, 7});
     gametest::WithId<> plain(world, 40);
-    world.GetGameObjectManager()->AddObject(&plain);
+    world.GetGameObjectManager()->Add(&plain);
     struct Case {
         int kind;
         int id;
@@ -304,8 +307,8 @@ TEST_F(EffectManagerObjects, VillageEnergyFliesFromACharacterOfTheWorld)
         expectNear(ghostNode(0)->getPosition(),
                    c.id == -2 ? hero.GetBeAttackPos() : village.GetBeAttackPos(), what);
     }
-    world.GetGameObjectManager()->RemoveObject(&plain);
-    world.GetGameObjectManager()->RemoveObject(&village);
+    world.GetGameObjectManager()->Remove(&plain);
+    world.GetGameObjectManager()->Remove(&village);
 }
 
 TEST_F(EffectManagerObjects, AHitEffectSitsOnTheBodyTowardsThePointAtTheAttackHeight)
@@ -352,20 +355,18 @@ TEST_F(EffectManagerObjects, FullSlotsMakeNothingAndAnEndedAnimationFreesItsSlot
 TEST_F(EffectManagerObjects, GhostsWaitWithoutAHeroOrWhilePausedAndGoWithTheWorld)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    world.GetGameObjectManager()->AddObject(&village);
+    world.GetGameObjectManager()->Add(&village);
     village.SetBeAttackPos({0, 0, 500});
     manager->AddVillageEnergy(EffectManager::VILLAGE_ENERGY_2, village.GetId());
     manager->AddGhost({0, 0, 0}, 5, 0, 1, 0);
     manager->AddEffect({0, 0, 0}, 1);
     manager->AddDeadEffect({0, 0, 0}, 2);
 
-    world.GetGameObjectManager()->SetHero(nullptr);
     world.SetMainCharacter(nullptr);
     manager->update(600);
     expectNear(ghostNode(0)->getPosition(), {0, 0, 500}, "no hero: homing waits");
     EXPECT_EQ(manager->GetGhost(1).state, EffectManager::Ghost::DRIFTING);
 
-    world.GetGameObjectManager()->SetHero(&hero);
     world.SetMainCharacter(&hero);
     play.SetPaused(true);
     manager->update(600);
@@ -380,7 +381,7 @@ TEST_F(EffectManagerObjects, GhostsWaitWithoutAHeroOrWhilePausedAndGoWithTheWorl
     EXPECT_EQ(manager->GetEffect(0), nullptr);
     EXPECT_EQ(manager->GetDeadEffect(0), nullptr);
     EXPECT_EQ(rootChildren(), 0u);
-    world.GetGameObjectManager()->RemoveObject(&village);
+    world.GetGameObjectManager()->Remove(&village);
 }
 
 }  // namespace

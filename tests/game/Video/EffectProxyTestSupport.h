@@ -15,7 +15,7 @@
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"
@@ -119,8 +119,8 @@ public:
         m_object = std::make_unique<gametest::WithId<>>(World, kObjectId);
         m_object->SetSceneObject(new SceneObject(Object.Node.get()));
         m_nodeless = std::make_unique<gametest::WithId<>>(World, kNodelessId);
-        World.GetGameObjectManager()->AddObject(m_object.get());
-        World.GetGameObjectManager()->AddObject(m_nodeless.get());
+        World.GetGameObjectManager()->Add(m_object.get());
+        World.GetGameObjectManager()->Add(m_nodeless.get());
         m_previousGameplay = Gameplay::s_instance;
         Gameplay::s_instance = &Play;
         Play.SetWorld(&World);
@@ -128,6 +128,9 @@ public:
     ~CProxyScene()
     {
         Gameplay::s_instance = m_previousGameplay;
+        // Held here, not by the world's list, which would delete them.
+        World.GetGameObjectManager()->Remove(m_object.get());
+        World.GetGameObjectManager()->Remove(m_nodeless.get());
         m_object.reset();
         m_nodeless.reset();
         Wall.Node->remove();
