@@ -31,6 +31,10 @@
 //   databuild gameroot <folder>
 //       writes the game's top-level state graph (GameRoot.h) and a data/Res.array holding it
 //       alone into an existing folder, leaving its other files
+//   databuild level <folder>
+//       writes the gameplay tests' level (Level.h: world list, room map, two object lists, the
+//       metatype table, the quest list) and a data/Res.array holding them into an existing
+//       folder, leaving its other files; prints "<id>\t<dvd name>" for each of its files
 //
 // resarray and root print "<id>\t<dvd name>" for every id, and name duplicate short names
 // on standard error; fontroot prints the line of every file it wrote.
@@ -51,6 +55,7 @@
 #include "databuild/Import.h"
 #endif
 #include "databuild/KitScene.h"
+#include "databuild/Level.h"
 #include "databuild/ResArray.h"
 #include "databuild/Sprite.h"
 #include "databuild/StrTable.h"
@@ -324,6 +329,18 @@ int gameRoot(const char* folder)
     return 1;
 }
 
+int level(const char* folder)
+{
+    const databuild::ResArray index = databuild::writeLevelRoot(folder);
+    if (!index.ok) {
+        std::cerr << "databuild: " << index.error << "\n";
+        return 1;
+    }
+    for (const databuild::RootFile& file : databuild::levelFiles(databuild::testLevel()))
+        std::cout << *file.entry.id << "\t" << file.entry.dvdName << "\n";
+    return 0;
+}
+
 int sprite(const std::string& kind, const char* output, bool bigEndian)
 {
     databuild::Sprite chosen;
@@ -374,6 +391,8 @@ int main(int argc, char** argv)
         return fontRoot(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "gameroot") == 0)
         return gameRoot(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "level") == 0)
+        return level(argv[2]);
     if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "big-endian") == 0)) &&
         std::strcmp(argv[1], "sprite") == 0)
         return sprite(argv[2], argv[3], argc == 5);
@@ -387,6 +406,7 @@ int main(int argc, char** argv)
                  "       databuild fontroot <folder> <language>\n"
                  "       databuild sprite <quad|font|icons> <out> [big-endian]\n"
                  "       databuild gameroot <folder>\n"
+                 "       databuild level <folder>\n"
 #ifdef DATABUILD_IMPORT
                  "       databuild import <model> <out.bdae>\n"
 #endif
