@@ -1,12 +1,18 @@
 // Object-state bodies from any bytes: the walk stays inside what it read, every indexed record is
 // a whole 16- or 28-byte record inside the bytes in use, the saved body is the indexed prefix of
-// the input, and that body loads back whole to the same index.
+// the input, and that body loads back whole to the same index. Objects of the first saved ids
+// then take their records back (any flags, any position) and write to them without making new
+// ones.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/ObjectDataSavingManager.h"
+#include "gameplay/Structs.h"
+#include "gameplay/WorldManager.h"
+#include "gameplay/objects/GameObject.h"
 #include "generic/io/BufferStream.h"
 #include "generic/io/DataStream.h"
 
@@ -77,5 +83,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ObjectDataSavingManager again;
     check(load(again, body.data(), body.size()));
     check(again.GetUsed() == used && again.GetRecordCount() == records);
+
+    static WorldManager world;
+    GameObjectManager& objects = *world.GetGameObjectManager();
+    ObjectDataSavingManager& restored = objects.GetSavingManager();
+    check(load(restored, body.data(), body.size()));
+    int made = 0;
+    for (int offset = 0; offset < used && made < 8; offset += intAt(body.data() + offset + 4)) {
+        const int id = intAt(body.data() + offset);
+        if (id < 0 || id >= 10000 || objects.GetObjectRespawnedById(id, nullptr))
+            continue;
+        Structs::GameObjectBasic record;
+        record.id = id;
+        record.questIndex = -1;
+        record.questFrom = -1;
+        auto* object = new GameObject(0, nullptr, world, 0);
+        object->Load(record);
+        objects.Add(object);
+        restored.InitObjectInnerDataFromSaveFile(object);
+        check(object->GetSaveSlot() != nullptr);
+        check(object->GetStatus() == restored.GetObjectStatus(id));
+        object->SetStatus((object->GetStatus() + 1) & 0xFF);
+        object->SetPosition(object->GetPosition());
+        check(restored.GetObjectStatus(id) == object->GetStatus());
+        ++made;
+    }
+    check(restored.GetUsed() == used);
+    objects.Clear();
     return 0;
 }

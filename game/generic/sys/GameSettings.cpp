@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "gameplay/ObjectDataSavingManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/io/BufferStream.h"
@@ -314,13 +314,19 @@ bool GameSettings::SaveObjectState(const BodyWriter& body)
     return m_miniGame || writeFile(GetObjectStateName(), body);
 }
 
-bool GameSettings::LoadObjectState(ObjectDataSavingManager& state)
+bool GameSettings::LoadObjectState(GameObjectManager* objects)
 {
+    if (!objects)
+        return false;
+    ObjectDataSavingManager& state = objects->GetSavingManager();
     return LoadObjectState([&state](DataStream& in) { state.LoadFromFile(in); });
 }
 
-bool GameSettings::SaveObjectState(const ObjectDataSavingManager& state)
+bool GameSettings::SaveObjectState(const GameObjectManager* objects)
 {
+    if (!objects)
+        return false;
+    const ObjectDataSavingManager& state = objects->GetSavingManager();
     return SaveObjectState([&state](DataStream& out) { state.SavingToFile(out); });
 }
 

@@ -16,7 +16,7 @@
 #include <functional>
 
 class DataStream;
-class ObjectDataSavingManager;
+class GameObjectManager;
 
 // The host may follow the device orientation (the settings' auto-rotate choice while a menu is
 // shown; the gameplay state clears it while playing).
@@ -99,10 +99,11 @@ public:
     // The object-state file of the saved chapter; nothing (true) in a mini-game.
     bool LoadObjectState(const BodyReader& body);
     bool SaveObjectState(const BodyWriter& body);
-    // The same with the saved object state as the body: a load replaces what `state` held (a
-    // missing file or one of another version leaves it as it was).
-    bool LoadObjectState(ObjectDataSavingManager& state);
-    bool SaveObjectState(const ObjectDataSavingManager& state);
+    // The same with the objects' saved state as the body: a load replaces what the manager's
+    // saved state held (a missing file or one of another version leaves it as it was). False
+    // without a manager.
+    bool LoadObjectState(GameObjectManager* objects);
+    bool SaveObjectState(const GameObjectManager* objects);
     // SaveQuest.bin; nothing (true) in a mini-game.
     bool LoadQuestArchive(const BodyReader& body);
     bool SaveQuestArchive(const BodyWriter& body);

@@ -5,7 +5,7 @@ Reads one case a line from the file named by the first argument and prints one a
 
   parse <hex of the id text>
       -> the number of ids read, then the ids
-  trigger <kind> <value> <hex of the id text> <check number or "none"> self=<id>
+  trigger <kind> <value> <hex of the id text, "-" when empty> <check number or "none"> self=<id>
           hero=<id or "none"> live=<id:word:time,... or "-"> saved=<id:word,... or "-">
       -> 1 when the condition of that kind over those objects is triggered, else 0
 
@@ -66,7 +66,7 @@ def entries(field):
 
 def trigger(words):
     kind, value = int(words[0]), int(words[1])
-    ids = parse_ids(bytes.fromhex(words[2]).decode("latin-1"))
+    ids = parse_ids("" if words[2] == "-" else bytes.fromhex(words[2]).decode("latin-1"))
     check_num = -1 if words[3] == "none" else int(words[3])
     self_id = int(words[4].split("=")[1])
     hero_text = words[5].split("=")[1]
