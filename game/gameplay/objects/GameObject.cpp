@@ -1,7 +1,6 @@
 #include "gameplay/objects/GameObject.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
