@@ -22,6 +22,8 @@
 #include "talvek/IDevice.h"
 #include "talvek/core/CMatrix4.h"
 #include "talvek/core/quaternion.h"
+#include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/scene/ISceneNode.h"
 #include "talvek/video/IVideoDriver.h"
 #include "talvek/video/SColor.h"
@@ -127,9 +129,15 @@ int metatypeFromName(const WorldManager& world, const char* name)
     return objects ? objects->GetMetatypeFromName(name) : -1;
 }
 
-bool cameraPosition(const WorldManager&, vector3d<float>&)
+// Where the game camera is: the scene's active camera; false without one.
+bool cameraPosition(const WorldManager& world, vector3d<float>& position)
 {
-    return false;
+    talvek::scene::CSceneManager* scenes = world.GetSceneManager();
+    const talvek::scene::ICameraSceneNode* camera = scenes ? scenes->getActiveCamera() : nullptr;
+    if (!camera)
+        return false;
+    position = camera->getAbsolutePosition();
+    return true;
 }
 
 void shakeCamera(const WorldManager&) {}
