@@ -432,7 +432,8 @@ void GameObjectManager::UpdateGameObjects(int dt)
     GameObject* object = m_head;
     while (object) {
         m_walkCurrentRemoved = false;
-        if (object->NeedToDestroy()) {
+        // The life time is tested inline first: only an object whose life ran out may go.
+        if (object->GetLifeTime() == 0 && object->NeedToDestroy()) {
             // Remove keeps m_walkResume right should the destructor take others along.
             m_walkResume = Remove(object);
             delete object;

@@ -1,9 +1,9 @@
 #include "gameplay/WorldManager.h"
 
 #include "gameplay/CameraManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/PhysicalMap.h"
 #include "gameplay/World.h"
-#include "gameplay/GameObjectManager.h"
 
 bool WorldManager::s_soundPoolLogged = false;
 
