@@ -422,6 +422,14 @@ GameObject* GameObjectManager::Remove(GameObject* object)
     return GameObjectList::Remove(object);
 }
 
+void GameObjectManager::destroy(GameObject* object)
+{
+    // The world manager only names the hero: it must not keep naming a deleted one.
+    if (m_worldManager && m_worldManager->GetMainCharacter() == object)
+        m_worldManager->SetMainCharacter(nullptr);
+    delete object;
+}
+
 void GameObjectManager::UpdateGameObjects(int dt)
 {
     if (m_walking) {
@@ -436,7 +444,7 @@ void GameObjectManager::UpdateGameObjects(int dt)
         if (object->GetLifeTime() == 0 && object->NeedToDestroy()) {
             // Remove keeps m_walkResume right should the destructor take others along.
             m_walkResume = Remove(object);
-            delete object;
+            destroy(object);
         } else {
             m_walkCurrent = object;
             m_walkResume = nullptr;
