@@ -62,8 +62,6 @@ public:
     // Objects of this type id are the hero's start points.
     static constexpr int kStartPointType = 1;
     static constexpr int kMaxStartPoints = 256;
-    // The transport timer the hero gets with every move between places.
-    static constexpr int kTransportTime = 50;
     // The last part of a slow motion in which the time scale ramps back from 0.1 to 1.
     static constexpr int kSlowMotionRamp = 300;
 
@@ -161,10 +159,10 @@ private:
     // Drops invalid ids from the whole queue with a line each.
     void dropUnlistedWorlds();
     void placeHeroAt(GameObject& object);
-    void displayIndicator(bool show);
-
-    // The manager's own deferred load showed the host's spinner and has not dismissed it.
-    bool m_spinnerShown = false;
+    // Shows or dismisses the host's busy spinner.
+    static void displayIndicator(bool show);
+    // The task's answer when nothing is left: whoever showed the spinner for the load, it goes.
+    int finishLoading();
 };
 
 // Loads "evil.tga" once (kept), draws it at (0, 0) in a scene of its own and logs "drawing spin".
