@@ -153,6 +153,49 @@ inline std::string readGameData(const std::string& kind, const std::string& path
                                       testsupport::shellQuote(path) + " " + options);
 }
 
+// What the reader makes of every prefix of a file, shortest first: its JSON line, or "refused".
+inline std::vector<std::string> readGameDataPrefixes(const std::string& kind,
+                                                     const std::string& path)
+{
+    const std::string out = testsupport::commandOutput(
+        std::string(testsupport::kPython) + " " + testsupport::shellQuote(gameDataReader()) +
+        " prefixes " + kind + " " + testsupport::shellQuote(path));
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(out.substr(at, end - at));
+    return lines;
+}
+
+// The values of a JSON text in document order, without the keys: numbers as written, strings
+// with their quotes and escapes, true, false and null. Arrays and objects only nest them.
+inline std::vector<std::string> jsonValues(const std::string& json)
+{
+    std::vector<std::string> values;
+    for (size_t at = 0; at < json.size();) {
+        const char c = json[at];
+        if (c == '"') {
+            size_t end = at + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            size_t after = end + 1;
+            while (after < json.size() && json[after] == ' ')
+                ++after;
+            if (after >= json.size() || json[after] != ':')
+                values.push_back(json.substr(at, end + 1 - at));
+            at = end + 1;
+        } else if (c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n') {
+            size_t end = at;
+            while (end < json.size() && std::strchr(",]} \n", json[end]) == nullptr)
+                ++end;
+            values.push_back(json.substr(at, end - at));
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return values;
+}
+
 // Whether the reader refuses the file (it exits with one error line, here kept out of the log).
 inline bool gameDataRefused(const std::string& kind, const std::string& path,
                             const std::string& options = "")
@@ -160,7 +203,7 @@ inline bool gameDataRefused(const std::string& kind, const std::string& path,
     return testsupport::runCommand(std::string(testsupport::kPython) + " " +
                                    testsupport::shellQuote(gameDataReader()) + " " + kind + " " +
                                    testsupport::shellQuote(path) + " " + options +
-                                   " 2>/dev/null") != 0;
+                                   " >/dev/null 2>&1") != 0;
 }
 
 }  // namespace gameplaytest
