@@ -1,7 +1,9 @@
 // A data root for the gameplay tests: a temporary folder holding the kit's level (or any set of
 // resources a test gives), its data/Res.array, and the game's resource manager made from it.
-// While a LevelRoot lives, the process's data root is that folder; when it goes, the resource
-// manager is destroyed and the previous data root is set back. One at a time per process.
+// While a LevelRoot lives, the process's data root is that folder, which is also where the
+// settings put the save files (the settings start at their first-start defaults); when it goes,
+// the resource manager is destroyed, the previous data root is set back and the settings are
+// reset again. One at a time per process.
 //
 // LevelFixture is the GoogleTest base over it: the test level is written before the test body
 // runs; a test rewrites it (a changed Level, extra or replacing files, raw bytes of one resource)
@@ -22,6 +24,7 @@
 #include "databuild/Level.h"
 #include "databuild/ResArray.h"
 #include "generic/res/FileManager.h"
+#include "generic/sys/GameSettings.h"
 #include "talvek/AppPath.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
@@ -53,12 +56,14 @@ public:
     {
         std::memcpy(m_previousRoot, m_gAppPath, sizeof m_previousRoot);
         std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", m_dir.path().c_str());
+        GameSettings::GetInstance()->Reset();
         write(level, extra);
     }
     ~LevelRoot()
     {
         FileManager::Destroy();
         std::memcpy(m_gAppPath, m_previousRoot, sizeof m_gAppPath);
+        GameSettings::GetInstance()->Reset();
     }
     LevelRoot(const LevelRoot&) = delete;
     LevelRoot& operator=(const LevelRoot&) = delete;
@@ -96,7 +101,7 @@ public:
     }
     bool ok() const { return m_ok; }
     const std::string& error() const { return m_error; }
-    // The data root, without a trailing '/'.
+    // The data root (and save-files folder), without a trailing '/'.
     const std::string& root() const { return m_dir.path(); }
     const testsupport::TempDir& folder() const { return m_dir; }
     // The level last written (a writeOnly root keeps the previous one).
