@@ -1,5 +1,6 @@
 #include "Video/DefaultEffectProxy.h"
 
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "talvek/IDevice.h"

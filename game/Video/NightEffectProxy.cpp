@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"

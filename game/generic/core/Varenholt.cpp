@@ -5,6 +5,8 @@
 #include "Audio/SoundManager.h"
 #include "Video/EffectManager.h"
 #include "Video/FadeOutManager.h"
+#include "gameplay/Gameplay.h"
+#include "gameplay/WorldManager.h"
 #include "generic/core/Constants.h"
 #include "generic/core/SysLog.h"
 #include "generic/res/FileManager.h"
@@ -175,6 +177,12 @@ void Varenholt::SA_OnFocusLost(StateAutomat::State& state)
     if (TouchScreenWin32* touches = GetTouchScreen())
         touches->ClearKeyPresses();
     gameState(state).FocusLost();
+}
+
+float Varenholt::WorldTimeScale()
+{
+    WorldManager* world = Gameplay::CurrentWorld();
+    return world ? world->m_timeScale : 1.0f;
 }
 
 const char* Varenholt::CurrentStateName()

@@ -44,6 +44,8 @@ public:
     void SA_OnFocusLost(StateAutomat::State& state) override;
 
 private:
+    // The current world manager's time scale; 1 without one.
+    float WorldTimeScale() override;
     const char* CurrentStateName() override;
     void PauseCurrentState() override;
     void ResumeCurrentState() override;

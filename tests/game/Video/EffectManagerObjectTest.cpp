@@ -14,10 +14,12 @@
 
 #include "Audio/SoundManager.h"
 #include "game/testsupport/Game2DTestSupport.h"
+#include "game/testsupport/GameObjectWithId.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/GameObject.h"
-#include "gameplay/objects/GameObjectManager.h"
+#include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/scene/CSceneManager.h"
 #include "testsupport/talvek/scene/SceneDoubles.h"
@@ -51,7 +53,8 @@ public:
 class EffectManagerObjects : public ::testing::Test {
 protected:
     EffectManagerObjects()
-        : screen(800, 480, game2dtest::Driver::Null), hero(1), previous(Gameplay::s_instance)
+        : screen(800, 480, game2dtest::Driver::Null), hero(world, 1, GameObject::kTypeHero),
+          previous(Gameplay::s_instance)
     {
         SceneObject::SetNodeMaker([this](int metatype) -> talvek::scene::ISceneNode* {
             made.push_back(metatype);
@@ -59,8 +62,8 @@ protected:
                 return nullptr;
             return new testsupport::scene::CTestNode(nullptr, std::to_string(metatype).c_str());
         });
-        world.GetGameObjectManager()->SetHero(&hero);
-        world.GetGameObjectManager()->AddObject(&hero);
+        world.SetMainCharacter(&hero);
+        world.GetGameObjectManager()->Add(&hero);
         play.SetWorld(&world);
         Gameplay::s_instance = &play;
         previousSound = SoundManager::s_instance;
@@ -70,6 +73,9 @@ protected:
     ~EffectManagerObjects() override
     {
         manager.reset();
+        // The list would delete what it holds: these objects are the fixture's.
+        world.GetGameObjectManager()->Remove(&village);
+        world.GetGameObjectManager()->Remove(&hero);
         SoundManager::s_instance = previousSound;
         Gameplay::s_instance = previous;
         SceneObject::SetNodeMaker(nullptr);
@@ -96,10 +102,10 @@ protected:
 
     game2dtest::Screen screen;
     std::vector<int> made;
-    MainCharacter hero;
-    // A character of the world, not in it until a test adds it.
-    Character village{30};
     WorldManager world;
+    gametest::WithId<MainCharacter> hero;
+    // A character of the world, not in it until a test adds it.
+    gametest::WithId<Character> village{world, 30, 10};
     Gameplay play;
     Gameplay* previous;
     SoundRecorder sounds;
@@ -117,7 +123,7 @@ void expectNear(const V3& a, const V3& b, const std::string& what)
 TEST_F(EffectManagerObjects, ASingleGhostRisesStraightDriftsThenHomesToTheHero)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    hero.SetRealPosition({1000, 0, 0});
+    hero.ForceSetPosition({1000, 0, 0});
     manager->AddGhost({0, 10, 0}, 30, 0, 1, 1);
     ASSERT_EQ(made, std::vector<int>{EffectManager::kGhostMetatypeA});
     const EffectManager::Ghost& ghost = manager->GetGhost(0);
@@ -173,11 +179,11 @@ TEST_F(EffectManagerObjects,
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.distance) + " at " + std::to_string(c.ms);
         manager->Reset();
-        hero.SetRealPosition({0, 0, 0});
-        world.GetGameObjectManager()->AddObject(&village);
+        hero.ForceSetPosition({0, 0, 0});
+        world.GetGameObjectManager()->Add(&village);
         village.SetBeAttackPos({0, 0, c.distance});
         manager->AddVillageEnergy(EffectManager::VILLAGE_ENERGY_0, village.GetId());
-        world.GetGameObjectManager()->RemoveObject(&village);
+        world.GetGameObjectManager()->Remove(&village);
         ASSERT_EQ(manager->GetGhost(0).state, EffectManager::Ghost::HOMING) << what;
         const int collected = hero.GetCollectedGhosts();
         manager->update(c.ms);
@@ -195,7 +201,7 @@ TEST_F(EffectManagerObjects,
 TEST_F(EffectManagerObjects, ABatchCarriesItsAmountOnItsFirstGhostAndTheOthersHideWhileRising)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    hero.SetRealPosition({0, 0, 400});
+    hero.ForceSetPosition({0, 0, 400});
     manager->AddGhost({0, 0, 0}, 100, 7, 5, 2);
     EXPECT_EQ(made, (std::vector<int>{435, 435, 435, 435, 435, 429, 429}));
     EXPECT_EQ(liveGhosts(), 7);
@@ -274,10 +280,10 @@ TEST_F(EffectManagerObjects, NoAmountNoCountOrNoNodeMakesNoGhost)
 TEST_F(EffectManagerObjects, VillageEnergyFliesFromACharacterOfTheWorld)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    world.GetGameObjectManager()->AddObject(&village);
+    world.GetGameObjectManager()->Add(&village);
     village.SetBeAttackPos({5, 6, 7});
-    GameObject plain(40);
-    world.GetGameObjectManager()->AddObject(&plain);
+    gametest::WithId<> plain(world, 40);
+    world.GetGameObjectManager()->Add(&plain);
     struct Case {
         int kind;
         int id;
@@ -301,8 +307,8 @@ TEST_F(EffectManagerObjects, VillageEnergyFliesFromACharacterOfTheWorld)
         expectNear(ghostNode(0)->getPosition(),
                    c.id == -2 ? hero.GetBeAttackPos() : village.GetBeAttackPos(), what);
     }
-    world.GetGameObjectManager()->RemoveObject(&plain);
-    world.GetGameObjectManager()->RemoveObject(&village);
+    world.GetGameObjectManager()->Remove(&plain);
+    world.GetGameObjectManager()->Remove(&village);
 }
 
 TEST_F(EffectManagerObjects, AHitEffectSitsOnTheBodyTowardsThePointAtTheAttackHeight)
@@ -321,7 +327,7 @@ TEST_F(EffectManagerObjects, AHitEffectSitsOnTheBodyTowardsThePointAtTheAttackHe
 TEST_F(EffectManagerObjects, FullSlotsMakeNothingAndAnEndedAnimationFreesItsSlot)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    hero.SetRealPosition({0, 0, 100000});
+    hero.ForceSetPosition({0, 0, 100000});
     for (int i = 0; i < 21; ++i)
         manager->AddGhost({0, 0, 0}, 1, 0, 1, 0);
     EXPECT_EQ(liveGhosts(), EffectManager::kGhostSlots);
@@ -349,19 +355,19 @@ TEST_F(EffectManagerObjects, FullSlotsMakeNothingAndAnEndedAnimationFreesItsSlot
 TEST_F(EffectManagerObjects, GhostsWaitWithoutAHeroOrWhilePausedAndGoWithTheWorld)
 {
     ASSERT_TRUE(screen.ready()) << screen.error();
-    world.GetGameObjectManager()->AddObject(&village);
+    world.GetGameObjectManager()->Add(&village);
     village.SetBeAttackPos({0, 0, 500});
     manager->AddVillageEnergy(EffectManager::VILLAGE_ENERGY_2, village.GetId());
     manager->AddGhost({0, 0, 0}, 5, 0, 1, 0);
     manager->AddEffect({0, 0, 0}, 1);
     manager->AddDeadEffect({0, 0, 0}, 2);
 
-    world.GetGameObjectManager()->SetHero(nullptr);
+    world.SetMainCharacter(nullptr);
     manager->update(600);
     expectNear(ghostNode(0)->getPosition(), {0, 0, 500}, "no hero: homing waits");
     EXPECT_EQ(manager->GetGhost(1).state, EffectManager::Ghost::DRIFTING);
 
-    world.GetGameObjectManager()->SetHero(&hero);
+    world.SetMainCharacter(&hero);
     play.SetPaused(true);
     manager->update(600);
     expectNear(ghostNode(0)->getPosition(), {0, 0, 500}, "paused");
@@ -375,7 +381,7 @@ TEST_F(EffectManagerObjects, GhostsWaitWithoutAHeroOrWhilePausedAndGoWithTheWorl
     EXPECT_EQ(manager->GetEffect(0), nullptr);
     EXPECT_EQ(manager->GetDeadEffect(0), nullptr);
     EXPECT_EQ(rootChildren(), 0u);
-    world.GetGameObjectManager()->RemoveObject(&village);
+    world.GetGameObjectManager()->Remove(&village);
 }
 
 }  // namespace

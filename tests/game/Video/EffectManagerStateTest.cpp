@@ -17,6 +17,7 @@
 #include "Video/NightEffectProxy.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 

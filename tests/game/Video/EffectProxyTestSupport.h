@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "game/testsupport/Game2DTestSupport.h"
+#include "game/testsupport/GameObjectWithId.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"
@@ -114,11 +116,11 @@ public:
         root->addChild(Object.Node.get());
         root->addChild(Counter.get());
         manager().update(0, false);
-        m_objectScene = std::make_unique<SceneObject>(Object.Node.get());
-        m_object = std::make_unique<GameObject>(kObjectId, m_objectScene.get());
-        m_nodeless = std::make_unique<GameObject>(kNodelessId);
-        World.GetGameObjectManager()->AddObject(m_object.get());
-        World.GetGameObjectManager()->AddObject(m_nodeless.get());
+        m_object = std::make_unique<gametest::WithId<>>(World, kObjectId);
+        m_object->SetSceneObject(new SceneObject(Object.Node.get()));
+        m_nodeless = std::make_unique<gametest::WithId<>>(World, kNodelessId);
+        World.GetGameObjectManager()->Add(m_object.get());
+        World.GetGameObjectManager()->Add(m_nodeless.get());
         m_previousGameplay = Gameplay::s_instance;
         Gameplay::s_instance = &Play;
         Play.SetWorld(&World);
@@ -126,9 +128,11 @@ public:
     ~CProxyScene()
     {
         Gameplay::s_instance = m_previousGameplay;
+        // Held here, not by the world's list, which would delete them.
+        World.GetGameObjectManager()->Remove(m_object.get());
+        World.GetGameObjectManager()->Remove(m_nodeless.get());
         m_object.reset();
         m_nodeless.reset();
-        m_objectScene.reset();
         Wall.Node->remove();
         Counter->remove();
     }
@@ -167,7 +171,6 @@ public:
     WorldManager World;
 
 private:
-    std::unique_ptr<SceneObject> m_objectScene;
     std::unique_ptr<GameObject> m_object;
     std::unique_ptr<GameObject> m_nodeless;
     Gameplay* m_previousGameplay = nullptr;

@@ -1,0 +1,60 @@
+// The hero: a character that moves between worlds (its world id follows it), arrives with an
+// effect after a transport, unlocks abilities, and carries items, ghosts and money. For now it
+// keeps what the world manager, the screen effects and the animation sounds use; its behaviour
+// comes later. Renderer thread only.
+#pragma once
+
+#include "gameplay/objects/Character.h"
+#include "gameplay/objects/ItemInventory.h"
+
+namespace Structs {
+struct MainCharacter;
+}
+
+class MainCharacter : public Character {
+public:
+    // The hero's transport timer after a transport request, in ms.
+    static constexpr int kTransportDelay = 50;
+
+    MainCharacter(int type, GameObject* spawner, WorldManager& worldManager, int worldId);
+
+    using Character::Load;
+    // The character part, then the five extra speeds; the ability mask becomes 2.
+    virtual bool Load(const Structs::MainCharacter& record);
+
+    // Bits 1 sword, 4 fist, 8 eagle, 16 chain: 2 after loading, growing 3, 7, 15, 31.
+    int GetAbilityMask() const { return m_abilityMask; }
+    void SetAbilityMask(int mask) { m_abilityMask = mask; }
+    // Ms until the arrival handling; counts down while positive.
+    int GetTransportTimer() const { return m_transportTimer; }
+    void SetTransportTimer(int ms) { m_transportTimer = ms; }
+    // Whether the arrival effect shows when the transport timer ends.
+    bool GetTransportEffect() const { return m_transportEffect; }
+    void SetTransportEffect(bool on) { m_transportEffect = on; }
+
+    // The first amount to the ghost total (capped at the maximum), the second to the money.
+    void AddGhost(int ghosts, int money);
+    void AddMoney(int money);
+    int GetGhosts() const { return m_ghosts; }
+    int GetMaxGhosts() const { return m_maxGhosts; }
+    void SetMaxGhosts(int maximum) { m_maxGhosts = maximum; }
+    int GetMoney() const { return m_money; }
+    int GetCollectedGhosts() const { return m_collectedGhosts; }
+    void IncCollectedGhosts() { ++m_collectedGhosts; }
+    ItemInventory& GetInventory() { return m_inventory; }
+
+private:
+    int m_speedD = 0;
+    int m_speedE = 0;
+    int m_speedF = 0;
+    int m_speedG = 0;
+    int m_speedH = 0;
+    int m_abilityMask = 0;
+    bool m_transportEffect = false;
+    int m_transportTimer = 0;
+    ItemInventory m_inventory;
+    int m_ghosts = 0;
+    int m_maxGhosts = 9999;
+    int m_money = 0;
+    int m_collectedGhosts = 0;
+};

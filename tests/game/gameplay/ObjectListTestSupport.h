@@ -1,0 +1,87 @@
+// Objects for the object-list and object-manager tests: plain objects loaded from a record made
+// in memory, and objects that log their updates and may act during them.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gameplay/Structs.h"
+#include "gameplay/WorldManager.h"
+#include "gameplay/objects/GameObject.h"
+
+namespace objectlisttest {
+
+struct Spec {
+    int type = 0;
+    int id = -1;
+    const char* name = nullptr;
+    int flags = 0x2;
+    int world = 0;
+};
+
+// A basic record of the spec, with no quest gating and no script.
+inline void fill(Structs::GameObjectBasic& record, const Spec& spec)
+{
+    record.type = spec.type;
+    record.id = spec.id;
+    record.name.Reset(spec.name ? strdup(spec.name) : nullptr);
+    record.flags = spec.flags;
+    record.questFrom = -1;
+    record.questTo = -1;
+    record.questIndex = -1;
+    record.hideEffectId = -1;
+    record.cullDistance = 5000;
+    record.scale = {100, 100, 100};
+}
+
+// Counts the objects of this kind that are alive, and logs every update into `updates` (when
+// set) before running `onUpdate`.
+class RecordingObject : public GameObject {
+public:
+    RecordingObject(WorldManager& world, const Spec& spec, std::vector<int>* updates = nullptr)
+        : GameObject(spec.type, nullptr, world, spec.world), m_updates(updates)
+    {
+        Structs::GameObjectBasic record;
+        fill(record, spec);
+        Load(record);
+        ++s_alive;
+    }
+    ~RecordingObject() override { --s_alive; }
+
+    void Update(int ms) override
+    {
+        GameObject::Update(ms);
+        if (m_updates)
+            m_updates->push_back(GetId());
+        if (onUpdate)
+            onUpdate(*this);
+    }
+
+    std::function<void(RecordingObject&)> onUpdate;
+    static int s_alive;
+
+private:
+    std::vector<int>* m_updates;
+};
+
+inline int RecordingObject::s_alive = 0;
+
+inline RecordingObject* make(WorldManager& world, const Spec& spec,
+                             std::vector<int>* updates = nullptr)
+{
+    return new RecordingObject(world, spec, updates);
+}
+
+// The ids of a list in list order.
+template <class List> std::vector<int> idsOf(const List& list)
+{
+    std::vector<int> ids;
+    for (GameObject* object = list.GetHead(); object; object = List::GetNext(object))
+        ids.push_back(object->GetId());
+    return ids;
+}
+
+}  // namespace objectlisttest
