@@ -431,13 +431,14 @@ void GameObjectManager::UpdateGameObjects(int dt)
     m_walking = true;
     GameObject* object = m_head;
     while (object) {
+        m_walkCurrentRemoved = false;
         if (object->NeedToDestroy()) {
             // Remove keeps m_walkResume right should the destructor take others along.
             m_walkResume = Remove(object);
             delete object;
         } else {
             m_walkCurrent = object;
-            m_walkCurrentRemoved = false;
+            m_walkResume = nullptr;
             object->Update(dt);
             // Read after the update: objects it appended behind the tail are visited too.
             if (!m_walkCurrentRemoved)

@@ -1,5 +1,6 @@
 #include "gameplay/ObjectDataSavingManager.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -38,6 +39,14 @@ int ObjectDataSavingManager::readInt(int offset) const
     const std::uint32_t value = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
                                 std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
     return static_cast<std::int32_t>(value);
+}
+
+float ObjectDataSavingManager::readFloat(int offset) const
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(readInt(offset));
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 void ObjectDataSavingManager::writeInt(int offset, int value)
@@ -80,13 +89,76 @@ int ObjectDataSavingManager::slotOffset(const char* slot) const
 
 void ObjectDataSavingManager::OnObjectInnerDataChange(GameObject* obj, char** slot)
 {
-    (void)obj;
-    (void)slot;
+    // Objects with generated ids differ from run to run: their state is never kept.
+    if (!obj || !slot || !obj->IsNeedSave())
+        return;
+    const int id = obj->GetId();
+    const bool keepPosition = (obj->GetFlags() & kSavePositionFlag) != 0;
+    int offset = -1;
+    if (*slot) {
+        offset = slotOffset(*slot);
+        if (offset < 0 || readInt(offset + kIdOffset) != id) {
+            sys::println("ObjectDataSavingManager::OnObjectInnerDataChange: save slot of object "
+                         "%d is not its record",
+                         id);
+            *slot = nullptr;
+            offset = -1;
+        }
+    }
+    if (offset < 0) {
+        const int size = keepPosition ? kRecordSizeWithPosition : kRecordSize;
+        if (size > kBufferSize - m_used) {
+            sys::println("ObjectDataSavingManager::OnObjectInnerDataChange: buffer full, object "
+                         "%d is not saved",
+                         id);
+            return;
+        }
+        offset = m_used;
+        m_index[id] = offset;
+        *slot = reinterpret_cast<char*>(m_buffer + offset);
+        writeInt(offset + kIdOffset, id);
+        writeInt(offset + kSizeOffset, size);
+        m_used += size;
+        // The offset, not the address: an address does not fit the number printed.
+        sys::println("require object save memory, pointer is %d ", offset);
+    }
+    writeInt(offset + kStatusOffset, obj->GetStatus());
+    writeInt(offset + kFlagsOffset, obj->GetFlags());
+    // A record made before the object gained the flag has no room for the position.
+    if (keepPosition && readInt(offset + kSizeOffset) == kRecordSizeWithPosition) {
+        const talvek::core::vector3d<float>& position = obj->GetPosition();
+        writeFloat(offset + kPositionOffset, position.X);
+        writeFloat(offset + kPositionOffset + 4, position.Y);
+        writeFloat(offset + kPositionOffset + 8, position.Z);
+    }
 }
 
 void ObjectDataSavingManager::InitObjectInnerDataFromSaveFile(GameObject* obj)
 {
-    (void)obj;
+    if (!obj || !obj->IsNeedSave())
+        return;
+    const int offset = GetRecordOffset(obj->GetId());
+    if (offset < 0)
+        return;
+    obj->GetSaveSlot() = reinterpret_cast<char*>(m_buffer + offset);
+    const int status = readInt(offset + kStatusOffset);
+    const int flags = readInt(offset + kFlagsOffset);
+    obj->SetFlags(flags);
+    if ((flags & kSavePositionFlag) && readInt(offset + kSizeOffset) == kRecordSizeWithPosition) {
+        const talvek::core::vector3d<float> position(readFloat(offset + kPositionOffset),
+                                                     readFloat(offset + kPositionOffset + 4),
+                                                     readFloat(offset + kPositionOffset + 8));
+        if (std::isfinite(position.X) && std::isfinite(position.Y) && std::isfinite(position.Z)) {
+            obj->SetInteriorPosition(position, false);
+            obj->SetLastPosition(position);
+            obj->Sync3dObject();
+        } else {
+            sys::println("ObjectDataSavingManager::InitObjectInnerDataFromSaveFile: saved "
+                         "position of object %d is not a number",
+                         obj->GetId());
+        }
+    }
+    obj->OnRestoreFromSaveStatus(status);
 }
 
 bool ObjectDataSavingManager::LoadFromFile(DataStream& file)
@@ -134,7 +206,7 @@ bool ObjectDataSavingManager::LoadFromFile(DataStream& file)
     return whole;
 }
 
-void ObjectDataSavingManager::SavingToFile(DataStream& file)
+void ObjectDataSavingManager::SavingToFile(DataStream& file) const
 {
     file.Write(m_buffer, m_used);
 }

@@ -51,7 +51,7 @@ public:
     // records before the fault are kept.
     bool LoadFromFile(DataStream& file);
     // Writes the records in use.
-    void SavingToFile(DataStream& file);
+    void SavingToFile(DataStream& file) const;
 
     // Bytes of the buffer in use.
     int GetUsed() const { return m_used; }
@@ -64,6 +64,7 @@ private:
     // The record that a slot points at, -1 when it is not a record start of this buffer.
     int slotOffset(const char* slot) const;
     int readInt(int offset) const;
+    float readFloat(int offset) const;
     void writeInt(int offset, int value);
     void writeFloat(int offset, float value);
 

@@ -3,37 +3,31 @@
 #include <climits>
 #include <cstdint>
 
+#include "gameplay/GameObjectManager.h"
+#include "gameplay/ObjectDataSavingManager.h"
+#include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
 
 namespace {
 
-// The object an id names from `self`; null when none.
-GameObject* liveObject(int id, GameObject* self)
+GameObjectManager* objectsOf(GameObject* self)
 {
-    (void)id;
-    (void)self;
-    return nullptr;
+    return self ? self->GetWorldManager().GetGameObjectManager() : nullptr;
 }
 
-// The saved status word of an id; false when there is nowhere to read it from.
+// The object an id names from `self`; null when none.
+const GameObject* liveObject(int id, GameObject* self)
+{
+    GameObjectManager* objects = objectsOf(self);
+    return objects ? objects->GetObjectRespawnedById(id, self) : nullptr;
+}
+
+// The saved status word of an id; false when there is no saved state to read it from.
 bool savedStatus(int id, GameObject* self, int& status)
 {
-    (void)id;
-    (void)self;
-    status = 0;
-    return false;
-}
-
-int objectStatus(const GameObject* object)
-{
-    (void)object;
-    return 0;
-}
-
-int objectStatusTime(const GameObject* object)
-{
-    (void)object;
-    return 0;
+    const GameObjectManager* objects = objectsOf(self);
+    status = objects ? objects->GetSavingManager().GetObjectStatus(id) : 0;
+    return objects != nullptr;
 }
 
 // The status proper: the low byte, signed.
@@ -96,7 +90,7 @@ bool CheckMultiObjectStatusCondition::IsTriggered(GameObject* self)
             const GameObject* object = liveObject(id, self);
             known = object != nullptr;
             if (known)
-                status = statusByte(objectStatus(object));
+                status = statusByte(object->GetStatus());
         } else {
             int word;
             known = savedStatus(id, self, word);
@@ -118,9 +112,9 @@ bool CheckMultiObjectStatusOrderedCondition::IsTriggered(GameObject* self)
     int previousTime = 0;
     for (int i = 0; i < m_count; ++i) {
         const GameObject* object = liveObject(m_ids[i], self);
-        if (!object || !IsTargetStatusCheckPassed(statusByte(objectStatus(object))))
+        if (!object || !IsTargetStatusCheckPassed(statusByte(object->GetStatus())))
             return false;
-        const int time = objectStatusTime(object);
+        const int time = object->GetStatusTime();
         if (i > 0 && time < previousTime)
             return false;
         previousTime = time;

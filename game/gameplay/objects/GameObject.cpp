@@ -10,11 +10,12 @@
 
 #include "Audio/SoundManager.h"
 #include "Video/FadeOutManager.h"
+#include "gameplay/GameObjectManager.h"
+#include "gameplay/ObjectDataSavingManager.h"
 #include "gameplay/Structs.h"
 #include "gameplay/TriggerCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
-#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "generic/core/Application.h"
@@ -112,14 +113,19 @@ GameObject* objectById(const WorldManager& world, int id)
 {
     // Negative ids name roles relative to a script's object, never an object of the world.
     GameObjectManager* objects = world.GetGameObjectManager();
-    return id >= 0 && objects ? objects->GetObjectRespawnedById(id, nullptr) : nullptr;
+    return id >= 0 && objects ? objects->GetGameObjectByID(id) : nullptr;
 }
 
-void reportState(const WorldManager&, GameObject&, char**) {}
-
-int metatypeFromName(const WorldManager&, const char*)
+void reportState(const WorldManager& world, GameObject& object, char** slot)
 {
-    return -1;
+    if (GameObjectManager* objects = world.GetGameObjectManager())
+        objects->GetSavingManager().OnObjectInnerDataChange(&object, slot);
+}
+
+int metatypeFromName(const WorldManager& world, const char* name)
+{
+    GameObjectManager* objects = world.GetGameObjectManager();
+    return objects ? objects->GetMetatypeFromName(name) : -1;
 }
 
 bool cameraPosition(const WorldManager&, vector3d<float>&)
@@ -981,7 +987,8 @@ void GameObject::drawDebugBox(talvek::video::IVideoDriver& driver)
     aabbox3df box;
     GetBoundingVolume(box);
     const bool invulnerable = (m_flags & FLAG_INVULNERABLE) != 0;
-    driver.draw3DBox(box, talvek::video::SColor(invulnerable ? 0xFF0000FFu : 0xFFFF0000u));
+    driver.draw3DBox(box, invulnerable ? talvek::video::SColor(0, 0, 255, 255)
+                                       : talvek::video::SColor(255, 0, 0, 255));
     const vector3df from = GetRealPosition();
-    driver.draw3DLine(from, from + GetDirection() * 100.0f, talvek::video::SColor(0xFF00FF00u));
+    driver.draw3DLine(from, from + GetDirection() * 100.0f, talvek::video::SColor(0, 255, 0, 255));
 }

@@ -82,8 +82,9 @@ public:
 
     // The next generated id, shared by every world of the process; starts at 10000.
     static int CustomGameObjectId;
-    // Sound resource id of each effect number of the animation events; -1 none.
-    static const int (&s_sounds)[kSoundCount];
+    // Sound resource id of each effect number of the animation events; -1 none. The sound data
+    // may replace entries.
+    static int (&s_sounds)[kSoundCount];
 
     // Nothing is loaded: every field takes its start value. `spawner` may be null.
     GameObject(int type, GameObject* spawner, WorldManager& worldManager, int worldId);
@@ -251,7 +252,8 @@ public:
     void UpdateSubObj(const vector3df& move);
 
     // --- Status and saving.
-    bool IsNeedSave() const { return m_id < kFirstGeneratedId; }
+    // Ids 0 to 9999; an object not loaded yet (id -1) has nothing to save.
+    bool IsNeedSave() const { return m_id >= 0 && m_id < kFirstGeneratedId; }
     // Sets or clears the bits; with report the object is flushed to the state saver.
     void SetFlag(int bits, bool on, bool report);
     // The status word; its low byte is the status proper.

@@ -1,5 +1,6 @@
 // The sound resource of each effect number that animation events name. The table belongs with
-// the game's sound data; the entries known to the code are set, the rest play nothing.
+// the game's sound data, which may replace it; the entries known to the code are set, the rest
+// play nothing.
 #include "gameplay/objects/GameObject.h"
 
 namespace {
@@ -18,8 +19,9 @@ struct SoundTable {
     }
 };
 
-constexpr SoundTable kTable;
+// Constant-initialised: ready before any object's constructor runs.
+SoundTable s_table;
 
 }  // namespace
 
-const int (&GameObject::s_sounds)[GameObject::kSoundCount] = kTable.ids;
+int (&GameObject::s_sounds)[GameObject::kSoundCount] = s_table.ids;

@@ -57,5 +57,5 @@ void obbbox::CreatePlane()
 void obbbox::draw(talvek::video::IVideoDriver& driver) const
 {
     driver.setTransform(talvek::video::ETS_WORLD, m_transform);
-    driver.draw3DBox(aabbox3d<float>(m_min, m_max), talvek::video::SColor(0xFF00FFFFu));
+    driver.draw3DBox(aabbox3d<float>(m_min, m_max), talvek::video::SColor(0, 255, 255, 255));
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "gameplay/GameObjectManager.h"
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/io/BufferStream.h"
@@ -311,6 +312,22 @@ bool GameSettings::LoadObjectState(const BodyReader& body)
 bool GameSettings::SaveObjectState(const BodyWriter& body)
 {
     return m_miniGame || writeFile(GetObjectStateName(), body);
+}
+
+bool GameSettings::LoadObjectState(GameObjectManager* objects)
+{
+    if (!objects)
+        return false;
+    ObjectDataSavingManager& state = objects->GetSavingManager();
+    return LoadObjectState([&state](DataStream& in) { state.LoadFromFile(in); });
+}
+
+bool GameSettings::SaveObjectState(const GameObjectManager* objects)
+{
+    if (!objects)
+        return false;
+    const ObjectDataSavingManager& state = objects->GetSavingManager();
+    return SaveObjectState([&state](DataStream& out) { state.SavingToFile(out); });
 }
 
 bool GameSettings::LoadQuestArchive(const BodyReader& body)

@@ -16,6 +16,7 @@
 #include <functional>
 
 class DataStream;
+class GameObjectManager;
 
 // The host may follow the device orientation (the settings' auto-rotate choice while a menu is
 // shown; the gameplay state clears it while playing).
@@ -98,6 +99,11 @@ public:
     // The object-state file of the saved chapter; nothing (true) in a mini-game.
     bool LoadObjectState(const BodyReader& body);
     bool SaveObjectState(const BodyWriter& body);
+    // The same with the objects' saved state as the body: a load replaces what the manager's
+    // saved state held (a missing file or one of another version leaves it as it was). False
+    // without a manager.
+    bool LoadObjectState(GameObjectManager* objects);
+    bool SaveObjectState(const GameObjectManager* objects);
     // SaveQuest.bin; nothing (true) in a mini-game.
     bool LoadQuestArchive(const BodyReader& body);
     bool SaveQuestArchive(const BodyWriter& body);

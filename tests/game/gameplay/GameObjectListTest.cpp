@@ -118,7 +118,8 @@ TEST_F(GameObjectListTest, IdsOfOneChainStayApart)
         objects[i] = add(ids[i]);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(list.GetGameObjectByID(ids[i]), objects[i]) << ids[i];
-    delete list.Remove(objects[2]);
+    list.Remove(objects[2]);
+    delete objects[2];
     EXPECT_EQ(list.GetGameObjectByID(64), nullptr);
     EXPECT_EQ(list.GetGameObjectByID(32), objects[1]);
     EXPECT_EQ(list.GetGameObjectByID(96), objects[3]);
@@ -197,8 +198,10 @@ TEST_F(GameObjectListTest, ForEachVisitsInListOrderAndTheVisitedMayLeave)
         {
             EXPECT_EQ(unused, 0);
             ids.push_back(object.GetId());
-            if (list && object.GetId() == 3)
-                delete list->Remove(&object);
+            if (list && object.GetId() == 3) {
+                list->Remove(&object);
+                delete &object;
+            }
         }
         std::vector<int> ids;
         GameObjectList* list = nullptr;

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "databuild/GameRecords.h"
+#include "game/testsupport/GameLog.h"
+#include "game/testsupport/LevelFixture.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/IterationCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/GameObject.h"
-#include "testsupport/GameLog.h"
-#include "testsupport/LevelFixture.h"
 #include "testsupport/Tools.h"
 
 namespace {
@@ -307,12 +307,14 @@ protected:
             std::istringstream single(rest);
             std::string what, value;
             single >> what >> value;
+            GameObject* dedicated = first;
             if (what == "name")
-                EXPECT_EQ(objects().GetGameObjectByName(value.c_str()), first) << query;
-            if (what == "prefix")
-                EXPECT_EQ(objects().GetGameObjectByPrefix(value.c_str()), first) << query;
-            if (what == "type")
-                EXPECT_EQ(objects().GetGameObjectByType(std::stoi(value)), first) << query;
+                dedicated = objects().GetGameObjectByName(value.c_str());
+            else if (what == "prefix")
+                dedicated = objects().GetGameObjectByPrefix(value.c_str());
+            else if (what == "type")
+                dedicated = objects().GetGameObjectByType(std::stoi(value));
+            EXPECT_EQ(dedicated, first) << query;
             return indexText(first);
         }
         if (kind == "fill") {

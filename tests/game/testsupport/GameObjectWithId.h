@@ -2,6 +2,9 @@
 // what a loaded record would have given it, everything else keeps its start value.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
+
 #include "gameplay/objects/GameObject.h"
 
 class WorldManager;
@@ -14,6 +17,13 @@ public:
         : T(type, nullptr, world, worldId)
     {
         this->m_id = id;
+    }
+
+    // Gives the object a name, as its record would.
+    void Named(const char* name)
+    {
+        std::free(this->m_name);
+        this->m_name = strdup(name);
     }
 };
 
