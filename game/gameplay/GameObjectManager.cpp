@@ -422,6 +422,14 @@ GameObject* GameObjectManager::Remove(GameObject* object)
     return GameObjectList::Remove(object);
 }
 
+void GameObjectManager::destroy(GameObject* object)
+{
+    // The world manager only names the hero: it must not keep naming a deleted one.
+    if (m_worldManager && m_worldManager->GetMainCharacter() == object)
+        m_worldManager->SetMainCharacter(nullptr);
+    delete object;
+}
+
 void GameObjectManager::UpdateGameObjects(int dt)
 {
     if (m_walking) {
@@ -431,13 +439,15 @@ void GameObjectManager::UpdateGameObjects(int dt)
     m_walking = true;
     GameObject* object = m_head;
     while (object) {
-        if (object->NeedToDestroy()) {
+        m_walkCurrentRemoved = false;
+        // The life time is tested inline first: only an object whose life ran out may go.
+        if (object->GetLifeTime() == 0 && object->NeedToDestroy()) {
             // Remove keeps m_walkResume right should the destructor take others along.
             m_walkResume = Remove(object);
-            delete object;
+            destroy(object);
         } else {
             m_walkCurrent = object;
-            m_walkCurrentRemoved = false;
+            m_walkResume = nullptr;
             object->Update(dt);
             // Read after the update: objects it appended behind the tail are visited too.
             if (!m_walkCurrentRemoved)
