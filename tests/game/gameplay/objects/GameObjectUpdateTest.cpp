@@ -19,9 +19,11 @@
 #include "gameplay/TriggerCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "gameplay/objects/SceneObject.h"
 #include "talvek/scene/CEmptySceneNode.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/scene/SceneDoubles.h"
 
 namespace {
 
@@ -149,6 +151,23 @@ TEST_F(GameObjectUpdate, WhatStopsTheUpdateEarly)
     pushed.Update(10);
     EXPECT_FLOAT_EQ(pushed.GetPosition().Z, 7);
     EXPECT_FLOAT_EQ(pushed.GetForceSpeed().Z, 0);
+}
+
+TEST_F(GameObjectUpdate, InactiveObjectsHideTheirNode)
+{
+    withHero();
+    auto node = testsupport::adopt(new testsupport::scene::CTestNode(nullptr, "shown"));
+    gametest::WithId<> object(world, 5);
+    object.SetSceneObject(new SceneObject(node.get()));
+    object.Update(10);
+    object.Update(10);
+    EXPECT_FALSE(node->isVisible());
+    object.SetFlag(GameObject::FLAG_ACTIVE, true, false);
+    object.Update(10);
+    EXPECT_TRUE(node->isVisible());
+    object.SetSpeed({0, 100, 0});
+    object.Update(10);
+    EXPECT_FLOAT_EQ(node->getPosition().Y, 1) << "the node follows the move";
 }
 
 TEST_F(GameObjectUpdate, TheAutomatonStepsTheGoblinsStates)
