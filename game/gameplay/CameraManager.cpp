@@ -36,7 +36,8 @@ std::string callText(const char* name, int a, int b)
 
 }  // namespace
 
-CameraManager::CameraManager(WorldManager& worldManager) : m_worldManager(&worldManager)
+// The double follows no hero, so it keeps nothing of its manager.
+CameraManager::CameraManager(WorldManager&)
 {
     s_instance = this;
 }

@@ -49,7 +49,6 @@ private:
 
     void record(std::string call);
 
-    WorldManager* m_worldManager;
     float m_near = kNear;
     float m_far = kFar;
     std::vector<Entry> m_tracks;
