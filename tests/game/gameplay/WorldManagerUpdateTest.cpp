@@ -182,6 +182,29 @@ TEST_F(WorldManagerUpdate, ObjectsSeeTheScaledTime)
     EXPECT_EQ(manager.GetGameTime(), 160);
 }
 
+TEST(WorldManagerCamera, TheCameraShakesOnlyAtTheNormalTimeScale)
+{
+    WorldManager manager;
+    CameraManager& camera = *manager.GetCameraManager();
+    camera.ShakeCamera(-1, -1, -1);
+    camera.ShakeCamera(500, 100, 5);
+    camera.StopShakeCamera();
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 0);
+    manager.m_timeScale = 0.1f;
+    manager.m_slowMotionTimeLeft = 100;
+    camera.ShakeCamera(-1, -1, -1);
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 0);
+    // The slow motion ends within this update, so the camera sees the whole 100 ms.
+    manager.Update(100);
+    camera.ShakeCamera(300, -1, 7);
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 300);
+    EXPECT_EQ(camera.GetShakeSpeed(), 200.0f);
+    EXPECT_EQ(camera.GetShakeAmplitude(), 7.0f);
+    EXPECT_EQ(camera.GetCalls(),
+              (std::vector<std::string>{"ShakeCamera 200 200 10", "ShakeCamera 500 100 5",
+                                        "StopShakeCamera", "Update 100", "ShakeCamera 300 200 7"}));
+}
+
 TEST(WorldManagerTimeScale, TheApplicationDrawsWithTheCurrentWorldsScale)
 {
     Application* previousApp = Application::s_instance;
