@@ -11,7 +11,8 @@
 // defined"), so one bad record never shifts the next. Metatype indices outside the table give
 // null or -1 and a line.
 //
-// Owns its objects (the list deletes them) and the metatype bytes. Renderer thread only.
+// Owns its objects (the list deletes them) and a copy of the metatype bytes. Renderer thread
+// only.
 #pragma once
 
 #include <functional>

@@ -247,4 +247,36 @@ TEST_F(LevelRun, ASwitchToWorld1UnloadsWorld0AroundTheHero)
     EXPECT_EQ(manager->GetWorld(1)->GetUpdateCount(), 1);
 }
 
+// Every prefix of each of the level's resources (the metatype table's at a stride, and whole
+// near its end, where the hero is): the chapter still loads both worlds, enters the hero where
+// there is one, and runs a few frames.
+TEST_F(LevelRun, EveryPrefixOfEachResourcePlaysWithoutHarm)
+{
+    const Level whole = testLevel();
+    const std::vector<RootFile> files = levelFiles(whole);
+    testsupport::LogCapture log;
+    int runs = 0;
+    for (const RootFile& file : files) {
+        const int id = *file.entry.id;
+        const std::vector<uint8_t> bytes(file.content.begin(), file.content.end());
+        const size_t dense = id == kLevelMetatypeTableId ? bytes.size() - 400 : 0;
+        for (size_t cut = 0; cut < bytes.size(); cut += cut < dense ? 97 : 1) {
+            SCOPED_TRACE("resource " + std::to_string(id) + " cut at " + std::to_string(cut));
+            level.replace(id, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
+            makeChapter();
+            float progress = 0;
+            ASSERT_LT(load({0, 1}, progress), 100);
+            EXPECT_LE(progress, 100.5f);
+            manager->InitToWorld(0);
+            for (int frame = 0; frame < 3; ++frame)
+                manager->Update(kFrameMs);
+            manager.reset();
+            log.clear();
+            ++runs;
+        }
+        level.replace(id, bytes);
+    }
+    EXPECT_GT(runs, 1000);
+}
+
 }  // namespace
