@@ -9,6 +9,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Video/FadeOutManager.h"
+#include "gameplay/CameraManager.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/ObjectDataSavingManager.h"
 #include "gameplay/Structs.h"
@@ -140,7 +141,12 @@ bool cameraPosition(const WorldManager& world, vector3d<float>& position)
     return true;
 }
 
-void shakeCamera(const WorldManager&) {}
+// The game camera's shake with its default duration, speed and amplitude.
+void shakeCamera(const WorldManager& world)
+{
+    if (CameraManager* camera = world.GetCameraManager())
+        camera->ShakeCamera(-1, -1, -1);
+}
 
 }  // namespace
 

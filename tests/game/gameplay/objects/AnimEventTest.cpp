@@ -14,6 +14,7 @@
 #include "game/gameplay/objects/ObjectTestSupport.h"
 #include "game/testsupport/Game2DTestSupport.h"
 #include "game/testsupport/GameObjectWithId.h"
+#include "gameplay/CameraManager.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/MainCharacter.h"
@@ -122,6 +123,21 @@ TEST_F(AnimEvents, TableOfFixedRows)
     world.SetMainCharacter(nullptr);
     EXPECT_EQ(play(object, "sfx_f5"), Calls{flat(18)});
     object.OnAnimEvent(nullptr);
+}
+
+TEST_F(AnimEvents, ShakeShakesTheGameCameraWithItsDefaults)
+{
+    gametest::WithId<> object(world, 20);
+    world.GetCameraManager()->ClearCalls();
+    EXPECT_EQ(play(object, "shake"), Calls{"2D 2262"});
+    EXPECT_EQ(world.GetCameraManager()->GetCalls(),
+              std::vector<std::string>{"ShakeCamera 200 200 10"});
+    EXPECT_EQ(world.GetCameraManager()->GetShakeTimeLeft(), 200);
+    // Other events leave the camera alone.
+    world.GetCameraManager()->ClearCalls();
+    play(object, "shakes");
+    play(object, "sfx_1");
+    EXPECT_TRUE(world.GetCameraManager()->GetCalls().empty());
 }
 
 TEST_F(AnimEvents, EntriesWithoutSoundPlayNothing)
