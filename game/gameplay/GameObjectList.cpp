@@ -42,10 +42,14 @@ void GameObjectList::link(GameObject* object, GameObject* after)
         object->m_listNext = m_head;
         m_head = object;
     }
-    if (object->m_listNext)
+    if (object->m_listNext) {
         object->m_listNext->m_listPrev = object;
-    else
+    } else {
         m_tail = object;
+        // The walk's current object left from the tail: what is appended now comes after it.
+        if (m_walkCurrentRemoved && !m_walkResume)
+            m_walkResume = object;
+    }
 }
 
 void GameObjectList::enterId(GameObject* object)

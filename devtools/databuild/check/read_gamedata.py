@@ -20,6 +20,8 @@ that wrote them.
     read_gamedata.py objectstate <file>      the save file: {"version": V, "used": B,
                                              "records": [state], "end": null or why}
     read_gamedata.py objectstatebody <file>  the body alone, as above without "version"
+    read_gamedata.py prefixes <kind> <file>  one line for each prefix of the file, shortest
+                                             first: what <kind> reads of it, or "refused"
         state: {"at": offset in the body, "id": I, "size": 16 or 28, "status": S, "flags": F,
                 "position": [x, y, z] or null}
         The walk ends early at a size other than 16 and 28, at a record passing the bytes, and
@@ -325,12 +327,30 @@ def read_objectstate(data):
     return result
 
 
+READERS = {"worldlist": read_worldlist, "roommap": read_roommap, "objectlist": read_objectlist,
+           "metatypes": read_metatypes, "questlist": read_questlist,
+           "objectstate": read_objectstate, "objectstatebody": read_objectstatebody}
+
+
+def read_prefixes(kind, data):
+    """One line for every prefix of the data, shortest first: the JSON or "refused"."""
+    lines = []
+    for size in range(len(data)):
+        try:
+            lines.append(json.dumps(READERS[kind](data[:size]), ensure_ascii=True,
+                                    separators=(",", ":")))
+        except (ValueError, struct.error):
+            lines.append("refused")
+    return lines
+
+
 def main():
-    readers = {"worldlist": read_worldlist, "roommap": read_roommap,
-               "objectlist": read_objectlist, "metatypes": read_metatypes,
-               "questlist": read_questlist, "objectstate": read_objectstate,
-               "objectstatebody": read_objectstatebody}
+    readers = READERS
     arguments = sys.argv[1:]
+    if len(arguments) == 3 and arguments[0] == "prefixes" and arguments[1] in readers:
+        with open(arguments[2], "rb") as f:
+            sys.stdout.write("".join(line + "\n" for line in read_prefixes(arguments[1], f.read())))
+        return 0
     if len(arguments) == 3 and arguments[0] == "record" and arguments[1] in LAYOUTS:
         path = arguments[2]
         run = lambda data: read_record(data, arguments[1])

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "databuild/GameRecords.h"
+#include "game/testsupport/GameLog.h"
+#include "game/testsupport/LevelFixture.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/IterationCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/GameObject.h"
-#include "game/testsupport/GameLog.h"
-#include "game/testsupport/LevelFixture.h"
 #include "testsupport/Tools.h"
 
 namespace {

@@ -3,14 +3,18 @@
 // shows, and the application's drawing time scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/gameplay/WorldManagerTestSupport.h"
+#include "game/testsupport/Game2DTestSupport.h"
 #include "gameplay/CameraManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/World.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/objects/GameObject.h"
 #include "generic/core/Application.h"
 
 namespace {
@@ -161,6 +165,46 @@ TEST_F(WorldManagerUpdate, ADeferredLoadOfLoadedWorldsDismissesTheSpinner)
     }
 }
 
+// The test level's goblin counts its life down by the time the objects are given.
+TEST_F(WorldManagerUpdate, ObjectsSeeTheScaledTime)
+{
+    ASSERT_TRUE(level.write(databuild::testLevel()));
+    WorldManager manager(databuild::kLevelWorldListId, databuild::kLevelRoomMapId);
+    loadAll(manager, {0});
+    GameObject* goblin = manager.GetGameObjectManager()->GetGameObjectByID(databuild::kLevelGoblin);
+    ASSERT_NE(goblin, nullptr);
+    goblin->SetLifeTime(1000);
+    manager.m_timeScale = 0.5f;
+    for (int frame = 0; frame < 10; ++frame)
+        manager.Update(33);
+    EXPECT_EQ(goblin->GetLifeTime(), 1000 - 10 * 16);
+    EXPECT_EQ(goblin->GetUpdateCount(), 10);
+    EXPECT_EQ(manager.GetGameTime(), 160);
+}
+
+TEST(WorldManagerCamera, TheCameraShakesOnlyAtTheNormalTimeScale)
+{
+    WorldManager manager;
+    CameraManager& camera = *manager.GetCameraManager();
+    camera.ShakeCamera(-1, -1, -1);
+    camera.ShakeCamera(500, 100, 5);
+    camera.StopShakeCamera();
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 0);
+    manager.m_timeScale = 0.1f;
+    manager.m_slowMotionTimeLeft = 100;
+    camera.ShakeCamera(-1, -1, -1);
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 0);
+    // The slow motion ends within this update, so the camera sees the whole 100 ms.
+    manager.Update(100);
+    camera.ShakeCamera(300, -1, 7);
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 300);
+    EXPECT_EQ(camera.GetShakeSpeed(), 200.0f);
+    EXPECT_EQ(camera.GetShakeAmplitude(), 7.0f);
+    EXPECT_EQ(camera.GetCalls(),
+              (std::vector<std::string>{"ShakeCamera 200 200 10", "ShakeCamera 500 100 5",
+                                        "StopShakeCamera", "Update 100", "ShakeCamera 300 200 7"}));
+}
+
 TEST(WorldManagerTimeScale, TheApplicationDrawsWithTheCurrentWorldsScale)
 {
     Application* previousApp = Application::s_instance;
@@ -184,6 +228,31 @@ TEST(WorldManagerTimeScale, TheApplicationDrawsWithTheCurrentWorldsScale)
     Gameplay::s_instance = previous;
     delete game;
     Application::s_instance = previousApp;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldManagerSpinner, TheLoadingSpinnerDrawsAFrameOfItsOwn)
+{
+    REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Null);
+    screen.log.clear();
+    DrawLoadingSpinner();
+    DrawLoadingSpinner();
+    // Without "evil.tga" among the resources nothing shows, and the frames still end.
+    const std::vector<std::string> texts = screen.log.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "drawing spin"), 2);
+}
+
+TEST(WorldManagerSpinner, WithoutAnApplicationNothingIsDrawn)
+{
+    Application* previous = Application::s_instance;
+    Application::s_instance = nullptr;
+    testsupport::LogCapture log;
+    DrawLoadingSpinner();
+    EXPECT_FALSE(log.contains("drawing spin"));
+    Application::s_instance = previous;
 }
 
 }  // namespace

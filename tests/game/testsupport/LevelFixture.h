@@ -1,7 +1,9 @@
 // A data root for the gameplay tests: a temporary folder holding the kit's level (or any set of
 // resources a test gives), its data/Res.array, and the game's resource manager made from it.
-// While a LevelRoot lives, the process's data root is that folder; when it goes, the resource
-// manager is destroyed and the previous data root is set back. One at a time per process.
+// While a LevelRoot lives, the process's data root is that folder, which is also where the
+// settings put the save files (the settings start at their first-start defaults); when it goes,
+// the resource manager is destroyed, the previous data root is set back and the settings are
+// reset again. One at a time per process.
 //
 // LevelFixture is the GoogleTest base over it: the test level is written before the test body
 // runs; a test rewrites it (a changed Level, extra or replacing files, raw bytes of one resource)
@@ -22,6 +24,7 @@
 #include "databuild/Level.h"
 #include "databuild/ResArray.h"
 #include "generic/res/FileManager.h"
+#include "generic/sys/GameSettings.h"
 #include "talvek/AppPath.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Tools.h"
@@ -53,12 +56,14 @@ public:
     {
         std::memcpy(m_previousRoot, m_gAppPath, sizeof m_previousRoot);
         std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", m_dir.path().c_str());
+        GameSettings::GetInstance()->Reset();
         write(level, extra);
     }
     ~LevelRoot()
     {
         FileManager::Destroy();
         std::memcpy(m_gAppPath, m_previousRoot, sizeof m_gAppPath);
+        GameSettings::GetInstance()->Reset();
     }
     LevelRoot(const LevelRoot&) = delete;
     LevelRoot& operator=(const LevelRoot&) = delete;
@@ -96,7 +101,7 @@ public:
     }
     bool ok() const { return m_ok; }
     const std::string& error() const { return m_error; }
-    // The data root, without a trailing '/'.
+    // The data root (and save-files folder), without a trailing '/'.
     const std::string& root() const { return m_dir.path(); }
     const testsupport::TempDir& folder() const { return m_dir; }
     // The level last written (a writeOnly root keeps the previous one).
@@ -153,6 +158,49 @@ inline std::string readGameData(const std::string& kind, const std::string& path
                                       testsupport::shellQuote(path) + " " + options);
 }
 
+// What the reader makes of every prefix of a file, shortest first: its JSON line, or "refused".
+inline std::vector<std::string> readGameDataPrefixes(const std::string& kind,
+                                                     const std::string& path)
+{
+    const std::string out = testsupport::commandOutput(
+        std::string(testsupport::kPython) + " " + testsupport::shellQuote(gameDataReader()) +
+        " prefixes " + kind + " " + testsupport::shellQuote(path));
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(out.substr(at, end - at));
+    return lines;
+}
+
+// The values of a JSON text in document order, without the keys: numbers as written, strings
+// with their quotes and escapes, true, false and null. Arrays and objects only nest them.
+inline std::vector<std::string> jsonValues(const std::string& json)
+{
+    std::vector<std::string> values;
+    for (size_t at = 0; at < json.size();) {
+        const char c = json[at];
+        if (c == '"') {
+            size_t end = at + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            size_t after = end + 1;
+            while (after < json.size() && json[after] == ' ')
+                ++after;
+            if (after >= json.size() || json[after] != ':')
+                values.push_back(json.substr(at, end + 1 - at));
+            at = end + 1;
+        } else if (c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n') {
+            size_t end = at;
+            while (end < json.size() && std::strchr(",]} \n", json[end]) == nullptr)
+                ++end;
+            values.push_back(json.substr(at, end - at));
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    return values;
+}
+
 // Whether the reader refuses the file (it exits with one error line, here kept out of the log).
 inline bool gameDataRefused(const std::string& kind, const std::string& path,
                             const std::string& options = "")
@@ -160,7 +208,7 @@ inline bool gameDataRefused(const std::string& kind, const std::string& path,
     return testsupport::runCommand(std::string(testsupport::kPython) + " " +
                                    testsupport::shellQuote(gameDataReader()) + " " + kind + " " +
                                    testsupport::shellQuote(path) + " " + options +
-                                   " 2>/dev/null") != 0;
+                                   " >/dev/null 2>&1") != 0;
 }
 
 }  // namespace gameplaytest
