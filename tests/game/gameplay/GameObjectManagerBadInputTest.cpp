@@ -25,18 +25,9 @@ namespace {
 
 namespace records = databuild::records;
 using objectlisttest::idsOf;
+using objectlisttest::managerLines;
 
 constexpr int kBadRes = 4103;
-
-std::vector<std::string> managerLines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : gamelog::lines(log))
-        if (line.rfind("GameObjectManager", 0) == 0 || line.rfind("WARNING", 0) == 0 ||
-            line.rfind("Unknown object type", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
 
 records::Basic basic(int id, const char* name)
 {

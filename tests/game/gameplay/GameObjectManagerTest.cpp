@@ -27,20 +27,10 @@ namespace {
 
 namespace records = databuild::records;
 using objectlisttest::idsOf;
+using objectlisttest::managerLines;
 
 constexpr int kTableRes = 4101;
 constexpr int kRoomsRes = 4102;
-
-// The manager's own lines (the objects log their loading besides).
-std::vector<std::string> managerLines(const testsupport::LogCapture& log)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : gamelog::lines(log))
-        if (line.rfind("GameObjectManager", 0) == 0 || line.rfind("WARNING", 0) == 0 ||
-            line.rfind("Unknown object type", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
 
 std::vector<int> typesOf(const GameObjectList& list)
 {

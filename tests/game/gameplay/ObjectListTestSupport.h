@@ -11,6 +11,7 @@
 #include "gameplay/Structs.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
+#include "game/testsupport/GameLog.h"
 
 namespace objectlisttest {
 
@@ -82,6 +83,17 @@ template <class List> std::vector<int> idsOf(const List& list)
     for (GameObject* object = list.GetHead(); object; object = List::GetNext(object))
         ids.push_back(object->GetId());
     return ids;
+}
+
+// The manager's own lines (the objects log their loading besides).
+inline std::vector<std::string> managerLines(const testsupport::LogCapture& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : gamelog::lines(log))
+        if (line.rfind("GameObjectManager", 0) == 0 || line.rfind("WARNING", 0) == 0 ||
+            line.rfind("Unknown object type", 0) == 0)
+            lines.push_back(line);
+    return lines;
 }
 
 }  // namespace objectlisttest

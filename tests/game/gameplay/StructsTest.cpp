@@ -18,19 +18,7 @@ namespace {
 
 using namespace structs_test;
 
-using AllRecords = ::testing::Types<
-    Structs::GameObjectHeader, Structs::GameObjectBasic, Structs::Character, Structs::MainCharacter,
-    Structs::Bomb, Structs::Treasure, Structs::IceDemonPure, Structs::FinalBossPure,
-    Structs::TriggerZone, Structs::CameraTriggerZone, Structs::WorldSwitcher, Structs::RespawnPoint,
-    Structs::JumpArea, Structs::DeadArea, Structs::Box, Structs::LightSource, Structs::Mirror,
-    Structs::Elevator, Structs::Door, Structs::TransportMC, Structs::IronChain,
-    Structs::LightingChain, Structs::Weapon, Structs::Attack, Structs::Item, Structs::Quest,
-    Structs::QuestCondition, Structs::WorldDescriptor, Structs::Node, Structs::QuestList>;
-
-template <class R> class StructsRecordTest : public ::testing::Test {
-protected:
-    const Layout<R> layout = LayoutOf<R>::Get();
-};
+template <class R> using StructsRecordTest = RecordKindTest<R>;
 
 TYPED_TEST_SUITE(StructsRecordTest, AllRecords);
 
