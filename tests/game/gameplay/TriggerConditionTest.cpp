@@ -20,6 +20,7 @@
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 
 namespace {
@@ -367,6 +368,29 @@ TEST(TriggerCondition, ObjectsOfAnUnloadedWorldCountFromTheirSavedState)
     ASSERT_EQ(objects.GetObjectRespawnedById(70, self), nullptr);
     EXPECT_TRUE(pulled->IsTriggered(self));
     EXPECT_FALSE(inOrder->IsTriggered(self));
+}
+
+TEST(TriggerCondition, AScriptReplacesItsObjectsCondition)
+{
+    // Plates stepped on in order, then the script asks for any two of them at least pressed.
+    WorldManager world;
+    GameObject* self = addObject<GameObject>(world, kSelf);
+    GameObject* plates[3] = {addObject<GameObject>(world, 21), addObject<GameObject>(world, 22),
+                             addObject<GameObject>(world, 23)};
+    testsupport::LogCapture log;
+    self->SetTriggerCondition(5, 1, "21,22,23");
+    for (int i : {0, 2, 1}) {
+        world.Update(100);
+        plates[i]->SetStatus(1);
+    }
+    EXPECT_FALSE(self->GetTriggerCondition()->IsTriggered(self));
+    self->SetTriggerCondition(4, 1, "21,22,23,24");
+    self->GetTriggerCondition()->SetCheckNum(3);
+    EXPECT_TRUE(self->GetTriggerCondition()->IsTriggered(self));
+    self->GetTriggerCondition()->SetCheckNum(4);
+    EXPECT_FALSE(self->GetTriggerCondition()->IsTriggered(self));
+    EXPECT_TRUE(log.contains("Set trigger condition 5, 1, 21,22,23"));
+    EXPECT_TRUE(log.contains("Set trigger condition 4, 1, 21,22,23,24"));
 }
 
 TEST(TriggerCondition, WithoutAHoldingObjectOnlyAnEmptyListPasses)
