@@ -1,8 +1,8 @@
 // An intrusive list of game objects with an id table. The links live in the objects (a
 // previous, a next and an id-chain pointer each), so an object is in at most one list. The id
-// table has 32 chains, an object of id i in chain i mod 32; objects with negative ids are listed
-// but never entered. Several objects of one id may be listed: the one added first is the one the
-// id finds, and removing it lets the next of that id be found.
+// table has kIdBuckets chains, an object of id i in chain i mod kIdBuckets, newest first; objects
+// with negative ids are listed but never entered. Several objects of one id may be listed: the one
+// added first is the one the id finds, and removing it lets the next of that id be found.
 //
 // The list owns its objects: Clear and the destructor delete every listed object. Remove only
 // unlinks. Removing objects (any of them, the current one included) while a walk of
@@ -21,7 +21,9 @@ public:
 
 class GameObjectList {
 public:
-    static constexpr int kIdBuckets = 32;
+    // A chapter's worlds hold up to a few thousand objects: with 32 chains a look-up walked
+    // dozens of objects (a cache miss each), with 1,024 it mostly finds its object first.
+    static constexpr int kIdBuckets = 1024;
     // Room in s_gameObjectsFound, the shared result of the random look-ups.
     static constexpr int kMaxFound = 256;
     static GameObject* s_gameObjectsFound[kMaxFound];

@@ -1,6 +1,7 @@
 #include "gameplay/GameObjectManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "gameplay/Structs.h"
@@ -43,8 +44,7 @@ GameObjectManager::~GameObjectManager()
 
 void GameObjectManager::releaseMetatypes()
 {
-    if (m_metatypeData && FileManager::s_mgr)
-        FileManager::s_mgr->_Unload(m_metatypeData);
+    std::free(m_metatypeData);
     m_metatypeData = nullptr;
     m_metatypeDataSize = 0;
     m_metatypes.clear();
@@ -59,7 +59,17 @@ bool GameObjectManager::LoadMetatypes(int res)
         sys::println("GameObjectManager::LoadMetatypes: resource %d cannot be loaded", res);
         return false;
     }
-    m_metatypeData = static_cast<unsigned char*>(block);
+    // A copy of our own: the table lives for the chapter, longer than the resource manager
+    // may keep its blocks (a data root changed under it frees none of them).
+    m_metatypeData = static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1));
+    if (!m_metatypeData) {
+        FileManager::s_mgr->_Unload(block);
+        sys::println("GameObjectManager::LoadMetatypes: no memory for the %d bytes of resource %d",
+                     size, res);
+        return false;
+    }
+    std::memcpy(m_metatypeData, block, size);
+    FileManager::s_mgr->_Unload(block);
     m_metatypeDataSize = size;
     // Table: int count, then per metatype an int size and that many bytes of record.
     if (size < 4) {
@@ -422,6 +432,14 @@ GameObject* GameObjectManager::Remove(GameObject* object)
     return GameObjectList::Remove(object);
 }
 
+void GameObjectManager::destroy(GameObject* object)
+{
+    // The world manager only names the hero: it must not keep naming a deleted one.
+    if (m_worldManager && m_worldManager->GetMainCharacter() == object)
+        m_worldManager->SetMainCharacter(nullptr);
+    delete object;
+}
+
 void GameObjectManager::UpdateGameObjects(int dt)
 {
     if (m_walking) {
@@ -432,10 +450,11 @@ void GameObjectManager::UpdateGameObjects(int dt)
     GameObject* object = m_head;
     while (object) {
         m_walkCurrentRemoved = false;
-        if (object->NeedToDestroy()) {
+        // The life time is tested inline first: only an object whose life ran out may go.
+        if (object->GetLifeTime() == 0 && object->NeedToDestroy()) {
             // Remove keeps m_walkResume right should the destructor take others along.
             m_walkResume = Remove(object);
-            delete object;
+            destroy(object);
         } else {
             m_walkCurrent = object;
             m_walkResume = nullptr;

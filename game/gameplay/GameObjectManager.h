@@ -11,7 +11,8 @@
 // defined"), so one bad record never shifts the next. Metatype indices outside the table give
 // null or -1 and a line.
 //
-// Owns its objects (the list deletes them) and the metatype bytes. Renderer thread only.
+// Owns its objects (the list deletes them) and a copy of the metatype bytes. Renderer thread
+// only.
 #pragma once
 
 #include <functional>
@@ -90,7 +91,8 @@ public:
     GameObject* Remove(GameObject* object) override;
 
     // The per-frame walk: in list order, an object that asks to be destroyed is removed and
-    // deleted, every other one updated; objects added during the walk are updated in it.
+    // deleted (the world manager no longer names it as the hero), every other one updated;
+    // objects added during the walk are updated in it.
     void UpdateGameObjects(int dt);
     void Update(int dt) { UpdateGameObjects(dt); }
     // Removes and deletes the objects of a world, except the world manager's main character;
@@ -126,6 +128,8 @@ private:
     // Reads at most `size` bytes of record from the stream's position and builds its object.
     ReadResult readObject(DataStream& stream, int size, int worldId, GameObject* parent,
                           GameObject*& object);
+    // Deletes an object that has left the list; the world manager forgets it as its hero.
+    void destroy(GameObject* object);
     template <class Record>
     ReadResult buildPlain(DataStream& stream, int size, int type, int worldId, GameObject* parent,
                           GameObject*& object);

@@ -232,6 +232,9 @@ public:
     int GetLifeTime() const { return m_lifeTime; }
     // -1 unlimited; at 0 the manager destroys the object.
     void SetLifeTime(int ms) { m_lifeTime = ms; }
+    // Ms during which updates stop after the automaton's step.
+    int GetWaitTime() const { return m_waitTime; }
+    void SetWaitTime(int ms) { m_waitTime = ms; }
     // Replaces the object's trigger condition (owned) by one of the kind over the ids.
     void SetTriggerCondition(int kind, int value, const char* ids);
     // Null until one is set.

@@ -15,9 +15,9 @@
 
 #include "Video/FlickerImageEffectProxy.h"
 #include "Video/NightEffectProxy.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
-#include "gameplay/GameObjectManager.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 

@@ -12,10 +12,10 @@
 
 #include "game/testsupport/Game2DTestSupport.h"
 #include "game/testsupport/GameObjectWithId.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
-#include "gameplay/GameObjectManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/collada/CMesh.h"
 #include "talvek/collada/CMeshSceneNode.h"

@@ -11,6 +11,7 @@
 #include "ObjectListTestSupport.h"
 #include "game/testsupport/GameLog.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/objects/MainCharacter.h"
 
 namespace {
 
@@ -151,6 +152,21 @@ TEST_F(GameObjectManagerUpdate, AWalkStartedFromAnUpdateIsRefused)
     EXPECT_EQ(walk(), (std::vector<int>{1, 2}));
     EXPECT_TRUE(
         log.contains("GameObjectManager::UpdateGameObjects: called during its own walk; ignored"));
+}
+
+TEST_F(GameObjectManagerUpdate, AHeroThatGoesIsNoLongerTheWorldsHero)
+{
+    fill(1);
+    MainCharacter* hero = new MainCharacter(GameObject::kTypeHero, nullptr, world, 0);
+    Structs::GameObjectBasic record;
+    objectlisttest::fill(record, Spec{GameObject::kTypeHero, 20, "Hero_MC"});
+    hero->Load(record);
+    objects().Add(hero);
+    world.SetMainCharacter(hero);
+    hero->SetLifeTime(0);
+    EXPECT_EQ(walk(), std::vector<int>{1});
+    EXPECT_EQ(world.GetMainCharacter(), nullptr);
+    EXPECT_EQ(idsOf(objects()), std::vector<int>{1});
 }
 
 TEST_F(GameObjectManagerUpdate, AnEmptyListWalksNothing)

@@ -3,10 +3,12 @@
 // shows, and the application's drawing time scale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/gameplay/WorldManagerTestSupport.h"
+#include "game/testsupport/Game2DTestSupport.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/World.h"
@@ -184,6 +186,31 @@ TEST(WorldManagerTimeScale, TheApplicationDrawsWithTheCurrentWorldsScale)
     Gameplay::s_instance = previous;
     delete game;
     Application::s_instance = previousApp;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldManagerSpinner, TheLoadingSpinnerDrawsAFrameOfItsOwn)
+{
+    REQUIRE_GAME_2D(screen, 800, 480, game2dtest::Driver::Null);
+    screen.log.clear();
+    DrawLoadingSpinner();
+    DrawLoadingSpinner();
+    // Without "evil.tga" among the resources nothing shows, and the frames still end.
+    const std::vector<std::string> texts = screen.log.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "drawing spin"), 2);
+}
+
+TEST(WorldManagerSpinner, WithoutAnApplicationNothingIsDrawn)
+{
+    Application* previous = Application::s_instance;
+    Application::s_instance = nullptr;
+    testsupport::LogCapture log;
+    DrawLoadingSpinner();
+    EXPECT_FALSE(log.contains("drawing spin"));
+    Application::s_instance = previous;
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "databuild/Level.h"
 #include "game/gameplay/objects/ObjectTestSupport.h"
 #include "game/testsupport/GameLog.h"
+#include "game/testsupport/LevelFixture.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/MainCharacter.h"
@@ -242,6 +245,34 @@ TEST_F(GameObjectLoad, CharactersAndTheHeroTakeTheirOwnParts)
     GameObject plain(0, nullptr, world, 0);
     plain.Load(readRecord<Structs::GameObjectBasic>(plainKit));
     EXPECT_EQ(plain.AsCharacter(), nullptr);
+}
+
+TEST_F(GameObjectLoad, TheMetatypeIsFoundFromTheNameOnFirstUse)
+{
+    gameplaytest::LevelRoot level;
+    ASSERT_TRUE(level.ok()) << level.error();
+    ASSERT_TRUE(world.GetGameObjectManager()->LoadMetatypes(databuild::kLevelMetatypeTableId));
+    testsupport::LogCapture quiet;
+    const struct {
+        const char* name;
+        int metatype;
+    } cases[] = {
+        {"Hero_7", databuild::kLevelHeroMetatype},
+        {"Hero", databuild::kLevelHeroMetatype},
+        {"Nobody_1", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject object(0, nullptr, world, 0);
+        object.Load(readRecord<Structs::GameObjectBasic>(basic(0, 4, c.name)));
+        EXPECT_EQ(object.GetMetatype(), c.metatype);
+    }
+    // A metatype given by the manager stands.
+    GameObject spawned(0, nullptr, world, 0);
+    spawned.Load(readRecord<Structs::GameObjectBasic>(basic(0, 4, "Hero_MC")));
+    spawned.SetMetatype(12);
+    EXPECT_EQ(spawned.GetMetatype(), 12);
 }
 
 }  // namespace
