@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "gameplay/WorldManager.h"
+
 CameraManager* CameraManager::s_instance = nullptr;
 
 namespace {
@@ -33,6 +35,10 @@ std::string callText(const char* name, int a, int b)
     std::snprintf(text, sizeof text, "%s %d %d", name, a, b);
     return text;
 }
+
+constexpr int kDefaultShakeTime = 200;
+constexpr int kDefaultShakeSpeed = 200;
+constexpr int kDefaultShakeAmplitude = 10;
 
 }  // namespace
 
@@ -87,6 +93,26 @@ void CameraManager::SetCamFar(float far)
     char text[64];
     std::snprintf(text, sizeof text, "SetCamFar %d", static_cast<int>(far));
     record(text);
+}
+
+void CameraManager::ShakeCamera(int duration, int speed, int amplitude)
+{
+    // A shake would jolt the slow-motion shot.
+    if (m_worldManager->m_timeScale != 1.0f)
+        return;
+    m_shakeTimeLeft = duration == -1 ? kDefaultShakeTime : duration;
+    m_shakeSpeed = static_cast<float>(speed == -1 ? kDefaultShakeSpeed : speed);
+    m_shakeAmplitude = static_cast<float>(amplitude == -1 ? kDefaultShakeAmplitude : amplitude);
+    char text[96];
+    std::snprintf(text, sizeof text, "ShakeCamera %d %d %d", m_shakeTimeLeft,
+                  static_cast<int>(m_shakeSpeed), static_cast<int>(m_shakeAmplitude));
+    record(text);
+}
+
+void CameraManager::StopShakeCamera()
+{
+    m_shakeTimeLeft = 0;
+    record("StopShakeCamera");
 }
 
 int CameraManager::GetTrackCount(int worldId) const

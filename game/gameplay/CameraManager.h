@@ -32,12 +32,22 @@ public:
     void SetCamFar(float far);
     float GetCamNear() const { return m_near; }
     float GetCamFar() const { return m_far; }
+    // Shakes for `duration` ms (-1: 200) at `speed` units a second (-1: 200) up to `amplitude`
+    // (-1: 10), only while the world runs at the normal time scale: never during slow motion.
+    void ShakeCamera(int duration, int speed, int amplitude);
+    void StopShakeCamera();
+    int GetShakeTimeLeft() const { return m_shakeTimeLeft; }
+    float GetShakeSpeed() const { return m_shakeSpeed; }
+    float GetShakeAmplitude() const { return m_shakeAmplitude; }
+
     // Tracks and animations kept for that world.
     int GetTrackCount(int worldId) const;
     int GetAnimCount(int worldId) const;
 
     // The calls so far: "AddCameraTrack <res> <world>", "AddCameraAnim <res> <world>",
-    // "RemoveCamera <world>", "InitMCCam", "Update <dt>", "SetCamFar <far>".
+    // "RemoveCamera <world>", "InitMCCam", "Update <dt>", "SetCamFar <far>",
+    // "ShakeCamera <duration> <speed> <amplitude>" (defaults resolved; only shakes that start),
+    // "StopShakeCamera".
     const std::vector<std::string>& GetCalls() const { return m_calls; }
     void ClearCalls() { m_calls.clear(); }
 
@@ -54,5 +64,8 @@ private:
     float m_far = kFar;
     std::vector<Entry> m_tracks;
     std::vector<Entry> m_anims;
+    int m_shakeTimeLeft = 0;
+    float m_shakeSpeed = 0;
+    float m_shakeAmplitude = 0;
     std::vector<std::string> m_calls;
 };

@@ -76,8 +76,10 @@ public:
 
     // The per-frame update; dt is the frame time in milliseconds.
     void Update(int dt);
-    // One step of the loading task: true (as 1) when nothing is left to load. progress is a
-    // percentage that the task raises.
+    // One step of the loading task: true (as 1) when nothing is left to load, and then the
+    // host's spinner is dismissed. progress is a percentage that the task raises. Queued ids
+    // outside the world list are dropped (a line each); a switch target that is loaded already is
+    // entered when the task drops it from the queue.
     int RunLoopLoadTask(float& progress);
     // Creates the hero and enters that world of the chapter.
     void InitToWorld(int worldId);
@@ -85,7 +87,8 @@ public:
     void DeleteWorld(int worldId);
     // Makes the switch target world current and places the hero at the switch target object.
     void SwitchToWorldID();
-    // Moves the hero to an object of a world of a chapter; -1 means unchanged or none.
+    // Moves the hero to an object of a world of a chapter; -1 means unchanged or none. A world
+    // outside the list is no transport (a line).
     void transportMC(int chapter, int worldId, int objectId, bool arrivalEffect);
     // Slow motion starts by setting m_timeScale and m_slowMotionTimeLeft; this does nothing.
     void SlowMotion() {}

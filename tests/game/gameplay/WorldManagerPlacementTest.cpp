@@ -341,6 +341,29 @@ TEST_F(WorldManagerPlacement, AWorldSwitchersRequestRunsAFrameLater)
     EXPECT_FALSE(application.spinnerShown());
 }
 
+TEST_F(WorldManagerPlacement, ADeferredLoadSwapsTheWorldsAroundTheHero)
+{
+    worldtest::ScopedApplication application;
+    MainCharacter* hero = enter(0, 0);
+    ASSERT_NE(hero, nullptr);
+    manager->m_loadQueue = {1};
+    manager->m_deferredLoadCountdown = 1;
+    manager->Update(33);
+    EXPECT_NE(object(databuild::kLevelGoblin), nullptr);
+    testsupport::LogCapture log;
+    manager->Update(33);
+    EXPECT_EQ(manager->GetWorld(0), nullptr);
+    ASSERT_NE(manager->GetWorld(1), nullptr);
+    EXPECT_TRUE(log.contains("--------WorldManager::UnloadWorld() world 0!"));
+    for (int id : {databuild::kLevelStartA, databuild::kLevelGoblin, databuild::kLevelBox})
+        EXPECT_EQ(object(id), nullptr) << id;
+    EXPECT_NE(object(databuild::kLevelStartB), nullptr);
+    EXPECT_NE(object(databuild::kLevelObjectB), nullptr);
+    EXPECT_EQ(manager->GetMainCharacter(), hero);
+    EXPECT_EQ(object(hero->GetId()), hero);
+    EXPECT_FALSE(application.spinnerShown());
+}
+
 TEST_F(WorldManagerPlacement, UnloadingAWorldTakesItsPartsAndKeepsTheHero)
 {
     databuild::Level data = databuild::testLevel();

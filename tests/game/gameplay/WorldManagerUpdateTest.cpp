@@ -10,9 +10,11 @@
 #include "game/gameplay/WorldManagerTestSupport.h"
 #include "game/testsupport/Game2DTestSupport.h"
 #include "gameplay/CameraManager.h"
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/World.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/objects/GameObject.h"
 #include "generic/core/Application.h"
 
 namespace {
@@ -161,6 +163,46 @@ TEST_F(WorldManagerUpdate, ADeferredLoadOfLoadedWorldsDismissesTheSpinner)
         EXPECT_FALSE(application.spinnerShown());
         EXPECT_EQ(manager.m_deferredLoadCountdown, -1);
     }
+}
+
+// The test level's goblin counts its life down by the time the objects are given.
+TEST_F(WorldManagerUpdate, ObjectsSeeTheScaledTime)
+{
+    ASSERT_TRUE(level.write(databuild::testLevel()));
+    WorldManager manager(databuild::kLevelWorldListId, databuild::kLevelRoomMapId);
+    loadAll(manager, {0});
+    GameObject* goblin = manager.GetGameObjectManager()->GetGameObjectByID(databuild::kLevelGoblin);
+    ASSERT_NE(goblin, nullptr);
+    goblin->SetLifeTime(1000);
+    manager.m_timeScale = 0.5f;
+    for (int frame = 0; frame < 10; ++frame)
+        manager.Update(33);
+    EXPECT_EQ(goblin->GetLifeTime(), 1000 - 10 * 16);
+    EXPECT_EQ(goblin->GetUpdateCount(), 10);
+    EXPECT_EQ(manager.GetGameTime(), 160);
+}
+
+TEST(WorldManagerCamera, TheCameraShakesOnlyAtTheNormalTimeScale)
+{
+    WorldManager manager;
+    CameraManager& camera = *manager.GetCameraManager();
+    camera.ShakeCamera(-1, -1, -1);
+    camera.ShakeCamera(500, 100, 5);
+    camera.StopShakeCamera();
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 0);
+    manager.m_timeScale = 0.1f;
+    manager.m_slowMotionTimeLeft = 100;
+    camera.ShakeCamera(-1, -1, -1);
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 0);
+    // The slow motion ends within this update, so the camera sees the whole 100 ms.
+    manager.Update(100);
+    camera.ShakeCamera(300, -1, 7);
+    EXPECT_EQ(camera.GetShakeTimeLeft(), 300);
+    EXPECT_EQ(camera.GetShakeSpeed(), 200.0f);
+    EXPECT_EQ(camera.GetShakeAmplitude(), 7.0f);
+    EXPECT_EQ(camera.GetCalls(),
+              (std::vector<std::string>{"ShakeCamera 200 200 10", "ShakeCamera 500 100 5",
+                                        "StopShakeCamera", "Update 100", "ShakeCamera 300 200 7"}));
 }
 
 TEST(WorldManagerTimeScale, TheApplicationDrawsWithTheCurrentWorldsScale)
