@@ -1,7 +1,6 @@
 #include "gameplay/objects/GameObject.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Video/FadeOutManager.h"
+#include "gameplay/CameraManager.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/ObjectDataSavingManager.h"
 #include "gameplay/Structs.h"
@@ -23,6 +23,8 @@
 #include "talvek/IDevice.h"
 #include "talvek/core/CMatrix4.h"
 #include "talvek/core/quaternion.h"
+#include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/scene/ISceneNode.h"
 #include "talvek/video/IVideoDriver.h"
 #include "talvek/video/SColor.h"
@@ -128,12 +130,23 @@ int metatypeFromName(const WorldManager& world, const char* name)
     return objects ? objects->GetMetatypeFromName(name) : -1;
 }
 
-bool cameraPosition(const WorldManager&, vector3d<float>&)
+// Where the game camera is: the scene's active camera; false without one.
+bool cameraPosition(const WorldManager& world, vector3d<float>& position)
 {
-    return false;
+    talvek::scene::CSceneManager* scenes = world.GetSceneManager();
+    const talvek::scene::ICameraSceneNode* camera = scenes ? scenes->getActiveCamera() : nullptr;
+    if (!camera)
+        return false;
+    position = camera->getAbsolutePosition();
+    return true;
 }
 
-void shakeCamera(const WorldManager&) {}
+// The game camera's shake with its default duration, speed and amplitude.
+void shakeCamera(const WorldManager& world)
+{
+    if (CameraManager* camera = world.GetCameraManager())
+        camera->ShakeCamera(-1, -1, -1);
+}
 
 }  // namespace
 

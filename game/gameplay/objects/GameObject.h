@@ -232,6 +232,9 @@ public:
     int GetLifeTime() const { return m_lifeTime; }
     // -1 unlimited; at 0 the manager destroys the object.
     void SetLifeTime(int ms) { m_lifeTime = ms; }
+    // The object's fade-out element, -1 none; removed when the object goes.
+    int GetFadeOutId() const { return m_fadeOutId; }
+    void SetFadeOutId(int id) { m_fadeOutId = id; }
     // Ms during which updates stop after the automaton's step.
     int GetWaitTime() const { return m_waitTime; }
     void SetWaitTime(int ms) { m_waitTime = ms; }

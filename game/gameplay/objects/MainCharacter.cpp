@@ -22,6 +22,11 @@ MainCharacter::MainCharacter(int type, GameObject* spawner, WorldManager& worldM
     sys::println("MC Created!\n");
 }
 
+MainCharacter::~MainCharacter()
+{
+    sys::println("MC Destroyed!\n");
+}
+
 bool MainCharacter::Load(const Structs::MainCharacter& record)
 {
     if (!Character::Load(record))

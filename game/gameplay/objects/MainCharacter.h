@@ -16,7 +16,9 @@ public:
     // The hero's transport timer after a transport request, in ms.
     static constexpr int kTransportDelay = 50;
 
+    // Log "MC Created!" and "MC Destroyed!".
     MainCharacter(int type, GameObject* spawner, WorldManager& worldManager, int worldId);
+    ~MainCharacter() override;
 
     using Character::Load;
     // The character part, then the five extra speeds; the ability mask becomes 2.

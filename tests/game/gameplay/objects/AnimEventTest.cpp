@@ -12,10 +12,15 @@
 #include <vector>
 
 #include "game/gameplay/objects/ObjectTestSupport.h"
+#include "game/testsupport/Game2DTestSupport.h"
 #include "game/testsupport/GameObjectWithId.h"
+#include "gameplay/CameraManager.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "talvek/scene/CCameraSceneNode.h"
+#include "talvek/scene/CSceneManager.h"
+#include "testsupport/talvek/Adopt.h"
 
 namespace {
 
@@ -120,6 +125,21 @@ TEST_F(AnimEvents, TableOfFixedRows)
     object.OnAnimEvent(nullptr);
 }
 
+TEST_F(AnimEvents, ShakeShakesTheGameCameraWithItsDefaults)
+{
+    gametest::WithId<> object(world, 20);
+    world.GetCameraManager()->ClearCalls();
+    EXPECT_EQ(play(object, "shake"), Calls{"2D 2262"});
+    EXPECT_EQ(world.GetCameraManager()->GetCalls(),
+              std::vector<std::string>{"ShakeCamera 200 200 10"});
+    EXPECT_EQ(world.GetCameraManager()->GetShakeTimeLeft(), 200);
+    // Other events leave the camera alone.
+    world.GetCameraManager()->ClearCalls();
+    play(object, "shakes");
+    play(object, "sfx_1");
+    EXPECT_TRUE(world.GetCameraManager()->GetCalls().empty());
+}
+
 TEST_F(AnimEvents, EntriesWithoutSoundPlayNothing)
 {
     std::fill(std::begin(GameObject::s_sounds), std::end(GameObject::s_sounds), -1);
@@ -184,6 +204,131 @@ TEST_F(AnimEvents, APercentageGatesTheList)
     // 30 % of the draws, give or take what 1000 draws may stray.
     EXPECT_GT(played, 240);
     EXPECT_LT(played, 360);
+}
+
+// A world on a null-driver screen whose scene has an active camera at the origin.
+class AnimEventsNearTheCamera : public AnimEvents {
+protected:
+    void SetUp() override
+    {
+        AnimEvents::SetUp();
+        ASSERT_TRUE(screen.ready()) << screen.error();
+        talvek::scene::CSceneManager* scenes = screen.device().getSceneManager();
+        camera = testsupport::adopt(
+            new talvek::scene::CCameraSceneNode(-1, {0, 0, 0}, {0, 0, 100}, false));
+        scenes->getRootSceneNode()->addChild(camera.get());
+        scenes->setActiveCamera(camera.get());
+        camera->updateAbsolutePosition(true);
+        chapter = std::make_unique<WorldManager>();
+        ASSERT_EQ(chapter->GetSceneManager(), scenes);
+    }
+    void TearDown() override
+    {
+        if (chapter)
+            chapter->SetMainCharacter(nullptr);
+        chapter.reset();
+        camera->remove();
+        AnimEvents::TearDown();
+    }
+
+    game2dtest::Screen screen{800, 480, game2dtest::Driver::Null};
+    boost::intrusive_ptr<talvek::scene::CCameraSceneNode> camera;
+    std::unique_ptr<WorldManager> chapter;
+};
+
+std::string spatial(int effect, float x, float y, float z)
+{
+    return "3D " + std::to_string(kSoundBase + effect) +
+           objecttest::format(" at %g %g %g", x, y, z);
+}
+
+TEST_F(AnimEventsNearTheCamera, OtherEffectsPlayWhereTheObjectIsWhenTheCameraIsNear)
+{
+    gametest::WithId<MainCharacter> hero(*chapter, 1, GameObject::kTypeHero);
+    const struct {
+        const char* what;
+        int id;
+        float x;
+        const char* event;
+        bool high;
+        Calls calls;
+    } rows[] = {
+        {"a 3D effect", 20, 100, "sfx_27", false, {spatial(27, 100, 0, 0)}},
+        {"between the flat ranges", 20, 100, "sfx_102", false, {spatial(102, 100, 0, 0)}},
+        {"past them", 20, 100, "sfx_780", false, {spatial(780, 100, 0, 0)}},
+        {"at 8000 units", 20, 8000, "sfx_27", false, {spatial(27, 8000, 0, 0)}},
+        {"too far from the camera", 20, 8001, "sfx_27", false, {}},
+        {"flat effects play however far", 20, 90000, "sfx_14", false, {flat(14)}},
+        {"the river of object 5049", 5049, 100, "sfx_88", false, {"2D 2592"}},
+        {"the river of object 5050", 5050, 100, "sfx_88", false, {"2D 2592"}},
+        {"the river far away", 5050, 9000, "sfx_88", false, {}},
+        {"effect 88 of other objects", 20, 9000, "sfx_88", false, {flat(88)}},
+        {"the high last step", 20, 100, "sfx_f8", true, {"stop 2632 0.1", spatial(131, 100, 0, 0)}},
+        {"the low swim steps", 20, 100, "sfx_f7", false, {spatial(153, 100, 0, 0)}},
+        {"a random list of one", 20, 100, "sfx_r1_700", false, {spatial(700, 100, 0, 0)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        chapter->SetMainCharacter(&hero);
+        hero.SetAbilityMask(row.high ? 7 : 2);
+        gametest::WithId<> object(*chapter, row.id);
+        object.ForceSetPosition({row.x, 0, 0});
+        Calls calls = play(object, row.event);
+        if (std::string(row.event) == "sfx_f7" && !calls.empty() &&
+            calls.back() == spatial(154, 100, 0, 0))
+            calls.back() = spatial(153, 100, 0, 0);  // either swim step
+        EXPECT_EQ(calls, row.calls);
+    }
+    // Without a camera nothing plays in 3D.
+    screen.device().getSceneManager()->setActiveCamera(nullptr);
+    gametest::WithId<> object(*chapter, 20);
+    EXPECT_EQ(play(object, "sfx_27"), Calls{});
+}
+
+TEST_F(AnimEventsNearTheCamera, ADyingCharacterUsesTheDyingVoices)
+{
+    gametest::WithId<Character> character(*chapter, 30, 10);
+    character.ForceSetPosition({10, 0, 0});
+    const struct {
+        const char* event;
+        std::vector<int> dying;
+    } rows[] = {
+        {"sfx_r0_573", {584, 585, 586, 587}},
+        {"sfx_r0_576", {584, 585, 586, 587}},
+        {"sfx_r0_592", {599, 600}},
+        {"sfx_r0_595", {599, 600}},
+        {"sfx_r0_564", {570, 571, 572}},
+        {"sfx_r0_566", {570, 571, 572}},
+        {"sfx_r0_522", {525, 526, 527}},
+        {"sfx_r0_524", {525, 526, 527}},
+        {"sfx_r0_703", {525, 526, 527}},
+        {"sfx_r0_577", {577}},
+        {"sfx_r0_591", {591}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.event);
+        character.SetHP(1);
+        const std::string alive = std::string(row.event).substr(7);
+        EXPECT_EQ(play(character, row.event), Calls{spatial(std::stoi(alive), 10, 0, 0)});
+        character.SetHP(0);
+        std::string last;
+        for (int i = 0; i < 12; ++i) {
+            const Calls calls = play(character, row.event);
+            ASSERT_EQ(calls.size(), 1u);
+            const bool dying = std::any_of(row.dying.begin(), row.dying.end(),
+                                           [&](int e) { return calls[0] == spatial(e, 10, 0, 0); });
+            EXPECT_TRUE(dying) << calls[0];
+            // The dying voice is picked in mode 1: never the same twice running.
+            if (row.dying.size() > 1) {
+                EXPECT_NE(calls[0], last);
+            }
+            last = calls[0];
+        }
+    }
+    // A plain object has no hit points: it never dies.
+    gametest::WithId<> plain(*chapter, 31);
+    plain.ForceSetPosition({10, 0, 0});
+    EXPECT_EQ(play(plain, "sfx_r0_573"), Calls{spatial(573, 10, 0, 0)});
 }
 
 }  // namespace

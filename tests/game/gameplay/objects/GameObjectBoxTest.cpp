@@ -14,7 +14,10 @@
 
 #include "game/gameplay/objects/ObjectTestSupport.h"
 #include "gameplay/WorldManager.h"
+#include "gameplay/objects/SceneObject.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/scene/SceneDoubles.h"
 
 namespace {
 
@@ -125,6 +128,42 @@ TEST(GameObjectBox, TheVolumeFollowsThePosition)
     EXPECT_FLOAT_EQ(object.GetCachedRealPosition().Z, 30);
     EXPECT_FLOAT_EQ(object.GetLocalPosition({11, 22, 33}).Y, 2);
     EXPECT_FLOAT_EQ(object.GetAbsolutePosition({1, 2, 3}).Z, 33);
+}
+
+TEST(GameObjectBox, AnObjectWithANodePutsItsPlaceOnItAndTakesItsBox)
+{
+    WorldManager world;
+    testsupport::LogCapture quiet;
+    auto node = testsupport::adopt(new testsupport::scene::CTestNode(nullptr, "shown"));
+    node->Box = talvek::core::aabbox3d<float>(-2, 0, -3, 2, 10, 3);
+    GameObject object(0, nullptr, world, 0);
+    object.Load(readRecord<Structs::GameObjectBasic>(basic(0, 1)));
+    object.SetSceneObject(new SceneObject(node.get()));
+    object.SetScale({2, 1, 1});
+    object.SetRotation({0, 0, 0});
+    object.ForceSetPosition({100, 0, 0});
+    EXPECT_EQ(node->getPosition(), (GameObject::vector3df(100, 0, 0)));
+    EXPECT_EQ(node->getScale(), (GameObject::vector3df(2, 1, 1)));
+
+    // The node's own box, moved and scaled by the node.
+    GameObject::aabbox3df volume;
+    object.GetBoundingVolume(volume);
+    EXPECT_FLOAT_EQ(volume.MinEdge.X, 96);
+    EXPECT_FLOAT_EQ(volume.MaxEdge.X, 104);
+    EXPECT_FLOAT_EQ(volume.MaxEdge.Y, 10);
+    EXPECT_FLOAT_EQ(object.GetRealPosition().Y, 5);
+    // Positions in the node's frame and back.
+    EXPECT_FLOAT_EQ(object.GetLocalPosition({104, 0, 0}).X, 2);
+    EXPECT_FLOAT_EQ(object.GetAbsolutePosition({2, 0, 0}).X, 104);
+    EXPECT_EQ(object.FindDummy("foot"), nullptr);
+    // The 3D data takes the node's box as the local box; the oriented box widens to half of it.
+    object.Load3DData();
+    EXPECT_FLOAT_EQ(object.GetLocalBox()[4], 10);
+    object.UpdateOBBBox();
+    EXPECT_FLOAT_EQ(object.GetOBB().m_max.Z, 3);
+    EXPECT_FLOAT_EQ(object.GetOBB().m_max.Y, 5);
+    EXPECT_FLOAT_EQ(object.GetOBB().m_max.X, 2);
+    EXPECT_FLOAT_EQ(object.GetOBB().m_min.X, -2);
 }
 
 }  // namespace

@@ -251,7 +251,9 @@ TEST_F(GameObjectLoad, TheMetatypeIsFoundFromTheNameOnFirstUse)
 {
     gameplaytest::LevelRoot level;
     ASSERT_TRUE(level.ok()) << level.error();
-    ASSERT_TRUE(world.GetGameObjectManager()->LoadMetatypes(databuild::kLevelMetatypeTableId));
+    // Made after the data root: its metatype bytes go back to the file manager before it goes.
+    WorldManager chapter;
+    ASSERT_TRUE(chapter.GetGameObjectManager()->LoadMetatypes(databuild::kLevelMetatypeTableId));
     testsupport::LogCapture quiet;
     const struct {
         const char* name;
@@ -264,12 +266,12 @@ TEST_F(GameObjectLoad, TheMetatypeIsFoundFromTheNameOnFirstUse)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject object(0, nullptr, world, 0);
+        GameObject object(0, nullptr, chapter, 0);
         object.Load(readRecord<Structs::GameObjectBasic>(basic(0, 4, c.name)));
         EXPECT_EQ(object.GetMetatype(), c.metatype);
     }
     // A metatype given by the manager stands.
-    GameObject spawned(0, nullptr, world, 0);
+    GameObject spawned(0, nullptr, chapter, 0);
     spawned.Load(readRecord<Structs::GameObjectBasic>(basic(0, 4, "Hero_MC")));
     spawned.SetMetatype(12);
     EXPECT_EQ(spawned.GetMetatype(), 12);

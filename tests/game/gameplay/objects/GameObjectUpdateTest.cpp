@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Video/FadeOutManager.h"
 #include "databuild/Level.h"
 #include "game/gameplay/objects/ObjectTestSupport.h"
 #include "game/testsupport/GameLog.h"
@@ -18,7 +19,11 @@
 #include "gameplay/TriggerCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "gameplay/objects/SceneObject.h"
+#include "talvek/scene/CEmptySceneNode.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/scene/SceneDoubles.h"
 
 namespace {
 
@@ -59,6 +64,24 @@ TEST_F(GameObjectUpdate, TheLifeTimerEndsTheObject)
         EXPECT_EQ(object.NeedToDestroy(), c.destroy);
         EXPECT_EQ(object.GetUpdateCount(), c.updates);
     }
+}
+
+TEST_F(GameObjectUpdate, AnObjectThatGoesTakesItsFadeOutAlong)
+{
+    FadeOutManager& fades = *FadeOutManager::GetInstance();
+    const auto node = testsupport::adopt(new talvek::scene::CEmptySceneNode(-1));
+    const int kept = fades.addFadeOutElement(node.get(), 1000);
+    const int mine = fades.addFadeOutElement(node.get(), 1000);
+    gametest::WithId<> object(world, 5);
+    object.SetFadeOutId(mine);
+    EXPECT_FALSE(object.NeedToDestroy());
+    EXPECT_EQ(fades.getElements().size(), 2u);
+    object.SetLifeTime(0);
+    EXPECT_TRUE(object.NeedToDestroy());
+    EXPECT_EQ(object.GetFadeOutId(), -1);
+    ASSERT_EQ(fades.getElements().size(), 1u);
+    EXPECT_EQ(fades.getElements()[0]->getId(), kept);
+    FadeOutManager::DestroyInstance();
 }
 
 TEST_F(GameObjectUpdate, TheFirstUpdateOnlyCounts)
@@ -128,6 +151,23 @@ TEST_F(GameObjectUpdate, WhatStopsTheUpdateEarly)
     pushed.Update(10);
     EXPECT_FLOAT_EQ(pushed.GetPosition().Z, 7);
     EXPECT_FLOAT_EQ(pushed.GetForceSpeed().Z, 0);
+}
+
+TEST_F(GameObjectUpdate, InactiveObjectsHideTheirNode)
+{
+    withHero();
+    auto node = testsupport::adopt(new testsupport::scene::CTestNode(nullptr, "shown"));
+    gametest::WithId<> object(world, 5);
+    object.SetSceneObject(new SceneObject(node.get()));
+    object.Update(10);
+    object.Update(10);
+    EXPECT_FALSE(node->isVisible());
+    object.SetFlag(GameObject::FLAG_ACTIVE, true, false);
+    object.Update(10);
+    EXPECT_TRUE(node->isVisible());
+    object.SetSpeed({0, 100, 0});
+    object.Update(10);
+    EXPECT_FLOAT_EQ(node->getPosition().Y, 1) << "the node follows the move";
 }
 
 TEST_F(GameObjectUpdate, TheAutomatonStepsTheGoblinsStates)
