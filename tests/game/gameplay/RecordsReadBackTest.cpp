@@ -398,7 +398,7 @@ TEST_F(RecordsReadBack, RecordsCutShortFitNeitherReader)
             for (size_t cut = 0; cut < sample.bytes.size(); ++cut)
                 list.entries.push_back(records::Entry::raw(
                     std::vector<uint8_t>(sample.bytes.begin(), sample.bytes.begin() + cut)));
-            std::vector<std::string> forced;
+            std::vector<std::string> verdicts;
             std::string option = "kinds=";
             for (size_t k = 0; k < list.entries.size(); ++k)
                 option += (k ? "," : "") + std::to_string(k) + ":" + sample.kind;
@@ -406,8 +406,8 @@ TEST_F(RecordsReadBack, RecordsCutShortFitNeitherReader)
                 readGameData("objectlist", file(records::writeObjectList(list)),
                              list.entries.empty() ? "" : option);
             for (size_t at = 0; (at = json.find("\"problem\":", at)) != std::string::npos; ++at)
-                forced.push_back(json.compare(at + 10, 4, "null") == 0 ? "fits" : "short");
-            return forced;
+                verdicts.push_back(json.compare(at + 10, 4, "null") == 0 ? "fits" : "short");
+            return verdicts;
         }();
         ASSERT_EQ(prefixes.size(), sample.bytes.size());
         for (size_t cut = 0; cut < sample.bytes.size(); ++cut) {
