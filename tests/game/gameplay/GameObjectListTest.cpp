@@ -13,14 +13,14 @@ namespace {
 
 using objectlisttest::idsOf;
 using objectlisttest::make;
+using objectlisttest::ObjectTraits;
 using objectlisttest::RecordingObject;
-using objectlisttest::Spec;
 
 class GameObjectListTest : public ::testing::Test {
 protected:
     GameObject* add(int id, const char* name = nullptr)
     {
-        GameObject* object = make(world, Spec{0, id, name});
+        GameObject* object = make(world, ObjectTraits{0, id, name});
         list.Add(object);
         return object;
     }
@@ -67,17 +67,17 @@ TEST_F(GameObjectListTest, InsertAfterMovesTheTailOnlyBehindTheTail)
 {
     GameObject* first = add(1);
     GameObject* last = add(3);
-    GameObject* middle = make(world, Spec{0, 2});
+    GameObject* middle = make(world, ObjectTraits{0, 2});
     list.InsertAfter(middle, first);
     EXPECT_EQ(idsOf(list), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(list.GetTail(), last);
-    GameObject* behind = make(world, Spec{0, 4});
+    GameObject* behind = make(world, ObjectTraits{0, 4});
     list.InsertAfter(behind, last);
     EXPECT_EQ(list.GetTail(), behind);
     EXPECT_EQ(list.GetGameObjectByID(2), middle);
     EXPECT_EQ(list.GetGameObjectByID(4), behind);
     // Not behind a listed object, or already listed: nothing changes.
-    GameObject* stray = make(world, Spec{0, 5});
+    GameObject* stray = make(world, ObjectTraits{0, 5});
     list.InsertAfter(stray, nullptr);
     list.InsertAfter(middle, last);
     EXPECT_EQ(idsOf(list), (std::vector<int>{1, 2, 3, 4}));
@@ -131,7 +131,7 @@ TEST_F(GameObjectListTest, IdsOfOneChainStayApart)
 TEST_F(GameObjectListTest, ObjectsNotInTheListAreLeftAlone)
 {
     GameObject* listed = add(1);
-    std::unique_ptr<GameObject> stray(make(world, Spec{0, 2}));
+    std::unique_ptr<GameObject> stray(make(world, ObjectTraits{0, 2}));
     EXPECT_EQ(list.Remove(stray.get()), nullptr);
     EXPECT_EQ(list.Remove(nullptr), nullptr);
     list.Add(nullptr);
@@ -146,13 +146,13 @@ TEST_F(GameObjectListTest, ClearAndTheDestructorDeleteEveryObject)
     {
         GameObjectList owner;
         for (int id = 0; id < 5; ++id)
-            owner.Add(make(world, Spec{0, id}));
+            owner.Add(make(world, ObjectTraits{0, id}));
         EXPECT_EQ(RecordingObject::s_alive, before + 5);
         owner.Clear();
         EXPECT_EQ(RecordingObject::s_alive, before);
         EXPECT_EQ(owner.GetHead(), nullptr);
         EXPECT_EQ(owner.GetGameObjectByID(3), nullptr);
-        owner.Add(make(world, Spec{0, 9}));
+        owner.Add(make(world, ObjectTraits{0, 9}));
     }
     EXPECT_EQ(RecordingObject::s_alive, before);
 }

@@ -16,8 +16,8 @@
 namespace {
 
 using objectlisttest::idsOf;
+using objectlisttest::ObjectTraits;
 using objectlisttest::RecordingObject;
-using objectlisttest::Spec;
 
 class GameObjectManagerUpdate : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
     }
     RecordingObject* object(int id, int worldId = 0)
     {
-        return objectlisttest::make(world, Spec{0, id, nullptr, 0x2, worldId}, &updates);
+        return objectlisttest::make(world, ObjectTraits{0, id, nullptr, 0x2, worldId}, &updates);
     }
     RecordingObject* at(int id)
     {
@@ -159,7 +159,7 @@ TEST_F(GameObjectManagerUpdate, AHeroThatGoesIsNoLongerTheWorldsHero)
     fill(1);
     MainCharacter* hero = new MainCharacter(GameObject::kTypeHero, nullptr, world, 0);
     Structs::GameObjectBasic record;
-    objectlisttest::fill(record, Spec{GameObject::kTypeHero, 20, "Hero_MC"});
+    objectlisttest::fill(record, ObjectTraits{GameObject::kTypeHero, 20, "Hero_MC"});
     hero->Load(record);
     objects().Add(hero);
     world.SetMainCharacter(hero);

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "game/testsupport/GameLog.h"
 #include "gameplay/Structs.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
-#include "game/testsupport/GameLog.h"
 
 namespace objectlisttest {
 
-struct Spec {
+struct ObjectTraits {
     int type = 0;
     int id = -1;
     const char* name = nullptr;
@@ -23,13 +23,13 @@ struct Spec {
     int world = 0;
 };
 
-// A basic record of the spec, with no quest gating and no script.
-inline void fill(Structs::GameObjectBasic& record, const Spec& spec)
+// A basic record with these traits, no quest gating and no script.
+inline void fill(Structs::GameObjectBasic& record, const ObjectTraits& traits)
 {
-    record.type = spec.type;
-    record.id = spec.id;
-    record.name.Reset(spec.name ? strdup(spec.name) : nullptr);
-    record.flags = spec.flags;
+    record.type = traits.type;
+    record.id = traits.id;
+    record.name.Reset(traits.name ? strdup(traits.name) : nullptr);
+    record.flags = traits.flags;
     record.questFrom = -1;
     record.questTo = -1;
     record.questIndex = -1;
@@ -42,11 +42,12 @@ inline void fill(Structs::GameObjectBasic& record, const Spec& spec)
 // set) before running `onUpdate`.
 class RecordingObject : public GameObject {
 public:
-    RecordingObject(WorldManager& world, const Spec& spec, std::vector<int>* updates = nullptr)
-        : GameObject(spec.type, nullptr, world, spec.world), m_updates(updates)
+    RecordingObject(WorldManager& world, const ObjectTraits& traits,
+                    std::vector<int>* updates = nullptr)
+        : GameObject(traits.type, nullptr, world, traits.world), m_updates(updates)
     {
         Structs::GameObjectBasic record;
-        fill(record, spec);
+        fill(record, traits);
         Load(record);
         ++s_alive;
     }
@@ -70,10 +71,10 @@ private:
 
 inline int RecordingObject::s_alive = 0;
 
-inline RecordingObject* make(WorldManager& world, const Spec& spec,
+inline RecordingObject* make(WorldManager& world, const ObjectTraits& traits,
                              std::vector<int>* updates = nullptr)
 {
-    return new RecordingObject(world, spec, updates);
+    return new RecordingObject(world, traits, updates);
 }
 
 // The ids of a list in list order.
