@@ -1,11 +1,13 @@
 #!/usr/bin/python3
-"""Reference model of collision triangles and the scene collision manager, in plain Python
-(double precision) from the formulas, never from our C++.
+"""Reference model of collision: triangle selectors with their oct-tree, and the scene collision
+manager. Written from the rules of the selectors and of collision, never from the engine's code.
 
 Usage: collision_model.py OUTDIR
 
-Writes OUTDIR/cases.txt, one case a line (numbers are float32 values printed with repr, so that
-the engine and the model start from the same inputs).
+Writes OUTDIR/cases.txt, one case a line, "<kind> <fields...>", and the files the lines name.
+Each section below adds its kinds through a writer registered in CASE_WRITERS; main runs every
+writer in order. The collision manager's numbers are float32 values printed with repr, so that
+the engine and the model start from the same inputs; the model itself computes in doubles.
 """
 
 import math
@@ -14,64 +16,78 @@ import random
 import struct
 import sys
 
-
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def v32(v):
-    return tuple(f32(c) for c in v)
-
-
-def fmt(values):
-    return " ".join(repr(float(v)) for v in values)
-
-
-def add(a, b):
-    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
-
-
-def sub(a, b):
-    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
-
-
-def mul(a, s):
-    return (a[0] * s, a[1] * s, a[2] * s)
-
-
-def cmul(a, b):
-    return (a[0] * b[0], a[1] * b[1], a[2] * b[2])
-
-
-def cdiv(a, b):
-    return (a[0] / b[0], a[1] / b[1], a[2] / b[2])
-
-
-def dot(a, b):
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
-
-
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
-def length_sq(a):
-    return dot(a, a)
-
-
-def normalize(a):
-    n = length_sq(a)
-    if n == 0:
-        return a
-    return mul(a, 1.0 / math.sqrt(n))
-
-
-BIG = 3.4028234663852886e38
+# Writers of one section each: writer(outdir, lines) appends manifest lines to `lines`.
+CASE_WRITERS = []
 
 
 # Collision manager
+#
+# Kinds:
+#
+#   scene <name> <count> <triangles: 9 numbers each>
+#       Triangles in world space, in selector order.
+#   segment <start> <end> <hit 0|1> [<triangle index> <point>]
+#       The nearest hit of the segment with the "segments" scene.
+#   slide <name> <scene> <centre> <radii> <move> <gravity> <sliding speed> <falling 0|1>
+#         <has triangle 0|1> <result centre> [<out triangle>]
+#       One sliding collision.
 
-def outside_box(tri, lo, hi):
+
+def to_f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def vec_f32(v):
+    return tuple(to_f32(c) for c in v)
+
+
+def numbers(values):
+    return " ".join(repr(float(v)) for v in values)
+
+
+def v_add(a, b):
+    return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
+
+
+def v_sub(a, b):
+    return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+
+
+def v_mul(a, s):
+    return (a[0] * s, a[1] * s, a[2] * s)
+
+
+def v_cmul(a, b):
+    return (a[0] * b[0], a[1] * b[1], a[2] * b[2])
+
+
+def v_cdiv(a, b):
+    return (a[0] / b[0], a[1] / b[1], a[2] / b[2])
+
+
+def v_dot(a, b):
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+
+
+def v_cross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def v_length_sq(a):
+    return v_dot(a, a)
+
+
+def v_normalize(a):
+    n = v_length_sq(a)
+    if n == 0:
+        return a
+    return v_mul(a, 1.0 / math.sqrt(n))
+
+
+FLOAT_MAX = 3.4028234663852886e38
+
+
+def outside_box_all(tri, lo, hi):
     """True when on some axis all three corners lie strictly below the minimum or above the
     maximum."""
     for axis in range(3):
@@ -80,62 +96,62 @@ def outside_box(tri, lo, hi):
     return False
 
 
-def box_of(a, b):
+def segment_box(a, b):
     return (tuple(min(a[i], b[i]) for i in range(3)), tuple(max(a[i], b[i]) for i in range(3)))
 
 
-def select_box(triangles, lo, hi, scale=None):
+def flat_box_query(triangles, lo, hi, scale=None):
     """A flat selector without a node: the triangles near the box, in list order, each corner
     scaled component-wise when a scale is given."""
     out = []
     for tri in triangles:
-        if outside_box(tri, lo, hi):
+        if outside_box_all(tri, lo, hi):
             continue
-        out.append(tuple(cmul(p, scale) for p in tri) if scale else tri)
+        out.append(tuple(v_cmul(p, scale) for p in tri) if scale else tri)
     return out
 
 
-def same_side(p1, p2, a, b):
-    ba = sub(b, a)
-    return dot(cross(ba, sub(p1, a)), cross(ba, sub(p2, a)))
+def same_side_product(p1, p2, a, b):
+    ba = v_sub(b, a)
+    return v_dot(v_cross(ba, v_sub(p1, a)), v_cross(ba, v_sub(p2, a)))
 
 
-def line_hit(tri, start, direction):
+def triangle_line_hit(tri, start, direction):
     """The line through start along direction meets the triangle's plane inside the triangle:
     (point, inside margin); the margin is the smallest same-side product, scaled, so that a
     near-edge hit can be left out of a comparison with float32 arithmetic."""
     a, b, c = tri
-    n = normalize(cross(sub(b, a), sub(c, a)))
-    t2 = dot(n, direction)
+    n = v_normalize(v_cross(v_sub(b, a), v_sub(c, a)))
+    t2 = v_dot(n, direction)
     if abs(t2) <= 1e-6:
         return None
-    t = -(dot(n, start) - dot(n, a)) / t2
-    p = add(start, mul(direction, t))
-    area = length_sq(cross(sub(b, a), sub(c, a)))
+    t = -(v_dot(n, start) - v_dot(n, a)) / t2
+    p = v_add(start, v_mul(direction, t))
+    area = v_length_sq(v_cross(v_sub(b, a), v_sub(c, a)))
     if area == 0:
         return None
-    margins = [same_side(p, a, b, c), same_side(p, b, a, c), same_side(p, c, a, b)]
+    margins = [same_side_product(p, a, b, c), same_side_product(p, b, a, c), same_side_product(p, c, a, b)]
     return p, min(margins) / area
 
 
 def collision_point(triangles, start, end):
     """(found, point, triangle index, doubtful): doubtful when float32 rounding could change the
     answer (a hit near an edge, near an end of the segment, or near a tie)."""
-    lo, hi = box_of(start, end)
-    direction = normalize(sub(end, start))
-    lsq = length_sq(sub(end, start))
-    nearest = BIG
+    lo, hi = segment_box(start, end)
+    direction = v_normalize(v_sub(end, start))
+    lsq = v_length_sq(v_sub(end, start))
+    nearest = FLOAT_MAX
     found = None
     doubtful = False
     for index, tri in enumerate(triangles):
-        if outside_box(tri, lo, hi):
+        if outside_box_all(tri, lo, hi):
             continue
-        corners = [length_sq(sub(p, start)) for p in tri]
-        if nearest < BIG and any(abs(c - nearest) <= 1e-3 * nearest for c in corners):
+        corners = [v_length_sq(v_sub(p, start)) for p in tri]
+        if nearest < FLOAT_MAX and any(abs(c - nearest) <= 1e-3 * nearest for c in corners):
             doubtful = True
         if not any(c < nearest for c in corners):
             continue
-        hit = line_hit(tri, start, direction)
+        hit = triangle_line_hit(tri, start, direction)
         if hit is None:
             continue
         p, margin = hit
@@ -143,11 +159,11 @@ def collision_point(triangles, start, end):
             doubtful = True
         if margin < 0:
             continue
-        to_start = length_sq(sub(p, start))
-        to_end = length_sq(sub(p, end))
+        to_start = v_length_sq(v_sub(p, start))
+        to_end = v_length_sq(v_sub(p, end))
         if abs(to_start - lsq) < 1e-3 * lsq or abs(to_end - lsq) < 1e-3 * lsq:
             doubtful = True
-        if nearest < BIG and abs(to_start - nearest) < 1e-3 * nearest:
+        if nearest < FLOAT_MAX and abs(to_start - nearest) < 1e-3 * nearest:
             doubtful = True
         if to_start < lsq and to_end < lsq and to_start < nearest:
             found = (p, index)
@@ -171,24 +187,24 @@ def lowest_root(a, b, c, max_r):
     return None
 
 
-class Data:
+class SlideData:
     pass
 
 
 def test_triangle(data, tri):
     a, b, c = tri
-    n = normalize(cross(sub(b, a), sub(c, a)))
-    d = -dot(n, a)
+    n = v_normalize(v_cross(v_sub(b, a), v_sub(c, a)))
+    d = -v_dot(n, a)
     v = data.velocity
     base = data.base
-    s = dot(n, base) + d
-    nv = dot(n, v)
-    speed = math.sqrt(length_sq(v))
+    s = v_dot(n, base) + d
+    nv = v_dot(n, v)
+    speed = math.sqrt(v_length_sq(v))
     # A sphere that slid along an oblique plane touches it within rounding: float32 and double
     # may then disagree on facing away, on embedded or not, and on a hit at t = 0.
     if abs(abs(s) - 1) <= 1e-3 and abs(nv) <= 1e-3 * speed and not (nv == 0 and abs(s) == 1):
         data.doubtful = True
-    if dot(n, data.nvelocity) > 0:
+    if v_dot(n, data.nvelocity) > 0:
         return
     embedded = False
     if abs(nv) <= 1e-6:
@@ -207,14 +223,14 @@ def test_triangle(data, tri):
     hit = None
     t = 1.0
     if not embedded:
-        p = add(sub(base, n), mul(v, t0))
-        e1 = sub(b, a)
-        e2 = sub(c, a)
-        aa = dot(e1, e1)
-        k = dot(e1, e2)
-        cc = dot(e2, e2)
-        dd = dot(sub(p, a), e1)
-        ee = dot(sub(p, a), e2)
+        p = v_add(v_sub(base, n), v_mul(v, t0))
+        e1 = v_sub(b, a)
+        e2 = v_sub(c, a)
+        aa = v_dot(e1, e1)
+        k = v_dot(e1, e2)
+        cc = v_dot(e2, e2)
+        dd = v_dot(v_sub(p, a), e1)
+        ee = v_dot(v_sub(p, a), e2)
         x = dd * cc - ee * k
         y = ee * aa - dd * k
         z = x + y - (aa * cc - k * k)
@@ -224,29 +240,29 @@ def test_triangle(data, tri):
             hit = p
             t = t0
     if hit is None:
-        vv = length_sq(v)
+        vv = v_length_sq(v)
         for p in (a, b, c):
-            r = lowest_root(vv, 2 * dot(v, sub(base, p)), length_sq(sub(p, base)) - 1, 1.0)
+            r = lowest_root(vv, 2 * v_dot(v, v_sub(base, p)), v_length_sq(v_sub(p, base)) - 1, 1.0)
             if r is not None:
                 t = r
                 hit = p
                 break
         for p1, p2 in ((a, b), (b, c), (c, a)):
-            e = sub(p2, p1)
-            w = sub(p1, base)
-            e2 = dot(e, e)
-            ev = dot(e, v)
-            ew = dot(e, w)
-            r = lowest_root(e2 * -vv + ev * ev, e2 * 2 * dot(v, w) - 2 * ev * ew,
-                            e2 * (1 - dot(w, w)) + ew * ew, t)
+            e = v_sub(p2, p1)
+            w = v_sub(p1, base)
+            e2 = v_dot(e, e)
+            ev = v_dot(e, v)
+            ew = v_dot(e, w)
+            r = lowest_root(e2 * -vv + ev * ev, e2 * 2 * v_dot(v, w) - 2 * ev * ew,
+                            e2 * (1 - v_dot(w, w)) + ew * ew, t)
             if r is not None:
                 f = (ev * r - ew) / e2
                 if 0 <= f <= 1:
                     t = r
-                    hit = add(p1, mul(e, f))
+                    hit = v_add(p1, v_mul(e, f))
     if hit is None:
         return
-    distance = t * math.sqrt(length_sq(v))
+    distance = t * math.sqrt(v_length_sq(v))
     if not data.found or distance < data.nearest:
         data.nearest = distance
         data.point = hit
@@ -259,30 +275,30 @@ def collide_with_world(depth, data, position, velocity, stop_after_first_hit):
     if depth > 5:
         return position
     data.velocity = velocity
-    data.nvelocity = normalize(velocity)
+    data.nvelocity = v_normalize(velocity)
     data.base = position
     data.found = False
-    data.nearest = BIG
-    lo, hi = box_of(data.pass_position, add(data.pass_position, data.pass_velocity))
-    lo = sub(lo, data.radii)
-    hi = add(hi, data.radii)
+    data.nearest = FLOAT_MAX
+    lo, hi = segment_box(data.pass_position, v_add(data.pass_position, data.pass_velocity))
+    lo = v_sub(lo, data.radii)
+    hi = v_add(hi, data.radii)
     scale = (1 / data.radii[0], 1 / data.radii[1], 1 / data.radii[2])
-    for tri in select_box(data.triangles, lo, hi, scale):
+    for tri in flat_box_query(data.triangles, lo, hi, scale):
         test_triangle(data, tri)
     if not data.found:
-        return add(position, velocity)
-    destination = add(position, velocity)
+        return v_add(position, velocity)
+    destination = v_add(position, velocity)
     new_base = position
     if data.nearest >= data.sliding:
-        v = mul(normalize(velocity), data.nearest - data.sliding)
-        new_base = add(data.base, v)
-        data.point = sub(data.point, mul(normalize(v), data.sliding))
+        v = v_mul(v_normalize(velocity), data.nearest - data.sliding)
+        new_base = v_add(data.base, v)
+        data.point = v_sub(data.point, v_mul(v_normalize(v), data.sliding))
     if stop_after_first_hit:
         return new_base
-    n = normalize(sub(new_base, data.point))
-    new_destination = sub(destination, mul(n, dot(n, destination) - dot(n, data.point)))
-    new_velocity = sub(new_destination, data.point)
-    if math.sqrt(length_sq(new_velocity)) < data.sliding:
+    n = v_normalize(v_sub(new_base, data.point))
+    new_destination = v_sub(destination, v_mul(n, v_dot(n, destination) - v_dot(n, data.point)))
+    new_velocity = v_sub(new_destination, data.point)
+    if math.sqrt(v_length_sq(new_velocity)) < data.sliding:
         return new_base
     return collide_with_world(depth + 1, data, new_base, new_velocity, stop_after_first_hit)
 
@@ -291,7 +307,7 @@ def collision_result_position(triangles, centre, radii, movement, sliding, gravi
     """(result, falling, triangle or None, doubtful)."""
     if 0 in radii:
         return centre, None, None, False
-    data = Data()
+    data = SlideData()
     data.triangles = triangles
     data.radii = radii
     data.pass_position = centre
@@ -300,22 +316,22 @@ def collision_result_position(triangles, centre, radii, movement, sliding, gravi
     data.hits = 0
     data.found = False
     data.doubtful = False
-    result = collide_with_world(0, data, cdiv(centre, radii), cdiv(movement, radii), False)
+    result = collide_with_world(0, data, v_cdiv(centre, radii), v_cdiv(movement, radii), False)
     falling = False
     if any(g != 0 for g in gravity):
-        data.pass_position = cmul(result, radii)
+        data.pass_position = v_cmul(result, radii)
         data.pass_velocity = gravity
         data.hits = 0
-        stop = length_sq(movement) < 1
-        result = collide_with_world(0, data, result, cdiv(gravity, radii), stop)
+        stop = v_length_sq(movement) < 1
+        result = collide_with_world(0, data, result, v_cdiv(gravity, radii), stop)
         falling = data.hits == 0
     triangle = None
     if data.hits > 0:
-        triangle = tuple(cmul(p, radii) for p in data.triangle)
-    return cmul(result, radii), falling, triangle, data.doubtful
+        triangle = tuple(v_cmul(p, radii) for p in data.triangle)
+    return v_cmul(result, radii), falling, triangle, data.doubtful
 
 
-def quad(x0, z0, x1, z1, y=0.0):
+def floor_quad(x0, z0, x1, z1, y=0.0):
     """Two triangles at height y over [x0, x1] x [z0, z1], wound so that a falling ellipsoid
     rests on them: (B - A) x (C - A) points up."""
     return [((x0, y, z0), (x0, y, z1), (x1, y, z0)), ((x1, y, z1), (x1, y, z0), (x0, y, z1))]
@@ -326,22 +342,22 @@ def wall_x(x, z0, z1, y0, y1):
     return [((x, y0, z0), (x, y0, z1), (x, y1, z0)), ((x, y1, z1), (x, y1, z0), (x, y0, z1))]
 
 
-def flipped(triangles):
+def flipped_winding(triangles):
     return [(t[0], t[2], t[1]) for t in triangles]
 
 
-def scene_lines(name, triangles):
-    return ["scene %s %d %s" % (name, len(triangles), fmt([c for t in triangles for p in t
-                                                            for c in v32(p)]))]
+def scene_manifest(name, triangles):
+    return ["scene %s %d %s" % (name, len(triangles), numbers([c for t in triangles for p in t
+                                                            for c in vec_f32(p)]))]
 
 
 def slide_cases():
-    floor = quad(-100, -100, 100, 100)
+    floor = floor_quad(-100, -100, 100, 100)
     scenes = {
         "floor": floor,
         "wall": floor + wall_x(50, -100, 100, 0, 100),
-        "ledge": quad(-100, -100, 0, 100),
-        "underside": flipped(floor),
+        "ledge": floor_quad(-100, -100, 0, 100),
+        "underside": flipped_winding(floor),
         "ramp": floor + [((20, 0, -100), (20, 0, 100), (60, 40, -100))],
         "single": [((-10, 0, -10), (-10, 0, 10), (10, 0, -10))],
         "upright": [((0, 0, 0), (0, 20, 0), (0, 0, 20))],
@@ -371,17 +387,17 @@ def slide_cases():
     ]
     lines = []
     for name, triangles in scenes.items():
-        scenes[name] = [tuple(v32(p) for p in t) for t in triangles]
-        lines += scene_lines(name, scenes[name])
+        scenes[name] = [tuple(vec_f32(p) for p in t) for t in triangles]
+        lines += scene_manifest(name, scenes[name])
     for name, scene, centre, radii, move, gravity, sliding in cases:
-        centre, radii, move, gravity = v32(centre), v32(radii), v32(move), v32(gravity)
+        centre, radii, move, gravity = vec_f32(centre), vec_f32(radii), vec_f32(move), vec_f32(gravity)
         result, falling, triangle, doubtful = collision_result_position(
-            scenes[scene], centre, radii, move, f32(sliding), gravity)
+            scenes[scene], centre, radii, move, to_f32(sliding), gravity)
         assert not doubtful, "case %s depends on rounding" % name
         lines.append("slide %s %s %s %s %s %s %s %d %d %s" % (
-            name, scene, fmt(centre), fmt(radii), fmt(move), fmt(gravity), repr(f32(sliding)),
+            name, scene, numbers(centre), numbers(radii), numbers(move), numbers(gravity), repr(to_f32(sliding)),
             falling, triangle is not None,
-            fmt(result) + ("" if triangle is None else " " + fmt([c for p in triangle
+            numbers(result) + ("" if triangle is None else " " + numbers([c for p in triangle
                                                                   for c in p]))))
     return lines
 
@@ -390,38 +406,46 @@ def segment_cases(rng):
     triangles = []
     for _ in range(80):
         centre = [rng.uniform(-80, 80) for _ in range(3)]
-        tri = tuple(v32([centre[i] + rng.uniform(-40, 40) for i in range(3)]) for _ in range(3))
+        tri = tuple(vec_f32([centre[i] + rng.uniform(-40, 40) for i in range(3)]) for _ in range(3))
         triangles.append(tri)
-    lines = scene_lines("segments", triangles)
+    lines = scene_manifest("segments", triangles)
     written = 0
     hits = 0
     while written < 500:
-        start = v32([rng.uniform(-120, 120) for _ in range(3)])
-        end = v32([rng.uniform(-120, 120) for _ in range(3)])
+        start = vec_f32([rng.uniform(-120, 120) for _ in range(3)])
+        end = vec_f32([rng.uniform(-120, 120) for _ in range(3)])
         if rng.random() < 0.3:
             # Short segments as well, which often end before any triangle.
-            end = v32([start[i] + (end[i] - start[i]) * 0.1 for i in range(3)])
+            end = vec_f32([start[i] + (end[i] - start[i]) * 0.1 for i in range(3)])
         found, doubtful = collision_point(triangles, start, end)
         if doubtful:
             continue
         if found:
             hits += 1
-            lines.append("segment %s %s 1 %d %s" % (fmt(start), fmt(end), found[1],
-                                                    fmt(found[0])))
+            lines.append("segment %s %s 1 %d %s" % (numbers(start), numbers(end), found[1],
+                                                    numbers(found[0])))
         else:
-            lines.append("segment %s %s 0" % (fmt(start), fmt(end)))
+            lines.append("segment %s %s 0" % (numbers(start), numbers(end)))
         written += 1
     assert hits > 100, hits
     return lines
 
 
-def main():
-    out = sys.argv[1]
+def write_collision_cases(outdir, lines):
     rng = random.Random(40121)
-    lines = segment_cases(rng) + slide_cases()
-    with open(os.path.join(out, "cases.txt"), "w") as f:
+    lines += segment_cases(rng) + slide_cases()
+
+
+CASE_WRITERS.append(write_collision_cases)
+
+
+def main(outdir):
+    lines = []
+    for writer in CASE_WRITERS:
+        writer(outdir, lines)
+    with open(os.path.join(outdir, "cases.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1])
