@@ -55,7 +55,8 @@ TEST_F(SceneServices, ConstructionHoldsItsPartsAndTeardownReleasesThem)
     auto cache = adopt(new CMeshCache(&driver));
     {
         auto manager = makeManager(cache.get());
-        EXPECT_EQ(driver.getReferenceCount(), driverReferences + 1);
+        // The manager's reference and its collision manager's.
+        EXPECT_EQ(driver.getReferenceCount(), driverReferences + 2);
         EXPECT_EQ(cache->getReferenceCount(), 2);
         EXPECT_EQ(manager->getMeshCache(), cache.get());
         CSceneManagerRootNode* root = manager->getRootSceneNode();
