@@ -220,11 +220,18 @@ TEST_F(SelectorModel, QueriesReturnTheModelsTrianglesInTraversalOrder)
             }
             ASSERT_TRUE(sameTriangles(fromFlat, named(flatLines[q])));
             ASSERT_TRUE(sameTriangles(fromTree, named(treeLines[q])));
+            // The tree finds what the list finds, only in its own order.
+            const auto byBytes = [](const Triangle& x, const Triangle& y) {
+                return std::memcmp(&x, &y, sizeof(Triangle)) < 0;
+            };
+            std::sort(fromFlat.begin(), fromFlat.end(), byBytes);
+            std::sort(fromTree.begin(), fromTree.end(), byBytes);
+            ASSERT_TRUE(sameTriangles(fromTree, fromFlat));
         }
     }
     // Random queries enough to trust the tree's answers equal the list's.
     EXPECT_GE(boxes, 1000u);
-    EXPECT_GE(segments, 300u);
+    EXPECT_GE(segments, 1000u);
 }
 
 }  // namespace

@@ -202,12 +202,13 @@ def tree_lines(node, depth=0, octant=-1, lines=None):
     return lines
 
 
-def box_test(t, box):
-    """Kept unless all three corners lie strictly beyond one face of the box."""
-    for a in range(3):
-        if all(p[a] < box[0][a] for p in t) or all(p[a] > box[1][a] for p in t):
-            return False
-    return True
+def box_hits(corners, box):
+    """Which triangles the box keeps: all but those whose three corners lie strictly beyond one
+    face of the box. `corners` is an (n, 3, 3) array."""
+    lo, hi = np.array(box[0], dtype=float), np.array(box[1], dtype=float)
+    with np.errstate(invalid="ignore"):
+        beyond = (np.all(corners < lo, axis=1) | np.all(corners > hi, axis=1)).any(axis=1)
+    return ~beyond
 
 
 def segment_crosses_box(box, start, end):
@@ -234,55 +235,57 @@ def segment_crosses_box(box, start, end):
     return True
 
 
-def segment_hit(t, start, end):
-    """The segment meets the triangle: not wholly beyond one face of the segment's box, the line
-    from the start along the direction meets the plane inside the triangle, and the point lies
-    nearer than the segment's length to both ends. In double precision; returns (hit, margin),
-    the margin being how far the decision is from a tie (the queries keep away from ties)."""
-    seg_box = [[min(start[a], end[a]) for a in range(3)], [max(start[a], end[a]) for a in range(3)]]
-    if not box_test(t, seg_box):
-        return False, math.inf
-    a, b, c = (np.array(p, dtype=float) for p in t)
+def segment_hits(corners, start, end):
+    """Which triangles the segment meets: not wholly beyond one face of the segment's box, the
+    line from the start along the direction meets the plane inside the triangle, and the point
+    lies nearer than the segment's length to both ends. `corners` is an (n, 3, 3) array. In double
+    precision; also gives each decision's margin, how far it is from a tie (the queries keep away
+    from ties, so that the engine's single precision decides alike)."""
     s, e = np.array(start, dtype=float), np.array(end, dtype=float)
-    length_sq = float(np.dot(e - s, e - s))
-    direction = (e - s) / math.sqrt(length_sq)
-    normal = np.cross(c - a, b - a)
-    normal_length = np.linalg.norm(normal)
-    if normal_length == 0:
-        return False, 0.0
-    normal /= normal_length
-    along = float(np.dot(normal, direction))
-    if abs(along) <= 1e-6:
-        return False, abs(abs(along) - 1e-6)
-    distance = -(np.dot(normal, s) - np.dot(normal, a)) / along
-    point = s + direction * distance
-    # Barycentric coordinates of the point: the inside test's sides.
-    area = np.cross(b - a, c - a)
-    area_sq = float(np.dot(area, area))
-    bary = [float(np.dot(np.cross(c - b, point - b), area)) / area_sq,
-            float(np.dot(np.cross(a - c, point - c), area)) / area_sq,
-            float(np.dot(np.cross(b - a, point - a), area)) / area_sq]
-    margin = min(abs(v) for v in bary)
-    if min(bary) < 0:
-        return False, margin
-    to_start = float(np.dot(point - s, point - s))
-    to_end = float(np.dot(point - e, point - e))
-    margin = min(margin, abs(to_start - length_sq) / length_sq, abs(to_end - length_sq) / length_sq,
-                 abs(along))
-    return to_start < length_sq and to_end < length_sq, margin
+    lo, hi = np.minimum(s, e), np.maximum(s, e)
+    with np.errstate(all="ignore"):
+        beyond = (np.all(corners < lo, axis=1) | np.all(corners > hi, axis=1)).any(axis=1)
+        a, b, c = corners[:, 0], corners[:, 1], corners[:, 2]
+        length_sq = float(np.dot(e - s, e - s))
+        direction = (e - s) / math.sqrt(length_sq)
+        normal = np.cross(c - a, b - a)
+        normal_length = np.linalg.norm(normal, axis=1)
+        normal = normal / normal_length[:, None]
+        along = normal @ direction
+        distance = -(normal @ s - np.einsum("ij,ij->i", normal, a)) / along
+        point = s + distance[:, None] * direction
+        # Barycentric coordinates of the point: the inside test's sides.
+        area = np.cross(b - a, c - a)
+        area_sq = np.einsum("ij,ij->i", area, area)
+        bary = np.stack([np.einsum("ij,ij->i", np.cross(c - b, point - b), area),
+                         np.einsum("ij,ij->i", np.cross(a - c, point - c), area),
+                         np.einsum("ij,ij->i", np.cross(b - a, point - a), area)]) / area_sq
+        to_start = np.einsum("ij,ij->i", point - s, point - s)
+        to_end = np.einsum("ij,ij->i", point - e, point - e)
+        parallel = np.abs(along) <= 1e-6
+        inside = np.all(bary >= 0, axis=0)
+        hits = ~beyond & ~parallel & inside & (to_start < length_sq) & (to_end < length_sq)
+        margin = np.min(np.abs(bary), axis=0)
+        margin = np.where(inside, np.minimum.reduce([
+            margin, np.abs(to_start - length_sq) / length_sq,
+            np.abs(to_end - length_sq) / length_sq]), margin)
+        margin = np.where(parallel | (np.abs(np.abs(along) - 1e-6) < 1e-4),
+                          np.abs(np.abs(along) - 1e-6), margin)
+        margin = np.where(normal_length == 0, 0.0, margin)
+        margin = np.where(np.isnan(margin), 0.0, margin)
+        margin = np.where(beyond, math.inf, margin)
+    return hits, margin
 
 
-def flat_query(triangles, test):
-    return [i for i, t in enumerate(triangles) if test(t)]
-
-
-def tree_query(root, visit, test):
+def tree_query(root, visit, passed):
+    """The triangles of the cells the walk visits whose flat index `passed` marks, depth
+    first."""
     found = []
 
     def walk(node):
         if not visit(node.box):
             return
-        found.extend(i for i, t in node.triangles if test(t))
+        found.extend(i for i, _ in node.triangles if passed[i])
         for child in node.children:
             if child is not None:
                 walk(child)
@@ -421,20 +424,23 @@ def write_tree(outdir, lines, name, triangles, minimal):
 
 def write_queries(outdir, lines, name, kind, queries, flat, root):
     flat_lines, tree_lines_ = [], []
+    corners = np.array(flat, dtype=float).reshape(-1, 3, 3)
     for lo_or_start, hi_or_end in queries:
         if kind == "box":
             box = [list(lo_or_start), list(hi_or_end)]
-            found_flat = flat_query(flat, lambda t: box_test(t, box))
-            found_tree = tree_query(root, lambda b: boxes_touch(b, box), lambda t: box_test(t, box))
+            hits = box_hits(corners, box)
+            found_flat = [i for i in range(len(flat)) if hits[i]]
+            found_tree = tree_query(root, lambda b: boxes_touch(b, box), hits)
         else:
             start, end = lo_or_start, hi_or_end
             seg_box = [[min(start[a], end[a]) for a in range(3)],
                        [max(start[a], end[a]) for a in range(3)]]
-            found_flat = flat_query(flat, lambda t: segment_hit(t, start, end)[0])
+            hits, _ = segment_hits(corners, start, end)
+            found_flat = [i for i in range(len(flat)) if hits[i]]
             with np.errstate(all="ignore"):
                 found_tree = tree_query(
                     root, lambda b: boxes_touch(b, seg_box) and segment_crosses_box(b, start, end),
-                    lambda t: segment_hit(t, start, end)[0])
+                    hits)
         assert sorted(found_flat) == sorted(found_tree), (name, kind)
         flat_lines.append(" ".join(map(str, found_flat)))
         tree_lines_.append(" ".join(map(str, found_tree)))
@@ -459,6 +465,7 @@ def random_segments(rng, count, flat, extent, vertical=False):
     """Segments through random points of random triangles (and some anywhere), kept away from
     ties of the crossing test."""
     segments = []
+    corners = np.array(flat, dtype=float).reshape(-1, 3, 3)
     while len(segments) < count:
         if rng.random() < 0.8:
             t = flat[rng.randrange(len(flat))]
@@ -477,7 +484,7 @@ def random_segments(rng, count, flat, extent, vertical=False):
         before, after = rng.uniform(2, 300), rng.uniform(2, 300)
         start = tuple(f32(point[a] - direction[a] / norm * before) for a in range(3))
         end = tuple(f32(point[a] + direction[a] / norm * after) for a in range(3))
-        if all(segment_hit(t, start, end)[1] > 1e-3 for t in flat):
+        if np.all(segment_hits(corners, start, end)[1] > 1e-3):
             segments.append((start, end))
     return segments
 
@@ -487,13 +494,13 @@ def write_tree_cases(outdir, lines):
 
     flat, root = write_tree(outdir, lines, "soup", soup(rng, 3000, 1000, 40), 32)
     write_queries(outdir, lines, "soup", "box", random_boxes(rng, 600, 1100, 150), flat, root)
-    write_queries(outdir, lines, "soup", "segment", random_segments(rng, 250, flat, 1000), flat,
+    write_queries(outdir, lines, "soup", "segment", random_segments(rng, 800, flat, 1000), flat,
                   root)
 
     flat, root = write_tree(outdir, lines, "floor", terrain(rng, 30, 50), 32)
     write_queries(outdir, lines, "floor", "box", random_boxes(rng, 300, 800, 60), flat, root)
     write_queries(outdir, lines, "floor", "segment",
-                  random_segments(rng, 100, flat, 700, vertical=True), flat, root)
+                  random_segments(rng, 300, flat, 700, vertical=True), flat, root)
 
     thirty_two = soup(rng, 32, 100, 10)
     write_tree(outdir, lines, "thirty_two", thirty_two, 32)
