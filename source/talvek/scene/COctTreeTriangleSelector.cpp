@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "talvek/TalvekAlloc.h"
 #include "talvek/os/Printer.h"
 #include "talvek/os/Timer.h"
 
@@ -40,7 +41,7 @@ COctTreeTriangleSelector::COctTreeTriangleSelector(const IMesh* mesh, const ISce
     buildTriangles(mesh);
     if (m_triangles.empty())
         return;
-    m_root = new SOctTreeNode();
+    m_root = new (memory::EMH_DEFAULT) SOctTreeNode();
     m_root->Triangles = m_triangles;
     const std::uint32_t start = os::Timer::getRealTime();
     constructOctTree(m_root);
@@ -72,22 +73,29 @@ void COctTreeTriangleSelector::constructOctTree(SOctTreeNode* node)
         return;
 
     const core::vector3d<float> middle = (node->Box.MinEdge + node->Box.MaxEdge) * 0.5f;
+    const core::vector3d<float> half = node->Box.MaxEdge - middle;
     core::vector3d<float> edges[8];
-    node->Box.getEdges(edges);
+    core::aabbox3d<float>(middle - half, middle + half).getEdges(edges);
 
     core::aabbox3d<float> octants[8];
     for (int k = 0; k < 8; ++k) {
         octants[k].reset(middle);
         octants[k].addInternalPoint(edges[k]);
-        // An octant as large as the whole box (every axis too narrow to halve in floats, or
-        // infinite) would hand its triangles down unchanged, for ever: the node stays a leaf.
-        if (octants[k] == node->Box)
+        // An octant that holds the whole box (every axis too narrow to halve in floats, or
+        // infinite) could take every triangle and hand it down unchanged, for ever: such a node
+        // stays a leaf.
+        if (octants[k].MinEdge.X <= node->Box.MinEdge.X &&
+            octants[k].MinEdge.Y <= node->Box.MinEdge.Y &&
+            octants[k].MinEdge.Z <= node->Box.MinEdge.Z &&
+            octants[k].MaxEdge.X >= node->Box.MaxEdge.X &&
+            octants[k].MaxEdge.Y >= node->Box.MaxEdge.Y &&
+            octants[k].MaxEdge.Z >= node->Box.MaxEdge.Z)
             return;
     }
 
     TriangleList keep;
     for (int k = 0; k < 8; ++k) {
-        SOctTreeNode* child = new SOctTreeNode();
+        SOctTreeNode* child = new (memory::EMH_DEFAULT) SOctTreeNode();
         keep.clear();
         for (const core::triangle3d<float>& t : node->Triangles) {
             if (t.isTotalInsideBox(octants[k]))

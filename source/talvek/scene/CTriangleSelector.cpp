@@ -1,5 +1,6 @@
 #include "talvek/scene/CTriangleSelector.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,13 @@ void addBuffer(unsigned bufferIndex, const CMeshBuffer& buffer, TriangleList& ou
         logBuffer(bufferIndex, "%u triangles past the position data skipped", skipped);
 }
 
+// A query with a NaN bound would keep every triangle of the list (no comparison rejects it)
+// and none of the tree (no cell overlaps it): it finds nothing instead.
+bool hasNaN(const vector3d<float>& v)
+{
+    return std::isnan(v.X) || std::isnan(v.Y) || std::isnan(v.Z);
+}
+
 }  // namespace
 
 CTriangleSelector::CTriangleSelector(const ISceneNode* node) : m_sceneNode(node) {}
@@ -269,7 +277,7 @@ bool CTriangleSelector::Setup(const core::aabbox3d<float>& box) const
             return false;
         inverse.transformBox(m_box);
     }
-    return true;
+    return !hasNaN(m_box.MinEdge) && !hasNaN(m_box.MaxEdge);
 }
 
 bool CTriangleSelector::Setup(const core::line3d<float>& line) const
@@ -286,7 +294,7 @@ bool CTriangleSelector::Setup(const core::line3d<float>& line) const
     m_lineDirection = m_line.getVector().normalize();
     m_box.reset(m_line.start);
     m_box.addInternalPoint(m_line.end);
-    return true;
+    return !hasNaN(m_line.start) && !hasNaN(m_line.end);
 }
 
 bool CTriangleSelector::AddResult(const core::triangle3d<float>& triangle) const

@@ -56,7 +56,8 @@ protected:
     // The output matrix: `transform` (identity when null) times the node's transformation.
     void Setup(const core::CMatrix4<float>* transform) const;
     // The query box, or the segment with its length, direction and bounds, in mesh space. False
-    // when the node's transformation cannot be inverted: nothing can then be found.
+    // when the node's transformation cannot be inverted or the query has a NaN coordinate in
+    // mesh space: nothing can then be found.
     bool Setup(const core::aabbox3d<float>& box) const;
     bool Setup(const core::line3d<float>& line) const;
     // Writes one triangle out; true when the caller's array is now full.
