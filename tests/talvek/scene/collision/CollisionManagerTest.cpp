@@ -256,4 +256,28 @@ TEST_F(CollisionManager, HostileNumbersNeverLeaveTheCallerWithAnUnusablePosition
     }
 }
 
+// Claims more triangles written than the array it was given holds.
+class COverclaimingSelector : public CListSelector {
+public:
+    using CListSelector::CListSelector;
+    void getTriangles(Triangle* out, int arraySize, int& outCount, const Box& box,
+                      const Matrix* transform) const override
+    {
+        CListSelector::getTriangles(out, arraySize, outCount, box, transform);
+        outCount = 1000;
+    }
+};
+
+TEST_F(CollisionManager, ASelectorClaimingMoreThanItsArrayHoldsIsReadOnlyWithinIt)
+{
+    COverclaimingSelector selector(floorAt(0));
+    V3 point;
+    ASSERT_TRUE(
+        manager->getCollisionPoint(Line(V3(1, 5, 1), V3(1, -5, 1)), &selector, point, triangle));
+    EXPECT_EQ(point, V3(1, 0, 1));
+    const V3 rest = slide(selector, V3(3, 5, -7), V3(2, 2, 2), V3(0, 0, 0), V3(0, -10, 0));
+    EXPECT_NEAR(rest.Y, 2.0f, 1e-4f);
+    EXPECT_FALSE(falling);
+}
+
 }  // namespace
