@@ -422,8 +422,10 @@ CSceneCollisionManager::getRayFromScreenCoordinates(const core::position2d<int>&
     core::line3d<float> ln(V3(0, 0, 0), V3(0, 0, 0));
     if (!m_manager || !m_driver)
         return ln;
-    int x = pos.X;
-    int y = pos.Y;
+    // The orientation turns subtract from the view port size: keep them clear of overflow.
+    constexpr int kLimit = 1000000000;
+    int x = pos.X < -kLimit ? -kLimit : (pos.X > kLimit ? kLimit : pos.X);
+    int y = pos.Y < -kLimit ? -kLimit : (pos.Y > kLimit ? kLimit : pos.Y);
     m_driver->Orientation3D_ScreenPos2Internal(x, y);
     if (!camera)
         camera = m_manager->getActiveCamera();

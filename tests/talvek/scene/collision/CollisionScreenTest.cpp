@@ -3,7 +3,9 @@
 // the points the projection treats specially, and the cases without a camera or a view port.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "talvek/scene/CCameraSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
@@ -147,6 +149,24 @@ TEST_F(CollisionScreen, PointsBehindOnAndWithoutTheCamera)
     // Next to the camera plane the position is far off screen, but still a number.
     const Pos near = collision->getScreenCoordinatesFrom3DPosition(V3(1e6f, 6, 7.0001f), nullptr);
     EXPECT_GT(std::abs(near.X), 100000);
+}
+
+TEST_F(CollisionScreen, ExtremeScreenPositionsStillGiveRaysAtEveryOrientation)
+{
+    for (int o = 0; o < 4; ++o) {
+        SCOPED_TRACE(o);
+        driver.orientation = static_cast<video::E_ORTHO_ORIENTATION>(o);
+        intrusive_ptr<CCameraSceneNode> camera = activeCamera(V3(0, 0, 0), V3(0, 0, 100));
+        for (const Pos& pixel :
+             {Pos(std::numeric_limits<int>::min(), 0), Pos(0, std::numeric_limits<int>::max()),
+              Pos(std::numeric_limits<int>::max(), std::numeric_limits<int>::min())}) {
+            const Line ray = collision->getRayFromScreenCoordinates(pixel, nullptr);
+            EXPECT_EQ(ray.start, V3(0, 0, 0));
+            EXPECT_TRUE(std::isfinite(ray.end.X) && std::isfinite(ray.end.Y) &&
+                        std::isfinite(ray.end.Z));
+        }
+        camera->remove();
+    }
 }
 
 TEST_F(CollisionScreen, AViewPortWithoutWidthOrHeightGivesTheZeroSegment)
