@@ -95,19 +95,19 @@ private:
 
 // Appends the buffer's whole triangles, corners in the reverse of their stored order (collision
 // derives face normals from that order). Returns the number of triangles skipped because a
-// corner lies past the position data.
+// corner lies past the position data, or -1 when the positions cannot be mapped.
 template <class T>
-unsigned createTriangles(const SIndices& indices, std::uint32_t count,
-                         const video::SVertexStream& positions, TriangleList& out)
+long createTriangles(const SIndices& indices, std::uint32_t count,
+                     const video::SVertexStream& positions, TriangleList& out)
 {
     if (positions.ComponentCount < 2 || positions.ComponentCount > 4)
         return 0;
     video::detail::SScopedMapping<true> mapping;
     const unsigned char* data = mapping.reset(positions.Buffer, video::EBRMA_CLIENT);
     if (!data)
-        return 0;
+        return -1;
     const SPositionReader<T> reader(positions, data, positions.Buffer->getSize());
-    unsigned skipped = 0;
+    long skipped = 0;
     for (std::uint32_t j = 0; count >= 3 && j <= count - 3; j += 3) {
         const std::uint32_t i0 = indices.Data ? indices[j] : j;
         const std::uint32_t i1 = indices.Data ? indices[j + 1] : j + 1;
@@ -166,13 +166,7 @@ void addBuffer(unsigned bufferIndex, const CMeshBuffer& buffer, TriangleList& ou
         indices.Data = data + (primitives.Offset <= size ? primitives.Offset : 0);
     }
 
-    if (!positions.Buffer->map(video::EBRMA_CLIENT)) {
-        logBuffer(bufferIndex, "position buffer cannot be mapped");
-        return;
-    }
-    positions.Buffer->unmap();
-
-    unsigned skipped = 0;
+    long skipped = 0;
     switch (positions.ValueType) {
     case video::EVAVT_BYTE:
         skipped = createTriangles<std::int8_t>(indices, count, positions, out);
@@ -196,8 +190,10 @@ void addBuffer(unsigned bufferIndex, const CMeshBuffer& buffer, TriangleList& ou
         skipped = createTriangles<float>(indices, count, positions, out);
         break;
     }
-    if (skipped != 0)
-        logBuffer(bufferIndex, "%u triangles past the position data skipped", skipped);
+    if (skipped < 0)
+        logBuffer(bufferIndex, "position buffer cannot be mapped");
+    else if (skipped != 0)
+        logBuffer(bufferIndex, "%ld triangles past the position data skipped", skipped);
 }
 
 // A query with a NaN bound would keep every triangle of the list (no comparison rejects it)
