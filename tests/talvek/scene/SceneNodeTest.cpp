@@ -15,8 +15,8 @@
 #include "talvek/io/CAttributes.h"
 #include "talvek/io/SAttributeReadWriteOptions.h"
 #include "talvek/scene/CEmptySceneNode.h"
+#include "talvek/scene/CTriangleSelector.h"
 #include "talvek/scene/ITimelineController.h"
-#include "talvek/scene/ITriangleSelector.h"
 #include "talvek/video/StreamTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
 #include "testsupport/talvek/scene/SceneDoubles.h"
@@ -383,8 +383,7 @@ TEST_F(SceneNode, CloneCopiesMembersAndSkipsWhatCannotBeCloned)
 
 TEST_F(SceneNode, TriangleSelectorIsHeldWhileSet)
 {
-    struct CSelector : ITriangleSelector {};
-    auto selector = adopt(new CSelector());
+    auto selector = adopt(new CTriangleSelector(nullptr));
     auto n = node("n");
     n->setTriangleSelector(selector.get());
     EXPECT_EQ(selector->getReferenceCount(), 2);

@@ -55,7 +55,8 @@ TEST_F(SceneServices, ConstructionHoldsItsPartsAndTeardownReleasesThem)
     auto cache = adopt(new CMeshCache(&driver));
     {
         auto manager = makeManager(cache.get());
-        EXPECT_EQ(driver.getReferenceCount(), driverReferences + 1);
+        // The manager's reference and its collision manager's.
+        EXPECT_EQ(driver.getReferenceCount(), driverReferences + 2);
         EXPECT_EQ(cache->getReferenceCount(), 2);
         EXPECT_EQ(manager->getMeshCache(), cache.get());
         CSceneManagerRootNode* root = manager->getRootSceneNode();
@@ -73,10 +74,10 @@ TEST_F(SceneServices, ConstructionHoldsItsPartsAndTeardownReleasesThem)
         EXPECT_EQ(manager->getSceneCollisionManager()->getCollisionResultPosition(
                       nullptr, {1, 2, 3}, {1, 1, 1}, {0, -1, 0}, hit, falling, 0.1f, {0, -9, 0}),
                   core::vector3d<float>(1, 2, 3));
-        EXPECT_FALSE(falling);
+        EXPECT_TRUE(falling);
         EXPECT_EQ(manager->getSceneCollisionManager()->getScreenCoordinatesFrom3DPosition({0, 0, 0},
                                                                                           nullptr),
-                  core::position2d<int>(-10000, -10000));
+                  core::position2d<int>(-1000, -1000));
         EXPECT_STREQ(manager->getSceneNodeTypeName(ESNT_CAMERA), "camera");
         EXPECT_STREQ(manager->getAnimatorTypeName(ESNAT_CAMERA_MAYA), "cameraMaya");
         EXPECT_EQ(manager->getAnimatorTypeName(ESNAT_UNKNOWN), nullptr);

@@ -102,6 +102,33 @@ public:
         outFalling = false;
         return ellipsoidPosition;
     }
+    bool getCollisionPoint(const talvek::core::line3d<float>&, talvek::scene::ITriangleSelector*,
+                           talvek::core::vector3d<float>&,
+                           talvek::core::triangle3d<float>&) override
+    {
+        return false;
+    }
+    talvek::core::line3d<float>
+    getRayFromScreenCoordinates(const talvek::core::position2d<int>&,
+                                talvek::scene::ICameraSceneNode*) override
+    {
+        return {};
+    }
+    talvek::scene::ISceneNode*
+    getSceneNodeFromScreenCoordinatesBB(const talvek::core::position2d<int>&, int, bool) override
+    {
+        return nullptr;
+    }
+    talvek::scene::ISceneNode* getSceneNodeFromRayBB(const talvek::core::line3d<float>&, int, bool,
+                                                     talvek::scene::ISceneNode*) override
+    {
+        return nullptr;
+    }
+    talvek::scene::ISceneNode* getSceneNodeFromCameraBB(talvek::scene::ICameraSceneNode*, int,
+                                                        bool) override
+    {
+        return nullptr;
+    }
 
     std::vector<talvek::core::vector3d<float>> positions;
     std::vector<talvek::scene::ICameraSceneNode*> cameras;
