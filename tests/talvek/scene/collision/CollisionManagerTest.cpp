@@ -194,8 +194,9 @@ TEST(CollisionManagerRoots, TheLowestRootLiesStrictlyBetweenZeroAndTheLimit)
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c << " " << c.maxR);
         float root = -1;
         EXPECT_EQ(CSceneCollisionManager::getLowestRoot(c.a, c.b, c.c, c.maxR, &root), c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_FLOAT_EQ(root, c.root);
+        }
     }
 }
 

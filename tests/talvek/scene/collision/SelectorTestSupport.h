@@ -20,6 +20,7 @@
 #include "talvek/scene/CTriangleSelector.h"
 #include "talvek/video/CVertexStreams.h"
 #include "talvek/video/StreamTestSupport.h"
+#include "testsupport/talvek/scene/CollisionMeshBuilder.h"
 
 namespace selectortest {
 
@@ -77,27 +78,6 @@ inline MeshPtr meshOf(const std::vector<std::uint8_t>& positions,
                                    layout),
                         nullptr, nullptr);
     return mesh;
-}
-
-// A mesh of one float buffer drawn without indices: each triangle stored so that it reads back
-// as given (the reader reverses the corners of each group).
-inline MeshPtr meshOfTriangles(const Triangles& triangles)
-{
-    std::vector<float> values;
-    for (const Triangle& t : triangles) {
-        for (const Vector* p : {&t.pointC, &t.pointB, &t.pointA}) {
-            values.push_back(p->X);
-            values.push_back(p->Y);
-            values.push_back(p->Z);
-        }
-    }
-    std::vector<std::uint8_t> bytes(values.size() * sizeof(float));
-    if (!bytes.empty())
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-    SLayout layout;
-    layout.IndexType = -1;
-    layout.Count = static_cast<unsigned>(triangles.size() * 3);
-    return meshOf(bytes, {}, layout);
 }
 
 inline Triangles trianglesFromFloats(const std::vector<std::uint8_t>& bytes)

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace selectortest;
+using testsupport::scene::collisionMesh;
 using namespace talvek;
 using core::aabbox3d;
 using core::line3d;
@@ -193,7 +194,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {Triangle(Vector(5, 6, 0), Vector(3, 4, 0), Vector(1, 2, 0))},
          kUnchecked},
         {"32 triangles make one node",
-         [] { return meshOfTriangles(spread(32)); },
+         [] { return collisionMesh(spread(32)); },
          true,
          32,
          ALL,
@@ -203,7 +204,7 @@ TEST_F(TriangleSelector, EdgeCases)
          spread(32),
          1},
         {"33 spread triangles are split",
-         [&] { return meshOfTriangles(thirtyThree); },
+         [&] { return collisionMesh(thirtyThree); },
          true,
          32,
          ALL,
@@ -213,7 +214,7 @@ TEST_F(TriangleSelector, EdgeCases)
          all33,
          kSplit},
         {"triangles on one point are not split",
-         [&] { return meshOfTriangles(Triangles(100, point)); },
+         [&] { return collisionMesh(Triangles(100, point)); },
          true,
          32,
          BOX,
@@ -223,7 +224,7 @@ TEST_F(TriangleSelector, EdgeCases)
          Triangles(2, point),
          1},
         {"a triangle across the centre planes answers a query in octant 0",
-         [&] { return meshOfTriangles(across); },
+         [&] { return collisionMesh(across); },
          true,
          4,
          BOX,
@@ -233,7 +234,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {across[0]},
          kUnchecked},
         {"a triangle across the centre planes answers a query in octant 7",
-         [&] { return meshOfTriangles(across); },
+         [&] { return collisionMesh(across); },
          true,
          4,
          BOX,
@@ -243,7 +244,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {across[0]},
          kUnchecked},
         {"a box touching a cell on one face visits it and returns a corner on its face",
-         [&] { return meshOfTriangles({onFace}); },
+         [&] { return collisionMesh({onFace}); },
          true,
          32,
          BOX,
@@ -253,7 +254,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {onFace},
          1},
         {"the flat list returns a corner on the box's face as well",
-         [&] { return meshOfTriangles({onFace}); },
+         [&] { return collisionMesh({onFace}); },
          false,
          32,
          BOX,
@@ -263,7 +264,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {onFace},
          kUnchecked},
         {"a segment ending exactly on a triangle does not return it",
-         [&] { return meshOfTriangles({floor}); },
+         [&] { return collisionMesh({floor}); },
          true,
          32,
          SEGMENT,
@@ -273,7 +274,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {},
          kUnchecked},
         {"the flat list skips a segment ending exactly on a triangle too",
-         [&] { return meshOfTriangles({floor}); },
+         [&] { return collisionMesh({floor}); },
          false,
          32,
          SEGMENT,
@@ -283,7 +284,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {},
          kUnchecked},
         {"a segment through a triangle returns it",
-         [&] { return meshOfTriangles({floor}); },
+         [&] { return collisionMesh({floor}); },
          true,
          32,
          SEGMENT,
@@ -293,7 +294,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {floor},
          kUnchecked},
         {"an array of one gets the first triangle in traversal order",
-         [&] { return meshOfTriangles(across); },
+         [&] { return collisionMesh(across); },
          true,
          4,
          BOX,
@@ -303,7 +304,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {across[0]},
          kUnchecked},
         {"an array of one gets the first of the flat list",
-         [&] { return meshOfTriangles(stacked); },
+         [&] { return collisionMesh(stacked); },
          false,
          32,
          BOX,
@@ -313,7 +314,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {stacked[0]},
          kUnchecked},
         {"the oct-tree's all-triangles query keeps construction order",
-         [&] { return meshOfTriangles(across); },
+         [&] { return collisionMesh(across); },
          true,
          4,
          ALL,
@@ -323,7 +324,7 @@ TEST_F(TriangleSelector, EdgeCases)
          across,
          kSplit},
         {"an array size of 0 writes nothing",
-         [&] { return meshOfTriangles(stacked); },
+         [&] { return collisionMesh(stacked); },
          true,
          32,
          BOX,
@@ -333,7 +334,7 @@ TEST_F(TriangleSelector, EdgeCases)
          {},
          kUnchecked},
         {"a negative array size writes nothing",
-         [&] { return meshOfTriangles(stacked); },
+         [&] { return collisionMesh(stacked); },
          false,
          32,
          ALL,
@@ -392,7 +393,7 @@ TEST_F(TriangleSelector, EdgeCases)
 
 TEST_F(TriangleSelector, OctTreeLogsItsBuildOnceAndNothingWhenEmpty)
 {
-    const MeshPtr mesh = meshOfTriangles(spread(32));
+    const MeshPtr mesh = collisionMesh(spread(32));
     log.clear();
     make(mesh, true, 32);
     ASSERT_EQ(log.texts().size(), 1u);
@@ -410,7 +411,7 @@ TEST_F(TriangleSelector, OctTreeLogsItsBuildOnceAndNothingWhenEmpty)
 TEST_F(TriangleSelector, QueriesAndResultsPassThroughTheNodeAndTheCallersMatrix)
 {
     const Triangle local = flatTriangle(Vector(0, 0, 0), 1);
-    const MeshPtr mesh = meshOfTriangles({local, flatTriangle(Vector(50, 0, 0), 1)});
+    const MeshPtr mesh = collisionMesh({local, flatTriangle(Vector(50, 0, 0), 1)});
     const auto node = testsupport::adopt(
         new scene::CEmptySceneNode(1, Vector(100, 10, 0), core::quaternion(), Vector(2, 2, 2)));
     node->updateAbsolutePosition(false);
@@ -444,7 +445,7 @@ TEST_F(TriangleSelector, QueriesAndResultsPassThroughTheNodeAndTheCallersMatrix)
 // A node scaled to nothing has no inverse: the queries find nothing rather than anything.
 TEST_F(TriangleSelector, ANodeWithoutInverseFindsNothing)
 {
-    const MeshPtr mesh = meshOfTriangles(spread(40));
+    const MeshPtr mesh = collisionMesh(spread(40));
     const auto node = testsupport::adopt(
         new scene::CEmptySceneNode(1, Vector(0, 0, 0), core::quaternion(), Vector(0, 0, 0)));
     node->updateAbsolutePosition(false);
@@ -458,7 +459,7 @@ TEST_F(TriangleSelector, ANodeWithoutInverseFindsNothing)
 
 TEST_F(TriangleSelector, QueriesWithNaNFindNothingAndInfiniteBoxesFindAll)
 {
-    const MeshPtr mesh = meshOfTriangles(spread(100));
+    const MeshPtr mesh = collisionMesh(spread(100));
     for (bool octTree : {false, true}) {
         SCOPED_TRACE(octTree ? "oct-tree" : "flat");
         const auto selector = make(mesh, octTree, 8);
@@ -578,7 +579,7 @@ TEST_F(TriangleSelector, BuffersAddTheirTrianglesInOrder)
     const Triangles second = {flatTriangle(Vector(7, 7, 7))};
     MeshPtr mesh(new scene::CMesh());
     for (const Triangles* part : {&first, &second}) {
-        const MeshPtr one = meshOfTriangles(*part);
+        const MeshPtr one = collisionMesh(*part);
         mesh->addMeshBuffer(one->getMeshBuffer(0), nullptr, nullptr);
     }
     Triangles expected = first;
@@ -594,7 +595,7 @@ TEST_F(TriangleSelector, NonFinitePositionsAreKeptAndTreesOfThemEnd)
     triangles[3] = Triangle(nan, Vector(1, 1, 1), Vector(2, 0, 0));
     triangles[20] = Triangle(Vector(1, 1, 1), inf, Vector(0, -1, 0));
     triangles[21] = Triangle(Vector(1e30f, 1, 1), Vector(-1e30f, 0, 0), Vector(0, -1e30f, 0));
-    const MeshPtr mesh = meshOfTriangles(triangles);
+    const MeshPtr mesh = collisionMesh(triangles);
     for (bool octTree : {false, true}) {
         const auto selector = make(mesh, octTree, 4);
         EXPECT_TRUE(sameTriangles(all(*selector), triangles));
@@ -603,13 +604,13 @@ TEST_F(TriangleSelector, NonFinitePositionsAreKeptAndTreesOfThemEnd)
         EXPECT_FALSE(near.empty());
     }
     // Only infinite corners: no octant can be smaller than the cell, which stays a leaf.
-    const auto infinite = make(meshOfTriangles(Triangles(40, Triangle(inf, inf, inf))), true, 32);
+    const auto infinite = make(collisionMesh(Triangles(40, Triangle(inf, inf, inf))), true, 32);
     EXPECT_EQ(static_cast<const COctTreeTriangleSelector&>(*infinite).getNodeCount(), 1);
 }
 
 TEST_F(TriangleSelector, IsHeldByItsNodeAndGoesWithIt)
 {
-    const MeshPtr mesh = meshOfTriangles(spread(5));
+    const MeshPtr mesh = collisionMesh(spread(5));
     auto node = testsupport::adopt(new scene::CEmptySceneNode(1));
     auto* selector = new COctTreeTriangleSelector(mesh.get(), node.get(), 32);
     node->setTriangleSelector(selector);

@@ -1,4 +1,4 @@
-// Meshes of collision triangles for the collision manager's tests and benchmark: one indexed
+// Meshes of collision triangles for the selector and collision manager tests and the benchmark:
 // buffer of float positions on a client buffer (16-bit indices, so at most 65,536 corners), stored
 // so that a triangle selector reads each triangle back as given (selectors reverse the corners of
 // every index group).
