@@ -1,5 +1,5 @@
-// Meshes of collision triangles for the selector and collision manager tests and the benchmark:
-// buffer of float positions on a client buffer (16-bit indices, so at most 65,536 corners), stored
+// Meshes of collision triangles for the selector and collision tests and the benchmark: one
+// indexed buffer of float positions on a client buffer (16-bit indices, so at most 65,536 corners),
 // so that a triangle selector reads each triangle back as given (selectors reverse the corners of
 // every index group).
 #pragma once
