@@ -1,6 +1,7 @@
 #include "gameplay/GameObjectManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/GameObject.h"
+#include "gameplay/objects/JumpArea.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "generic/core/SysLog.h"
 #include "generic/io/BufferStream.h"
@@ -248,8 +250,18 @@ GameObjectManager::ReadResult GameObjectManager::readObject(DataStream& stream, 
         return buildPlain<Structs::WorldSwitcher>(stream, size, type, worldId, parent, object);
     case 5:
         return buildPlain<Structs::RespawnPoint>(stream, size, type, worldId, parent, object);
-    case 8:
-        return buildPlain<Structs::JumpArea>(stream, size, type, worldId, parent, object);
+    case 8: {
+        Structs::JumpArea record;
+        if (!record.Read(stream, size))
+            return ReadResult::DoesNotFit;
+        JumpArea* built = new JumpArea(type, parent, *m_worldManager, worldId);
+        if (!built->Load(record)) {
+            delete built;
+            return ReadResult::Refused;
+        }
+        object = built;
+        return ReadResult::Built;
+    }
     case 9:
         return buildPlain<Structs::DeadArea>(stream, size, type, worldId, parent, object);
     case 12:
@@ -507,4 +519,144 @@ void GameObjectManager::drawDebugBox()
 {
     if (m_debugBoxHook)
         m_debugBoxHook();
+}
+
+// ---- Object collision sweep -----------------------------------------------------------------
+
+namespace {
+
+using vector3df = talvek::core::vector3d<float>;
+using aabbox3df = talvek::core::aabbox3d<float>;
+
+// The box an object reports, starting from the unit box so one that reports nothing has one.
+aabbox3df boundsOf(GameObject* object)
+{
+    aabbox3df box(-1, -1, -1, 1, 1, 1);
+    object->GetBoundingVolume(box);
+    return box;
+}
+
+// position +- halfSize, ordered per axis so a negative half size still gives a box.
+aabbox3df boxAround(const vector3df& position, const vector3df& halfSize)
+{
+    aabbox3df box(position - halfSize);
+    box.addInternalPoint(position + halfSize);
+    return box;
+}
+
+// `box` joined with itself moved by `move`.
+aabbox3df sweptBox(const aabbox3df& box, const vector3df& move)
+{
+    aabbox3df swept = box;
+    swept.addInternalBox(aabbox3df(box.MinEdge + move, box.MaxEdge + move));
+    return swept;
+}
+
+bool finite(const vector3df& v)
+{
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+}  // namespace
+
+bool GameObjectManager::ObjIntersectWithAABB(GameObject* obj, const aabbox3df& box)
+{
+    if (!obj || !boundsOf(obj).intersectsWithBox(box))
+        return false;
+    return obj->GetDrawObb() ? obj->GetOBB().intersectsWithAABBox(box) : true;
+}
+
+GameObject* GameObjectManager::CollidAllObjects(GameObject* mover, const vector3df& position,
+                                                const vector3df& halfSize, vector3df& move,
+                                                bool blocking, bool& free, int depth)
+{
+    if (depth >= 2 || !mover)
+        return nullptr;
+    // Boxes made of NaN or infinities compare false everywhere and would push other objects
+    // with a NaN speed: such a movement collides with nothing and is left as it is.
+    if (!finite(position) || !finite(halfSize) || !finite(move)) {
+        sys::println("CollidAllObjects: ignoring a non-finite movement of object %d\n",
+                     mover->GetId());
+        return nullptr;
+    }
+    const aabbox3df current = boxAround(position, halfSize);
+    const aabbox3df swept = sweptBox(current, move);
+    MainCharacter* hero =
+        mover->GetType() == GameObject::kTypeHero ? mover->AsMainCharacter() : nullptr;
+    const bool isHero = mover->GetType() == GameObject::kTypeHero;
+
+    GameObject* found = nullptr;
+    for (GameObject* o = GetHead(); o; o = GetNext(o)) {
+        const int flags = o->GetFlags();
+        if (o == mover || !(flags & GameObject::FLAG_ACTIVE) ||
+            !(flags & (GameObject::FLAG_SOLID | GameObject::FLAG_COLLISION_CANDIDATE)) ||
+            mover->IsSubObj(o) || !mover->ShouldCollide(o) || !ObjIntersectWithAABB(o, swept))
+            continue;
+        if (isHero)
+            o->SetTouchedByHero(true);
+        const int passArea = GameObject::FLAG_PASS_AREA | GameObject::FLAG_COLLISION_CANDIDATE;
+        if (!blocking || !isHero || (flags & passArea) != passArea) {
+            found = o;
+            break;
+        }
+        JumpArea* jump = o->GetType() == 8 ? o->AsJumpArea() : nullptr;
+        const int mode = jump ? jump->GetJumpMode() : 0;
+        if (o->GetType() == 8 && mode != JumpArea::kModeAlwaysPass &&
+            mover->OnHorse() == ((mode & 1) != 0)) {
+            found = o;
+            break;
+        }
+        if (hero) {
+            hero->SetContactObject(o->GetId());
+            if (o->GetId() != -1)
+                hero->SetLastContactObject(o->GetId());
+        }
+        const int passBit =
+            o->GetType() == 8 ? GameObject::FLAG_PASS_JUMP : GameObject::FLAG_PASS_ORDINARY;
+        if ((flags & GameObject::FLAG_SOLID) || !(mover->GetFlags() & passBit)) {
+            found = o;
+            break;
+        }
+    }
+    if (!found)
+        return nullptr;
+
+    const int pushLevel = mover->GetPushLevel();
+    if ((pushLevel >= 0 && pushLevel <= found->GetPushLevel()) || mover->GetMetatype() == 186) {
+        vector3df direction = found->GetRealPosition() - mover->GetRealPosition();
+        direction.Y = 0;
+        direction.normalize();
+        found->SetForceSpeed(direction * std::max(move.getLength(), 30.0f));
+    }
+
+    if (!blocking) {
+        move.Y = 0;
+        return found;
+    }
+
+    if (ObjIntersectWithAABB(found, current)) {
+        free = false;
+        const int response = found->GetCollisionResponse();
+        if (response == 1 || mover->GetType() == GameObject::kTypeBox) {
+            vector3df out = mover->GetRealPosition() - found->GetRealPosition();
+            out.normalize();
+            move.set(10 * out.X, 1, 10 * out.Z);
+        } else if (response == 2) {
+            vector3df facing = found->GetDirection();
+            facing.normalize();
+            move = facing * 10.0f;
+        }
+        return found;
+    }
+
+    const aabbox3df bounds = boundsOf(found);
+    const vector3df axisMoves[3] = {vector3df(move.X, 0, 0), vector3df(0, move.Y, 0),
+                                    vector3df(0, 0, move.Z)};
+    float* components[3] = {&move.X, &move.Y, &move.Z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (sweptBox(current, axisMoves[axis]).intersectsWithBox(bounds))
+            *components[axis] = 0;
+    }
+    CollidAllObjects(mover, position, halfSize, move, true, free, depth + 1);
+    return found;
 }

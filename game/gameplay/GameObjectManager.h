@@ -20,6 +20,8 @@
 
 #include "gameplay/GameObjectList.h"
 #include "gameplay/ObjectDataSavingManager.h"
+#include "talvek/core/aabbox3d.h"
+#include "talvek/core/vector3d.h"
 
 class Attack;
 class DataStream;
@@ -109,6 +111,21 @@ public:
     WorldManager* GetWorldManager() const { return m_worldManager; }
     const std::vector<GameObject*>& GetRoomList() const { return m_rooms; }
     const std::vector<GameObject*>& GetDoorList() const { return m_doors; }
+
+    // Whether the object's box (the unit box when it reports none) overlaps `box`, inclusive on
+    // every axis; for an object drawn with its oriented box, that box decides.
+    bool ObjIntersectWithAABB(GameObject* obj, const talvek::core::aabbox3d<float>& box);
+    // Sweeps the mover's box (position +- halfSize) along `move` and returns the first solid
+    // object in its way, or null. The object is pushed when the mover's push level allows it;
+    // the hero records the pass-through areas he walks through as his contact object. Without
+    // `blocking` only the vertical movement is cancelled. With it, a mover already overlapping
+    // the object gets `free` false and is pushed out by the object's collision response;
+    // otherwise the blocked axes of `move` are zeroed and the corrected move checked once more.
+    // Callers pass depth 0. A non-finite position, size or move collides with nothing.
+    GameObject* CollidAllObjects(GameObject* mover, const talvek::core::vector3d<float>& position,
+                                 const talvek::core::vector3d<float>& halfSize,
+                                 talvek::core::vector3d<float>& move, bool blocking, bool& free,
+                                 int depth);
 
     // The game draws no debug boxes; a tool that wants them sets a hook (none by default).
     void drawDebugBox();

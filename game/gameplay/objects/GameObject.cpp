@@ -16,6 +16,7 @@
 #include "gameplay/TriggerCondition.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
+#include "gameplay/objects/JumpArea.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "generic/core/Application.h"
@@ -520,6 +521,16 @@ int GameObject::GetMetatype()
 Character* GameObject::AsCharacter()
 {
     return m_isCharacter ? static_cast<Character*>(this) : nullptr;
+}
+
+MainCharacter* GameObject::AsMainCharacter()
+{
+    return m_isMainCharacter ? static_cast<MainCharacter*>(this) : nullptr;
+}
+
+JumpArea* GameObject::AsJumpArea()
+{
+    return m_isJumpArea ? static_cast<JumpArea*>(this) : nullptr;
 }
 
 // --- Update

@@ -31,6 +31,8 @@ class IVideoDriver;
 
 class Character;
 class GameObjectList;
+class JumpArea;
+class MainCharacter;
 class SceneObject;
 class TriggerCondition;
 class WorldManager;
@@ -167,6 +169,9 @@ public:
     WorldManager& GetWorldManager() const { return m_worldManager; }
     // The object as a character, or null: only objects built as a Character answer one.
     Character* AsCharacter();
+    // The object as the hero or as a jump area, or null: only objects built as one answer it.
+    MainCharacter* AsMainCharacter();
+    JumpArea* AsJumpArea();
 
     // --- Place and movement.
     const vector3df& GetPosition() const { return m_position; }
@@ -207,6 +212,9 @@ public:
     void UpdateOBBBox();
     const obbbox& GetOBB() const { return m_obb; }
     bool GetDrawObb() const { return m_drawObb != 0; }
+    // Set by the object collision sweep when the hero's movement met the object.
+    bool IsTouchedByHero() const { return m_touchedByHero != 0; }
+    void SetTouchedByHero(bool touched) { m_touchedByHero = touched ? 1 : 0; }
 
     // --- Scene representation.
     // Null while the object shows nothing.
@@ -378,7 +386,11 @@ private:
     // The effect number of a random list event ("<mode>[_t<percent>]_<n>_<n>..."), -1 none.
     int randomEffect(const char* text);
 
-    // Set by Character's constructor: what AsCharacter may cast.
+    // Set by the kinds' constructors: what AsCharacter, AsMainCharacter and AsJumpArea may cast.
     friend class Character;
+    friend class JumpArea;
+    friend class MainCharacter;
     bool m_isCharacter = false;
+    bool m_isMainCharacter = false;
+    bool m_isJumpArea = false;
 };

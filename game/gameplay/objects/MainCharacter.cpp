@@ -19,6 +19,7 @@ int addClamped(int a, int b)
 MainCharacter::MainCharacter(int type, GameObject* spawner, WorldManager& worldManager, int worldId)
     : Character(type, spawner, worldManager, worldId)
 {
+    m_isMainCharacter = true;
     sys::println("MC Created!\n");
 }
 

@@ -44,6 +44,12 @@ public:
     int GetCollectedGhosts() const { return m_collectedGhosts; }
     void IncCollectedGhosts() { ++m_collectedGhosts; }
     ItemInventory& GetInventory() { return m_inventory; }
+    // The object the movement met this frame (-1 none) and the last one that was not -1; both
+    // set by the object collision sweep.
+    int GetContactObject() const { return m_contactObject; }
+    void SetContactObject(int id) { m_contactObject = id; }
+    int GetLastContactObject() const { return m_lastContactObject; }
+    void SetLastContactObject(int id) { m_lastContactObject = id; }
 
 private:
     int m_speedD = 0;
@@ -59,4 +65,6 @@ private:
     int m_maxGhosts = 9999;
     int m_money = 0;
     int m_collectedGhosts = 0;
+    int m_contactObject = -1;
+    int m_lastContactObject = -1;
 };

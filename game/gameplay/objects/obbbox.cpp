@@ -32,6 +32,26 @@ void obbbox::CreateOBBbox(const vector3d<float>& position, const vector3d<float>
     CreatePlane();
 }
 
+bool obbbox::intersectsWithAABBox(const aabbox3d<float>& box) const
+{
+    if (box.MinEdge.Y > m_maxHeight || box.MaxEdge.Y < m_minHeight)
+        return false;
+    for (const vector3d<float>& corner : m_edges) {
+        if (box.isPointInside(corner))
+            return true;
+    }
+    vector3d<float> corners[kCornerCount];
+    box.getEdges(corners);
+    for (const vector3d<float>& corner : corners) {
+        bool inside = true;
+        for (const talvek::core::plane3d<float>& plane : m_planes)
+            inside = inside && plane.getDistanceTo(corner) < -1e-6f;
+        if (inside)
+            return true;
+    }
+    return false;
+}
+
 void obbbox::GetEdges(vector3d<float>* edges) const
 {
     aabbox3d<float>(m_min, m_max).getEdges(edges);

@@ -33,6 +33,9 @@ public:
     void CreatePlane();
     // The eight world corners of the local box under the transform.
     void GetEdges(talvek::core::vector3d<float>* edges) const;
+    // Whether an axis-aligned box meets this one: their height ranges overlap and a corner of one
+    // lies inside the other. Boxes crossing edge-on, with no corner inside either, do not meet.
+    bool intersectsWithAABBox(const talvek::core::aabbox3d<float>& box) const;
     // Draws the box's edges in cyan with the box transform as world transform.
     void draw(talvek::video::IVideoDriver& driver) const;
 
