@@ -1,6 +1,7 @@
 #include "gameplay/GameObjectManager.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -626,7 +627,11 @@ GameObject* GameObjectManager::CollidAllObjects(GameObject* mover, const vector3
         vector3df direction = found->GetRealPosition() - mover->GetRealPosition();
         direction.Y = 0;
         direction.normalize();
-        found->SetForceSpeed(direction * std::max(move.getLength(), 30.0f));
+        // In double: a huge move's squared length overflows a float.
+        const double length =
+            std::sqrt(double(move.X) * move.X + double(move.Y) * move.Y + double(move.Z) * move.Z);
+        const double speed = std::min(std::max(length, 30.0), double(FLT_MAX));
+        found->SetForceSpeed(direction * float(speed));
     }
 
     if (!blocking) {
