@@ -589,9 +589,10 @@ GameObject* GameObjectManager::CollidAllObjects(GameObject* mover, const vector3
     GameObject* found = nullptr;
     for (GameObject* o = GetHead(); o; o = GetNext(o)) {
         const int flags = o->GetFlags();
+        // The box test, cheapest to fail, before the mover's questions.
         if (o == mover || !(flags & GameObject::FLAG_ACTIVE) ||
             !(flags & (GameObject::FLAG_SOLID | GameObject::FLAG_COLLISION_CANDIDATE)) ||
-            mover->IsSubObj(o) || !mover->ShouldCollide(o) || !ObjIntersectWithAABB(o, swept))
+            !ObjIntersectWithAABB(o, swept) || mover->IsSubObj(o) || !mover->ShouldCollide(o))
             continue;
         if (isHero)
             o->SetTouchedByHero(true);
