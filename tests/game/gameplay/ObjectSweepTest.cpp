@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,14 @@
 #include "generic/io/BufferStream.h"
 #include "generic/io/DataStream.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/Tools.h"
 
 namespace {
 
 using vector3df = talvek::core::vector3d<float>;
 using aabbox3df = talvek::core::aabbox3d<float>;
 
+constexpr const char* kIntersectModel = "game/gameplay/obb_intersect_model.py";
 constexpr int kLive = GameObject::FLAG_ACTIVE;
 constexpr int kSolid = GameObject::FLAG_ACTIVE | GameObject::FLAG_SOLID;
 constexpr int kArea =
@@ -551,6 +555,55 @@ TEST(ObbBoxIntersect, AnUnplacedBoxHasNoHeightAndMeetsNothing)
 {
     obbbox obb;
     EXPECT_FALSE(obb.intersectsWithAABBox(cube(0, 0, 0, 1000)));
+}
+
+TEST(ObbBoxIntersect, AgreesWithTheModelOnTurnedBoxes)
+{
+    // Turned boxes of varied sizes and boxes around them, some crossing, some apart, some
+    // flat or thin; the model decides each from the corners alone.
+    std::mt19937 random(20261228);
+    std::uniform_real_distribution<float> unit(0, 1);
+    struct Case {
+        float yaw;
+        vector3df position, half;
+        aabbox3df box;
+    };
+    std::vector<Case> cases;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300; ++i) {
+        Case c;
+        c.yaw = unit(random) * 6.4f - 3.2f;
+        c.position =
+            vector3df(unit(random) * 200 - 100, unit(random) * 50, unit(random) * 200 - 100);
+        c.half = vector3df(1 + unit(random) * 40, 1 + unit(random) * 20, 1 + unit(random) * 40);
+        const vector3df at = c.position + vector3df(unit(random) * 120 - 60, unit(random) * 60 - 30,
+                                                    unit(random) * 120 - 60);
+        const vector3df size(unit(random) * (i % 3 ? 40 : 100), unit(random) * 30,
+                             unit(random) * (i % 5 ? 40 : 2));
+        c.box = aabbox3df(at - size / 2, at + size / 2);
+        cases.push_back(c);
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g", c.yaw,
+                      c.position.X, c.position.Y, c.position.Z, c.half.X, c.half.Y, c.half.Z,
+                      c.box.MinEdge.X, c.box.MinEdge.Y, c.box.MinEdge.Z, c.box.MaxEdge.X,
+                      c.box.MaxEdge.Y, c.box.MaxEdge.Z);
+        lines.push_back(line);
+    }
+    const auto answers = testsupport::modelAnswers(kIntersectModel, lines);
+    ASSERT_EQ(answers.size(), cases.size());
+    int met = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        obbbox obb;
+        obb.CreateOBBbox(cases[i].position, vector3df(0, cases[i].yaw, 0), cases[i].half);
+        ASSERT_EQ(answers[i].size(), 1u);
+        const bool meets = obb.intersectsWithAABBox(cases[i].box);
+        EXPECT_EQ(meets, answers[i][0] == "1") << lines[i];
+        met += meets;
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(met, 30);
+    EXPECT_LT(met, 270);
 }
 
 // ---- Input that is not a number -----------------------------------------------------------
