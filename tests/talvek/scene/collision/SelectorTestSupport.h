@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -128,10 +127,14 @@ inline ::testing::AssertionResult sameTriangles(const Triangles& actual, const T
 // The oct-tree's construction line with the milliseconds left open.
 inline bool isBuildLine(const std::string& text, int nodes, unsigned polys)
 {
-    const std::regex pattern("Needed [0-9]+ms to create OctTreeTriangleSelector\\.\\(" +
-                             std::to_string(nodes) + " nodes, " + std::to_string(polys) +
-                             " polys\\)");
-    return std::regex_match(text, pattern);
+    const std::string head = "Needed ";
+    const std::string tail = "ms to create OctTreeTriangleSelector.(" + std::to_string(nodes) +
+                             " nodes, " + std::to_string(polys) + " polys)";
+    if (text.size() <= head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+    return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace selectortest
