@@ -176,7 +176,9 @@ TEST_F(ApplicationTest, AWorldPausedByAMenuStopsTheFadeOut)
 TEST_F(ApplicationTest, TouchesAreResetOnceAnHour)
 {
     const unsigned now = static_cast<unsigned>(talvek::os::Timer::getMicroSeconds() / 1000000);
-    m_startGame = now - 3599;
+    // A minute short of the hour: the clock may tick between reading it here and in the frame,
+    // and under an emulator by more than a second.
+    m_startGame = now - 3540;
     frameAt(1000);
     EXPECT_FALSE(log.contains("[App] Reset Attack icon touch info...."));
     m_startGame = now - 3600;
