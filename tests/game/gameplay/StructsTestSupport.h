@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,19 @@ enum class Kind { Int, Vector, String, List };
 template <class R> struct Field {
     const char* name;
     Kind kind;
-    // The member as stored in the record: int, SVector3, OwnedString or IntList.
-    std::function<const void*(const R&)> member;
+    // The member as stored in the record: int, SVector3, OwnedString or IntList. A plain
+    // function and an array index rather than a std::function: hundreds of fields over every
+    // record kind made this file the slowest of the build to compile.
+    const void* (*get)(const R&, int index);
+    int index;
+    const void* member(const R& record) const { return get(record, index); }
 };
 
 template <class R> using Layout = std::vector<Field<R>>;
 
 #define STRUCTS_FIELD(kind, field)                                                                 \
     {                                                                                              \
-#field, Kind::kind, [](const R& r) -> const void* { return &r.field; }                     \
+#field, Kind::kind, [](const R& r, int) -> const void* { return &r.field; }, 0             \
     }
 
 template <class R> void append(Layout<R>& layout, const Layout<R>& more)
@@ -183,8 +186,8 @@ template <> struct LayoutOf<Structs::Item> {
             "values[12]", "values[13]", "values[14]", "values[15]", "values[16]", "values[17]",
             "values[18]", "values[19]", "values[20]", "values[21]", "values[22]"};
         for (int i = 0; i < Structs::Item::kValueCount; ++i)
-            layout.push_back(
-                {names[i], Kind::Int, [i](const R& r) -> const void* { return &r.values[i]; }});
+            layout.push_back({names[i], Kind::Int,
+                              [](const R& r, int at) -> const void* { return &r.values[at]; }, i});
         return layout;
     }
 };
@@ -197,8 +200,9 @@ template <> struct LayoutOf<Structs::WorldDescriptor> {
         static const char* const names[] = {"reserved[0]", "reserved[1]", "reserved[2]",
                                             "reserved[3]", "reserved[4]"};
         for (int i = 0; i < 5; ++i)
-            layout.push_back(
-                {names[i], Kind::Int, [i](const R& r) -> const void* { return &r.reserved[i]; }});
+            layout.push_back({names[i], Kind::Int,
+                              [](const R& r, int at) -> const void* { return &r.reserved[at]; },
+                              i});
         append<R>(layout,
                   {STRUCTS_FIELD(Int, environmentMap), STRUCTS_FIELD(List, cameraAnimations),
                    STRUCTS_FIELD(Int, cameraFar),      STRUCTS_FIELD(Int, cameraNear),
