@@ -23,6 +23,12 @@ string(REPLACE "-DNDEBUG" "" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWI
 # Debug information is most of every program's size; compressed, every build tree fits a small
 # disk (CI builds five of them).
 add_link_options(LINKER:--compress-debug-sections=zlib)
+# lld links the many test programs several times faster than the system linker. Cross builds
+# keep the system linker: the porting layer's fixtures stand for libraries of its toolchain.
+find_program(PROJECT_LLD ld.lld)
+if(PROJECT_LLD AND NOT CMAKE_CROSSCOMPILING)
+    add_link_options(-fuse-ld=lld)
+endif()
 
 # Library code neither throws nor asks for run-time type information.
 set(PROJECT_LIBRARY_FLAGS -fno-exceptions -fno-rtti)

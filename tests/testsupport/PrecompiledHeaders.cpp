@@ -1,0 +1,1 @@
+// The test programs' precompiled headers are made while compiling this empty file.
