@@ -42,6 +42,8 @@ if(SANITIZE)
         -fno-omit-frame-pointer)
     # Reports need line tables only; full debug information would add a third to the tree.
     add_compile_options(${PROJECT_SANITIZER_FLAGS} -g1)
+    # Instrumented test code compiles a third faster unoptimised; the libraries keep their -O2.
+    set(PROJECT_TEST_FLAGS -fno-rtti -O0 -g1)
     add_link_options(${PROJECT_SANITIZER_FLAGS})
 endif()
 
