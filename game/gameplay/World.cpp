@@ -161,21 +161,32 @@ void World::loadGraphicalMaps()
     const Structs::WorldDescriptor& d = *m_descriptor;
     if (d.maps.Count() > 0) {
         m_mainMap = Add3DMap(d.maps.At(0), m_worldId, false);
+        m_mainMap->EnableSpecialEffect();
         const int extra = d.maps.Count() - 1;
         if (extra > kMaxExtraMaps)
             sys::println("World::LoadMap: world %d lists %d extra maps, loading %d", m_worldId,
                          extra, kMaxExtraMaps);
         for (int i = 0; i < extra && i < kMaxExtraMaps; ++i) {
             m_extraMaps[i] = Add3DMap(d.maps.At(i + 1), m_worldId, true);
+            m_extraMaps[i]->EnableSpecialEffect();
         }
     }
     if (d.skyBox != -1) {
         m_sky = Add3DMap(d.skyBox, m_worldId, true);
+        m_sky->SetSkyBox();
     }
 }
 
 void World::batchStaticMap()
 {
+    const Structs::WorldDescriptor& d = *m_descriptor;
+    if (d.fog) {
+        if (m_mainMap)
+            m_mainMap->EnableFog(m_mainMap->GetSceneNode(), true);
+        for (SceneObject* map : m_extraMaps)
+            if (map)
+                map->EnableFog(map->GetSceneNode(), true);
+    }
     if (!m_sceneManager)
         return;
     m_sceneManager->setCullingEnabled(false);
