@@ -21,6 +21,7 @@
 #include "talvek/scene/IMesh.h"
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
+#include "talvek/video/CMaterialRendererManager.h"
 
 namespace {
 
@@ -143,10 +144,13 @@ TEST_P(SceneObjects, TheGameFactoryBuildsEveryNodeAndEachFileLoadsOnce)
     ASSERT_NE(files, nullptr);
     const size_t before = files->getLoadedFiles().size();
 
+    ASSERT_TRUE(screen.driver().getOption(video::EDO_MIPMAPS));
     SceneObject first(kCountedSceneId, 0, false, false);
     ASSERT_NE(first.GetRootNode(), nullptr);
-    // group, a, b, c: one refresh a node the factory makes.
+    // group, a, b, c: one refresh a node the factory makes, with mip-maps off while it builds.
     EXPECT_EQ(screen.application().refreshes, 4);
+    EXPECT_EQ(screen.application().refreshesWithMipMaps, 0);
+    EXPECT_TRUE(screen.driver().getOption(video::EDO_MIPMAPS));
     EXPECT_EQ(files->getLoadedFiles().size(), before + 1);
     collada::CResFile* shared = SceneObject::LoadSharedResFile(kCountedSceneId);
     ASSERT_NE(shared, nullptr);
@@ -161,6 +165,46 @@ TEST_P(SceneObjects, TheGameFactoryBuildsEveryNodeAndEachFileLoadsOnce)
     EXPECT_NE(first.FindNode("b"), nullptr);
     EXPECT_EQ(first.FindNodeByPrefix("gr"), first.FindNode("group"));
     EXPECT_EQ(first.FindNodeByPrefix("zzz"), nullptr);
+    // An option switched off before stays off.
+    screen.driver().setOption(video::EDO_MIPMAPS, false);
+    SceneObject third(kCountedSceneId, 0, false, false);
+    EXPECT_FALSE(screen.driver().getOption(video::EDO_MIPMAPS));
+}
+
+// The plain node's box grows over its children's, taken into its own space; other nodes answer
+// at once.
+TEST_P(SceneObjects, BoundingBoxesOfPlainNodesFollowTheirChildren)
+{
+    REQUIRE_SCENE_SCREEN(screen, GetParam(), extraScenes());
+    SceneObject object(kCountedSceneId, 0, false, false);
+    scene::ISceneNode* root = object.GetRootNode();
+    root->setPosition(V3(1000, 0, 0));
+    root->updateAbsolutePosition(true);
+    scene::ISceneNode* group = object.FindNode("group");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(SceneObject::ComputeBoundingBox(group));
+    EXPECT_EQ(group->getBoundingBox().MinEdge, V3(-10, -10, -10));
+    EXPECT_EQ(group->getBoundingBox().MaxEdge, V3(40, 10, 10));
+    EXPECT_TRUE(SceneObject::ComputeBoundingBox(meshNamed(object, "c")));
+    EXPECT_FALSE(SceneObject::ComputeBoundingBox(nullptr));
+    EXPECT_TRUE(SceneObject::ComputeBoundingBox(root));
+    EXPECT_EQ(root->getBoundingBox().MinEdge, V3(-10, -10, -10));
+    EXPECT_EQ(root->getBoundingBox().MaxEdge, V3(70, 10, 10));
+}
+
+TEST_P(SceneObjects, ForcedMaterialTypesReplaceEveryBuffersMaterial)
+{
+    REQUIRE_SCENE_SCREEN(screen, GetParam(), extraScenes());
+    SceneObject object(kCountedSceneId, 0, false, false);
+    const std::uint16_t solid =
+        screen.driver().getMaterialRendererManager()->createMaterialRenderer(0);
+    ASSERT_NE(solid, 0xFFFF);
+    SceneObject::ForceMaterialType(object.GetRootNode(), 0);
+    for (const char* name : {"a", "b", "c"}) {
+        const video::CMaterialRenderer* renderer = rendererOf(meshNamed(object, name));
+        ASSERT_NE(renderer, nullptr) << name;
+        EXPECT_EQ(renderer->getID(), solid) << name;
+    }
 }
 
 TEST_P(SceneObjects, AResourceWithoutSceneGivesAnObjectWithoutRoot)

@@ -42,10 +42,18 @@ using testsupport::GlesVersion;
 constexpr int kWidth = 800;
 constexpr int kHeight = 480;
 
+// Counts its loading-screen refreshes and notes at each whether the driver builds mip-maps.
 class CountingApplication : public Application {
 public:
-    void _LoadingRefreshCallback() override { ++refreshes; }
+    void _LoadingRefreshCallback() override
+    {
+        ++refreshes;
+        if (GetDevice() && GetDevice()->getVideoDriver() &&
+            GetDevice()->getVideoDriver()->getOption(talvek::video::EDO_MIPMAPS))
+            ++refreshesWithMipMaps;
+    }
     int refreshes = 0;
+    int refreshesWithMipMaps = 0;
 };
 
 inline const char* versionName(GlesVersion version)
