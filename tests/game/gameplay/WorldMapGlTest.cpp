@@ -1,7 +1,8 @@
 // World 0 of the kit's level loaded on Mesa's GL ES 2.0 driver: the five steps with their lines
 // and their scene nodes (the map below the static group, the sky box and the floors), the main
 // map batched into one batch node below the world's root, drawn with the same pixels as the map
-// unbatched, and an unload that takes the world's nodes and floors away again.
+// unbatched, an unload that takes the world's nodes and floors away again, and the fog of slot 0
+// that a fogged world sets as it becomes current.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,10 +21,13 @@
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/collada/CMeshSceneNode.h"
+#include "talvek/core/vector2d.h"
 #include "talvek/os/Timer.h"
 #include "talvek/scene/CBatchMesh.h"
 #include "talvek/scene/CBatchSceneNode.h"
 #include "talvek/scene/SceneTypes.h"
+#include "talvek/video/CGlobalMaterialParameterManager.h"
+#include "talvek/video/IVideoDriver.h"
 
 namespace {
 
@@ -240,6 +244,40 @@ TEST(WorldMapGl, UnloadingTheWorldFreesItsMapsBatchNodeAndFloors)
     EXPECT_EQ(batch->getReferenceCount(), 1);
     EXPECT_EQ(batch->getParent(), nullptr);
     EXPECT_EQ(scenes.getRootSceneNode()->getChildren().size(), before);
+}
+
+TEST(WorldMapGl, AFoggedWorldSetsTheFogOfSlotZeroAndAClearWorldLeavesIt)
+{
+    REQUIRE_SCENE_SCREEN(screen, testsupport::GlesVersion::ES2, worldFiles(databuild::testLevel()));
+    talvek::video::IVideoDriver& driver = screen.driver();
+    talvek::video::CGlobalMaterialParameterManager& globals =
+        *driver.getGlobalMaterialParameterManager();
+    const unsigned short colour = driver.getFogColorParameterId(0);
+    ASSERT_NE(colour, talvek::video::IVideoDriver::NO_PARAMETER);
+    EXPECT_STREQ(globals.getParameterDef(colour)->Name.c_str(), "FogColor0");
+    EXPECT_STREQ(globals.getParameterDef(colour + 1)->Name.c_str(), "FogDensity0");
+    EXPECT_STREQ(globals.getParameterDef(colour + 2)->Name.c_str(), "FogStartEnd0");
+    talvek::video::SColor before;
+    ASSERT_TRUE(globals.getParameter(colour, 0, before));
+
+    WorldManager manager(databuild::kLevelWorldListId, databuild::kLevelRoomMapId);
+    // World 1 has no fog: nothing changes.
+    World(&manager, *manager.GetWorldDescriptor(1), 1).SetCurrentWorld(false);
+    talvek::video::SColor unchanged;
+    ASSERT_TRUE(globals.getParameter(colour, 0, unchanged));
+    EXPECT_EQ(unchanged, before);
+
+    World(&manager, *manager.GetWorldDescriptor(0), 0).SetCurrentWorld(false);
+    talvek::video::SColor fog;
+    float density = 0;
+    talvek::core::vector2d<float> range;
+    ASSERT_TRUE(globals.getParameter(colour, 0, fog));
+    ASSERT_TRUE(globals.getParameter(static_cast<unsigned short>(colour + 1), 0, density));
+    ASSERT_TRUE(globals.getParameter(static_cast<unsigned short>(colour + 2), 0, range));
+    // The descriptor's (alpha, red, green, blue) name the colour's channels.
+    EXPECT_EQ(fog, talvek::video::SColor(200, 180, 160, 255));
+    EXPECT_FLOAT_EQ(density, 0.5f);
+    EXPECT_EQ(range, talvek::core::vector2d<float>(1000, 8000));
 }
 
 }  // namespace
