@@ -87,7 +87,7 @@ TEST_F(LevelKit, ListAHoldsWhatTheTestsNeed)
           "type\"}",
           "{\"type\":0,\"id\":8,\"name\":\"Block_01\"},\"animator_resource\":-1,\"graph\":[],"
           "\"collision_response\":0,\"flags\":18,\"mesh_resource\":4101,\"speed\":0,"
-          "\"position\":[0,60,600],\"push_level\":0,\"radius\":100,",
+          "\"position\":[0,60,600],\"push_level\":-1,\"radius\":100,",
           "{\"type\":0,\"id\":9,\"name\":\"Pusher_01\"},\"animator_resource\":-1,\"graph\":[],"
           "\"collision_response\":0,\"flags\":30,\"mesh_resource\":-1,\"speed\":0,"
           "\"position\":[600,60,0],\"push_level\":0,\"radius\":50,",
