@@ -102,8 +102,10 @@ databuild::RootFile pngScene()
     file.entry.dvdName = "data/scenes/picture.bdae";
     file.entry.id = kPngSceneId;
     // A PNG signature and the start of its header chunk: no BRES container.
-    file.content =
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 33);
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                                 0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 1,
+                                 0,    0,   0,   1,   8,    6,    0,    0,    0};
+    file.content.assign(reinterpret_cast<const char*>(png), sizeof png);
     return file;
 }
 
