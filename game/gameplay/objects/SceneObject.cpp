@@ -536,15 +536,19 @@ void SceneObject::Update(int)
             if (m_levels[i])
                 m_levels[i]->setVisible(i == shown);
     }
-    if (!m_facesCamera)
+    // A camera on the object, or a position that is not a number, gives no direction to turn to.
+    if (!m_facesCamera || !(length > 0) || !std::isfinite(length))
         return;
     if (m_upright) {
+        if (d.X == 0 && d.Z == 0)
+            return;
         const float angle = std::atan2(d.Z, d.X) - float(M_PI / 2);
         m_root->setRotation(
             core::quaternion().fromAngleAxis(angle, core::vector3d<float>(0, 1, 0)));
     } else {
-        core::vector3d<float> n = d;
-        n.normalize();
+        // Divided in double: the squares of a far camera's offset overflow a float.
+        const core::vector3d<float> n(float(d.X / length), float(d.Y / length),
+                                      float(d.Z / length));
         m_root->setRotation(core::quaternion().rotationFromTo(n, core::vector3d<float>(0, 0, 1)));
     }
 }
