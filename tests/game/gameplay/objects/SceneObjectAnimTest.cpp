@@ -217,8 +217,9 @@ TEST(SceneObjectFacing, TheRootTurnsTowardsTheCamera)
         bool upright;
     };
     std::vector<Case> cases;
-    const V3 cameras[] = {{100, 20, 500},  {700, 20, -50},  {-300, 220, -50}, {100, 20, -900},
-                          {400, 900, 300}, {-50, -300, 80}, {101, 600, -49},  {100, 20.5f, -50.5f}};
+    const V3 cameras[] = {{100, 20, 500},  {700, 20, -50},       {-300, 220, -50},
+                          {100, 20, -900}, {400, 900, 300},      {-50, -300, 80},
+                          {101, 600, -49}, {100, 20.5f, -50.5f}, {1e30f, 1e30f, 0}};
     for (const V3& camera : cameras)
         for (bool upright : {false, true})
             cases.push_back({camera, upright});
