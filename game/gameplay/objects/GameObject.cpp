@@ -12,8 +12,10 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/ObjectDataSavingManager.h"
+#include "gameplay/PhysicalMap.h"
 #include "gameplay/Structs.h"
 #include "gameplay/TriggerCondition.h"
+#include "gameplay/World.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/JumpArea.h"
@@ -192,10 +194,21 @@ struct FloorStep {
     bool falling = false;
 };
 
-FloorStep collideFloor(const WorldManager&, const vector3d<float>&, const vector3d<float>&,
-                       const vector3d<float>&, const vector3d<float>&)
+FloorStep collideFloor(const WorldManager& world, const vector3d<float>& start,
+                       const vector3d<float>& radii, const vector3d<float>& move,
+                       const vector3d<float>& gravity)
 {
-    return FloorStep();
+    FloorStep step;
+    const PhysicalMap* floors = world.GetPhysicalMap();
+    if (!floors)
+        return step;
+    const PhysicalMap::FloorCollision hit = floors->CollideFloor(start, radii, move, gravity);
+    step.position = hit.position;
+    step.triangle[0] = hit.triangle.pointA;
+    step.triangle[1] = hit.triangle.pointB;
+    step.triangle[2] = hit.triangle.pointC;
+    step.falling = hit.falling;
+    return step;
 }
 
 // The point move type 7 aims at: along the active camera's ray through the screen point of the
@@ -373,26 +386,46 @@ bool GameObject::Load(const Structs::GameObjectBasic& record)
 
 void GameObject::Load3DData()
 {
-    // Objects are mesh-less for now: a mesh resource makes no scene object.
+    if (m_meshResId != -1) {
+        SetSceneObject(World::Add3DObject(m_meshResId, m_worldId, true));
+        if (talvek::scene::ISceneNode* node = sceneNode()) {
+            node->setPosition(m_position);
+            node->updateAbsolutePosition(true);
+            if (!(m_flags & FLAG_ACTIVE))
+                node->setVisible(false);
+            if (m_flags & FLAG_FOOT_ANCHORED) {
+                m_footNode = FindDummy("foot");
+                m_headNode = FindDummy("head");
+                if (m_footNode && m_headNode)
+                    m_height =
+                        m_headNode->getAbsolutePosition().Y - m_footNode->getAbsolutePosition().Y;
+            }
+            if (m_flags & FLAG_ENV_MAP)
+                if (World* world = m_worldManager.GetWorld(m_worldId))
+                    SetEnvMap(world->GetEnvironmentMap());
+        }
+    }
     if (m_height == 0)
         m_height = 2.0f * float(m_radius);
-    if (talvek::scene::ISceneNode* node = m_sceneObject ? m_sceneObject->GetSceneNode() : nullptr) {
+    if (talvek::scene::ISceneNode* node = sceneNode()) {
         const aabbox3d<float>& box = node->getBoundingBox();
         const float values[6] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z,
                                  box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
         std::copy(values, values + 6, m_localBox);
-        return;
+    } else {
+        const float r = float(m_radius);
+        aabbox3d<float> box(vector3d<float>(-r * m_scale.X, -r * m_scale.Y, -r * m_scale.Z),
+                            vector3d<float>(r * m_scale.X, r * m_scale.Y, r * m_scale.Z));
+        CMatrix4<float> rotation;
+        rotation.setRotationRadians(m_rotation);
+        rotation.transformBoxEx(box);
+        const float values[6] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z,
+                                 box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
+        std::copy(values, values + 6, m_localBox);
+        m_initialRotation = m_rotation;
     }
-    const float r = float(m_radius);
-    aabbox3d<float> box(vector3d<float>(-r * m_scale.X, -r * m_scale.Y, -r * m_scale.Z),
-                        vector3d<float>(r * m_scale.X, r * m_scale.Y, r * m_scale.Z));
-    CMatrix4<float> rotation;
-    rotation.setRotationRadians(m_rotation);
-    rotation.transformBoxEx(box);
-    const float values[6] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z,
-                             box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
-    std::copy(values, values + 6, m_localBox);
-    m_initialRotation = m_rotation;
+    if (m_animatorResId != -1 && m_sceneObject)
+        m_sceneObject->LoadAnimator(m_animatorResId, this);
 }
 
 // --- Bounding volume and positions
@@ -610,8 +643,11 @@ void GameObject::SetSceneObject(SceneObject* sceneObject)
 
 void GameObject::SetEnvMap(int id)
 {
-    // The scene objects take no environment map yet; the id is kept for them.
+    if (m_sceneObject)
+        m_sceneObject->SetEnvMap(id);
     m_envMapId = id;
+    if (m_mountSceneObject)
+        m_mountSceneObject->SetEnvMap(id);
 }
 
 int GameObject::GetMetatype()
@@ -663,6 +699,8 @@ void GameObject::Update(int ms)
         if (!m_automat->IsEntered())
             m_automat->Enter(true);
         m_automat->Update(ms);
+    } else if (m_sceneObject) {
+        m_sceneObject->Update(ms);
     }
     MainCharacter* hero = heroOf(m_worldManager);
     if (!hero)

@@ -166,8 +166,10 @@ public:
     virtual bool ShouldCollide(GameObject*) { return true; }
     virtual float GetMaxMoveSlope() { return 0.3f; }
     virtual void Reset(bool respawn);
-    // Makes the 3D representation and the local box. Objects are mesh-less for now: the local
-    // box is the radius box turned by the rotation.
+    // Makes the 3D representation (the mesh resource's model in the object's world, with its
+    // foot and head dummies and its animation set) and the local box: the node's box, or without
+    // node the radius box turned by the rotation. A resource without scene leaves the object
+    // mesh-less.
     virtual void Load3DData();
 
     // --- Identity.
