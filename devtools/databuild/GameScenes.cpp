@@ -1,0 +1,317 @@
+#include "databuild/GameScenes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "databuild/DefaultEffects.h"
+#include "databuild/layout.h"
+
+namespace databuild {
+
+namespace {
+
+namespace L = layout::bdae;
+namespace E = layout::bdae::effect;
+
+// Vertex attributes as mesh buffers name them.
+constexpr size_t kPosition = 0, kColour = 6;
+constexpr uint32_t kSmoothShading = 1u << 2;
+// The techniques the game's switches select: bit 0 fog, bit 1 lighting.
+const char* const kTechniques[] = {"default", "fog", "lit", "lit-fog"};
+
+std::string effectId(bool culling)
+{
+    return culling ? "game-colour" : "game-colour-two-sided";
+}
+
+// Vertex colours through the default effects' shaders, the same pass in every technique.
+bdae::Effect colourEffect(bool culling)
+{
+    bdae::RenderState state;
+    state.flag(E::kCullFaceBit, culling);
+    bdae::Effect effect;
+    effect.id = effectId(culling);
+    bdae::Pass fixed;
+    fixed.renderState = state;
+    fixed.vertexState = kSmoothShading;
+    bdae::Pass programmable;
+    programmable.renderState = state;
+    programmable.vertexFile = kDefaultEffectsVertexShader;
+    programmable.fragmentFile = kDefaultEffectsFragmentShader;
+    for (const char* name : kTechniques) {
+        effect.profiles[E::kFixedProfile].techniques.emplace_back(name,
+                                                                  std::vector<bdae::Pass>{fixed});
+        effect.profiles[E::kProgrammableProfile].techniques.emplace_back(
+            name, std::vector<bdae::Pass>{programmable});
+    }
+    return effect;
+}
+
+// 24 vertices, four a face, counter-clockwise seen from outside (inward: from inside).
+bdae::Geometry boxGeometry(const std::string& id, const SceneBox& box)
+{
+    bdae::Geometry g;
+    g.id = id;
+    g.streams = {{L::Float, 3, {}}, {L::U8, 4, {}}};
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f}) {
+            std::array<float, 3> n{}, u{}, v{};
+            n[axis] = sign;
+            u[(axis + (sign > 0 ? 1 : 2)) % 3] = 1;
+            v[(axis + (sign > 0 ? 2 : 1)) % 3] = 1;
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners) {
+                for (int k = 0; k < 3; ++k)
+                    g.streams[0].values.push_back(box.half[k] * (n[k] + c[0] * u[k] + c[1] * v[k]));
+                g.streams[1].values.insert(g.streams[1].values.end(), box.colour.begin(),
+                                           box.colour.end());
+            }
+        }
+    bdae::MeshBuffer buffer;
+    buffer.sources[kPosition] = 0;
+    buffer.sources[kColour] = 1;
+    buffer.lastVertex = 23;
+    for (uint32_t q = 0; q < 6; ++q) {
+        const uint32_t outward[] = {0, 1, 2, 0, 2, 3}, inward[] = {0, 2, 1, 0, 3, 2};
+        for (uint32_t k : box.inward ? inward : outward)
+            buffer.indices.push_back(4 * q + k);
+    }
+    g.buffers = {buffer};
+    g.box = {-box.half[0], -box.half[1], -box.half[2], box.half[0], box.half[1], box.half[2]};
+    return g;
+}
+
+// The box's node and geometry (and its children's), appended to the document.
+bdae::Node boxNode(bdae::Document& d, const SceneBox& box)
+{
+    bdae::Node node;
+    node.id = node.name = box.node;
+    node.position = box.centre;
+    // A half size of 0 makes a plain node that only holds its children.
+    if (box.half[0] > 0 || box.half[1] > 0 || box.half[2] > 0) {
+        const std::string geometry = box.node + "-geometry";
+        d.geometries.push_back(boxGeometry(geometry, box));
+        bdae::Instance instance;
+        instance.kind = L::scene::kGeometry;
+        instance.url = "#" + geometry;
+        bdae::InstanceMaterial material;
+        material.url = "#" + d.materials[0].id;
+        material.index = 0;
+        instance.materials = {material};
+        node.instances = {instance};
+    }
+    for (const SceneBox& child : box.children)
+        node.children.push_back(boxNode(d, child));
+    return node;
+}
+
+}  // namespace
+
+bdae::Document boxScene(const std::vector<SceneBox>& boxes, bool culling)
+{
+    bdae::Document d;
+    d.effects = {colourEffect(culling)};
+    bdae::Material material;
+    material.id = effectId(culling) + "-material";
+    material.effectUrl = "#" + effectId(culling);
+    material.effect = 0;
+    d.materials = {material};
+    bdae::VisualScene scene;
+    scene.id = scene.name = "game-scene";
+    for (const SceneBox& box : boxes)
+        scene.nodes.push_back(boxNode(d, box));
+    d.visualScenes = {scene};
+    bdae::Instance instance;
+    instance.kind = L::scene::kVisualScene;
+    instance.url = "#game-scene";
+    d.scene = {instance};
+    return d;
+}
+
+bdae::Document skyScene()
+{
+    SceneBox sky{"sky", {0, 0, 0}, {kSkyHalfSize, kSkyHalfSize, kSkyHalfSize}, kSkyColour, true};
+    return boxScene({sky}, false);
+}
+
+bdae::Document blockScene()
+{
+    return boxScene(
+        {{"block", {0, 0, 0}, {kBlockHalfSize, kBlockHalfSize, kBlockHalfSize}, kBlockColour}});
+}
+
+bdae::Document heroScene()
+{
+    // The box stands on the node's origin: its centre is half its height up.
+    SceneBox body{"hero-body", {0, kHeroHalfSize[1], 0}, kHeroHalfSize, kHeroColour};
+    return boxScene({{"hero", {0, 0, 0}, {0, 0, 0}, kHeroColour, false, {body}}});
+}
+
+bdae::Document lodScene()
+{
+    const std::array<float, 3> half = {kLodHalfSize, kLodHalfSize, kLodHalfSize};
+    SceneBox glow{"glow", {0, 0, 0}, half, kGlowColour};
+    return boxScene(
+        {{"lod0", {0, 0, 0}, half, kLodColours[0]},
+         {"lod1", {0, 0, 0}, half, kLodColours[1]},
+         {"lod2", {0, 0, 0}, half, kLodColours[2]},
+         {"highlight", {kHighlightOffset, 0, 0}, {0, 0, 0}, kGlowColour, false, {glow}}});
+}
+
+bdae::Document animScene()
+{
+    bdae::Document d = boxScene({{"body", {0, 0, 0}, {50, 50, 50}, kLodColours[0]}});
+    const double s = std::sqrt(0.5);
+    bdae::Animation turn;
+    turn.id = "body-turn";
+    turn.sources = {{L::S32, 1, {0, double(kAnimLength), double(2 * kAnimLength)}},
+                    {L::Float, 4, {0, 0, 0, 1, 0, s, 0, s, 0, 0, 0, 1}}};
+    turn.samplers = {{1, 0, 1, {-1, -1}}};
+    turn.channels = {{"body", L::animation::kRotationChannel, 0, ""}};
+    d.animations = {turn};
+    d.clips = {{kAnimClipAuto, 0, kAnimLength}, {kAnimClipWalk, kAnimLength, 2 * kAnimLength}};
+    bdae::EventsTrack events{L::S32, {double(kAnimEventTime)}, {{std::string(kAnimEvent)}}};
+    d.events = events;
+    return d;
+}
+
+RootFile sceneFile(int id, const std::string& dvdName, const bdae::Document& document)
+{
+    const std::vector<uint8_t> bytes = bdae::write(document);
+    RootFile file;
+    file.entry.dvdName = dvdName;
+    file.entry.id = id;
+    file.content.assign(bytes.begin(), bytes.end());
+    return file;
+}
+
+std::vector<RootFile> sceneObjectFiles()
+{
+    return {sceneFile(kSkySceneId, kSkySceneName, skyScene()),
+            sceneFile(kBlockSceneId, kBlockSceneName, blockScene()),
+            sceneFile(kHeroSceneId, kHeroSceneName, heroScene()),
+            sceneFile(kLodSceneId, kLodSceneName, lodScene()),
+            sceneFile(kAnimSceneId, kAnimSceneName, animScene())};
+}
+
+// ---- Floors and maps ---------------------------------------------------------------------------
+
+namespace {
+
+namespace FL = layout::bdae;
+
+// A quad of the floor in the xz plane at height y, wound to hold: x0 < x1, z0 < z1.
+FloorQuad flatQuad(float x0, float z0, float x1, float z1, float y)
+{
+    return {{{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}}};
+}
+
+}  // namespace
+
+bdae::Document floorScene(const std::string& node, const std::string& meshNode,
+                          const std::vector<FloorQuad>& quads, bool reversed)
+{
+    bdae::Geometry g;
+    g.id = meshNode + "-geometry";
+    g.streams = {{FL::Float, 3, {}}};
+    std::array<float, 6> box = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+    bdae::MeshBuffer buffer;
+    for (size_t q = 0; q < quads.size(); ++q) {
+        for (const std::array<float, 3>& corner : quads[q]) {
+            g.streams[0].values.insert(g.streams[0].values.end(), corner.begin(), corner.end());
+            for (int k = 0; k < 3; ++k) {
+                box[k] = std::min(box[k], corner[k]);
+                box[k + 3] = std::max(box[k + 3], corner[k]);
+            }
+        }
+        const uint32_t base = uint32_t(4 * q);
+        const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
+        const uint32_t back[6] = {0, 2, 1, 0, 3, 2};
+        for (uint32_t k : reversed ? back : order)
+            buffer.indices.push_back(base + k);
+    }
+    buffer.sources[0] = 0;
+    buffer.lastVertex = quads.empty() ? 0 : uint32_t(4 * quads.size() - 1);
+    g.buffers = {buffer};
+    g.box = quads.empty() ? std::array<float, 6>{} : box;
+
+    bdae::Document d;
+    d.geometries = {g};
+    bdae::Node mesh;
+    mesh.id = mesh.name = meshNode;
+    bdae::Instance instance;
+    instance.kind = FL::scene::kGeometry;
+    instance.url = "#" + g.id;
+    mesh.instances = {instance};
+    bdae::Node parent;
+    parent.id = parent.name = node;
+    parent.children = {mesh};
+    bdae::VisualScene scene;
+    scene.id = scene.name = node + "-scene";
+    scene.nodes = {parent};
+    d.visualScenes = {scene};
+    bdae::Instance visual;
+    visual.kind = FL::scene::kVisualScene;
+    visual.url = "#" + scene.id;
+    d.scene = {visual};
+    return d;
+}
+
+bdae::Document floor1Scene()
+{
+    const float h = kFloorHalfSize;
+    const FloorQuad ramp = {{{kRampX0, 0, kRampZ0},
+                             {kRampX0, kRampHeight, kRampZ1},
+                             {kRampX1, kRampHeight, kRampZ1},
+                             {kRampX1, 0, kRampZ0}}};
+    return floorScene(kFloorNodeName, "ground", {flatQuad(-h, -h, h, h, 0), ramp});
+}
+
+bdae::Document floor2Scene()
+{
+    return floorScene(
+        kFloor2NodeName, "ground2",
+        {flatQuad(kFloor2X0, -kFloor2HalfDepth, kFloor2X1, kFloor2HalfDepth, kFloor2Height)});
+}
+
+bdae::Document mapScene()
+{
+    const float h = kFloorHalfSize;
+    const std::vector<SceneBox> boxes = {
+        {"ground", {0, -5, 0}, {h, 5, h}, kMapGroundColour},
+        {"path", {0, 0.5f, 0}, {100, 0.5f, h}, kMapPathColour},
+        {"pillar", kMapPillar, {50, 150, 50}, kMapPillarColour},
+        {"water", {kMapWater[0], 0.5f, kMapWater[2]}, {300, 0.5f, 300}, kMapWaterColour}};
+    bdae::Document d = boxScene(boxes);
+    // The pillar's effect is the scene effect drawn without culling: a second effect and
+    // material the batcher cannot merge with the first.
+    const bdae::Document unculled = boxScene({boxes[2]}, false);
+    d.effects.push_back(unculled.effects.at(0));
+    bdae::Material ground = d.materials.at(0);
+    ground.id = "map-ground";
+    bdae::Material path = ground;
+    path.id = "map-path";
+    bdae::Material pillar = ground;
+    pillar.id = "map-pillar";
+    pillar.effectUrl = "#" + d.effects.back().id;
+    pillar.effect = int32_t(d.effects.size() - 1);
+    d.materials = {ground, path, pillar};
+    const int materialOf[] = {0, 1, 2, 0};
+    std::vector<bdae::Node>& nodes = d.visualScenes.at(0).nodes;
+    for (size_t n = 0; n < nodes.size() && n < 4; ++n)
+        for (bdae::Instance& instance : nodes[n].instances)
+            for (bdae::InstanceMaterial& material : instance.materials) {
+                material.index = materialOf[n];
+                material.url = "#" + d.materials[size_t(materialOf[n])].id;
+            }
+    return d;
+}
+
+std::vector<RootFile> worldSceneFiles()
+{
+    return {sceneFile(kFloorSceneId, kFloorSceneName, floor1Scene()),
+            sceneFile(kFloor2SceneId, kFloor2SceneName, floor2Scene()),
+            sceneFile(kMapSceneId, kMapSceneName, mapScene())};
+}
+
+}  // namespace databuild
