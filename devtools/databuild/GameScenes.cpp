@@ -208,11 +208,11 @@ FloorQuad flatQuad(float x0, float z0, float x1, float z1, float y)
 
 }  // namespace
 
-bdae::Document floorScene(const std::string& node, const std::string& meshNode,
-                          const std::vector<FloorQuad>& quads, bool reversed)
+bdae::Document floorScene(const std::string& node, const std::vector<FloorQuad>& quads,
+                          bool reversed)
 {
     bdae::Geometry g;
-    g.id = meshNode + "-geometry";
+    g.id = node + "-geometry";
     g.streams = {{FL::Float, 3, {}}};
     std::array<float, 6> box = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
     bdae::MeshBuffer buffer;
@@ -225,9 +225,11 @@ bdae::Document floorScene(const std::string& node, const std::string& meshNode,
             }
         }
         const uint32_t base = uint32_t(4 * q);
-        const uint32_t order[6] = {0, 1, 2, 0, 2, 3};
-        const uint32_t back[6] = {0, 2, 1, 0, 3, 2};
-        for (uint32_t k : reversed ? back : order)
+        // The triangle selector takes a triangle's corners in reverse stored order: stored the
+        // other way round, the quad's turn comes back to it.
+        const uint32_t holding[6] = {0, 2, 1, 0, 3, 2};
+        const uint32_t other[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t k : reversed ? other : holding)
             buffer.indices.push_back(base + k);
     }
     buffer.sources[0] = 0;
@@ -237,18 +239,15 @@ bdae::Document floorScene(const std::string& node, const std::string& meshNode,
 
     bdae::Document d;
     d.geometries = {g};
-    bdae::Node mesh;
-    mesh.id = mesh.name = meshNode;
+    bdae::Node floor;
+    floor.id = floor.name = node;
     bdae::Instance instance;
     instance.kind = FL::scene::kGeometry;
     instance.url = "#" + g.id;
-    mesh.instances = {instance};
-    bdae::Node parent;
-    parent.id = parent.name = node;
-    parent.children = {mesh};
+    floor.instances = {instance};
     bdae::VisualScene scene;
     scene.id = scene.name = node + "-scene";
-    scene.nodes = {parent};
+    scene.nodes = {floor};
     d.visualScenes = {scene};
     bdae::Instance visual;
     visual.kind = FL::scene::kVisualScene;
@@ -264,14 +263,13 @@ bdae::Document floor1Scene()
                              {kRampX0, kRampHeight, kRampZ1},
                              {kRampX1, kRampHeight, kRampZ1},
                              {kRampX1, 0, kRampZ0}}};
-    return floorScene(kFloorNodeName, "ground", {flatQuad(-h, -h, h, h, 0), ramp});
+    return floorScene(kFloorNodeName, {flatQuad(-h, -h, h, h, 0), ramp});
 }
 
 bdae::Document floor2Scene()
 {
-    return floorScene(
-        kFloor2NodeName, "ground2",
-        {flatQuad(kFloor2X0, -kFloor2HalfDepth, kFloor2X1, kFloor2HalfDepth, kFloor2Height)});
+    return floorScene(kFloor2NodeName, {flatQuad(kFloor2X0, -kFloor2HalfDepth, kFloor2X1,
+                                                 kFloor2HalfDepth, kFloor2Height)});
 }
 
 bdae::Document mapScene()

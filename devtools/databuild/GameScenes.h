@@ -91,16 +91,18 @@ constexpr const char* kFloorSceneName = "data/scenes/floor.bdae";
 constexpr const char* kFloor2SceneName = "data/scenes/floor2.bdae";
 constexpr const char* kMapSceneName = "data/scenes/map.bdae";
 
-// A floor quad turned so that (p1 - p0) x (p2 - p0) of its triangles points up (towards +y, or
-// up and towards -z on the ramp): the winding that holds a dropped ellipsoid.
-// floor.bdae: one mesh node "ground" (below the node "floor") holding the 4000 x 4000 quad at
-// y = 0 around the origin and the ramp: x from kRampX0 to kRampX1, rising from y = 0 at
-// z = kRampZ0 to y = kRampHeight at z = kRampZ1 (about 72 degrees).
+// Floor quads are given with their corners turning counter-clockwise about their up side
+// ((c1 - c0) x (c2 - c0) points up, or up and towards -z on the ramp) and stored as the
+// triangles (c0, c2, c1) and (c0, c3, c2): the winding that holds a dropped ellipsoid, since the
+// triangle selector reverses each stored triangle and collision faces (B - A) x (C - A).
+// floor.bdae: the node "floor" holding one mesh (its mesh node: the floor) of the 4000 x 4000 quad
+// at y = 0 around the origin and the ramp: x from kRampX0 to kRampX1, rising from y = 0 at z =
+// kRampZ0 to y = kRampHeight at z = kRampZ1 (about 72 degrees).
 constexpr float kFloorHalfSize = 2000;
 constexpr float kRampX0 = -1400, kRampX1 = -1000;
 constexpr float kRampZ0 = 0, kRampZ1 = 200, kRampHeight = 600;
 constexpr const char* kFloorNodeName = "floor";
-// floor2.bdae: one mesh node "ground2" (below "floor2"), a quad at y = kFloor2Height over
+// floor2.bdae: the node "floor2" holding a quad at y = kFloor2Height over
 // x from kFloor2X0 to kFloor2X1 and z within +-kFloor2HalfDepth: its box overlaps the first
 // floor's over x from kFloor2X0 to kFloorHalfSize.
 constexpr float kFloor2Height = -50;
@@ -109,11 +111,11 @@ constexpr const char* kFloor2NodeName = "floor2";
 
 // One floor quad: the corners in order, each {x, y, z}.
 using FloorQuad = std::array<std::array<float, 3>, 4>;
-// A floor document: one mesh node `meshNode` below the node `node`, one buffer of the quads'
-// triangles (0, 1, 2 and 0, 2, 3 of each quad), no material. `reversed` writes every triangle
-// the other way round.
-bdae::Document floorScene(const std::string& node, const std::string& meshNode,
-                          const std::vector<FloorQuad>& quads, bool reversed = false);
+// A floor document: the node `node` holding one geometry, one buffer of the quads' triangles
+// stored the holding way, no material; the floor takes the node's name. `reversed` stores every
+// triangle the other way round, (c0, c1, c2) and (c0, c2, c3).
+bdae::Document floorScene(const std::string& node, const std::vector<FloorQuad>& quads,
+                          bool reversed = false);
 bdae::Document floor1Scene();
 bdae::Document floor2Scene();
 
