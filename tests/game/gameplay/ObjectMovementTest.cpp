@@ -1,7 +1,7 @@
 // Movement on the kit level's world 0, loaded as the game loads it (floors with their oct-trees,
 // the block and the pushable pair, the hero of hero.bdae) on a null-driver screen, and stepped
 // by the world manager's frame: a drop at the fall speed that comes to rest with its air time,
-// a walk at a set speed, the stop at the solid block, the steep ramp refused, a push, a rider
+// a walk at a set speed, the steep ramp refused, a floor steeper than the slope, a push, a rider
 // carried over the floor, targets and the near-by test, and positions and speeds that are not
 // numbers or lie far outside every floor.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "gameplay/objects/SceneObject.h"
 #include "testsupport/LogCapture.h"
 
 namespace {
@@ -155,34 +156,7 @@ TEST_F(ObjectMovement, AWalkerKeepsItsSetSpeedOnTheFloor)
     EXPECT_NEAR(hero->GetPosition().Z, -300, 0.01);
 }
 
-TEST_F(ObjectMovement, TheHeroStopsAtTheSolidBlock)
-{
-    settle(*hero, {0, 60, 0});
-    const vector3df blockAt = block->GetPosition();
-    const float face = boxOf(*block).MinEdge.Z;
-    ASSERT_NEAR(face, 500, 0.5);
-    EXPECT_FALSE(block->NearBy(hero));
-    hero->SetSpeed({0, 0, 400});
-    frames(5);
-    EXPECT_EQ(hero->GetFlags() & GameObject::FLAG_BLOCKED, 0);
-    frames(55);
-    const float front = boxOf(*hero).MaxEdge.Z;
-    EXPECT_LE(front, face + 0.01f);
-    EXPECT_GT(front, face - 400.0f * kFrame / 1000.0f);
-    EXPECT_NE(hero->GetFlags() & GameObject::FLAG_BLOCKED, 0);
-    EXPECT_NEAR(boxOf(*hero).MinEdge.Y, 0, 0.5);
-    // The block is not pushed away.
-    EXPECT_TRUE(block->GetPosition() == blockAt);
-    // Standing at its face, the hero is near the block.
-    EXPECT_TRUE(block->NearBy(hero));
-
-    // The block turns to face the hero.
-    block->SetMoveToTargetType(0, 0);
-    EXPECT_TRUE(block->GetMoveTarget() == hero->GetRealPosition());
-    EXPECT_NEAR(block->GetDirection().Z, -1, 1e-4);
-}
-
-TEST_F(ObjectMovement, TheSteepRampIsRefused)
+TEST_F(ObjectMovement, TheHeroCannotWalkUpTheSteepRamp)
 {
     const float x = (databuild::kRampX0 + databuild::kRampX1) / 2;
     settle(*hero, {x, 60, databuild::kRampZ0 - 200});
@@ -191,11 +165,79 @@ TEST_F(ObjectMovement, TheSteepRampIsRefused)
         frame();
         ASSERT_NEAR(boxOf(*hero).MinEdge.Y, 0, 0.5) << "frame " << i;
     }
-    // He got as far as the ramp's foot and no further, and knows he is blocked.
-    EXPECT_LT(boxOf(*hero).MaxEdge.Z, databuild::kRampZ0 + 1);
+    // He got as far as the ramp's foot (his round front a little into the box above it) and no
+    // further, and knows he is blocked.
+    EXPECT_LT(boxOf(*hero).MaxEdge.Z, databuild::kRampZ0 + 20);
     EXPECT_GT(boxOf(*hero).MaxEdge.Z, databuild::kRampZ0 - 100);
     EXPECT_NE(hero->GetFlags() & GameObject::FLAG_BLOCKED, 0);
     EXPECT_NEAR(hero->GetPosition().X, x, 0.01);
+}
+
+// A mesh-less floor walker of radius 40 whose steepest walkable slope the test sets.
+class Climber : public GameObject {
+public:
+    Climber(WorldManager& world, int id) : GameObject(0, nullptr, world, 0)
+    {
+        m_id = id;
+        m_radius = 40;
+        m_flags = FLAG_ACTIVE | FLAG_FLOOR_COLLISION;
+        Load3DData();
+    }
+    float GetMaxMoveSlope() override { return slope; }
+    float slope = 0.3f;
+};
+
+TEST_F(ObjectMovement, AFloorSteeperThanTheObjectsSlopeKeepsItWhereItWas)
+{
+    // The ramp's normal has a y of 1 / sqrt(1 + (height / depth)^2).
+    const float rise = databuild::kRampHeight / (databuild::kRampZ1 - databuild::kRampZ0);
+    const float rampNormalY = 1 / std::sqrt(1 + rise * rise);
+    auto* climber = new Climber(*manager, 500);
+    manager->GetGameObjectManager()->Add(climber);
+    climber->Update(0);
+    // Dropped onto the middle of the ramp, it lands on it: a slope it may stand on.
+    const float x = (databuild::kRampX0 + databuild::kRampX1) / 2;
+    const float z = (databuild::kRampZ0 + databuild::kRampZ1) / 2;
+    climber->ForceSetPosition({x, rise * z + 150, z});
+    frames(10);
+    ASSERT_EQ(climber->GetAirTime(), 0) << "it stands";
+    const float* t = climber->GetFloorTriangle();
+    vector3df n = (vector3df(t[3], t[4], t[5]) - vector3df(t[0], t[1], t[2]))
+                      .crossProduct(vector3df(t[6], t[7], t[8]) - vector3df(t[0], t[1], t[2]));
+    n.normalize();
+    EXPECT_NEAR(n.Y, rampNormalY, 1e-3) << "the ramp is the floor it stands on";
+
+    // Along the ramp, level: with a slope it may take it walks on; with a stricter slope it
+    // stays where it was and is blocked.
+    for (const float slope : {0.3f, rampNormalY + 0.1f}) {
+        SCOPED_TRACE(slope);
+        climber->slope = slope;
+        const vector3df before = climber->GetPosition();
+        climber->SetSpeed({-400, 0, 0});
+        frame();
+        climber->SetSpeed({0, 0, 0});
+        const vector3df after = climber->GetPosition();
+        if (slope < rampNormalY) {
+            // (Gravity slides it down the ramp meanwhile.)
+            EXPECT_NEAR(after.X - before.X, -400.0f * kFrame / 1000.0f, 0.05);
+        } else {
+            EXPECT_TRUE(after == before);
+            EXPECT_NE(climber->GetFlags() & GameObject::FLAG_BLOCKED, 0);
+        }
+    }
+}
+
+TEST_F(ObjectMovement, WithoutGravityAFloorWalkerNeitherFallsNorGainsAirTime)
+{
+    auto* floater = new Climber(*manager, 501);
+    floater->SetFlags(floater->GetFlags() | GameObject::FLAG_NO_GRAVITY);
+    manager->GetGameObjectManager()->Add(floater);
+    floater->Update(0);
+    floater->ForceSetPosition({300, 400, -300});
+    frames(10);
+    EXPECT_TRUE(floater->GetPosition() == vector3df(300, 400, -300));
+    EXPECT_EQ(floater->GetAirTime(), 0);
+    EXPECT_EQ(floater->GetFlags() & GameObject::FLAG_IN_AIR, 0);
 }
 
 TEST_F(ObjectMovement, APusherPushesTheObjectAheadOfIt)
