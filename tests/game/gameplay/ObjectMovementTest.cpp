@@ -1,12 +1,15 @@
 // Movement on the kit level's world 0, loaded as the game loads it (floors with their oct-trees,
 // the block and the pushable pair, the hero of hero.bdae) on a null-driver screen, and stepped
 // by the world manager's frame: a drop at the fall speed that comes to rest with its air time,
-// a walk at a set speed, the steep ramp refused, a floor steeper than the slope, a push, a rider
-// carried over the floor, targets and the near-by test, and positions and speeds that are not
-// numbers or lie far outside every floor.
+// a walk at a set speed, the stop at the solid block with its target and near-by test, the
+// steep ramp refused, a floor steeper than the slope, no gravity, a push, a rider carried over
+// the floor, and positions and speeds that are not numbers or lie far outside every floor.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -46,7 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(screen.ready()) << screen.error();
-        const databuild::ResArray written = databuild::writeLevelRoot(screen.root());
+        const databuild::ResArray written = databuild::writeLevelRoot(screen.root(), levelData());
         ASSERT_TRUE(written.ok) << written.error;
         screen.reloadIndex();
         m_previousPlay = Gameplay::s_instance;
@@ -75,6 +78,9 @@ protected:
         manager.reset();
         Gameplay::s_instance = m_previousPlay;
     }
+
+    // The level the test runs on.
+    virtual databuild::Level levelData() const { return databuild::testLevel(); }
 
     GameObject* object(int id) const
     {
@@ -154,6 +160,66 @@ TEST_F(ObjectMovement, AWalkerKeepsItsSetSpeedOnTheFloor)
     }
     EXPECT_NEAR(hero->GetPosition().X, -132, 0.5);
     EXPECT_NEAR(hero->GetPosition().Z, -300, 0.01);
+}
+
+// The kit level with its block at push level -1, which no mover can push: the hero (push level
+// 0) pushes every object of level 0 or more out of his way.
+class ObjectMovementAtAnImmovableBlock : public ObjectMovement {
+protected:
+    databuild::Level levelData() const override
+    {
+        databuild::Level data = databuild::testLevel();
+        databuild::records::Basic immovable;
+        immovable.header.type = 0;
+        immovable.header.id = databuild::kLevelBlock;
+        immovable.header.name = databuild::kLevelBlockName;
+        const std::array<int, 3>& at = databuild::kLevelBlockPosition;
+        immovable.position = {at[0], at[1], at[2]};
+        immovable.flags = databuild::kLevelBlockFlags;
+        immovable.radius = databuild::kLevelBlockRadius;
+        immovable.meshRes = databuild::kBlockSceneId;
+        immovable.pushLevel = -1;
+        for (databuild::records::Entry& entry : data.listA.entries)
+            if (entry.bytes.size() >= 8 && idOf(entry) == databuild::kLevelBlock)
+                entry = databuild::records::Entry(immovable);
+        return data;
+    }
+
+private:
+    // An entry's record begins with its type and id.
+    static int idOf(const databuild::records::Entry& entry)
+    {
+        int32_t id;
+        std::memcpy(&id, entry.bytes.data() + 4, sizeof id);
+        return id;
+    }
+};
+
+TEST_F(ObjectMovementAtAnImmovableBlock, TheHeroStopsAtTheSolidBlock)
+{
+    settle(*hero, {0, 60, 0});
+    const vector3df blockAt = block->GetPosition();
+    const float face = boxOf(*block).MinEdge.Z;
+    ASSERT_NEAR(face, 500, 0.5);
+    EXPECT_FALSE(block->NearBy(hero));
+    hero->SetSpeed({0, 0, 400});
+    frames(5);
+    EXPECT_EQ(hero->GetFlags() & GameObject::FLAG_BLOCKED, 0);
+    frames(55);
+    const float front = boxOf(*hero).MaxEdge.Z;
+    EXPECT_LE(front, face + 0.01f);
+    EXPECT_GT(front, face - 400.0f * kFrame / 1000.0f);
+    EXPECT_NE(hero->GetFlags() & GameObject::FLAG_BLOCKED, 0);
+    EXPECT_NEAR(boxOf(*hero).MinEdge.Y, 0, 0.5);
+    // The block is not pushed away.
+    EXPECT_TRUE(block->GetPosition() == blockAt);
+    // Standing at its face, the hero is near the block.
+    EXPECT_TRUE(block->NearBy(hero));
+
+    // The block turns to face the hero.
+    block->SetMoveToTargetType(0, 0);
+    EXPECT_TRUE(block->GetMoveTarget() == hero->GetRealPosition());
+    EXPECT_NEAR(block->GetDirection().Z, -1, 1e-4);
 }
 
 TEST_F(ObjectMovement, TheHeroCannotWalkUpTheSteepRamp)
