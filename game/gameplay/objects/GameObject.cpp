@@ -171,7 +171,7 @@ double distanceOf(const vector3d<float>& a, const vector3d<float>& b)
 }
 
 // The unit normal normalize((p1 - p0) x (p2 - p0)) of a floor triangle; it points up on the
-// floors that hold (the kit winds them so). Zero for an empty or degenerate triangle.
+// floors that hold. Zero for an empty or degenerate triangle.
 vector3d<float> floorNormal(const vector3d<float> (&p)[3])
 {
     const double ax = double(p[1].X) - p[0].X, ay = double(p[1].Y) - p[0].Y,
