@@ -19,18 +19,13 @@ constexpr uint32_t kSmoothShading = 1u << 2;
 // The techniques the game's switches select: bit 0 fog, bit 1 lighting.
 const char* const kTechniques[] = {"default", "fog", "lit", "lit-fog"};
 
-std::string effectId(bool culling)
-{
-    return culling ? "game-colour" : "game-colour-two-sided";
-}
-
 // Vertex colours through the default effects' shaders, the same pass in every technique.
-bdae::Effect colourEffect(bool culling)
+bdae::Effect colourEffect(const std::string& id, bool culling)
 {
     bdae::RenderState state;
     state.flag(E::kCullFaceBit, culling);
     bdae::Effect effect;
-    effect.id = effectId(culling);
+    effect.id = id;
     bdae::Pass fixed;
     fixed.renderState = state;
     fixed.vertexState = kSmoothShading;
@@ -81,8 +76,24 @@ bdae::Geometry boxGeometry(const std::string& id, const SceneBox& box)
     return g;
 }
 
+// The index of the material of an effect, made with the effect on first use.
+int32_t materialOf(bdae::Document& d, const std::string& effect, bool culling)
+{
+    const std::string id = effect.empty() ? "game-colour" : effect;
+    for (size_t i = 0; i < d.effects.size(); ++i)
+        if (d.effects[i].id == id)
+            return int32_t(i);
+    d.effects.push_back(colourEffect(id, culling));
+    bdae::Material material;
+    material.id = id + "-material";
+    material.effectUrl = "#" + id;
+    material.effect = int32_t(d.effects.size() - 1);
+    d.materials.push_back(material);
+    return material.effect;
+}
+
 // The box's node and geometry (and its children's), appended to the document.
-bdae::Node boxNode(bdae::Document& d, const SceneBox& box)
+bdae::Node boxNode(bdae::Document& d, const SceneBox& box, bool culling)
 {
     bdae::Node node;
     node.id = node.name = box.node;
@@ -94,14 +105,15 @@ bdae::Node boxNode(bdae::Document& d, const SceneBox& box)
         bdae::Instance instance;
         instance.kind = L::scene::kGeometry;
         instance.url = "#" + geometry;
+        const int32_t index = materialOf(d, box.effect, culling);
         bdae::InstanceMaterial material;
-        material.url = "#" + d.materials[0].id;
-        material.index = 0;
+        material.url = "#" + d.materials[size_t(index)].id;
+        material.index = index;
         instance.materials = {material};
         node.instances = {instance};
     }
     for (const SceneBox& child : box.children)
-        node.children.push_back(boxNode(d, child));
+        node.children.push_back(boxNode(d, child, culling));
     return node;
 }
 
@@ -110,16 +122,10 @@ bdae::Node boxNode(bdae::Document& d, const SceneBox& box)
 bdae::Document boxScene(const std::vector<SceneBox>& boxes, bool culling)
 {
     bdae::Document d;
-    d.effects = {colourEffect(culling)};
-    bdae::Material material;
-    material.id = effectId(culling) + "-material";
-    material.effectUrl = "#" + effectId(culling);
-    material.effect = 0;
-    d.materials = {material};
     bdae::VisualScene scene;
     scene.id = scene.name = "game-scene";
     for (const SceneBox& box : boxes)
-        scene.nodes.push_back(boxNode(d, box));
+        scene.nodes.push_back(boxNode(d, box, culling));
     d.visualScenes = {scene};
     bdae::Instance instance;
     instance.kind = L::scene::kVisualScene;
@@ -151,6 +157,7 @@ bdae::Document lodScene()
 {
     const std::array<float, 3> half = {kLodHalfSize, kLodHalfSize, kLodHalfSize};
     SceneBox glow{"glow", {0, 0, 0}, half, kGlowColour};
+    glow.effect = "game-glow";
     return boxScene(
         {{"lod0", {0, 0, 0}, half, kLodColours[0]},
          {"lod1", {0, 0, 0}, half, kLodColours[1]},
@@ -275,33 +282,26 @@ bdae::Document floor2Scene()
 bdae::Document mapScene()
 {
     const float h = kFloorHalfSize;
-    const std::vector<SceneBox> boxes = {
-        {"ground", {0, -5, 0}, {h, 5, h}, kMapGroundColour},
-        {"path", {0, 0.5f, 0}, {100, 0.5f, h}, kMapPathColour},
-        {"pillar", kMapPillar, {50, 150, 50}, kMapPillarColour},
-        {"water", {kMapWater[0], 0.5f, kMapWater[2]}, {300, 0.5f, 300}, kMapWaterColour}};
-    bdae::Document d = boxScene(boxes);
-    // The pillar's effect is the scene effect drawn without culling: a second effect and
-    // material the batcher cannot merge with the first.
-    const bdae::Document unculled = boxScene({boxes[2]}, false);
-    d.effects.push_back(unculled.effects.at(0));
-    bdae::Material ground = d.materials.at(0);
-    ground.id = "map-ground";
-    bdae::Material path = ground;
-    path.id = "map-path";
-    bdae::Material pillar = ground;
-    pillar.id = "map-pillar";
-    pillar.effectUrl = "#" + d.effects.back().id;
-    pillar.effect = int32_t(d.effects.size() - 1);
-    d.materials = {ground, path, pillar};
-    const int materialOf[] = {0, 1, 2, 0};
-    std::vector<bdae::Node>& nodes = d.visualScenes.at(0).nodes;
-    for (size_t n = 0; n < nodes.size() && n < 4; ++n)
-        for (bdae::Instance& instance : nodes[n].instances)
-            for (bdae::InstanceMaterial& material : instance.materials) {
-                material.index = materialOf[n];
-                material.url = "#" + d.materials[size_t(materialOf[n])].id;
-            }
+    SceneBox pillar{"pillar", kMapPillar, {50, 150, 50}, kMapPillarColour};
+    // An effect of its own: a renderer the batcher cannot merge with the ground's.
+    pillar.effect = "map-pillar";
+    bdae::Document d = boxScene(
+        {{"ground", {0, -5, 0}, {h, 5, h}, kMapGroundColour},
+         {"path", {0, 0.5f, 0}, {100, 0.5f, h}, kMapPathColour},
+         pillar,
+         {"water", {kMapWater[0], 0.5f, kMapWater[2]}, {300, 0.5f, 300}, kMapWaterColour}});
+    // The path's material is the ground's under another name: compatible, so the two batch
+    // together.
+    bdae::Material path = d.materials.at(0);
+    path.id = "map-path-material";
+    d.materials.push_back(path);
+    for (bdae::Node& node : d.visualScenes.at(0).nodes)
+        if (node.name == "path")
+            for (bdae::Instance& instance : node.instances)
+                for (bdae::InstanceMaterial& material : instance.materials) {
+                    material.index = int32_t(d.materials.size() - 1);
+                    material.url = "#" + path.id;
+                }
     return d;
 }
 

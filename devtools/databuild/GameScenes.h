@@ -38,6 +38,9 @@ struct SceneBox {
     std::array<uint8_t, 4> colour = {255, 255, 255, 255};
     bool inward = false;
     std::vector<SceneBox> children = {};  // nodes below this one, placed relative to it
+    // The id of its effect (and material "<effect>-material"): boxes of one effect share its
+    // renderer. Empty: the scene's own "game-colour".
+    std::string effect = {};
 };
 
 // The sky: "sky", a box of half size kSkyHalfSize around the origin seen from inside, drawn
@@ -51,7 +54,8 @@ constexpr std::array<uint8_t, 4> kBlockColour = {200, 40, 40, 255};
 constexpr std::array<float, 3> kHeroHalfSize = {40, 80, 40};
 constexpr std::array<uint8_t, 4> kHeroColour = {40, 200, 60, 255};
 // Levels of detail: "lod0", "lod1", "lod2", cubes of half size 50 in three colours at the
-// origin, and "highlight", a node 300 to +x holding the cube "glow" that it highlights.
+// origin, and "highlight", a node 300 to +x holding the cube "glow" that it highlights (of an
+// effect of its own, "game-glow", so that the highlight changes no other box).
 constexpr float kLodHalfSize = 50;
 constexpr std::array<uint8_t, 4> kLodColours[3] = {
     {250, 0, 0, 255}, {0, 250, 0, 255}, {0, 0, 250, 255}};
@@ -67,7 +71,8 @@ constexpr const char* kAnimClipAuto = "AUTO_Current_Range";
 constexpr const char* kAnimClipWalk = "walk";
 constexpr const char* kAnimEvent = "sfx_1";
 
-// A scene of boxes, each a root node of the scene (with its children), with the game's effect.
+// A scene of boxes, each a root node of the scene (with its children), with the game's effects;
+// without culling every face is drawn from both sides.
 bdae::Document boxScene(const std::vector<SceneBox>& boxes, bool culling = true);
 
 bdae::Document skyScene();
@@ -119,11 +124,11 @@ bdae::Document floorScene(const std::string& node, const std::vector<FloorQuad>&
 bdae::Document floor1Scene();
 bdae::Document floor2Scene();
 
-// The map: root nodes of slabs with the game's effect in three materials. "ground" (the floor's
-// 4000 x 4000 face, its top at y = 0) and "path" (a strip along z, its top 1 above) use the
-// materials "map-ground" and "map-path", which differ only by name and so batch together;
-// "pillar" (a column at kMapPillar) uses "map-pillar", drawn without culling, which batches
-// alone; "water" (a pool, its top 1 above the ground) uses "map-ground".
+// The map: root nodes of slabs of vertex colours. "ground" (the floor's 4000 x 4000 face, its
+// top at y = 0) and "path" (a strip along z, its top 1 above) have the materials
+// "game-colour-material" and "map-path-material" of one effect, which differ only by name and
+// so batch together; "pillar" (a column at kMapPillar) has the effect "map-pillar" of its own,
+// which batches alone; "water" (a pool, its top 1 above the ground) has the ground's material.
 constexpr std::array<float, 3> kMapPillar = {-600, 150, 600};
 constexpr std::array<float, 3> kMapWater = {800, 0, -800};
 constexpr std::array<uint8_t, 4> kMapGroundColour = {90, 160, 70, 255};

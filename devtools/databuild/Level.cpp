@@ -105,6 +105,8 @@ Level testLevel()
     block.flags = kLevelBlockFlags;
     block.radius = kLevelBlockRadius;
     block.meshRes = kBlockSceneId;
+    // No mover's push level reaches it: it stops whoever walks into it.
+    block.pushLevel = -1;
     Basic pusher = basic(0, kLevelPusher, kLevelPusherName, at(kLevelPusherPosition));
     pusher.flags = kLevelPairFlags;
     pusher.radius = kLevelPairRadius;

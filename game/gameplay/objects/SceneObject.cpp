@@ -37,8 +37,6 @@ using namespace talvek;
 
 namespace {
 
-// The driver option of mip-maps for textures made from images.
-constexpr unsigned kMipMapOption = 16;
 // Bits of a material's technique index.
 constexpr unsigned kFogBit = 1;
 constexpr unsigned kLightingBit = 2;
@@ -248,9 +246,9 @@ SceneObject::SceneObject(int res, int worldId, bool animated, bool lighting)
     : m_resource(res), m_worldId(worldId)
 {
     video::IVideoDriver* driver = videoDriver();
-    const bool mipMaps = driver && driver->getOption(kMipMapOption);
+    const bool mipMaps = driver && driver->getOption(video::EDO_MIPMAPS);
     if (driver)
-        driver->setOption(kMipMapOption, false);
+        driver->setOption(video::EDO_MIPMAPS, false);
     if (collada::CResFile* file = LoadSharedResFile(res)) {
         const collada::CColladaDatabase database(noBase(), file->getName().c_str(),
                                                  &CustomColladaFactory::factory);
@@ -260,7 +258,7 @@ SceneObject::SceneObject(int res, int worldId, bool animated, bool lighting)
     }
     findLevelNodes();
     if (driver)
-        driver->setOption(kMipMapOption, mipMaps);
+        driver->setOption(video::EDO_MIPMAPS, mipMaps);
     if (!m_root) {
         sys::println("SceneObject: resource %d has no scene", res);
         return;

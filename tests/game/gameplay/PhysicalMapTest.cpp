@@ -212,6 +212,26 @@ TEST_F(PhysicalMapTest, OnTheBorderOfTwoFloorsCollideKeepsTheNearerAndThePointTh
     EXPECT_GT(normalOf(first.triangle).Y, 0.999f);
 }
 
+// The ramp's face leans towards -z, far steeper than the ground.
+TEST_F(PhysicalMapTest, TheRampsTriangleFacesUpAndTowardsItsFoot)
+{
+    PhysicalMap map(sceneManager());
+    const int res[] = {databuild::kFloorSceneId};
+    map.Add(1, res, 0);
+    const float x = (databuild::kRampX0 + databuild::kRampX1) / 2;
+    const float z = (databuild::kRampZ0 + databuild::kRampZ1) / 2;
+    const PhysicalMap::FloorPointCollision hit =
+        map.CollideFloorPoint(vector3df(x, 1000, z), vector3df(x, -1000, z));
+    ASSERT_EQ(hit.floor, 0);
+    EXPECT_NEAR(hit.point.Y, databuild::kRampHeight / 2, 1e-2f);
+    const vector3df n = normalOf(hit.triangle);
+    const float run = databuild::kRampZ1 - databuild::kRampZ0;
+    const float rise = databuild::kRampHeight;
+    EXPECT_NEAR(n.Y, run / std::sqrt(run * run + rise * rise), 1e-4f);
+    EXPECT_LT(n.Z, 0);
+    EXPECT_NEAR(n.X, 0, 1e-6f);
+}
+
 TEST_F(PhysicalMapTest, OutsideEveryBoxOrOnNonFiniteInputNoFloorAnswers)
 {
     PhysicalMap map(sceneManager());
