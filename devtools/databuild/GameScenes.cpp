@@ -79,7 +79,9 @@ bdae::Geometry boxGeometry(const std::string& id, const SceneBox& box)
 // The index of the material of an effect, made with the effect on first use.
 int32_t materialOf(bdae::Document& d, const std::string& effect, bool culling)
 {
-    const std::string id = effect.empty() ? "game-colour" : effect;
+    const std::string id = !effect.empty() ? effect
+                           : culling       ? "game-colour"
+                                           : "game-colour-two-sided";
     for (size_t i = 0; i < d.effects.size(); ++i)
         if (d.effects[i].id == id)
             return int32_t(i);

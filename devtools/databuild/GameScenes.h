@@ -39,7 +39,7 @@ struct SceneBox {
     bool inward = false;
     std::vector<SceneBox> children = {};  // nodes below this one, placed relative to it
     // The id of its effect (and material "<effect>-material"): boxes of one effect share its
-    // renderer. Empty: the scene's own "game-colour".
+    // renderer. Empty: "game-colour" ("game-colour-two-sided" in a scene without culling).
     std::string effect = {};
 };
 

@@ -536,15 +536,19 @@ void SceneObject::Update(int)
             if (m_levels[i])
                 m_levels[i]->setVisible(i == shown);
     }
-    if (!m_facesCamera)
+    // A camera on the object, or a position that is not a number, gives no direction to turn to.
+    if (!m_facesCamera || !(length > 0) || !std::isfinite(length))
         return;
     if (m_upright) {
+        if (d.X == 0 && d.Z == 0)
+            return;
         const float angle = std::atan2(d.Z, d.X) - float(M_PI / 2);
         m_root->setRotation(
             core::quaternion().fromAngleAxis(angle, core::vector3d<float>(0, 1, 0)));
     } else {
-        core::vector3d<float> n = d;
-        n.normalize();
+        // Divided in double: the squares of a far camera's offset overflow a float.
+        const core::vector3d<float> n(float(d.X / length), float(d.Y / length),
+                                      float(d.Z / length));
         m_root->setRotation(core::quaternion().rotationFromTo(n, core::vector3d<float>(0, 0, 1)));
     }
 }
@@ -558,22 +562,19 @@ void SceneObject::CallRecursively(WalkFunction fn, void* data, scene::ISceneNode
 
 void SceneObject::DeleteAllLight()
 {
-    std::vector<scene::ISceneNode*> lights;
     CallRecursively(
-        [](scene::ISceneNode* node, void* data) {
-            if (isColladaRoot(node))
-                for (collada::CLightSceneNode* light :
-                     static_cast<collada::CRootSceneNode*>(node)->getLights())
-                    static_cast<std::vector<scene::ISceneNode*>*>(data)->push_back(light);
+        [](scene::ISceneNode* node, void*) {
+            if (isColladaRoot(node)) {
+                auto* root = static_cast<collada::CRootSceneNode*>(node);
+                // Copied first: removing a light may free it, and the list is emptied after.
+                const std::vector<collada::CLightSceneNode*> lights = root->getLights();
+                root->clearLights();
+                for (collada::CLightSceneNode* light : lights)
+                    light->remove();
+            }
             return false;
         },
-        &lights, m_root.get());
-    // The roots keep their light lists, so the removed lights are held here while the roots
-    // live: no list ever points at a freed light.
-    for (scene::ISceneNode* light : lights) {
-        m_removedLights.emplace_back(light);
-        light->remove();
-    }
+        nullptr, m_root.get());
 }
 
 void SceneObject::EnableLighting(scene::ISceneNode* node, bool on)

@@ -217,8 +217,9 @@ TEST(SceneObjectFacing, TheRootTurnsTowardsTheCamera)
         bool upright;
     };
     std::vector<Case> cases;
-    const V3 cameras[] = {{100, 20, 500},  {700, 20, -50},  {-300, 220, -50}, {100, 20, -900},
-                          {400, 900, 300}, {-50, -300, 80}, {101, 600, -49},  {100, 20.5f, -50.5f}};
+    const V3 cameras[] = {{100, 20, 500},  {700, 20, -50},       {-300, 220, -50},
+                          {100, 20, -900}, {400, 900, 300},      {-50, -300, 80},
+                          {101, 600, -49}, {100, 20.5f, -50.5f}, {1e30f, 1e30f, 0}};
     for (const V3& camera : cameras)
         for (bool upright : {false, true})
             cases.push_back({camera, upright});
@@ -253,8 +254,26 @@ TEST(SceneObjectFacing, TheRootTurnsTowardsTheCamera)
             EXPECT_NEAR(world.Z, expected[3 * a + 2], 1e-4f) << what << " axis " << a;
         }
     }
-    // Without facing the rotation stays.
+    // A camera on the object (or straight above it, for the upright turn) or at a place that is
+    // not a number gives no direction: the rotation stays.
     const core::quaternion kept = root->getRotation();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        V3 camera;
+        bool upright;
+    } still[] = {{{100, 20, -50}, false},
+                 {{100, 20, -50}, true},
+                 {{100, 500, -50}, true},
+                 {{nan, 0, 0}, false},
+                 {{0, inf, 0}, true}};
+    for (const auto& c : still) {
+        screen.camera(c.camera, V3(0, 0, 0));
+        object.SetFaceCamera(true, c.upright);
+        object.Update(33);
+        EXPECT_EQ(root->getRotation(), kept) << c.camera.X << "," << c.camera.Y;
+    }
+    // Without facing the rotation stays.
     object.SetFaceCamera(false);
     screen.camera(V3(-1000, 0, 0), V3(0, 0, 0));
     object.Update(33);

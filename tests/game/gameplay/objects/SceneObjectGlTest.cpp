@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "databuild/Bytes.h"
 #include "game/gameplay/objects/SceneTestSupport.h"
 #include "gameplay/CustomSkyBoxSceneNode.h"
 #include "talvek/collada/CMeshSceneNode.h"
@@ -22,6 +23,10 @@
 #include "talvek/video/CMaterial.h"
 #include "talvek/video/CMaterialRenderer.h"
 #include "talvek/video/CMaterialRendererManager.h"
+#include "talvek/video/EShaderParameterType.h"
+#include "talvek/video/ITexture.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 
 namespace {
 
@@ -37,6 +42,8 @@ constexpr int kPngSceneId = 4201;
 constexpr int kLitSceneId = 4202;
 constexpr int kOpacitySceneId = 4203;
 constexpr int kCountedSceneId = 4204;
+constexpr int kEnvSceneId = 4205;
+constexpr int kEnvPictureId = 4206;
 
 databuild::RootFile specialScene()
 {
@@ -102,14 +109,82 @@ databuild::RootFile pngScene()
     file.entry.dvdName = "data/scenes/picture.bdae";
     file.entry.id = kPngSceneId;
     // A PNG signature and the start of its header chunk: no BRES container.
-    file.content =
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 33);
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                                 0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 1,
+                                 0,    0,   0,   1,   8,    6,    0,    0,    0};
+    file.content.assign(reinterpret_cast<const char*>(png), sizeof png);
+    return file;
+}
+
+// A box whose effect has two texture parameters (a base and an environment map), and a second
+// box whose effect has one.
+databuild::RootFile envScene()
+{
+    databuild::bdae::Document d = databuild::boxScene(
+        {{"shiny", {0, 0, 0}, {10, 10, 10}, {200, 200, 200, 255}, false, {}, "two-textures"},
+         {"dull", {40, 0, 0}, {10, 10, 10}, {100, 100, 100, 255}, false, {}, "one-texture"}});
+    const auto texture = [](const char* name) {
+        databuild::bdae::Parameter p;
+        p.name = name;
+        p.kind = databuild::layout::bdae::effect::kImageKind;
+        p.shaderType = 2;
+        p.images = {-1};
+        return p;
+    };
+    // The parameters bound to the default effects' textured shaders and to the fixed-function
+    // texture units.
+    for (databuild::bdae::Effect& effect : d.effects) {
+        const bool two = effect.id == "two-textures";
+        const std::string defines =
+            two ? "#define TEXTURED\n#define MULTI_TEXTURED\n" : "#define TEXTURED\n";
+        for (int profile = 0; profile < 2; ++profile) {
+            auto& [techniques, params] = effect.profiles[size_t(profile)];
+            params = {texture("base")};
+            if (two)
+                params.push_back(texture("environment"));
+            for (auto& technique : techniques)
+                for (auto& pass : technique.passes) {
+                    if (profile == 0) {
+                        // Texture units modulating, as many as there are textures.
+                        for (unsigned unit = 0; unit < 4; ++unit) {
+                            pass.fragmentState[4 * unit + 1] = 0x5862A000u;
+                            pass.fragmentState[4 * unit + 2] = 0x3F800000u;
+                            pass.fragmentState[4 * unit + 3] = 0x3F800000u;
+                        }
+                        pass.fragmentState[16] = (two ? 2u : 1u) << 4;
+                        pass.fixedBindings = {{2, 0, 0, 0}};
+                        if (two)
+                            pass.fixedBindings.push_back({2, 1, 1, 1});
+                    } else {
+                        pass.vertexText = pass.fragmentText = defines;
+                        pass.shaderBindings = {{"texture0", 0, 0}};
+                        if (two)
+                            pass.shaderBindings.push_back({"texture1", 1, 0});
+                    }
+                }
+        }
+    }
+    return databuild::sceneFile(kEnvSceneId, "data/scenes/env.bdae", d);
+}
+
+// A 4 x 4 picture made by ImageMagick.
+databuild::RootFile envPicture()
+{
+    testsupport::TempDir dir;
+    std::string error;
+    databuild::RootFile file;
+    file.entry.dvdName = "data/textures/env.png";
+    file.entry.id = kEnvPictureId;
+    if (databuild::runProgram(dir.path(),
+                              {"convert", "-size", "4x4", "xc:#FF8000", "PNG24:env.png"}, error))
+        file.content = testsupport::readFile(dir.path() + "/env.png");
     return file;
 }
 
 std::vector<databuild::RootFile> extraScenes()
 {
-    return {specialScene(), pngScene(), litScene(), opacityScene(), countedScene()};
+    return {specialScene(), pngScene(), litScene(),  opacityScene(),
+            countedScene(), envScene(), envPicture()};
 }
 
 // The mesh node of a box: the first one at or below the node of that name.
@@ -190,6 +265,41 @@ TEST_P(SceneObjects, BoundingBoxesOfPlainNodesFollowTheirChildren)
     EXPECT_TRUE(SceneObject::ComputeBoundingBox(root));
     EXPECT_EQ(root->getBoundingBox().MinEdge, V3(-10, -10, -10));
     EXPECT_EQ(root->getBoundingBox().MaxEdge, V3(70, 10, 10));
+}
+
+// The environment map goes to the second texture of the materials that have two.
+TEST_P(SceneObjects, TheEnvironmentMapIsTheSecondTexture)
+{
+    REQUIRE_SCENE_SCREEN(screen, GetParam(), extraScenes());
+    SceneObject object(kEnvSceneId, 0, false, false);
+    scene::ISceneNode* root = object.GetRootNode();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getMaterialCount(), 2u);
+    object.SetEnvMap(kEnvPictureId);
+    int withTwo = 0;
+    for (unsigned i = 0; i < root->getMaterialCount(); ++i) {
+        const boost::intrusive_ptr<video::CMaterial> material = root->getMaterial(i);
+        const video::CMaterialRenderer& renderer = *material->getMaterialRenderer();
+        const std::uint16_t first = renderer.getParameterID(video::ESPT_TEXTURE);
+        ASSERT_NE(first, video::CMaterialRenderer::NO_PARAMETER);
+        boost::intrusive_ptr<video::ITexture> base;
+        material->getParameter(first, 0, base);
+        EXPECT_FALSE(base);
+        const std::uint16_t second = renderer.getParameterID(video::ESPT_TEXTURE, first + 1);
+        if (second == video::CMaterialRenderer::NO_PARAMETER)
+            continue;
+        ++withTwo;
+        boost::intrusive_ptr<video::ITexture> environment;
+        material->getParameter(second, 0, environment);
+        ASSERT_TRUE(environment);
+        EXPECT_EQ(environment->getSize().Width, 4);
+    }
+    EXPECT_EQ(withTwo, 1);
+    // A resource that is no picture changes nothing and says so.
+    screen.log.clear();
+    object.SetEnvMap(9999);
+    object.SetEnvMap(kPngSceneId);
+    EXPECT_TRUE(screen.log.contains("SceneObject::SetEnvMap: no texture 4201"));
 }
 
 TEST_P(SceneObjects, ForcedMaterialTypesReplaceEveryBuffersMaterial)
@@ -382,6 +492,8 @@ TEST_P(SceneObjects, LightsAreTakenOutOfTheScene)
     scene::SceneNodeVector lights;
     object.GetRootNode()->getSceneNodesFromType(scene::ESNT_LIGHT, lights);
     EXPECT_TRUE(lights.empty());
+    // The root's list names no freed light.
+    EXPECT_TRUE(static_cast<collada::CRootSceneNode*>(object.GetRootNode())->getLights().empty());
     EXPECT_NE(object.FindNode("lamp-node"), nullptr);
     EXPECT_NE(object.FindNode("block"), nullptr);
 }

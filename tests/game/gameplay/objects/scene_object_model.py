@@ -1,4 +1,4 @@
-"""Where a scene object that faces the camera points, from the rules alone (numpy, glm-style).
+"""Where a scene object that faces the camera points, from the facing formulas (numpy, glm-style).
 
 For each case "cx cy cz ox oy oz upright" on the command line (camera and object positions),
 prints one line of nine numbers: the world directions of the object's local x, y and z axes.
