@@ -6,10 +6,7 @@
 // the floor, and positions and speeds that are not numbers or lie far outside every floor.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -49,7 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(screen.ready()) << screen.error();
-        const databuild::ResArray written = databuild::writeLevelRoot(screen.root(), levelData());
+        const databuild::ResArray written = databuild::writeLevelRoot(screen.root());
         ASSERT_TRUE(written.ok) << written.error;
         screen.reloadIndex();
         m_previousPlay = Gameplay::s_instance;
@@ -78,9 +75,6 @@ protected:
         manager.reset();
         Gameplay::s_instance = m_previousPlay;
     }
-
-    // The level the test runs on.
-    virtual databuild::Level levelData() const { return databuild::testLevel(); }
 
     GameObject* object(int id) const
     {
@@ -162,40 +156,7 @@ TEST_F(ObjectMovement, AWalkerKeepsItsSetSpeedOnTheFloor)
     EXPECT_NEAR(hero->GetPosition().Z, -300, 0.01);
 }
 
-// The kit level with its block at push level -1, which no mover can push: the hero (push level
-// 0) pushes every object of level 0 or more out of his way.
-class ObjectMovementAtAnImmovableBlock : public ObjectMovement {
-protected:
-    databuild::Level levelData() const override
-    {
-        databuild::Level data = databuild::testLevel();
-        databuild::records::Basic immovable;
-        immovable.header.type = 0;
-        immovable.header.id = databuild::kLevelBlock;
-        immovable.header.name = databuild::kLevelBlockName;
-        const std::array<int, 3>& at = databuild::kLevelBlockPosition;
-        immovable.position = {at[0], at[1], at[2]};
-        immovable.flags = databuild::kLevelBlockFlags;
-        immovable.radius = databuild::kLevelBlockRadius;
-        immovable.meshRes = databuild::kBlockSceneId;
-        immovable.pushLevel = -1;
-        for (databuild::records::Entry& entry : data.listA.entries)
-            if (entry.bytes.size() >= 8 && idOf(entry) == databuild::kLevelBlock)
-                entry = databuild::records::Entry(immovable);
-        return data;
-    }
-
-private:
-    // An entry's record begins with its type and id.
-    static int idOf(const databuild::records::Entry& entry)
-    {
-        int32_t id;
-        std::memcpy(&id, entry.bytes.data() + 4, sizeof id);
-        return id;
-    }
-};
-
-TEST_F(ObjectMovementAtAnImmovableBlock, TheHeroStopsAtTheSolidBlock)
+TEST_F(ObjectMovement, TheHeroStopsAtTheSolidBlock)
 {
     settle(*hero, {0, 60, 0});
     const vector3df blockAt = block->GetPosition();
