@@ -1,0 +1,331 @@
+// Plays the kit's level for three seconds of game time with the OpenGL ES 2.0 driver on a headless
+// 800x480 pbuffer and writes its first and last frames as PNGs:
+// level-frame <first.png> <last.png>.
+// The level is written into a temporary data root (with the default and special effects); the
+// game's application object owns the device and runs each frame as the game does, drawing first
+// (the world's clear colour, the scene's update, the effect manager's proxy, which draws the
+// scene through the scene manager's drawAll) and then updating the world manager. World 0 is
+// loaded through the world manager's loading task and entered with InitToWorld(0); a camera of
+// this program follows behind the hero. Of 90 frames of 33 ms, the first 60 give the hero his
+// walking speed towards the level's solid block. The frames 0 and 89 are saved (their paths
+// printed), then one line tells where the hero started and ended and where the block's near face
+// is.
+// Exits non-zero, with one line on stderr, when the device, the level or the world cannot be made,
+// on a GL error, when a saved frame is flat (every pixel one colour), or when after the frames
+// the hero's box does not rest on the floor (within 0.5), he did not move towards the block, or
+// he passed into or through it.
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "HeadlessEgl.h"
+#include "Video/EffectManager.h"
+#include "databuild/DefaultEffects.h"
+#include "databuild/Level.h"
+#include "gameplay/CustomEngineFactory.h"
+#include "gameplay/GameObjectList.h"
+#include "gameplay/GameObjectManager.h"
+#include "gameplay/Gameplay.h"
+#include "gameplay/WorldManager.h"
+#include "gameplay/objects/GameObject.h"
+#include "gameplay/objects/MainCharacter.h"
+#include "generic/core/Application.h"
+#include "generic/res/FileManager.h"
+#include "generic/sys/GameSettings.h"
+#include "talvek/AppPath.h"
+#include "talvek/IDevice.h"
+#include "talvek/InitSteps.h"
+#include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/ICameraSceneNode.h"
+#include "talvek/video/CTextureManager.h"
+#include "talvek/video/IVideoDriver.h"
+#include "talvek/video/gl/detail/GLEntryPoints.h"
+#include "talvek/video/image/CImage.h"
+
+using namespace talvek;
+using vector3df = core::vector3d<float>;
+
+namespace {
+
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 480;
+constexpr int FRAMES = 90;
+constexpr int FRAME_MS = 33;
+constexpr int WALKING_FRAMES = 60;
+// The loading task takes one call per world step; far more than the level needs.
+constexpr int MAX_LOAD_CALLS = 100;
+// How far the hero's box may be from the floor's height and still rest on it.
+constexpr float REST_TOLERANCE = 0.5f;
+// The kit's floors lie at this height.
+constexpr float FLOOR_HEIGHT = 0;
+// The camera stands this far behind the hero and this high above his position, looking at a point
+// this far ahead of him.
+constexpr float CAMERA_BACK = 500;
+constexpr float CAMERA_UP = 300;
+constexpr float CAMERA_AHEAD = 300;
+
+int fail(const char* why)
+{
+    std::fprintf(stderr, "level-frame: %s\n", why);
+    return 1;
+}
+
+bool isFlat(const video::CImage& image)
+{
+    const auto* pixels = static_cast<const std::uint8_t*>(image.getData());
+    const int bytes = image.getBytesPerPixel();
+    const core::dimension2d<int> size = image.getDimension();
+    for (int y = 0; y < size.Height; ++y)
+        for (int x = 0; x < size.Width; ++x)
+            if (std::memcmp(pixels, pixels + y * image.getPitch() + x * bytes, bytes) != 0)
+                return false;
+    return true;
+}
+
+// The frame in the pbuffer written as a PNG whose path is printed; non-zero, with the line on
+// stderr, on a GL error or when the frame is flat.
+int saveFrame(video::IVideoDriver& driver, const std::string& output)
+{
+    const GLenum glError = video::detail::gl().glGetError();
+    if (glError != GL_NO_ERROR) {
+        std::fprintf(stderr, "level-frame: GL error 0x%04X\n", glError);
+        return 1;
+    }
+    const boost::intrusive_ptr<video::CImage> shot = driver.createScreenShot();
+    if (!shot)
+        return fail("no screenshot");
+    if (isFlat(*shot))
+        return fail("a frame is flat");
+    if (!driver.getTextureManager()->writeImageToFile(shot, output.c_str()))
+        return fail("cannot write the PNG");
+    std::printf("%s\n", output.c_str());
+    return 0;
+}
+
+// The game's application object as the game class makes it, with the world of this program in
+// place of the gameplay state: the world's clear colour and time scale, the scene drawn through
+// the effect manager, the world manager's update.
+class LevelApplication : public Application, public ApplicationParts {
+public:
+    LevelApplication() { SetParts(this); }
+    ~LevelApplication() override
+    {
+        EffectManager::DestroyInstance();
+        SetParts(nullptr);
+    }
+
+    void SetWorld(WorldManager* world) { m_world = world; }
+
+    bool GetClearColor(video::SColor& colour) override
+    {
+        colour = Gameplay::s_instance ? Gameplay::s_instance->GetClearColor()
+                                      : video::SColor(0, 0, 0, 255);
+        return true;
+    }
+    float WorldTimeScale() override { return m_world ? m_world->m_timeScale : 1.0f; }
+    void UpdateAndRenderEffects(int ms) override
+    {
+        if (scene::CSceneManager* scenes = GetDevice() ? GetDevice()->getSceneManager() : nullptr)
+            scenes->update(float(ms), false);
+        EffectManager* effects = EffectManager::GetInstance(GetDevice());
+        effects->update(ms);
+        effects->render();
+    }
+    void _Update(int ms) override
+    {
+        if (m_world)
+            m_world->Update(ms);
+    }
+
+private:
+    WorldManager* m_world = nullptr;
+};
+
+// The level's solid block: the first object of list A whose record is type 0 with a mesh. Null when
+// the level has none.
+GameObject* findBlock(const WorldManager& manager)
+{
+    for (GameObject* object = manager.GetGameObjectManager()->GetHead(); object;
+         object = GameObjectList::GetNext(object))
+        if (object->GetType() == 0 && object->GetWorldId() == 0 && object->GetSceneObject())
+            return object;
+    return nullptr;
+}
+
+vector3df horizontal(vector3df v)
+{
+    v.Y = 0;
+    return v;
+}
+
+// The camera behind the hero, on the side away from the block, looking past him towards it.
+void placeCamera(scene::ICameraSceneNode& camera, const GameObject& hero,
+                 const vector3df& towardsBlock)
+{
+    const vector3df at = hero.GetPosition();
+    camera.setPosition(at - towardsBlock * CAMERA_BACK + vector3df(0, CAMERA_UP, 0));
+    camera.setTarget(at + towardsBlock * CAMERA_AHEAD);
+    camera.updateAbsolutePosition(false);
+}
+
+// The kit's level in the data root, world 0 loaded and entered, 90 frames, the checks.
+int playLevel(LevelApplication& app, const std::string& root, const char* first, const char* last)
+{
+    std::string error;
+    const databuild::ResArray written = databuild::writeLevelRoot(root);
+    if (!written.ok)
+        return fail(("the level cannot be written: " + written.error).c_str());
+    if (!databuild::writeDefaultEffects(root, error) || !databuild::writeCustomEffects(root, error))
+        return fail(error.c_str());
+    FileManager::Init();
+    EffectManager::GetInstance(app.GetDevice())->InitSpecialEffectMateiral();
+
+    Gameplay play;
+    Gameplay::s_instance = &play;
+    int status = 0;
+    {
+        WorldManager manager(databuild::kLevelWorldListId, databuild::kLevelRoomMapId);
+        play.SetWorld(&manager);
+        app.SetWorld(&manager);
+        manager.QueueWorldWithNeighbours(0);
+        float progress = 0;
+        int calls = 1;
+        while (!manager.RunLoopLoadTask(progress) && calls < MAX_LOAD_CALLS)
+            ++calls;
+        if (calls == MAX_LOAD_CALLS || !manager.GetWorld(0))
+            status = fail("world 0 does not load");
+        // No checkpoint saved: the hero arrives at the world's first start point.
+        GameSettings::GetInstance()->SetSpawnPoint(0);
+        if (status == 0)
+            manager.InitToWorld(0);
+        MainCharacter* hero = manager.GetMainCharacter();
+        GameObject* block = findBlock(manager);
+        if (status == 0 && !hero)
+            status = fail("InitToWorld(0) made no hero");
+        if (status == 0 && !block)
+            status = fail("the level has no solid block");
+        scene::CSceneManager& scene = *app.GetDevice()->getSceneManager();
+        auto* camera = status == 0
+                           ? static_cast<scene::ICameraSceneNode*>(scene.addSceneNode("camera"))
+                           : nullptr;
+        if (status == 0 && !camera)
+            status = fail("no camera");
+        if (status != 0) {
+            app.SetWorld(nullptr);
+            play.SetWorld(nullptr);
+            Gameplay::s_instance = nullptr;
+            return status;
+        }
+        scene.setActiveCamera(camera);
+        const vector3df start = hero->GetPosition();
+        vector3df towardsBlock = horizontal(block->GetPosition() - start);
+        towardsBlock.normalize();
+        const float walkingSpeed = float(hero->GetBaseMaxSpeed());
+
+        for (int frame = 0; frame < FRAMES && status == 0; ++frame) {
+            // Walking keeps the fall's vertical speed; standing still afterwards too.
+            const float forward = frame < WALKING_FRAMES ? walkingSpeed : 0.0f;
+            hero->SetSpeed(towardsBlock * forward + vector3df(0, hero->GetSpeed().Y, 0));
+            app.GetDevice()->run();
+            placeCamera(*camera, *hero, towardsBlock);
+            app._Draw(FRAME_MS);
+            if (frame == 0)
+                status = saveFrame(*app.GetVideoDriver(), first);
+            else if (frame == FRAMES - 1)
+                status = saveFrame(*app.GetVideoDriver(), last);
+            app._Update(FRAME_MS);
+        }
+
+        if (status == 0) {
+            core::aabbox3d<float> heroBox, blockBox;
+            hero->GetBoundingVolume(heroBox);
+            block->GetBoundingVolume(blockBox);
+            const vector3df end = hero->GetPosition();
+            // Along the walk: how far the hero went, his front and the block's near face.
+            const float walked = (end - start).dotProduct(towardsBlock);
+            const vector3df heroHalf = heroBox.getExtent() * 0.5f;
+            const vector3df blockHalf = blockBox.getExtent() * 0.5f;
+            const float reach =
+                std::fabs(towardsBlock.X) * heroHalf.X + std::fabs(towardsBlock.Z) * heroHalf.Z;
+            const float blockReach =
+                std::fabs(towardsBlock.X) * blockHalf.X + std::fabs(towardsBlock.Z) * blockHalf.Z;
+            const float front = heroBox.getCenter().dotProduct(towardsBlock) + reach;
+            const float face = blockBox.getCenter().dotProduct(towardsBlock) - blockReach;
+            std::printf("level-frame: the hero went from (%.1f, %.1f, %.1f) to (%.1f, %.1f, %.1f), "
+                        "his box from y %.2f; his front at %.1f, the block's face at %.1f\n",
+                        start.X, start.Y, start.Z, end.X, end.Y, end.Z, heroBox.MinEdge.Y, front,
+                        face);
+            if (!(std::fabs(heroBox.MinEdge.Y - FLOOR_HEIGHT) <= REST_TOLERANCE))
+                status = fail("the hero's box does not rest on the floor");
+            else if (!(walked >= 1.0f))
+                status = fail("the hero did not move towards the block");
+            else if (!(front <= face + REST_TOLERANCE))
+                status = fail("the hero passed the block");
+        }
+        scene.setActiveCamera(nullptr);
+        camera->remove();
+        app.SetWorld(nullptr);
+        play.SetWorld(nullptr);
+    }
+    Gameplay::s_instance = nullptr;
+    return status;
+}
+
+int run(const char* first, const char* last, const std::string& root)
+{
+    platform::HeadlessPbufferOptions options;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    platform::HeadlessPbuffer pbuffer;
+    if (!pbuffer.create(options))
+        return fail(pbuffer.error().c_str());
+    // The device reads the data root through the game's file system, as the game's does.
+    if (!CEngineFactory::getInstance() ||
+        CEngineFactory::getInstance() != &CustomEngineFactory::s_factory)
+        return fail("the game's engine factory is not the device's");
+    int status = 0;
+    {
+        LevelApplication app;
+        app.SetScreenSize(WIDTH, HEIGHT);
+        const boost::intrusive_ptr<IDevice> device(
+            createDevice(video::EDT_OGLES_BEST, core::dimension2d<int>(WIDTH, HEIGHT), 32, false,
+                         false, false, nullptr),
+            false);
+        if (!device || !device->getSceneManager() || !device->getVideoDriver())
+            return fail("no device");
+        if (device->getVideoDriver()->getDriverType() != video::EDT_OGLES2)
+            return fail("the device's driver is not the OpenGL ES 2.0 driver");
+        app.InitWin32(device.get(), 0, nullptr);
+        status = playLevel(app, root, first, last);
+        FileManager::Destroy();
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: level-frame <first.png> <last.png>\n");
+        return 2;
+    }
+    char folder[] = "/tmp/level-frame-XXXXXX";
+    if (!mkdtemp(folder))
+        return fail("no temporary data root");
+    // The data root, where the settings also keep the save files.
+    std::snprintf(m_gAppPath, sizeof m_gAppPath, "%s/", folder);
+    if (!talvek::init())
+        return fail("the engine does not start");
+    const int status = run(argv[1], argv[2], folder);
+    talvek::exit();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return status;
+}
