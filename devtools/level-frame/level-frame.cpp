@@ -149,7 +149,7 @@ private:
 
 // The level's solid block: the first object of list A whose record is type 0 with a mesh. Null when
 // the level has none.
-GameObject* findBlock(const WorldManager& manager)
+const GameObject* findBlock(const WorldManager& manager)
 {
     for (GameObject* object = manager.GetGameObjectManager()->GetHead(); object;
          object = GameObjectList::GetNext(object))
@@ -174,7 +174,96 @@ void placeCamera(scene::ICameraSceneNode& camera, const GameObject& hero,
     camera.updateAbsolutePosition(false);
 }
 
-// The kit's level in the data root, world 0 loaded and entered, 90 frames, the checks.
+// The chapter of the kit's level as the gameplay state holds it: the gameplay world current, the
+// world manager, and the camera of this program active before the world sets its planes. Undone in
+// reverse order.
+class Chapter {
+public:
+    Chapter(LevelApplication& app, scene::CSceneManager& scene)
+        : m_app(app), m_scene(scene),
+          m_manager(databuild::kLevelWorldListId, databuild::kLevelRoomMapId)
+    {
+        Gameplay::s_instance = &m_play;
+        m_play.SetWorld(&m_manager);
+        m_app.SetWorld(&m_manager);
+        m_camera = static_cast<scene::ICameraSceneNode*>(scene.addSceneNode("camera"));
+        if (m_camera)
+            scene.setActiveCamera(m_camera);
+    }
+    ~Chapter()
+    {
+        if (m_camera) {
+            m_scene.setActiveCamera(nullptr);
+            m_camera->remove();
+        }
+        m_app.SetWorld(nullptr);
+        m_play.SetWorld(nullptr);
+        Gameplay::s_instance = nullptr;
+    }
+    Chapter(const Chapter&) = delete;
+    Chapter& operator=(const Chapter&) = delete;
+
+    WorldManager& manager() { return m_manager; }
+    scene::ICameraSceneNode* camera() const { return m_camera; }
+
+private:
+    LevelApplication& m_app;
+    scene::CSceneManager& m_scene;
+    Gameplay m_play;
+    WorldManager m_manager;
+    scene::ICameraSceneNode* m_camera = nullptr;
+};
+
+// World 0 queued and loaded as the loading state does, one task call a frame, then entered.
+int enterWorld0(WorldManager& manager)
+{
+    manager.QueueWorldWithNeighbours(0);
+    float progress = 0;
+    int calls = 1;
+    while (!manager.RunLoopLoadTask(progress) && calls < MAX_LOAD_CALLS)
+        ++calls;
+    if (calls == MAX_LOAD_CALLS || !manager.GetWorld(0))
+        return fail("world 0 does not load");
+    // No checkpoint saved: the hero arrives at the world's first start point.
+    GameSettings::GetInstance()->SetSpawnPoint(0);
+    manager.InitToWorld(0);
+    if (!manager.GetMainCharacter())
+        return fail("InitToWorld(0) made no hero");
+    return 0;
+}
+
+// The hero's place after the walk against the floor and the block, on one printed line.
+int checkHero(const GameObject& hero, const GameObject& block, const vector3df& start,
+              const vector3df& towardsBlock)
+{
+    core::aabbox3d<float> heroBox, blockBox;
+    hero.GetBoundingVolume(heroBox);
+    block.GetBoundingVolume(blockBox);
+    const vector3df end = hero.GetPosition();
+    // Along the walk: how far the hero went, his front and the block's near face.
+    const float walked = (end - start).dotProduct(towardsBlock);
+    const vector3df heroHalf = heroBox.getExtent() * 0.5f;
+    const vector3df blockHalf = blockBox.getExtent() * 0.5f;
+    const float reach =
+        std::fabs(towardsBlock.X) * heroHalf.X + std::fabs(towardsBlock.Z) * heroHalf.Z;
+    const float blockReach =
+        std::fabs(towardsBlock.X) * blockHalf.X + std::fabs(towardsBlock.Z) * blockHalf.Z;
+    const float front = heroBox.getCenter().dotProduct(towardsBlock) + reach;
+    const float face = blockBox.getCenter().dotProduct(towardsBlock) - blockReach;
+    std::printf("level-frame: the hero went from (%.1f, %.1f, %.1f) to (%.1f, %.1f, %.1f), his "
+                "box's bottom at %.2f; his front at %.1f, the block's face at %.1f\n",
+                start.X, start.Y, start.Z, end.X, end.Y, end.Z, heroBox.MinEdge.Y, front, face);
+    // Written so that NaN fails each.
+    if (!(std::fabs(heroBox.MinEdge.Y - FLOOR_HEIGHT) <= REST_TOLERANCE))
+        return fail("the hero's box does not rest on the floor");
+    if (!(walked >= 1.0f))
+        return fail("the hero did not move towards the block");
+    if (!(front <= face + REST_TOLERANCE))
+        return fail("the hero passed the block");
+    return 0;
+}
+
+// The kit's level in the data root, world 0 loaded and entered, the frames, the checks.
 int playLevel(LevelApplication& app, const std::string& root, const char* first, const char* last)
 {
     std::string error;
@@ -186,95 +275,35 @@ int playLevel(LevelApplication& app, const std::string& root, const char* first,
     FileManager::Init();
     EffectManager::GetInstance(app.GetDevice())->InitSpecialEffectMateiral();
 
-    Gameplay play;
-    Gameplay::s_instance = &play;
-    int status = 0;
-    {
-        WorldManager manager(databuild::kLevelWorldListId, databuild::kLevelRoomMapId);
-        play.SetWorld(&manager);
-        app.SetWorld(&manager);
-        manager.QueueWorldWithNeighbours(0);
-        float progress = 0;
-        int calls = 1;
-        while (!manager.RunLoopLoadTask(progress) && calls < MAX_LOAD_CALLS)
-            ++calls;
-        if (calls == MAX_LOAD_CALLS || !manager.GetWorld(0))
-            status = fail("world 0 does not load");
-        // No checkpoint saved: the hero arrives at the world's first start point.
-        GameSettings::GetInstance()->SetSpawnPoint(0);
-        if (status == 0)
-            manager.InitToWorld(0);
-        MainCharacter* hero = manager.GetMainCharacter();
-        GameObject* block = findBlock(manager);
-        if (status == 0 && !hero)
-            status = fail("InitToWorld(0) made no hero");
-        if (status == 0 && !block)
-            status = fail("the level has no solid block");
-        scene::CSceneManager& scene = *app.GetDevice()->getSceneManager();
-        auto* camera = status == 0
-                           ? static_cast<scene::ICameraSceneNode*>(scene.addSceneNode("camera"))
-                           : nullptr;
-        if (status == 0 && !camera)
-            status = fail("no camera");
-        if (status != 0) {
-            app.SetWorld(nullptr);
-            play.SetWorld(nullptr);
-            Gameplay::s_instance = nullptr;
-            return status;
-        }
-        scene.setActiveCamera(camera);
-        const vector3df start = hero->GetPosition();
-        vector3df towardsBlock = horizontal(block->GetPosition() - start);
-        towardsBlock.normalize();
-        const float walkingSpeed = float(hero->GetBaseMaxSpeed());
+    IDevice& device = *app.GetDevice();
+    Chapter chapter(app, *device.getSceneManager());
+    if (!chapter.camera())
+        return fail("no camera");
+    WorldManager& manager = chapter.manager();
+    if (const int status = enterWorld0(manager))
+        return status;
+    MainCharacter& hero = *manager.GetMainCharacter();
+    const GameObject* block = findBlock(manager);
+    if (!block)
+        return fail("the level has no solid block");
 
-        for (int frame = 0; frame < FRAMES && status == 0; ++frame) {
-            // Walking keeps the fall's vertical speed; standing still afterwards too.
-            const float forward = frame < WALKING_FRAMES ? walkingSpeed : 0.0f;
-            hero->SetSpeed(towardsBlock * forward + vector3df(0, hero->GetSpeed().Y, 0));
-            app.GetDevice()->run();
-            placeCamera(*camera, *hero, towardsBlock);
-            app._Draw(FRAME_MS);
-            if (frame == 0)
-                status = saveFrame(*app.GetVideoDriver(), first);
-            else if (frame == FRAMES - 1)
-                status = saveFrame(*app.GetVideoDriver(), last);
-            app._Update(FRAME_MS);
-        }
-
-        if (status == 0) {
-            core::aabbox3d<float> heroBox, blockBox;
-            hero->GetBoundingVolume(heroBox);
-            block->GetBoundingVolume(blockBox);
-            const vector3df end = hero->GetPosition();
-            // Along the walk: how far the hero went, his front and the block's near face.
-            const float walked = (end - start).dotProduct(towardsBlock);
-            const vector3df heroHalf = heroBox.getExtent() * 0.5f;
-            const vector3df blockHalf = blockBox.getExtent() * 0.5f;
-            const float reach =
-                std::fabs(towardsBlock.X) * heroHalf.X + std::fabs(towardsBlock.Z) * heroHalf.Z;
-            const float blockReach =
-                std::fabs(towardsBlock.X) * blockHalf.X + std::fabs(towardsBlock.Z) * blockHalf.Z;
-            const float front = heroBox.getCenter().dotProduct(towardsBlock) + reach;
-            const float face = blockBox.getCenter().dotProduct(towardsBlock) - blockReach;
-            std::printf("level-frame: the hero went from (%.1f, %.1f, %.1f) to (%.1f, %.1f, %.1f), "
-                        "his box from y %.2f; his front at %.1f, the block's face at %.1f\n",
-                        start.X, start.Y, start.Z, end.X, end.Y, end.Z, heroBox.MinEdge.Y, front,
-                        face);
-            if (!(std::fabs(heroBox.MinEdge.Y - FLOOR_HEIGHT) <= REST_TOLERANCE))
-                status = fail("the hero's box does not rest on the floor");
-            else if (!(walked >= 1.0f))
-                status = fail("the hero did not move towards the block");
-            else if (!(front <= face + REST_TOLERANCE))
-                status = fail("the hero passed the block");
-        }
-        scene.setActiveCamera(nullptr);
-        camera->remove();
-        app.SetWorld(nullptr);
-        play.SetWorld(nullptr);
+    const vector3df start = hero.GetPosition();
+    vector3df towardsBlock = horizontal(block->GetPosition() - start);
+    towardsBlock.normalize();
+    hero.SetDirection(towardsBlock, false);
+    const float walkingSpeed = float(hero.GetBaseMaxSpeed());
+    // The game's frame: drawing first, then the world's update.
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        hero.SetSpeed(towardsBlock * (frame < WALKING_FRAMES ? walkingSpeed : 0.0f));
+        device.run();
+        placeCamera(*chapter.camera(), hero, towardsBlock);
+        app._Draw(FRAME_MS);
+        if (frame == 0 || frame == FRAMES - 1)
+            if (const int status = saveFrame(*app.GetVideoDriver(), frame == 0 ? first : last))
+                return status;
+        app._Update(FRAME_MS);
     }
-    Gameplay::s_instance = nullptr;
-    return status;
+    return checkHero(hero, *block, start, towardsBlock);
 }
 
 int run(const char* first, const char* last, const std::string& root)
@@ -289,22 +318,19 @@ int run(const char* first, const char* last, const std::string& root)
     if (!CEngineFactory::getInstance() ||
         CEngineFactory::getInstance() != &CustomEngineFactory::s_factory)
         return fail("the game's engine factory is not the device's");
-    int status = 0;
-    {
-        LevelApplication app;
-        app.SetScreenSize(WIDTH, HEIGHT);
-        const boost::intrusive_ptr<IDevice> device(
-            createDevice(video::EDT_OGLES_BEST, core::dimension2d<int>(WIDTH, HEIGHT), 32, false,
-                         false, false, nullptr),
-            false);
-        if (!device || !device->getSceneManager() || !device->getVideoDriver())
-            return fail("no device");
-        if (device->getVideoDriver()->getDriverType() != video::EDT_OGLES2)
-            return fail("the device's driver is not the OpenGL ES 2.0 driver");
-        app.InitWin32(device.get(), 0, nullptr);
-        status = playLevel(app, root, first, last);
-        FileManager::Destroy();
-    }
+    LevelApplication app;
+    app.SetScreenSize(WIDTH, HEIGHT);
+    const boost::intrusive_ptr<IDevice> device(createDevice(video::EDT_OGLES_BEST,
+                                                            core::dimension2d<int>(WIDTH, HEIGHT),
+                                                            32, false, false, false, nullptr),
+                                               false);
+    if (!device || !device->getSceneManager() || !device->getVideoDriver())
+        return fail("no device");
+    if (device->getVideoDriver()->getDriverType() != video::EDT_OGLES2)
+        return fail("the device's driver is not the OpenGL ES 2.0 driver");
+    app.InitWin32(device.get(), 0, nullptr);
+    const int status = playLevel(app, root, first, last);
+    FileManager::Destroy();
     return status;
 }
 
