@@ -14,12 +14,15 @@
 #include "Video/ShowItemEffectProxy.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
+#include "gameplay/Structs.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/GameObject.h"
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
+#include "generic/io/BufferStream.h"
+#include "generic/io/DataStream.h"
 #include "talvek/IDevice.h"
 #include "talvek/collada/CColladaDatabase.h"
 #include "talvek/scene/CSceneManager.h"
@@ -110,6 +113,29 @@ void playSound(int sound)
 {
     if (SoundManager::s_instance)
         SoundManager::s_instance->PlaySFX(sound, false, 0);
+}
+
+// The scene and animation resources of a metatype's record in the current world's table.
+bool effectResources(int metatype, int& mesh, int& animator)
+{
+    WorldManager* world = Gameplay::CurrentWorld();
+    GameObjectManager* objects = world ? world->GetGameObjectManager() : nullptr;
+    int size = 0;
+    const unsigned char* record = objects ? objects->GetMetatypeRecord(metatype, &size) : nullptr;
+    if (!record) {
+        sys::println("EffectManager: no metatype %d", metatype);
+        return false;
+    }
+    BufferStream buffer(1, size, const_cast<unsigned char*>(record));
+    DataStream stream(buffer, DataStream::Endian(0));
+    Structs::GameObjectBasic basic;
+    if (!basic.Read(stream, size)) {
+        sys::println("EffectManager: metatype %d has no object record", metatype);
+        return false;
+    }
+    mesh = basic.meshResId;
+    animator = basic.animatorResId;
+    return true;
 }
 
 }  // namespace
@@ -392,13 +418,19 @@ void EffectManager::Clear()
 
 SceneObject* EffectManager::makeEffectObject(int metatype, const core::vector3d<float>& position)
 {
-    auto* object = new SceneObject(metatype, -1, true, false);
+    int mesh = -1;
+    int animator = -1;
+    if (!effectResources(metatype, mesh, animator))
+        return nullptr;
+    auto* object = new SceneObject(mesh, -1, true, false);
     scene::ISceneNode* node = object->GetSceneNode();
     if (!node) {
         sys::println("EffectManager: metatype %d has no scene node", metatype);
         delete object;
         return nullptr;
     }
+    if (animator != -1)
+        object->LoadAnimator(animator, nullptr);
     node->setPosition(position);
     scene::CSceneManager* scenes = m_device ? m_device->getSceneManager() : nullptr;
     if (scenes && scenes->getRootSceneNode())
