@@ -135,8 +135,8 @@ void WorldManager::construct()
     talvek::IDevice* device =
         Application::s_instance ? Application::s_instance->GetDevice() : nullptr;
     m_sceneManager = device ? device->getSceneManager() : nullptr;
-    m_physicalMap = new PhysicalMap;
-    m_cameraPhysicalMap = new PhysicalMap;
+    m_physicalMap = new PhysicalMap(m_sceneManager);
+    m_cameraPhysicalMap = new PhysicalMap(m_sceneManager);
     m_cameraManager = new CameraManager(*this);
     m_gameObjectManager = new GameObjectManager(this);
     m_worldDescriptors = new Structs::WorldDescriptor[kMaxWorlds];

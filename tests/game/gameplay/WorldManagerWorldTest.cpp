@@ -82,7 +82,8 @@ TEST_F(WorldManagerWorld, BecomingCurrentSetsTheClearColourAndTheCamera)
         testsupport::LogCapture log;
         world.SetCurrentWorld(false);
         EXPECT_EQ(gamelog::lines(log),
-                  std::vector<std::string>{"[World] Setting for current world..."});
+                  (std::vector<std::string>{"[World] Setting for current world...",
+                                            "[World] Sky Default... "}));
         EXPECT_EQ(play.GetClearColor(), talvek::video::SColor(40, 50, 60, 128));
         EXPECT_EQ(manager.GetCameraManager()->GetCamFar(), 7000.0f);
         // The near plane stays the camera's own.

@@ -72,6 +72,8 @@ class Task:
         # Without a hero and without a target object only the world becomes current.
         if self.target in self.worlds:
             self.log.append('[World] Setting for current world...')
+            # The test worlds hold no ice or fire markers.
+            self.log.append('[World] Sky Default... ')
         self.target = -1
 
     def finish(self):
