@@ -28,6 +28,7 @@
 #include "Video/EffectManager.h"
 #include "databuild/DefaultEffects.h"
 #include "databuild/Level.h"
+#include "gameplay/CameraManager.h"
 #include "gameplay/CustomEngineFactory.h"
 #include "gameplay/GameObjectList.h"
 #include "gameplay/GameObjectManager.h"
@@ -164,10 +165,14 @@ vector3df horizontal(vector3df v)
     return v;
 }
 
-// The camera behind the hero, on the side away from the block, looking past him towards it.
-void placeCamera(scene::ICameraSceneNode& camera, const GameObject& hero,
-                 const vector3df& towardsBlock)
+// The camera behind the hero, on the side away from the block, looking past him towards it, with
+// the planes the world gave the camera manager (the game's camera, which would take them, is not
+// built yet).
+void placeCamera(scene::ICameraSceneNode& camera, const CameraManager& planes,
+                 const GameObject& hero, const vector3df& towardsBlock)
 {
+    camera.setNearValue(planes.GetCamNear());
+    camera.setFarValue(planes.GetCamFar());
     const vector3df at = hero.GetPosition();
     camera.setPosition(at - towardsBlock * CAMERA_BACK + vector3df(0, CAMERA_UP, 0));
     camera.setTarget(at + towardsBlock * CAMERA_AHEAD);
@@ -296,7 +301,7 @@ int playLevel(LevelApplication& app, const std::string& root, const char* first,
     for (int frame = 0; frame < FRAMES; ++frame) {
         hero.SetSpeed(towardsBlock * (frame < WALKING_FRAMES ? walkingSpeed : 0.0f));
         device.run();
-        placeCamera(*chapter.camera(), hero, towardsBlock);
+        placeCamera(*chapter.camera(), *manager.GetCameraManager(), hero, towardsBlock);
         app._Draw(FRAME_MS);
         if (frame == 0 || frame == FRAMES - 1)
             if (const int status = saveFrame(*app.GetVideoDriver(), frame == 0 ? first : last))
