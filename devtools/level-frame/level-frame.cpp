@@ -61,6 +61,8 @@ constexpr int FRAME_MS = 33;
 constexpr int WALKING_FRAMES = 60;
 // The loading task takes one call per world step; far more than the level needs.
 constexpr int MAX_LOAD_CALLS = 100;
+// The saved frame's name in the data root.
+constexpr const char* FRAME_FILE = "level-frame.png";
 // How far the hero's box may be from the floor's height and still rest on it.
 constexpr float REST_TOLERANCE = 0.5f;
 // The kit's floors lie at this height.
@@ -103,7 +105,11 @@ int saveFrame(video::IVideoDriver& driver, const std::string& output)
         return fail("no screenshot");
     if (isFlat(*shot))
         return fail("a frame is flat");
-    if (!driver.getTextureManager()->writeImageToFile(shot, output.c_str()))
+    // The engine writes its files into the data root, so the PNG is made there and then copied.
+    std::error_code error;
+    if (!driver.getTextureManager()->writeImageToFile(shot, FRAME_FILE) ||
+        !std::filesystem::copy_file(std::string(m_gAppPath) + FRAME_FILE, output,
+                                    std::filesystem::copy_options::overwrite_existing, error))
         return fail("cannot write the PNG");
     std::printf("%s\n", output.c_str());
     return 0;
