@@ -67,8 +67,8 @@ constexpr const char* FRAME_FILE = "level-frame.png";
 constexpr float REST_TOLERANCE = 0.5f;
 // The kit's floors lie at this height.
 constexpr float FLOOR_HEIGHT = 0;
-// The camera stands this far behind the hero and this high above his position, looking at a point
-// this far ahead of him.
+// The camera stands this far behind the hero and this high above the floor, looking at a point of
+// the floor this far ahead of him: it follows his walk but not his fall, which the frames show.
 constexpr float CAMERA_BACK = 500;
 constexpr float CAMERA_UP = 300;
 constexpr float CAMERA_AHEAD = 300;
@@ -179,7 +179,8 @@ void placeCamera(scene::ICameraSceneNode& camera, const CameraManager& planes,
 {
     camera.setNearValue(planes.GetCamNear());
     camera.setFarValue(planes.GetCamFar());
-    const vector3df at = hero.GetPosition();
+    vector3df at = hero.GetPosition();
+    at.Y = FLOOR_HEIGHT;
     camera.setPosition(at - towardsBlock * CAMERA_BACK + vector3df(0, CAMERA_UP, 0));
     camera.setTarget(at + towardsBlock * CAMERA_AHEAD);
     camera.updateAbsolutePosition(false);
