@@ -7,8 +7,10 @@
 // another is showing waits for that one's time to pass. The manager also keeps the special-effect
 // material renderers read from "CustomEffect.bdae", and it spawns and moves effect objects:
 // ghosts that rise from a defeated enemy and fly to the hero, village energy, hit and death
-// effects. Every effect object is a scene object of a metatype whose node hangs below the scene
-// manager's root. Full slots: the new effect is not made.
+// effects. Every effect object is the scene object of its metatype record's mesh resource (with
+// the record's animation resource when it names one), its root hanging below the scene manager's
+// root; a metatype without record or scene makes no effect. Full slots: the new effect is not
+// made.
 //
 // One instance, made on first use with the device of the application (or the one given to
 // GetInstance first); the device must outlive it. Renderer thread only.

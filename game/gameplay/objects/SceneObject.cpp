@@ -37,8 +37,6 @@ using namespace talvek;
 
 namespace {
 
-// The driver option of mip-maps for textures made from images.
-constexpr unsigned kMipMapOption = 16;
 // Bits of a material's technique index.
 constexpr unsigned kFogBit = 1;
 constexpr unsigned kLightingBit = 2;
@@ -248,9 +246,9 @@ SceneObject::SceneObject(int res, int worldId, bool animated, bool lighting)
     : m_resource(res), m_worldId(worldId)
 {
     video::IVideoDriver* driver = videoDriver();
-    const bool mipMaps = driver && driver->getOption(kMipMapOption);
+    const bool mipMaps = driver && driver->getOption(video::EDO_MIPMAPS);
     if (driver)
-        driver->setOption(kMipMapOption, false);
+        driver->setOption(video::EDO_MIPMAPS, false);
     if (collada::CResFile* file = LoadSharedResFile(res)) {
         const collada::CColladaDatabase database(noBase(), file->getName().c_str(),
                                                  &CustomColladaFactory::factory);
@@ -260,7 +258,7 @@ SceneObject::SceneObject(int res, int worldId, bool animated, bool lighting)
     }
     findLevelNodes();
     if (driver)
-        driver->setOption(kMipMapOption, mipMaps);
+        driver->setOption(video::EDO_MIPMAPS, mipMaps);
     if (!m_root) {
         sys::println("SceneObject: resource %d has no scene", res);
         return;
@@ -538,15 +536,19 @@ void SceneObject::Update(int)
             if (m_levels[i])
                 m_levels[i]->setVisible(i == shown);
     }
-    if (!m_facesCamera)
+    // A camera on the object, or a position that is not a number, gives no direction to turn to.
+    if (!m_facesCamera || !(length > 0) || !std::isfinite(length))
         return;
     if (m_upright) {
+        if (d.X == 0 && d.Z == 0)
+            return;
         const float angle = std::atan2(d.Z, d.X) - float(M_PI / 2);
         m_root->setRotation(
             core::quaternion().fromAngleAxis(angle, core::vector3d<float>(0, 1, 0)));
     } else {
-        core::vector3d<float> n = d;
-        n.normalize();
+        // Divided in double: the squares of a far camera's offset overflow a float.
+        const core::vector3d<float> n(float(d.X / length), float(d.Y / length),
+                                      float(d.Z / length));
         m_root->setRotation(core::quaternion().rotationFromTo(n, core::vector3d<float>(0, 0, 1)));
     }
 }

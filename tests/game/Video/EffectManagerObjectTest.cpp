@@ -1,7 +1,8 @@
-// The effect manager's effect objects on the null driver's scene: ghosts rising, drifting and
-// homing to the hero with their amounts and the hero's count, batches carrying their amount on
-// the first ghost, the hero's bonus items, village energy, hit and death effects, what waits
-// without a hero or while paused, what goes with the world, and full slots.
+// The effect manager's effect objects on the null driver's scene, each the scene of its
+// metatype's record: ghosts rising, drifting and homing to the hero with their amounts and the
+// hero's count, batches carrying their amount on the first ghost, the hero's bonus items, village
+// energy, hit and death effects, what waits without a hero or while paused, what goes with the
+// world, and full slots.
 #include "Video/EffectManager.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
+#include "databuild/GameRecords.h"
+#include "databuild/GameScenes.h"
 #include "game/testsupport/Game2DTestSupport.h"
 #include "game/testsupport/GameObjectWithId.h"
 #include "gameplay/GameObjectManager.h"
@@ -22,7 +25,6 @@
 #include "gameplay/objects/MainCharacter.h"
 #include "gameplay/objects/SceneObject.h"
 #include "talvek/scene/CSceneManager.h"
-#include "testsupport/talvek/scene/SceneDoubles.h"
 
 namespace {
 
@@ -48,20 +50,64 @@ public:
     std::vector<std::string> Played;
 };
 
-// A world with a hero at the origin, the manager on a null-driver screen, and scene objects of
-// any metatype made as test nodes named after it (none for the metatypes in `nodeless`).
+// The effects' scenes: the ghosts' and the energy's metatypes have one each, a cube on a node
+// named "m<metatype>" turning over the clip "move"; metatype kNodeless names no scene; every
+// other metatype has the kit's animated scene, whose automatic clip plays at once.
+constexpr int kNodeless = 999;
+constexpr int kMetatypes = 1000;
+constexpr int kOwnSceneId = 4300;
+constexpr int kOwnScenes[] = {435, 429, 434, 433, 432};
+
+databuild::bdae::Document movingScene(const std::string& node)
+{
+    databuild::bdae::Document d = databuild::boxScene({{node, {0, 0, 0}, {5, 5, 5}}});
+    databuild::bdae::Animation turn;
+    turn.id = node + "-turn";
+    turn.sources = {{databuild::layout::bdae::S32, 1, {0, 1000}},
+                    {databuild::layout::bdae::Float, 4, {0, 0, 0, 1, 0, 1, 0, 0}}};
+    turn.samplers = {{1, 0, 1, {-1, -1}}};
+    turn.channels = {{node, databuild::layout::bdae::animation::kRotationChannel, 0, ""}};
+    d.animations = {turn};
+    d.clips = {{"move", 0, 1000}};
+    return d;
+}
+
+std::vector<databuild::RootFile> effectFiles()
+{
+    std::vector<databuild::RootFile> files = databuild::sceneObjectFiles();
+    databuild::records::EntryList table;
+    for (int metatype = 0; metatype < kMetatypes; ++metatype) {
+        databuild::records::Basic record;
+        record.header.type = 0;
+        record.header.name = "Effect_" + std::to_string(metatype);
+        record.meshRes = metatype == kNodeless ? -1 : databuild::kAnimSceneId;
+        for (size_t k = 0; k < std::size(kOwnScenes); ++k)
+            if (kOwnScenes[k] == metatype)
+                record.meshRes = kOwnSceneId + int(k);
+        table.entries.push_back(record);
+    }
+    for (size_t k = 0; k < std::size(kOwnScenes); ++k)
+        files.push_back(databuild::sceneFile(
+            kOwnSceneId + int(k), "data/effects/m" + std::to_string(kOwnScenes[k]) + ".bdae",
+            movingScene("m" + std::to_string(kOwnScenes[k]))));
+    databuild::RootFile metatypes;
+    metatypes.entry.dvdName = "data/level/metatypes.bin";
+    metatypes.entry.id = WorldManager::kMetatypeResource;
+    const std::vector<uint8_t> bytes = databuild::records::writeMetatypeTable(table);
+    metatypes.content.assign(bytes.begin(), bytes.end());
+    files.push_back(metatypes);
+    return files;
+}
+
+// A world with a hero at the origin and the effects' metatypes, the manager on a null-driver
+// screen.
 class EffectManagerObjects : public ::testing::Test {
 protected:
     EffectManagerObjects()
-        : screen(800, 480, game2dtest::Driver::Null), hero(world, 1, GameObject::kTypeHero),
-          previous(Gameplay::s_instance)
+        : screen(800, 480, game2dtest::Driver::Null, effectFiles()),
+          hero(world, 1, GameObject::kTypeHero), previous(Gameplay::s_instance)
     {
-        SceneObject::SetNodeMaker([this](int metatype) -> talvek::scene::ISceneNode* {
-            made.push_back(metatype);
-            if (metatype == kNodeless)
-                return nullptr;
-            return new testsupport::scene::CTestNode(nullptr, std::to_string(metatype).c_str());
-        });
+        world.GetGameObjectManager()->LoadMetatypes(WorldManager::kMetatypeResource);
         world.SetMainCharacter(&hero);
         world.GetGameObjectManager()->Add(&hero);
         play.SetWorld(&world);
@@ -78,10 +124,18 @@ protected:
         world.GetGameObjectManager()->Remove(&hero);
         SoundManager::s_instance = previousSound;
         Gameplay::s_instance = previous;
-        SceneObject::SetNodeMaker(nullptr);
     }
 
-    static constexpr int kNodeless = 999;
+    // The effects in the scene, in the order they were made: the names of their scenes' nodes
+    // ("body" for the kit's animated scene).
+    std::vector<std::string> made() const
+    {
+        std::vector<std::string> names;
+        for (const auto& root :
+             screen.device().getSceneManager()->getRootSceneNode()->getChildren())
+            names.push_back(root.getChildren().empty() ? "" : root.getChildren().front().getName());
+        return names;
+    }
 
     std::size_t rootChildren() const
     {
@@ -101,7 +155,6 @@ protected:
     }
 
     game2dtest::Screen screen;
-    std::vector<int> made;
     WorldManager world;
     gametest::WithId<MainCharacter> hero;
     // A character of the world, not in it until a test adds it.
@@ -125,13 +178,14 @@ TEST_F(EffectManagerObjects, ASingleGhostRisesStraightDriftsThenHomesToTheHero)
     ASSERT_TRUE(screen.ready()) << screen.error();
     hero.ForceSetPosition({1000, 0, 0});
     manager->AddGhost({0, 10, 0}, 30, 0, 1, 1);
-    ASSERT_EQ(made, std::vector<int>{EffectManager::kGhostMetatypeA});
+    ASSERT_EQ(made(), std::vector<std::string>{"m435"});
     const EffectManager::Ghost& ghost = manager->GetGhost(0);
     EXPECT_EQ(ghost.state, EffectManager::Ghost::RISING);
     EXPECT_EQ(ghost.amountA, 30);
     EXPECT_EQ(ghost.moveDuration, 500);
     expectNear(ghost.direction, {0, 1, 0}, "straight up");
-    EXPECT_EQ(ghost.object->GetAnimName(), "move");
+    EXPECT_TRUE(ghost.object->IsCurrentAnim("move"));
+    EXPECT_TRUE(ghost.object->IsPlayingAnim("move"));
     EXPECT_EQ(ghostNode(0)->getParent(), screen.device().getSceneManager()->getRootSceneNode());
 
     manager->update(499);
@@ -203,7 +257,8 @@ TEST_F(EffectManagerObjects, ABatchCarriesItsAmountOnItsFirstGhostAndTheOthersHi
     ASSERT_TRUE(screen.ready()) << screen.error();
     hero.ForceSetPosition({0, 0, 400});
     manager->AddGhost({0, 0, 0}, 100, 7, 5, 2);
-    EXPECT_EQ(made, (std::vector<int>{435, 435, 435, 435, 435, 429, 429}));
+    EXPECT_EQ(made(),
+              (std::vector<std::string>{"m435", "m435", "m435", "m435", "m435", "m429", "m429"}));
     EXPECT_EQ(liveGhosts(), 7);
     for (int i = 0; i < 7; ++i) {
         const EffectManager::Ghost& g = manager->GetGhost(i);
@@ -266,7 +321,7 @@ TEST_F(EffectManagerObjects, NoAmountNoCountOrNoNodeMakesNoGhost)
     manager->AddGhost({0, 0, 0}, -3, -1, 5, 5);
     manager->AddGhost({0, 0, 0}, 10, 10, 0, -2);
     EXPECT_EQ(liveGhosts(), 0);
-    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(made().empty());
     screen.log.clear();
     manager->AddEffect({0, 0, 0}, kNodeless);
     EXPECT_EQ(manager->GetEffect(0), nullptr);
@@ -293,14 +348,13 @@ TEST_F(EffectManagerObjects, VillageEnergyFliesFromACharacterOfTheWorld)
                           {-1, 30, -1}, {0, 40, -1},  {0, 41, -1},  {1, -2, 433}};
     for (const Case& c : cases) {
         manager->Reset();
-        made.clear();
         manager->AddVillageEnergy(EffectManager::VillageEnergy(c.kind), c.id);
         const std::string what = std::to_string(c.kind) + " from " + std::to_string(c.id);
         if (c.metatype < 0) {
             EXPECT_EQ(liveGhosts(), 0) << what;
             continue;
         }
-        EXPECT_EQ(made, std::vector<int>{c.metatype}) << what;
+        EXPECT_EQ(made(), std::vector<std::string>{"m" + std::to_string(c.metatype)}) << what;
         const EffectManager::Ghost& g = manager->GetGhost(0);
         EXPECT_EQ(g.state, EffectManager::Ghost::HOMING) << what;
         EXPECT_EQ(g.amountA + g.amountB, 0) << what;
@@ -318,7 +372,7 @@ TEST_F(EffectManagerObjects, AHitEffectSitsOnTheBodyTowardsThePointAtTheAttackHe
     village.SetBodyRadius(2);
     manager->AddHitEffect(&village, {10, 100, 30}, 77);
     ASSERT_NE(manager->GetEffect(0), nullptr);
-    EXPECT_EQ(manager->GetEffect(0)->GetMetatype(), 77);
+    EXPECT_EQ(manager->GetEffect(0)->GetResource(), databuild::kAnimSceneId);
     expectNear(manager->GetEffect(0)->GetSceneNode()->getPosition(), {10, 5, 2}, "hit");
     manager->AddHitEffect(nullptr, {0, 0, 0}, 77);
     EXPECT_EQ(manager->GetEffect(1), nullptr);
@@ -337,19 +391,22 @@ TEST_F(EffectManagerObjects, FullSlotsMakeNothingAndAnEndedAnimationFreesItsSlot
         manager->AddEffect({0, 0, 0}, 100 + i);
         manager->AddDeadEffect({0, 0, 0}, 200 + i);
     }
-    EXPECT_EQ(made.size(), 20u + 20u + 10u);
-    EXPECT_EQ(manager->GetEffect(EffectManager::kEffectSlots - 1)->GetMetatype(), 119);
-    EXPECT_EQ(manager->GetDeadEffect(EffectManager::kDeadEffectSlots - 1)->GetMetatype(), 209);
+    EXPECT_EQ(made().size(), 20u + 20u + 10u);
+    EXPECT_NE(manager->GetEffect(EffectManager::kEffectSlots - 1), nullptr);
+    EXPECT_NE(manager->GetDeadEffect(EffectManager::kDeadEffectSlots - 1), nullptr);
     EXPECT_EQ(rootChildren(), 50u);
 
-    manager->GetEffect(3)->EndAnim();
-    manager->GetDeadEffect(0)->EndAnim();
+    // The kit's animation plays its automatic clip; a stopped one has ended.
+    manager->update(16);
+    EXPECT_EQ(rootChildren(), 50u);
+    manager->GetEffect(3)->StopAnim();
+    manager->GetDeadEffect(0)->StopAnim();
     manager->update(16);
     EXPECT_EQ(manager->GetEffect(3), nullptr);
     EXPECT_EQ(manager->GetDeadEffect(0), nullptr);
     EXPECT_EQ(rootChildren(), 48u);
     manager->AddEffect({0, 0, 0}, 300);
-    EXPECT_EQ(manager->GetEffect(3)->GetMetatype(), 300);
+    EXPECT_NE(manager->GetEffect(3), nullptr);
 }
 
 TEST_F(EffectManagerObjects, GhostsWaitWithoutAHeroOrWhilePausedAndGoWithTheWorld)
