@@ -245,10 +245,11 @@ struct SCustomKind {
     const char* colour;  // the colour parameter's name, or null
 };
 
+// Water and lava take the texture of the material they replace under the name "texBase".
 const SCustomKind kCustomKinds[] = {
-    {"WaterDisturbEffect", "texture", false, false, nullptr},
-    {"AlphaWaterDisturbEffect", "texture", true, false, nullptr},
-    {"MagmaFluidEffect", "texture", false, false, nullptr},
+    {"WaterDisturbEffect", "texBase", false, false, nullptr},
+    {"AlphaWaterDisturbEffect", "texBase", true, false, nullptr},
+    {"MagmaFluidEffect", "texBase", false, false, nullptr},
     {"AlphaTestEffect", "texture", false, true, nullptr},
     {kFadeOutEffect, kFadeOutTexture, true, false, kFadeOutColour},
 };

@@ -205,4 +205,113 @@ std::vector<RootFile> sceneObjectFiles()
 
 // ---- Floors and maps ---------------------------------------------------------------------------
 
+namespace {
+
+namespace FL = layout::bdae;
+
+// A quad of the floor in the xz plane at height y, wound to hold: x0 < x1, z0 < z1.
+FloorQuad flatQuad(float x0, float z0, float x1, float z1, float y)
+{
+    return {{{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}}};
+}
+
+}  // namespace
+
+bdae::Document floorScene(const std::string& node, const std::vector<FloorQuad>& quads,
+                          bool reversed)
+{
+    bdae::Geometry g;
+    g.id = node + "-geometry";
+    g.streams = {{FL::Float, 3, {}}};
+    std::array<float, 6> box = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+    bdae::MeshBuffer buffer;
+    for (size_t q = 0; q < quads.size(); ++q) {
+        for (const std::array<float, 3>& corner : quads[q]) {
+            g.streams[0].values.insert(g.streams[0].values.end(), corner.begin(), corner.end());
+            for (int k = 0; k < 3; ++k) {
+                box[k] = std::min(box[k], corner[k]);
+                box[k + 3] = std::max(box[k + 3], corner[k]);
+            }
+        }
+        const uint32_t base = uint32_t(4 * q);
+        // The triangle selector takes a triangle's corners in reverse stored order: stored the
+        // other way round, the quad's turn comes back to it.
+        const uint32_t holding[6] = {0, 2, 1, 0, 3, 2};
+        const uint32_t other[6] = {0, 1, 2, 0, 2, 3};
+        for (uint32_t k : reversed ? other : holding)
+            buffer.indices.push_back(base + k);
+    }
+    buffer.sources[0] = 0;
+    buffer.lastVertex = quads.empty() ? 0 : uint32_t(4 * quads.size() - 1);
+    g.buffers = {buffer};
+    g.box = quads.empty() ? std::array<float, 6>{} : box;
+
+    bdae::Document d;
+    d.geometries = {g};
+    bdae::Node floor;
+    floor.id = floor.name = node;
+    bdae::Instance instance;
+    instance.kind = FL::scene::kGeometry;
+    instance.url = "#" + g.id;
+    floor.instances = {instance};
+    bdae::VisualScene scene;
+    scene.id = scene.name = node + "-scene";
+    scene.nodes = {floor};
+    d.visualScenes = {scene};
+    bdae::Instance visual;
+    visual.kind = FL::scene::kVisualScene;
+    visual.url = "#" + scene.id;
+    d.scene = {visual};
+    return d;
+}
+
+bdae::Document floor1Scene()
+{
+    const float h = kFloorHalfSize;
+    const FloorQuad ramp = {{{kRampX0, 0, kRampZ0},
+                             {kRampX0, kRampHeight, kRampZ1},
+                             {kRampX1, kRampHeight, kRampZ1},
+                             {kRampX1, 0, kRampZ0}}};
+    return floorScene(kFloorNodeName, {flatQuad(-h, -h, h, h, 0), ramp});
+}
+
+bdae::Document floor2Scene()
+{
+    return floorScene(kFloor2NodeName, {flatQuad(kFloor2X0, -kFloor2HalfDepth, kFloor2X1,
+                                                 kFloor2HalfDepth, kFloor2Height)});
+}
+
+bdae::Document mapScene()
+{
+    const float h = kFloorHalfSize;
+    SceneBox pillar{"pillar", kMapPillar, {50, 150, 50}, kMapPillarColour};
+    // An effect of its own: a renderer the batcher cannot merge with the ground's.
+    pillar.effect = "map-pillar";
+    bdae::Document d = boxScene(
+        {{"ground", {0, -5, 0}, {h, 5, h}, kMapGroundColour},
+         {"path", {0, 0.5f, 0}, {100, 0.5f, h}, kMapPathColour},
+         pillar,
+         {"water", {kMapWater[0], 0.5f, kMapWater[2]}, {300, 0.5f, 300}, kMapWaterColour}});
+    // The path's material is the ground's under another name: compatible, so the two batch
+    // together.
+    bdae::Material path = d.materials.at(0);
+    path.id = "map-path-material";
+    d.materials.push_back(path);
+    for (bdae::Node& node : d.visualScenes.at(0).nodes)
+        if (node.name == "path")
+            for (bdae::Instance& instance : node.instances)
+                for (bdae::InstanceMaterial& material : instance.materials) {
+                    material.index = int32_t(d.materials.size() - 1);
+                    material.url = "#" + path.id;
+                }
+    return d;
+}
+
+std::vector<RootFile> worldSceneFiles()
+{
+    return {sceneFile(kFloorSceneId, kFloorSceneName, floor1Scene()),
+            sceneFile(kFloor2SceneId, kFloor2SceneName, floor2Scene()),
+            sceneFile(kMapSceneId, kMapSceneName, mapScene())};
+}
+
 }  // namespace databuild

@@ -88,4 +88,56 @@ std::vector<RootFile> sceneObjectFiles();
 
 // ---- Floors and maps ---------------------------------------------------------------------------
 
+// Resource ids and dvd names of the world's floors and map.
+constexpr int kFloorSceneId = 4095;
+constexpr int kFloor2SceneId = 4096;
+constexpr int kMapSceneId = 4097;
+constexpr const char* kFloorSceneName = "data/scenes/floor.bdae";
+constexpr const char* kFloor2SceneName = "data/scenes/floor2.bdae";
+constexpr const char* kMapSceneName = "data/scenes/map.bdae";
+
+// Floor quads are given with their corners turning counter-clockwise about their up side
+// ((c1 - c0) x (c2 - c0) points up, or up and towards -z on the ramp) and stored as the
+// triangles (c0, c2, c1) and (c0, c3, c2): the winding that holds a dropped ellipsoid, since the
+// triangle selector reverses each stored triangle and collision faces (B - A) x (C - A).
+// floor.bdae: the node "floor" holding one mesh (its mesh node: the floor) of the 4000 x 4000 quad
+// at y = 0 around the origin and the ramp: x from kRampX0 to kRampX1, rising from y = 0 at z =
+// kRampZ0 to y = kRampHeight at z = kRampZ1 (about 72 degrees).
+constexpr float kFloorHalfSize = 2000;
+constexpr float kRampX0 = -1400, kRampX1 = -1000;
+constexpr float kRampZ0 = 0, kRampZ1 = 200, kRampHeight = 600;
+constexpr const char* kFloorNodeName = "floor";
+// floor2.bdae: the node "floor2" holding a quad at y = kFloor2Height over
+// x from kFloor2X0 to kFloor2X1 and z within +-kFloor2HalfDepth: its box overlaps the first
+// floor's over x from kFloor2X0 to kFloorHalfSize.
+constexpr float kFloor2Height = -50;
+constexpr float kFloor2X0 = 1500, kFloor2X1 = 3500, kFloor2HalfDepth = 1000;
+constexpr const char* kFloor2NodeName = "floor2";
+
+// One floor quad: the corners in order, each {x, y, z}.
+using FloorQuad = std::array<std::array<float, 3>, 4>;
+// A floor document: the node `node` holding one geometry, one buffer of the quads' triangles
+// stored the holding way, no material; the floor takes the node's name. `reversed` stores every
+// triangle the other way round, (c0, c1, c2) and (c0, c2, c3).
+bdae::Document floorScene(const std::string& node, const std::vector<FloorQuad>& quads,
+                          bool reversed = false);
+bdae::Document floor1Scene();
+bdae::Document floor2Scene();
+
+// The map: root nodes of slabs of vertex colours. "ground" (the floor's 4000 x 4000 face, its
+// top at y = 0) and "path" (a strip along z, its top 1 above) have the materials
+// "game-colour-material" and "map-path-material" of one effect, which differ only by name and
+// so batch together; "pillar" (a column at kMapPillar) has the effect "map-pillar" of its own,
+// which batches alone; "water" (a pool, its top 1 above the ground) has the ground's material.
+constexpr std::array<float, 3> kMapPillar = {-600, 150, 600};
+constexpr std::array<float, 3> kMapWater = {800, 0, -800};
+constexpr std::array<uint8_t, 4> kMapGroundColour = {90, 160, 70, 255};
+constexpr std::array<uint8_t, 4> kMapPathColour = {150, 140, 120, 255};
+constexpr std::array<uint8_t, 4> kMapPillarColour = {230, 200, 60, 255};
+constexpr std::array<uint8_t, 4> kMapWaterColour = {40, 90, 200, 255};
+bdae::Document mapScene();
+
+// floor.bdae, floor2.bdae and map.bdae at their ids.
+std::vector<RootFile> worldSceneFiles();
+
 }  // namespace databuild

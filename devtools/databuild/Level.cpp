@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "databuild/GameScenes.h"
+
 namespace databuild {
 namespace {
 
@@ -65,6 +67,10 @@ Level testLevel()
     world0.clearRed = 10;
     world0.clearGreen = 20;
     world0.clearBlue = 30;
+    world0.maps = {kMapSceneId};
+    world0.floors = {kFloorSceneId, kFloor2SceneId};
+    world0.cameraFloors = {kFloorSceneId};
+    world0.skyBox = kSkySceneId;
     WorldDescriptor world1;
     world1.objectLists = {kLevelListBId};
     world1.clearRed = 40;
@@ -94,7 +100,23 @@ Level testLevel()
     // Type and id only: the record's reader needs far more than the entry holds.
     Entry shortEntry = Entry::raw({0, 0, 0, 0, 99, 0, 0, 0});
     Basic unknown = basic(kLevelUnknownType, 5, "Unknown_06");
-    level.listA.entries = {start, goblin, box, rockA, rockB, shortEntry, unknown};
+    const auto at = [](const std::array<int, 3>& p) { return Vec3{p[0], p[1], p[2]}; };
+    Basic block = basic(0, kLevelBlock, kLevelBlockName, at(kLevelBlockPosition));
+    block.flags = kLevelBlockFlags;
+    block.radius = kLevelBlockRadius;
+    block.meshRes = kBlockSceneId;
+    // No mover's push level reaches it: it stops whoever walks into it.
+    block.pushLevel = -1;
+    Basic pusher = basic(0, kLevelPusher, kLevelPusherName, at(kLevelPusherPosition));
+    pusher.flags = kLevelPairFlags;
+    pusher.radius = kLevelPairRadius;
+    pusher.pushLevel = 0;
+    Basic pushed = basic(0, kLevelPushed, kLevelPushedName, at(kLevelPushedPosition));
+    pushed.flags = kLevelPairFlags;
+    pushed.radius = kLevelPairRadius;
+    pushed.pushLevel = 1;
+    level.listA.entries = {start,      goblin,  box,   rockA,  rockB,
+                           shortEntry, unknown, block, pusher, pushed};
 
     level.listB.entries = {Basic(basic(1, kLevelStartB, "Start_B", {500, 60, 500})),
                            Basic(basic(0, kLevelObjectB, "Object_07", {600, 0, 600}))};
@@ -111,7 +133,7 @@ Level testLevel()
     hero.character.basic.flags = kLevelHeroFlags;
     hero.character.basic.radius = kLevelHeroRadius;
     hero.character.basic.speed = kLevelHeroSpeed;
-    hero.character.basic.meshRes = -1;
+    hero.character.basic.meshRes = kHeroSceneId;
     hero.character.hp = 100;
     hero.character.maxHp = 100;
     hero.speedF = 600;
@@ -125,7 +147,7 @@ Level testLevel()
 
 std::vector<RootFile> levelFiles(const Level& level)
 {
-    return {
+    std::vector<RootFile> files = {
         file(kLevelWorldListId, "data/level/worlds.bin", writeWorldList(level.worlds)),
         file(kLevelRoomMapId, "data/level/rooms.bin", writeRoomMap(level.rooms)),
         file(kLevelListAId, "data/level/list_a.bin", writeObjectList(level.listA)),
@@ -134,6 +156,10 @@ std::vector<RootFile> levelFiles(const Level& level)
              writeMetatypeTable(level.metatypes)),
         file(kLevelQuestListId, "data/level/quests.bin", writeQuestList(level.quests)),
         file(kLevelGoblinGraphId, "data/level/goblin.graph", writeStateGraph(level.goblinGraph))};
+    for (std::vector<RootFile> scenes : {worldSceneFiles(), sceneObjectFiles()})
+        for (RootFile& scene : scenes)
+            files.push_back(std::move(scene));
+    return files;
 }
 
 ResArray writeLevelRoot(const std::string& root, const Level& level,

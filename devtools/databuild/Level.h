@@ -7,9 +7,17 @@
 // 0x4000); two objects of id -1 (generated ids); an entry only 8 bytes long (too short for its
 // record); a record of type 6, which no class takes. World 1 holds list B: a start point (id 6)
 // and object 7. The room map gives both worlds no neighbours. Metatypes 0 to 407 are fillers of
-// type -1; 408 is the hero (type 11, flags 0x801E, radius 40, speed 400, no mesh).
+// type -1; 408 is the hero (type 11, flags 0x801E, radius 40, speed 400, hero.bdae).
+//
+// World 0 also has its scenes: the map (map.bdae), the floors floor.bdae and floor2.bdae, the
+// camera floor floor.bdae and the sky (sky.bdae). List A goes on after the type-6 record with a
+// solid block (type 0, flags 0x12, radius 100, block.bdae, at (0, 60, 600), ahead of the start
+// point along +z, push level -1: nobody pushes it) and a pushable pair: a pusher (push level 0) and the object it pushes (push
+// level 1), both type 0, flags 0x1E, radius 50, no mesh, side by side along +z at x = 600. The
+// level's files include the scene objects' scenes.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -38,13 +46,26 @@ constexpr int kLevelHeroSpeed = 400;
 constexpr int kLevelStartA = 1;
 constexpr int kLevelGoblin = 2;
 constexpr int kLevelBox = 3;
+constexpr int kLevelBlock = 8;
+constexpr int kLevelPusher = 9;
+constexpr int kLevelPushed = 10;
+constexpr const char* kLevelBlockName = "Block_01";
+constexpr const char* kLevelPusherName = "Pusher_01";
+constexpr const char* kLevelPushedName = "Pushed_01";
+constexpr int kLevelBlockFlags = 0x12;
+constexpr int kLevelBlockRadius = 100;
+constexpr std::array<int, 3> kLevelBlockPosition = {0, 60, 600};
+constexpr int kLevelPairFlags = 0x1E;
+constexpr int kLevelPairRadius = 50;
+constexpr std::array<int, 3> kLevelPusherPosition = {600, 60, 0};
+constexpr std::array<int, 3> kLevelPushedPosition = {600, 60, 150};
 constexpr int kLevelStartB = 6;
 constexpr int kLevelObjectB = 7;
 constexpr const char* kLevelGoblinName = "Goblin_01";
 constexpr int kLevelStartY = 60;
 constexpr int kLevelBoxFlags = 0x4000;
 // Entries of list A in order; the short one and the type-6 one build nothing.
-constexpr int kLevelListAEntries = 7;
+constexpr int kLevelListAEntries = 10;
 constexpr int kLevelShortEntry = 5;      // its index in list A
 constexpr int kLevelShortEntrySize = 8;  // bytes
 constexpr int kLevelUnknownType = 6;

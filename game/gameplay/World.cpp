@@ -191,6 +191,9 @@ void World::batchStaticMap()
         return;
     m_sceneManager->setCullingEnabled(false);
     m_sceneManager->getRootSceneNode()->addChild(m_staticGroup);
+    // The compile bakes the nodes' absolute transforms as they stand; nothing has animated the
+    // new map yet.
+    m_staticGroup->updateAbsolutePosition(true);
     talvek::scene::CBatchSceneNode* batch = m_sceneManager->compile(
         m_staticGroup, nullptr, false, nullptr, talvek::core::vector3d<float>(0, 0, 0));
     m_sceneManager->setCullingEnabled(true);

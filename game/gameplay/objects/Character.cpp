@@ -1,6 +1,11 @@
 #include "gameplay/objects/Character.h"
 
+#include <cmath>
+#include <limits>
+
+#include "gameplay/GameObjectManager.h"
 #include "gameplay/Structs.h"
+#include "gameplay/WorldManager.h"
 
 Character::Character(int type, GameObject* spawner, WorldManager& worldManager, int worldId)
     : GameObject(type, spawner, worldManager, worldId)
@@ -62,4 +67,60 @@ void Character::SetBeAttackPos(const talvek::core::vector3d<float>& position)
 {
     m_beAttackPos = position;
     m_hasBeAttackPos = true;
+}
+
+void Character::AddPatrolPoint(const talvek::core::vector3d<float>& point)
+{
+    if (m_patrolCount < kMaxPatrolPoints)
+        m_patrolPoints[m_patrolCount++] = point;
+}
+
+void Character::SetPatrolIndex(int index)
+{
+    if (index >= 0 && index < m_patrolCount)
+        m_patrolIndex = index;
+}
+
+bool Character::GetCurrentPatrolPoint(talvek::core::vector3d<float>& point) const
+{
+    if (m_patrolCount <= 0 || m_patrolIndex < 0 || m_patrolIndex >= m_patrolCount)
+        return false;
+    point = m_patrolPoints[m_patrolIndex];
+    return true;
+}
+
+Character* Character::GetNearestTarget(int minPriority, int maxDistance) const
+{
+    GameObjectManager* objects = m_worldManager.GetGameObjectManager();
+    if (!objects)
+        return nullptr;
+    const talvek::core::vector3d<float> from = GetRealPosition();
+    Character* best = nullptr;
+    int bestPriority = minPriority;
+    // In double: positions far out square past a float's range.
+    double bestDistance = std::numeric_limits<double>::infinity();
+    int looked = 0;
+    for (GameObject* o = objects->GetHead(); o && looked < kMaxTargetCandidates;
+         o = objects->GetNext(o)) {
+        Character* candidate = o->AsCharacter();
+        if (!candidate || candidate == this || !(o->GetFlags() & FLAG_CHARACTER) ||
+            !(o->GetFlags() & FLAG_ACTIVE) || (o->GetFlags() & FLAG_INVULNERABLE) ||
+            (candidate->GetBodyKind() & kTargetBodyMask) != kTargetBodyMask)
+            continue;
+        ++looked;
+        const talvek::core::vector3d<float> at = candidate->GetBeAttackPos();
+        const double dx = double(at.X) - from.X;
+        const double dy = double(at.Y) - from.Y;
+        const double dz = double(at.Z) - from.Z;
+        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (!(distance <= double(maxDistance)))
+            continue;
+        const int priority = candidate->GetTargetPriority();
+        if (priority > bestPriority || (priority == bestPriority && distance < bestDistance)) {
+            best = candidate;
+            bestPriority = priority;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }

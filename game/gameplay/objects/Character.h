@@ -1,7 +1,8 @@
 // An object that fights: where blows land, how far its body reaches around it, its hit points
 // and the sub-characters that ride on a boss. The enemies, the hero, bombs, chests and bosses
-// derive from it. For now it keeps what the screen effects and the animation sounds read; the
-// combat comes with the kinds. Renderer thread only.
+// derive from it. For now it keeps what the screen effects, the animation sounds and the
+// move-to-target choice read (patrol route, wander radius, nearest target); the combat comes with
+// the kinds. Renderer thread only.
 #pragma once
 
 #include "gameplay/objects/GameObject.h"
@@ -14,6 +15,11 @@ class Character : public GameObject {
 public:
     // Sub-characters a character names (group ids 1 to 7; 0 is the boss itself).
     static constexpr int kGroupIds = 8;
+    static constexpr int kMaxPatrolPoints = 10;
+    // Objects GetNearestTarget looks at, at most.
+    static constexpr int kMaxTargetCandidates = 256;
+    // Body-kind bits of the objects GetNearestTarget looks for.
+    static constexpr int kTargetBodyMask = 9;
 
     Character(int type, GameObject* spawner, WorldManager& worldManager, int worldId);
 
@@ -43,6 +49,25 @@ public:
     float GetBodyRadius() const { return m_bodyRadius; }
     void SetBodyRadius(float radius) { m_bodyRadius = radius; }
 
+    // --- Patrol route and wandering.
+    // Appends a point; a full route (ten points) keeps its points.
+    void AddPatrolPoint(const talvek::core::vector3d<float>& point);
+    int GetPatrolCount() const { return m_patrolCount; }
+    int GetPatrolIndex() const { return m_patrolIndex; }
+    // Indices outside the route are ignored.
+    void SetPatrolIndex(int index);
+    // The point at the patrol index; false (point untouched) without a route.
+    bool GetCurrentPatrolPoint(talvek::core::vector3d<float>& point) const;
+    int GetWanderRadius() const { return m_wanderRadius; }
+    void SetWanderRadius(int radius) { m_wanderRadius = radius; }
+
+    // The attackable character nearest to this one's real position (measured to its be-attacked
+    // position) within maxDistance, preferring a higher target priority; candidates below
+    // minPriority never qualify. Candidates are the active, not invulnerable characters other
+    // than this one whose body kind holds both bits of kTargetBodyMask. Null when none.
+    Character* GetNearestTarget(int minPriority, int maxDistance) const;
+    void SetTargetPriority(int priority) { m_targetPriority = priority; }
+
 protected:
     int m_speedA = 0;
     int m_speedB = 0;
@@ -67,4 +92,7 @@ protected:
     bool m_hasBeAttackPos = false;
     talvek::core::vector3d<float> m_beAttackPos;
     float m_bodyRadius = 0;
+    talvek::core::vector3d<float> m_patrolPoints[kMaxPatrolPoints];
+    int m_patrolCount = 0;
+    int m_patrolIndex = 0;
 };

@@ -12,8 +12,10 @@
 #include "gameplay/CameraManager.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/ObjectDataSavingManager.h"
+#include "gameplay/PhysicalMap.h"
 #include "gameplay/Structs.h"
 #include "gameplay/TriggerCondition.h"
+#include "gameplay/World.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/JumpArea.h"
@@ -26,6 +28,7 @@
 #include "talvek/core/quaternion.h"
 #include "talvek/scene/CSceneManager.h"
 #include "talvek/scene/ICameraSceneNode.h"
+#include "talvek/scene/ISceneCollisionManager.h"
 #include "talvek/scene/ISceneNode.h"
 #include "talvek/video/IVideoDriver.h"
 #include "talvek/video/SColor.h"
@@ -139,6 +142,119 @@ bool cameraPosition(const WorldManager& world, vector3d<float>& position)
     if (!camera)
         return false;
     position = camera->getAbsolutePosition();
+    return true;
+}
+
+// --- Movement helpers.
+
+// The hero's chain weapon, whose node move type 1 aims at.
+constexpr int kChainWeapon = 391;
+// A target of this metatype is aimed at through its second sub-character.
+constexpr int kSecondBodyMetatype = 283;
+// Objects of this metatype go home to their initial position raised by half their height.
+constexpr int kRaisedHomeMetatype = 37;
+constexpr int kFleeRange = 1500;
+constexpr float kFleeDistance = 1000.0f;
+
+bool finite(const vector3d<float>& v)
+{
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+// In double: far positions square past a float's range.
+double distanceOf(const vector3d<float>& a, const vector3d<float>& b)
+{
+    const double dx = double(a.X) - b.X;
+    const double dy = double(a.Y) - b.Y;
+    const double dz = double(a.Z) - b.Z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The unit normal normalize((p1 - p0) x (p2 - p0)) of a floor triangle; it points up on the
+// floors that hold. Zero for an empty or degenerate triangle.
+vector3d<float> floorNormal(const vector3d<float> (&p)[3])
+{
+    const double ax = double(p[1].X) - p[0].X, ay = double(p[1].Y) - p[0].Y,
+                 az = double(p[1].Z) - p[0].Z;
+    const double bx = double(p[2].X) - p[0].X, by = double(p[2].Y) - p[0].Y,
+                 bz = double(p[2].Z) - p[0].Z;
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(length > 0) || !std::isfinite(length))
+        return vector3d<float>(0, 0, 0);
+    return vector3d<float>(float(nx / length), float(ny / length), float(nz / length));
+}
+
+// What the physical map makes of the floor probe: the resolved centre, the triangle that stopped
+// the fall and whether nothing did. Outside every floor (or without a map) the centre is
+// (0, 0, 0) with an empty triangle.
+struct FloorStep {
+    vector3d<float> position;
+    vector3d<float> triangle[3];
+    bool falling = false;
+};
+
+FloorStep collideFloor(const WorldManager& world, const vector3d<float>& start,
+                       const vector3d<float>& radii, const vector3d<float>& move,
+                       const vector3d<float>& gravity)
+{
+    FloorStep step;
+    const PhysicalMap* floors = world.GetPhysicalMap();
+    if (!floors)
+        return step;
+    const PhysicalMap::FloorCollision hit = floors->CollideFloor(start, radii, move, gravity);
+    step.position = hit.position;
+    step.triangle[0] = hit.triangle.pointA;
+    step.triangle[1] = hit.triangle.pointB;
+    step.triangle[2] = hit.triangle.pointC;
+    step.falling = hit.falling;
+    return step;
+}
+
+// The point move type 7 aims at: along the active camera's ray through the screen point of the
+// metatype, at its distance. False (point untouched) for other metatypes or without a camera.
+bool cameraRayTarget(const WorldManager& world, int metatype, vector3d<float>& point)
+{
+    float screenY;
+    float distance;
+    switch (metatype) {
+    case 80:
+        screenY = 100;
+        distance = 2000;
+        break;
+    case 337:
+        screenY = 100;
+        distance = 3000;
+        break;
+    case 338:
+        screenY = 100;
+        distance = 2000;
+        break;
+    case 383:
+        screenY = 50;
+        distance = 1500;
+        break;
+    default:
+        return false;
+    }
+    talvek::scene::CSceneManager* scenes = world.GetSceneManager();
+    talvek::scene::ISceneCollisionManager* collision =
+        scenes ? scenes->getSceneCollisionManager() : nullptr;
+    talvek::video::IVideoDriver* driver = scenes ? scenes->getVideoDriver() : nullptr;
+    if (!collision || !driver || !scenes->getActiveCamera())
+        return false;
+    const talvek::core::rect<int>& viewport = driver->getViewport();
+    // The screen point is given on a 480 x 320 screen.
+    const float width = float(viewport.getWidth());
+    const float height = float(viewport.getHeight());
+    const talvek::core::position2d<int> at(int(width / 480.0f * 240.0f),
+                                           int(height / 320.0f * screenY));
+    const talvek::core::line3d<float> ray = collision->getRayFromScreenCoordinates(at, nullptr);
+    vector3d<float> direction = ray.end - ray.start;
+    if (direction.getLengthSQ() == 0 || !finite(direction))
+        return false;
+    direction.normalize();
+    point = ray.start + direction * distance;
     return true;
 }
 
@@ -270,26 +386,46 @@ bool GameObject::Load(const Structs::GameObjectBasic& record)
 
 void GameObject::Load3DData()
 {
-    // Objects are mesh-less for now: a mesh resource makes no scene object.
+    if (m_meshResId != -1) {
+        SetSceneObject(World::Add3DObject(m_meshResId, m_worldId, true));
+        if (talvek::scene::ISceneNode* node = sceneNode()) {
+            node->setPosition(m_position);
+            node->updateAbsolutePosition(true);
+            if (!(m_flags & FLAG_ACTIVE))
+                node->setVisible(false);
+            if (m_flags & FLAG_FOOT_ANCHORED) {
+                m_footNode = FindDummy("foot");
+                m_headNode = FindDummy("head");
+                if (m_footNode && m_headNode)
+                    m_height =
+                        m_headNode->getAbsolutePosition().Y - m_footNode->getAbsolutePosition().Y;
+            }
+            if (m_flags & FLAG_ENV_MAP)
+                if (World* world = m_worldManager.GetWorld(m_worldId))
+                    SetEnvMap(world->GetEnvironmentMap());
+        }
+    }
     if (m_height == 0)
         m_height = 2.0f * float(m_radius);
-    if (talvek::scene::ISceneNode* node = m_sceneObject ? m_sceneObject->GetSceneNode() : nullptr) {
+    if (talvek::scene::ISceneNode* node = sceneNode()) {
         const aabbox3d<float>& box = node->getBoundingBox();
         const float values[6] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z,
                                  box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
         std::copy(values, values + 6, m_localBox);
-        return;
+    } else {
+        const float r = float(m_radius);
+        aabbox3d<float> box(vector3d<float>(-r * m_scale.X, -r * m_scale.Y, -r * m_scale.Z),
+                            vector3d<float>(r * m_scale.X, r * m_scale.Y, r * m_scale.Z));
+        CMatrix4<float> rotation;
+        rotation.setRotationRadians(m_rotation);
+        rotation.transformBoxEx(box);
+        const float values[6] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z,
+                                 box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
+        std::copy(values, values + 6, m_localBox);
+        m_initialRotation = m_rotation;
     }
-    const float r = float(m_radius);
-    aabbox3d<float> box(vector3d<float>(-r * m_scale.X, -r * m_scale.Y, -r * m_scale.Z),
-                        vector3d<float>(r * m_scale.X, r * m_scale.Y, r * m_scale.Z));
-    CMatrix4<float> rotation;
-    rotation.setRotationRadians(m_rotation);
-    rotation.transformBoxEx(box);
-    const float values[6] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z,
-                             box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
-    std::copy(values, values + 6, m_localBox);
-    m_initialRotation = m_rotation;
+    if (m_animatorResId != -1 && m_sceneObject)
+        m_sceneObject->LoadAnimator(m_animatorResId, this);
 }
 
 // --- Bounding volume and positions
@@ -507,8 +643,11 @@ void GameObject::SetSceneObject(SceneObject* sceneObject)
 
 void GameObject::SetEnvMap(int id)
 {
-    // The scene objects take no environment map yet; the id is kept for them.
+    if (m_sceneObject)
+        m_sceneObject->SetEnvMap(id);
     m_envMapId = id;
+    if (m_mountSceneObject)
+        m_mountSceneObject->SetEnvMap(id);
 }
 
 int GameObject::GetMetatype()
@@ -548,7 +687,7 @@ void GameObject::Update(int ms)
         ++m_updateCount;
     if (m_updateCount == 1)
         return;
-    // No quests yet: an object gated by a quest waits.
+    // Quest gating: without a quest manager an object gated by a quest waits for its range.
     if (m_questIndex != -1)
         return;
     m_elapsed = addClamped(m_elapsed, ms);
@@ -560,8 +699,11 @@ void GameObject::Update(int ms)
         if (!m_automat->IsEntered())
             m_automat->Enter(true);
         m_automat->Update(ms);
+    } else if (m_sceneObject) {
+        m_sceneObject->Update(ms);
     }
-    if (!heroOf(m_worldManager))
+    MainCharacter* hero = heroOf(m_worldManager);
+    if (!hero)
         return;
     m_touchedByHero = 0;
     talvek::scene::ISceneNode* node = sceneNode();
@@ -569,6 +711,15 @@ void GameObject::Update(int ms)
         if (node)
             node->setVisible(false);
         return;
+    }
+    if (m_cullDistance != -1) {
+        vector3df camera;
+        if (cameraPosition(m_worldManager, camera) &&
+            distanceOf(m_realPosition, camera) >= double(m_cullDistance)) {
+            if (node)
+                node->setVisible(false);
+            return;
+        }
     }
     if (node)
         node->setVisible(m_nodeVisible != 0);
@@ -578,10 +729,26 @@ void GameObject::Update(int ms)
             return;
         m_waitTime = 0;
     }
-    // Without floors and object collision yet, the move is the push and the speed alone.
+    // Riders leave an elevator they no longer stand on here, once elevators exist.
+    if (MainCharacter* self = m_type == kTypeHero ? AsMainCharacter() : nullptr)
+        self->SetContactObject(-1);
+
     const float seconds = float(ms) / 1000.0f;
-    const vector3df move = m_forceSpeed + m_speed * seconds;
-    m_forceSpeed.set(0, 0, 0);
+    vector3df move;
+    if (m_flags & (FLAG_FLOOR_COLLISION | FLAG_OBJECT_COLLISION)) {
+        move = collidedMove(seconds, ms);
+    } else {
+        move = m_forceSpeed + m_speed * seconds;
+        m_forceSpeed.set(0, 0, 0);
+    }
+    if (!finite(move)) {
+        // A NaN or infinite speed or push would carry the object (and its riders) out of every
+        // box and floor for good: it stays where it is.
+        if (!m_nonFiniteMoveLogged)
+            sys::println("GameObject::Update: dropping a non-finite move of object %d", m_id);
+        m_nonFiniteMoveLogged = true;
+        move.set(0, 0, 0);
+    }
     m_lastPosition = m_position;
     SetInteriorPosition(m_position + move, true);
     Sync3dObject();
@@ -589,7 +756,202 @@ void GameObject::Update(int ms)
     m_realPosition = GetRealPosition();
 }
 
+GameObject::vector3df GameObject::collidedMove(float seconds, int ms)
+{
+    aabbox3df box;
+    GetBoundingVolume(box);
+    const vector3df centre = box.getCenter();
+    // What moved the box since the last update (animation, a carrier) joins this frame's move.
+    vector3df move = (centre - m_realPosition) + m_speed * seconds + m_forceSpeed;
+    m_forceSpeed.set(0, 0, 0);
+    const vector3df half = (box.MaxEdge - box.MinEdge) / 2.0f;
+    vector3df gravity;
+    if (!(m_flags & FLAG_NO_GRAVITY))
+        gravity.set(0, -kFallSpeed * seconds, 0);
+    const vector3df planned = move;
+    const bool isHero = m_type == kTypeHero;
+    bool noHit = true;
+    GameObject* hit = nullptr;
+
+    GameObjectManager* objects = m_worldManager.GetGameObjectManager();
+    if ((m_flags & FLAG_OBJECT_COLLISION) && objects) {
+        if (move.getLengthSQ() > kMinSweepLengthSQ || isHero)
+            hit = objects->CollidAllObjects(this, m_realPosition, half, move, true, noHit, 0);
+        if (gravity.getLengthSQ() > kMinSweepLengthSQ || isHero) {
+            // What stands below only stops the fall; standing on an elevator links the object
+            // to it once elevators exist.
+            objects->CollidAllObjects(this, m_realPosition, half, gravity, false, noHit, 0);
+        }
+    }
+
+    bool floorRan = false;
+    bool falling = false;
+    if (m_flags & FLAG_FLOOR_COLLISION) {
+        floorRan = true;
+        // The probe starts a little above the object and falls the same bit further, so that a
+        // floor just under it is met from above.
+        vector3df start = m_realPosition;
+        start.Y += kFloorProbeLift;
+        vector3df probe = gravity;
+        probe.Y -= kFloorProbeLift;
+        const FloorStep step = collideFloor(m_worldManager, start, half, move, probe);
+        falling = step.falling;
+        vector3df resolved = step.position;
+        if (!falling) {
+            const vector3df n = floorNormal(step.triangle);
+            // Too steep, no floor (an empty triangle) or a degenerate answer: the object stays.
+            if (!(n.Y >= GetMaxMoveSlope()) || !finite(resolved)) {
+                resolved = m_realPosition;
+            } else if (n.Y >= kWalkableNormalY) {
+                for (int corner = 0; corner < 3; ++corner) {
+                    m_floorTriangle[3 * corner] = step.triangle[corner].X;
+                    m_floorTriangle[3 * corner + 1] = step.triangle[corner].Y;
+                    m_floorTriangle[3 * corner + 2] = step.triangle[corner].Z;
+                }
+            }
+        }
+        move = resolved - centre;
+    }
+
+    if (gravity.Y != 0 && (falling || !floorRan)) {
+        m_airTime = addClamped(m_airTime, ms);
+        if (m_airTime > kAirTimeInAir)
+            m_flags |= FLAG_IN_AIR;
+    } else {
+        m_airTime = 0;
+        m_flags &= ~FLAG_IN_AIR;
+    }
+
+    if ((move - planned).getLength() >= kBlockedThreshold || !noHit)
+        m_flags |= FLAG_BLOCKED;
+    else
+        m_flags &= ~FLAG_BLOCKED;
+
+    if (noHit) {
+        m_lastFreePosition = m_realPosition;
+        return move;
+    }
+    if (!hit || hit->GetCollisionResponse() == 1 || m_type == kTypeBox)
+        return move;
+    const vector3df back = m_lastFreePosition - centre;
+    switch (hit->GetCollisionResponse()) {
+    case 2:
+        if (hit->GetDirection().dotProduct(move) <= 0)
+            return back;
+        break;
+    case 0:
+        if (m_lastFreePosition != vector3df(0, 0, 0) && back.dotProduct(move) <= 0)
+            return back;
+        break;
+    default:
+        break;
+    }
+    return move;
+}
+
+void GameObject::SetMoveToTargetType(int type, int value)
+{
+    m_moveToTargetType = type;
+    MainCharacter* hero = heroOf(m_worldManager);
+    const vector3df real = GetRealPosition();
+    switch (type) {
+    case 1:
+        if (talvek::scene::ISceneNode* weapon = hero ? hero->GetWeaponNode(kChainWeapon) : nullptr)
+            m_moveTarget = weapon->getAbsolutePosition();
+        break;
+    case 2:
+    case 5:
+    case 8:
+        m_moveTargetId = value;
+        if (GameObject* target = findObject(value)) {
+            if (target->GetMetatype() == kSecondBodyMetatype) {
+                GameObjectManager* objects = m_worldManager.GetGameObjectManager();
+                if (GameObject* body = objects ? objects->GetObjectRespawnedById(
+                                                     GameObjectManager::kFirstSubChar - 1, target)
+                                               : nullptr)
+                    m_moveTarget = body->GetRealPosition();
+            } else {
+                m_moveTarget = target->GetRealPosition();
+            }
+        }
+        break;
+    case 3: {
+        GameObject* target = hero ? hero->GetCurrentTarget() : nullptr;
+        if (!target)
+            return;
+        Character* character =
+            (target->GetFlags() & FLAG_CHARACTER) ? target->AsCharacter() : nullptr;
+        m_moveTarget = character ? character->GetBeAttackPos() : target->GetRealPosition();
+        break;
+    }
+    case 4:
+        if (Character* self = AsCharacter())
+            self->GetCurrentPatrolPoint(m_moveTarget);
+        break;
+    case 6:
+        m_moveTarget = m_initialPosition;
+        if (GetMetatype() == kRaisedHomeMetatype)
+            m_moveTarget.Y += m_height / 2;
+        break;
+    case 7:
+        cameraRayTarget(m_worldManager, GetMetatype(), m_moveTarget);
+        break;
+    case 11:
+        if (hero)
+            m_moveTarget.set(hero->GetRealPosition().X, real.Y, hero->GetRealPosition().Z);
+        break;
+    case 12:
+        m_moveTarget.set(real.X, m_initialPosition.Y + m_height / 2, real.Z);
+        break;
+    case 13: {
+        const Character* self = AsCharacter();
+        const Character* threat = self ? self->GetNearestTarget(-1, kFleeRange) : nullptr;
+        if (!threat) {
+            m_moveTarget = real;
+            break;
+        }
+        vector3df away = real - threat->GetRealPosition();
+        away.normalize();
+        m_moveTarget = real + away * kFleeDistance;
+        break;
+    }
+    case 14: {
+        const Character* self = AsCharacter();
+        const int w = self ? std::max(self->GetWanderRadius(), 0) : 0;
+        m_moveTarget = m_initialPosition;
+        if (w > 0) {
+            // Whole offsets from -w to w - 1, drawn for x, then z.
+            const std::int64_t span = 2 * std::int64_t{w};
+            const std::int64_t dx = std::int64_t(lrand48()) % span - w;
+            const std::int64_t dz = std::int64_t(lrand48()) % span - w;
+            m_moveTarget.X += float(dx);
+            m_moveTarget.Z += float(dz);
+        }
+        break;
+    }
+    default:
+        if (hero)
+            m_moveTarget = hero->GetRealPosition();
+        break;
+    }
+    m_moveStart = real;
+    vector3df direction = m_moveTarget - real;
+    direction.normalize();
+    // A target on the object itself gives no direction: the facing stays.
+    if (finite(direction) && (direction.X != 0 || direction.Z != 0))
+        SetDirection(direction, false);
+}
+
 void GameObject::ProcessScriptInstruction(int, int, int, char*) {}
+
+bool GameObject::NearBy(const aabbox3df& a, const aabbox3df& b)
+{
+    const bool alongX = b.MaxEdge.X <= a.MaxEdge.X + kNearByMargin && b.MaxEdge.Z <= a.MaxEdge.Z &&
+                        b.MinEdge.X >= a.MinEdge.X - kNearByMargin && b.MinEdge.Z >= a.MinEdge.Z;
+    const bool alongZ = b.MaxEdge.X <= a.MaxEdge.X && b.MaxEdge.Z <= a.MaxEdge.Z + kNearByMargin &&
+                        b.MinEdge.X >= a.MinEdge.X && b.MinEdge.Z >= a.MinEdge.Z - kNearByMargin;
+    return alongX || alongZ;
+}
 
 bool GameObject::NearBy(GameObject* obj)
 {
@@ -599,12 +961,7 @@ bool GameObject::NearBy(GameObject* obj)
     aabbox3df b;
     GetBoundingVolume(a);
     obj->GetBoundingVolume(b);
-    constexpr float kMargin = 150.0f;
-    const bool alongX = b.MaxEdge.X <= a.MaxEdge.X + kMargin && b.MaxEdge.Z <= a.MaxEdge.Z &&
-                        b.MinEdge.X >= a.MinEdge.X - kMargin && b.MinEdge.Z >= a.MinEdge.Z;
-    const bool alongZ = b.MaxEdge.X <= a.MaxEdge.X && b.MaxEdge.Z <= a.MaxEdge.Z + kMargin &&
-                        b.MinEdge.X >= a.MinEdge.X && b.MinEdge.Z >= a.MinEdge.Z - kMargin;
-    return alongX || alongZ;
+    return NearBy(a, b);
 }
 
 void GameObject::Reset(bool)

@@ -79,6 +79,18 @@ public:
     // Entries of s_sounds: effect numbers 0 to kSoundCount - 1.
     static constexpr int kSoundCount = 781;
     static constexpr int kRandomListSize = 100;
+
+    // Movement: the fall speed (units per second, straight down), how far the floor probe starts
+    // above the object, the least squared move worth an object sweep, the ms of falling before
+    // the in-air flag, the change of move that counts as blocked, the slope a floor triangle
+    // must have to be remembered, and the margin of NearBy.
+    static constexpr float kFallSpeed = 1500.0f;
+    static constexpr float kFloorProbeLift = 10.0f;
+    static constexpr float kMinSweepLengthSQ = 0.001f;
+    static constexpr int kAirTimeInAir = 99;
+    static constexpr float kBlockedThreshold = 1.0f;
+    static constexpr float kWalkableNormalY = 0.3f;
+    static constexpr float kNearByMargin = 150.0f;
     // Values a random sound list of an animation event may hold; more are ignored.
     static constexpr int kMaxRandomValues = 32;
 
@@ -129,6 +141,10 @@ public:
     // 0 stops the object, 1 restores the record's speed limit; others do nothing here.
     virtual void SetMaxSpeedType(int type);
     virtual void SetForceSpeed(const vector3df& force) { m_forceSpeed = force; }
+    // The frame's step (ms of scaled time): life timer, quest gating, automaton, culling, then
+    // the move by speed and push, collided with the other objects (flag 0x8) and the floors of
+    // the world manager's physical map (flag 0x4), falling at kFallSpeed unless flag 0x400;
+    // sub-objects are carried along. A move that is not finite is dropped (one line).
     virtual void Update(int ms);
     // Puts position, rotation and scale on the scene node, when there is one.
     virtual void Sync3dObject();
@@ -137,6 +153,8 @@ public:
     virtual bool IsSubObj(GameObject* obj);
     // Plays the sound an animation event names ("shake", "sfx_<n>", "sfx_f<k>", "sfx_r...").
     virtual void OnAnimEvent(const char* name);
+    // Whether obj's footprint lies inside this one's widened by kNearByMargin along x only or
+    // along z only; heights are not compared. False for null.
     virtual bool NearBy(GameObject* obj);
     virtual int GetPushLevel() { return m_pushLevel; }
     virtual void SaveCustomDataToStatus() {}
@@ -148,8 +166,10 @@ public:
     virtual bool ShouldCollide(GameObject*) { return true; }
     virtual float GetMaxMoveSlope() { return 0.3f; }
     virtual void Reset(bool respawn);
-    // Makes the 3D representation and the local box. Objects are mesh-less for now: the local
-    // box is the radius box turned by the rotation.
+    // Makes the 3D representation (the mesh resource's model in the object's world, with its
+    // foot and head dummies and its animation set) and the local box: the node's box, or without
+    // node the radius box turned by the rotation. A resource without scene leaves the object
+    // mesh-less.
     virtual void Load3DData();
 
     // --- Identity.
@@ -205,6 +225,23 @@ public:
     int GetBaseMaxSpeed() const { return m_baseMaxSpeed; }
     // The limit; a longer current speed is shortened to it.
     void SetMaxSpeed(int speed);
+    // Stores the mode, picks the target point (see the mode list in the definition), remembers
+    // the real position as the start and faces the target. Objects named that no longer exist
+    // leave the previous target.
+    void SetMoveToTargetType(int type, int value);
+    int GetMoveToTargetType() const { return m_moveToTargetType; }
+    int GetMoveTargetId() const { return m_moveTargetId; }
+    const vector3df& GetMoveTarget() const { return m_moveTarget; }
+    const vector3df& GetMoveStart() const { return m_moveStart; }
+    // The box test of NearBy over two boxes: b inside a widened by the margin along x or z.
+    static bool NearBy(const aabbox3df& a, const aabbox3df& b);
+    // Ms spent falling; the in-air flag (0x80) is on once this passes kAirTimeInAir.
+    int GetAirTime() const { return m_airTime; }
+    // The last floor triangle stood on that was walkable (normal y of kWalkableNormalY or more):
+    // three corners, x y z each.
+    const float* GetFloorTriangle() const { return m_floorTriangle; }
+    // The real position at the last update that hit no object.
+    const vector3df& GetLastFreePosition() const { return m_lastFreePosition; }
     int GetRadius() const { return m_radius; }
     float GetHeight() const { return m_height; }
     const float* GetLocalBox() const { return m_localBox; }
@@ -380,6 +417,8 @@ protected:
     int m_collisionResponse = 0;
 
 private:
+    // Step 13 of the update: the move of this frame with object and floor collision.
+    vector3df collidedMove(float seconds, int ms);
     // Whether `carrier` is this object or one it rides on.
     bool ridesOn(const GameObject* carrier) const;
     void updateSubObj(const vector3df& move, int depth);
@@ -393,4 +432,6 @@ private:
     bool m_isCharacter = false;
     bool m_isMainCharacter = false;
     bool m_isJumpArea = false;
+    // A non-finite move is reported once per object, not every frame.
+    bool m_nonFiniteMoveLogged = false;
 };

@@ -51,3 +51,19 @@ void MainCharacter::AddMoney(int money)
 {
     m_money = addClamped(m_money, money);
 }
+
+GameObject* MainCharacter::GetCurrentTarget() const
+{
+    return m_currentTargetId == -1 ? nullptr : findObject(m_currentTargetId);
+}
+
+void MainCharacter::SetWeaponNode(int weaponId, talvek::scene::ISceneNode* node)
+{
+    m_weaponNodeId = weaponId;
+    m_weaponNode = node;
+}
+
+talvek::scene::ISceneNode* MainCharacter::GetWeaponNode(int weaponId) const
+{
+    return weaponId == m_weaponNodeId ? m_weaponNode.get() : nullptr;
+}

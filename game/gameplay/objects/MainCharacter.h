@@ -4,8 +4,11 @@
 // comes later. Renderer thread only.
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/ItemInventory.h"
+#include "talvek/scene/ISceneNode.h"
 
 namespace Structs {
 struct MainCharacter;
@@ -51,6 +54,16 @@ public:
     int GetLastContactObject() const { return m_lastContactObject; }
     void SetLastContactObject(int id) { m_lastContactObject = id; }
 
+    // The object the hero aims at (-1 none); the targeting states set it.
+    void SetCurrentTargetId(int id) { m_currentTargetId = id; }
+    int GetCurrentTargetId() const { return m_currentTargetId; }
+    // Null without a target or when it no longer exists.
+    GameObject* GetCurrentTarget() const;
+    // The node that carries a weapon (one reference held), until the weapons themselves come;
+    // null for any other weapon id.
+    void SetWeaponNode(int weaponId, talvek::scene::ISceneNode* node);
+    talvek::scene::ISceneNode* GetWeaponNode(int weaponId) const;
+
 private:
     int m_speedD = 0;
     int m_speedE = 0;
@@ -67,4 +80,7 @@ private:
     int m_collectedGhosts = 0;
     int m_contactObject = -1;
     int m_lastContactObject = -1;
+    int m_currentTargetId = -1;
+    int m_weaponNodeId = -1;
+    boost::intrusive_ptr<talvek::scene::ISceneNode> m_weaponNode;
 };

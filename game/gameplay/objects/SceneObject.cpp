@@ -562,22 +562,19 @@ void SceneObject::CallRecursively(WalkFunction fn, void* data, scene::ISceneNode
 
 void SceneObject::DeleteAllLight()
 {
-    std::vector<scene::ISceneNode*> lights;
     CallRecursively(
-        [](scene::ISceneNode* node, void* data) {
-            if (isColladaRoot(node))
-                for (collada::CLightSceneNode* light :
-                     static_cast<collada::CRootSceneNode*>(node)->getLights())
-                    static_cast<std::vector<scene::ISceneNode*>*>(data)->push_back(light);
+        [](scene::ISceneNode* node, void*) {
+            if (isColladaRoot(node)) {
+                auto* root = static_cast<collada::CRootSceneNode*>(node);
+                // Copied first: removing a light may free it, and the list is emptied after.
+                const std::vector<collada::CLightSceneNode*> lights = root->getLights();
+                root->clearLights();
+                for (collada::CLightSceneNode* light : lights)
+                    light->remove();
+            }
             return false;
         },
-        &lights, m_root.get());
-    // The roots keep their light lists, so the removed lights are held here while the roots
-    // live: no list ever points at a freed light.
-    for (scene::ISceneNode* light : lights) {
-        m_removedLights.emplace_back(light);
-        light->remove();
-    }
+        nullptr, m_root.get());
 }
 
 void SceneObject::EnableLighting(scene::ISceneNode* node, bool on)

@@ -11,8 +11,6 @@
 // operation on it does nothing and the queries answer as for no animation. Renderer thread only.
 #pragma once
 
-#include <vector>
-
 #include <boost/intrusive_ptr.hpp>
 
 #include "talvek/collada/IEventsManager.h"
@@ -141,6 +139,4 @@ private:
     bool m_facesCamera = false;
     bool m_upright = false;
     talvek::scene::ISceneNode* m_levels[kLevelCount] = {};
-    // Lights taken out of the scene; the Collada roots still list them.
-    std::vector<boost::intrusive_ptr<talvek::scene::ISceneNode>> m_removedLights;
 };

@@ -74,6 +74,8 @@ public:
     CMorphingMesh* getMorphingMesh(const char* name) const;
     const std::vector<CMorphingMesh*>& getMorphingMeshes() const { return m_morphingMeshes; }
     const std::vector<CLightSceneNode*>& getLights() const { return m_lights; }
+    // Forgets every light; for a caller that has taken the lights out of the scene.
+    void clearLights() { m_lights.clear(); }
 
     // Particle systems built for this root add themselves and leave when they are destroyed; one
     // that outlives the root is told when the root goes.

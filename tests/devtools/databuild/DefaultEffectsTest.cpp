@@ -116,7 +116,7 @@ if [e["id"] for e in effects] != list(want):
 for e in effects:
     name = e["id"]
     blend, text = want.get(name, (None, None))
-    texture = "myTexture" if name == "FadeOutEffect" else "texture"
+    texture = {"FadeOutEffect": "myTexture", "AlphaTestEffect": "texture"}.get(name, "texBase")
     params = [(q["name"], q["kind"], q["shader_type"]) for q in e["profiles"][1]["params"]]
     expected = [(texture, 12, 2)] + ([("alphaColor", 15, 0)] if name == "FadeOutEffect" else [])
     if params != expected or [(q["name"], q["kind"]) for q in e["profiles"][0]["params"]] != \

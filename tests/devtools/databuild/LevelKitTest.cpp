@@ -50,8 +50,15 @@ TEST_F(LevelKit, TwoWorldsWithoutNeighbours)
     EXPECT_EQ(worlds.rfind("{\"count\":2,", 0), 0u) << worlds;
     const size_t second = worlds.find("{\"reserved\"", worlds.find("{\"reserved\"") + 1);
     ASSERT_NE(second, std::string::npos);
-    EXPECT_TRUE(has(worlds.substr(0, second), "\"object_lists\":[4092],\"maps\":[],\"fog\":1,"));
-    EXPECT_TRUE(has(worlds.substr(second), "\"object_lists\":[4093],\"maps\":[],\"fog\":0,"));
+    // World 0 holds the map, the two floors, the camera floor and the sky.
+    EXPECT_TRUE(has(worlds.substr(0, second),
+                    "\"object_lists\":[4092],\"maps\":[4097],\"fog\":1,\"reserved_2\":0,"
+                    "\"floors\":[4095,4096],\"camera_floors\":[4095],"));
+    EXPECT_TRUE(has(worlds.substr(0, second), "\"sky_box\":4100}"));
+    EXPECT_TRUE(has(worlds.substr(second),
+                    "\"object_lists\":[4093],\"maps\":[],\"fog\":0,\"reserved_2\":0,"
+                    "\"floors\":[],\"camera_floors\":[],"));
+    EXPECT_TRUE(has(worlds.substr(second), "\"sky_box\":-1}"));
     EXPECT_EQ(json("roommap", kLevelRoomMapId),
               "{\"count\":2,\"nodes\":[{\"world\":0,\"neighbours\":[]},{\"world\":1,"
               "\"neighbours\":[]}]}\n");
@@ -62,9 +69,10 @@ TEST_F(LevelKit, TwoWorldsWithoutNeighbours)
 TEST_F(LevelKit, ListAHoldsWhatTheTestsNeed)
 {
     const std::string list = json("objectlist", kLevelListAId);
-    EXPECT_EQ(list.rfind("{\"count\":7,", 0), 0u) << list;
+    EXPECT_EQ(list.rfind("{\"count\":10,", 0), 0u) << list;
     EXPECT_TRUE(has(list, "\"end\":null,\"trailing\":0}"));
-    // In order: the start point, the goblin, the box, two generated ids, the short entry, type 6.
+    // In order: the start point, the goblin, the box, two generated ids, the short entry, type 6,
+    // the block and the pushable pair.
     std::vector<size_t> at;
     for (const char* part :
          {"\"type\":1,\"kind\":\"basic\",\"record\":{\"header\":{\"type\":1,\"id\":1,",
@@ -76,7 +84,16 @@ TEST_F(LevelKit, ListAHoldsWhatTheTestsNeed)
           "\"size\":8,\"type\":0,\"kind\":\"basic\",\"record\":null,\"unused\":null,\"problem\":"
           "\"4 bytes at ",
           "\"type\":6,\"kind\":null,\"record\":null,\"unused\":null,\"problem\":\"unknown "
-          "type\"}"}) {
+          "type\"}",
+          "{\"type\":0,\"id\":8,\"name\":\"Block_01\"},\"animator_resource\":-1,\"graph\":[],"
+          "\"collision_response\":0,\"flags\":18,\"mesh_resource\":4101,\"speed\":0,"
+          "\"position\":[0,60,600],\"push_level\":-1,\"radius\":100,",
+          "{\"type\":0,\"id\":9,\"name\":\"Pusher_01\"},\"animator_resource\":-1,\"graph\":[],"
+          "\"collision_response\":0,\"flags\":30,\"mesh_resource\":-1,\"speed\":0,"
+          "\"position\":[600,60,0],\"push_level\":0,\"radius\":50,",
+          "{\"type\":0,\"id\":10,\"name\":\"Pushed_01\"},\"animator_resource\":-1,\"graph\":[],"
+          "\"collision_response\":0,\"flags\":30,\"mesh_resource\":-1,\"speed\":0,"
+          "\"position\":[600,60,150],\"push_level\":1,\"radius\":50,"}) {
         at.push_back(list.find(part));
         EXPECT_NE(at.back(), std::string::npos) << part << "\n" << list;
     }
@@ -104,7 +121,7 @@ TEST_F(LevelKit, MetatypesAreFillersUpToTheHero)
     const std::string record = table.substr(hero);
     for (const std::string& part : std::vector<std::string>{
              "\"name\":\"Hero_MC\"", "\"flags\":" + std::to_string(kLevelHeroFlags),
-             "\"mesh_resource\":-1,\"speed\":400,",
+             "\"mesh_resource\":4102,\"speed\":400,",
              "\"radius\":" + std::to_string(kLevelHeroRadius) + ","}) {
         EXPECT_TRUE(has(record, part)) << part;
     }
@@ -130,7 +147,7 @@ TEST_F(LevelKit, AnExtraFileReplacesALevelResource)
         testLevel(), {gameplaytest::resource(kLevelListBId, records::writeObjectList(empty))}));
     EXPECT_EQ(json("objectlist", kLevelListBId),
               "{\"count\":0,\"entries\":[],\"end\":null,\"trailing\":0}\n");
-    EXPECT_EQ(json("objectlist", kLevelListAId).rfind("{\"count\":7,", 0), 0u);
+    EXPECT_EQ(json("objectlist", kLevelListAId).rfind("{\"count\":10,", 0), 0u);
     level.replace(kLevelListAId, records::writeObjectList(empty));
     EXPECT_EQ(json("objectlist", kLevelListAId),
               "{\"count\":0,\"entries\":[],\"end\":null,\"trailing\":0}\n");
@@ -145,13 +162,19 @@ TEST(LevelProgram, WritesTheLevelTheKitWrites)
     EXPECT_EQ(out, "4090\tdata/level/worlds.bin\n4091\tdata/level/rooms.bin\n"
                    "4092\tdata/level/list_a.bin\n4093\tdata/level/list_b.bin\n"
                    "4076\tdata/level/metatypes.bin\n4072\tdata/level/quests.bin\n"
-                   "4094\tdata/level/goblin.graph\n");
+                   "4094\tdata/level/goblin.graph\n4095\tdata/scenes/floor.bdae\n"
+                   "4096\tdata/scenes/floor2.bdae\n4097\tdata/scenes/map.bdae\n"
+                   "4100\tdata/scenes/sky.bdae\n4101\tdata/scenes/block.bdae\n"
+                   "4102\tdata/scenes/hero.bdae\n4103\tdata/scenes/lod.bdae\n"
+                   "4104\tdata/scenes/anim.bdae\n");
     const std::string byKit = dir.makeDir("kit");
     ASSERT_TRUE(writeLevelRoot(byKit).ok);
     for (const std::string name :
          {"data/Res.array", "data/level/worlds.bin", "data/level/rooms.bin",
           "data/level/list_a.bin", "data/level/list_b.bin", "data/level/metatypes.bin",
-          "data/level/quests.bin", "data/level/goblin.graph"}) {
+          "data/level/quests.bin", "data/level/goblin.graph", "data/scenes/floor.bdae",
+          "data/scenes/floor2.bdae", "data/scenes/map.bdae", "data/scenes/sky.bdae",
+          "data/scenes/block.bdae", "data/scenes/hero.bdae"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(testsupport::readFile(byProgram + "/" + name),
                   testsupport::readFile(byKit + "/" + name));

@@ -93,9 +93,11 @@ TEST_F(GameObjectManagerTest, ListABuildsItsObjectsAndRealignsPastTheShortEntry)
     testsupport::LogCapture log;
     const int first = GameObject::CustomGameObjectId;
     EXPECT_GE(first, GameObject::kFirstGeneratedId);
-    EXPECT_EQ(objects().Load(databuild::kLevelListAId, 0), 5);
-    EXPECT_EQ(idsOf(objects()), (std::vector<int>{1, 2, 3, first, first + 1}));
-    EXPECT_EQ(typesOf(objects()), (std::vector<int>{1, 10, 12, 0, 0}));
+    EXPECT_EQ(objects().Load(databuild::kLevelListAId, 0), 8);
+    EXPECT_EQ(idsOf(objects()),
+              (std::vector<int>{1, 2, 3, first, first + 1, databuild::kLevelBlock,
+                                databuild::kLevelPusher, databuild::kLevelPushed}));
+    EXPECT_EQ(typesOf(objects()), (std::vector<int>{1, 10, 12, 0, 0, 0, 0, 0}));
     EXPECT_EQ(managerLines(log),
               (std::vector<std::string>{
                   "GameObjectManager::Load: entry 5 of resource 4092 does not fit its 8 bytes",
@@ -124,9 +126,11 @@ TEST_F(GameObjectManagerTest, GeneratedIdsCountOnAcrossWorldsAndAreNeverSaved)
     level.listB.entries.push_back(basic(0, -1, "Rock_c"));
     ASSERT_TRUE(this->level.write(level)) << this->level.error();
     const int first = GameObject::CustomGameObjectId;
-    EXPECT_EQ(objects().Load(databuild::kLevelListAId, 0), 5);
+    EXPECT_EQ(objects().Load(databuild::kLevelListAId, 0), 8);
     EXPECT_EQ(objects().Load(databuild::kLevelListBId, 1), 3);
-    EXPECT_EQ(idsOf(objects()), (std::vector<int>{1, 2, 3, first, first + 1, 6, 7, first + 2}));
+    EXPECT_EQ(idsOf(objects()), (std::vector<int>{1, 2, 3, first, first + 1, databuild::kLevelBlock,
+                                                  databuild::kLevelPusher, databuild::kLevelPushed,
+                                                  6, 7, first + 2}));
     GameObject* rock = byId(first + 2);
     ASSERT_NE(rock, nullptr);
     EXPECT_EQ(rock->GetWorldId(), 1);
@@ -151,7 +155,7 @@ TEST_F(GameObjectManagerTest, SavedStateIsAppliedAsTheObjectsLoad)
     BufferStream stream(1, static_cast<int>(bytes.size()), bytes.data());
     DataStream data(stream, DataStream::ENDIAN_LITTLE);
     objects().GetSavingManager().LoadFromFile(data);
-    ASSERT_EQ(objects().Load(databuild::kLevelListAId, 0), 5);
+    ASSERT_EQ(objects().Load(databuild::kLevelListAId, 0), 8);
     GameObject* box = byId(databuild::kLevelBox);
     EXPECT_EQ(box->GetStatus(), 5);
     EXPECT_EQ(box->GetFlags(), 0x4016);
@@ -300,7 +304,7 @@ TEST_F(GameObjectManagerTest, ALoadedTableReplacesTheLastAndAMissingOneLeavesNon
 TEST_F(GameObjectManagerTest, ScriptIdsNameSelfTheHeroSubCharactersAndObjects)
 {
     ASSERT_TRUE(objects().LoadMetatypes(databuild::kLevelMetatypeTableId));
-    ASSERT_EQ(objects().Load(databuild::kLevelListAId, 0), 5);
+    ASSERT_EQ(objects().Load(databuild::kLevelListAId, 0), 8);
     GameObject* hero = objects().SpawnGameObject(databuild::kLevelHeroMetatype, 0, nullptr);
     ASSERT_NE(hero, nullptr);
     world.SetMainCharacter(hero->AsCharacter() ? static_cast<MainCharacter*>(hero) : nullptr);
@@ -357,7 +361,7 @@ TEST_F(GameObjectManagerTest, UnloadingAWorldKeepsTheHeroAndEmptiesRoomsAndDoors
     ASSERT_TRUE(level.write(databuild::testLevel(),
                             {gameplaytest::resource(kRoomsRes, records::writeObjectList(rooms))}));
     ASSERT_TRUE(objects().LoadMetatypes(databuild::kLevelMetatypeTableId));
-    ASSERT_EQ(objects().Load(databuild::kLevelListAId, 0), 5);
+    ASSERT_EQ(objects().Load(databuild::kLevelListAId, 0), 8);
     ASSERT_EQ(objects().Load(databuild::kLevelListBId, 1), 2);
     ASSERT_EQ(objects().Load(kRoomsRes, 1), 3);
     GameObject* hero = objects().SpawnGameObject(databuild::kLevelHeroMetatype, 0, nullptr);

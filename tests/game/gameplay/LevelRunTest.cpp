@@ -121,7 +121,7 @@ TEST_F(LevelRun, TheHeroEntersWorld0AtTheStartPoint)
     EXPECT_GE(rockA->GetId(), GameObject::kFirstGeneratedId);
     EXPECT_EQ(rockB->GetId(), rockA->GetId() + 1);
     EXPECT_FALSE(rockA->IsNeedSave());
-    EXPECT_EQ(manager->GetGameObjectManager()->Size(), 5);
+    EXPECT_EQ(manager->GetGameObjectManager()->Size(), 8);
 
     // The saved checkpoint is none: the hero goes to the first start point.
     GameSettings::GetInstance()->SetSpawnPoint(0);
@@ -137,7 +137,7 @@ TEST_F(LevelRun, TheHeroEntersWorld0AtTheStartPoint)
     EXPECT_GE(hero->GetId(), GameObject::kFirstGeneratedId);
     EXPECT_EQ(hero->GetPosition(), start->GetFootPosition());
     EXPECT_EQ(hero->GetPosition(), vector3df(0, kLevelStartY, 0));
-    EXPECT_EQ(manager->GetGameObjectManager()->Size(), 6);
+    EXPECT_EQ(manager->GetGameObjectManager()->Size(), 9);
 }
 
 TEST_F(LevelRun, UpdatesStepTheGoblinsStates)

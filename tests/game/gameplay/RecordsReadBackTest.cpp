@@ -427,8 +427,8 @@ TEST_F(RecordsReadBack, TheLevelsEntries)
     compareEntries(records::writeObjectList(level.listA), "objectlist");
     compareEntries(records::writeObjectList(level.listB), "objectlist");
     compareEntries(records::writeMetatypeTable(level.metatypes), "metatypes");
-    // Five built, the short entry and the type-6 one not; two in B; 409 metatypes.
-    EXPECT_EQ(checked, 5 + 2 + 409);
+    // Eight built, the short entry and the type-6 one not; two in B; 409 metatypes.
+    EXPECT_EQ(checked, 8 + 2 + 409);
 }
 
 TEST_F(RecordsReadBack, EntriesWithBytesOverOrMissing)

@@ -17,6 +17,7 @@
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/Character.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "gameplay/objects/SceneObject.h"
 #include "testsupport/LogCapture.h"
 
 namespace {
@@ -55,7 +56,9 @@ TEST_F(GameObjectLoad, TakesEveryCommonFieldOfTheRecord)
     GameObject object(0, nullptr, world, 3);
     ASSERT_TRUE(object.Load(record));
 
-    EXPECT_EQ(gamelog::lines(log), std::vector<std::string>{"Loading game object: Lever_03..."});
+    // The mesh resource is not in the data: its scene object has no root.
+    EXPECT_EQ(gamelog::lines(log).front(), "Loading game object: Lever_03...");
+    EXPECT_TRUE(log.contains("SceneObject: resource 88 has no scene"));
     EXPECT_EQ(object.GetId(), 42);
     EXPECT_EQ(object.GetType(), 0);
     EXPECT_EQ(object.GetWorldId(), 3);
@@ -92,8 +95,9 @@ TEST_F(GameObjectLoad, TakesEveryCommonFieldOfTheRecord)
     EXPECT_EQ(object.GetQuestTo(), -1);
     EXPECT_EQ(object.GetBaseMaxSpeed(), 350);
     EXPECT_EQ(object.GetMaxSpeed(), 350);
-    // Mesh-less: the 3D data gave it a height of two radii and a local box, but no scene object.
-    EXPECT_EQ(object.GetSceneObject(), nullptr);
+    // Mesh-less: the 3D data gave it a height of two radii and a local box, but no scene node.
+    ASSERT_NE(object.GetSceneObject(), nullptr);
+    EXPECT_EQ(object.GetSceneObject()->GetSceneNode(), nullptr);
     EXPECT_FLOAT_EQ(object.GetHeight(), 80);
     EXPECT_EQ(object.GetAutomat(), nullptr);
     EXPECT_EQ(object.GetStatus(), 0);

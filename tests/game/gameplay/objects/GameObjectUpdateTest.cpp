@@ -1,4 +1,4 @@
-// The per-frame update as it stands until movement and collision come: the life timer that ends
+// The per-frame update's early steps and its plain move: the life timer that ends
 // an object, the first update that only counts, the elapsed time, the script automaton stepping
 // its states (the test level's goblin graph), the hero-less world that stops early, inactive and
 // waiting objects, the plain move by speed and push, and the trigger condition an object owns.

@@ -492,6 +492,8 @@ TEST_P(SceneObjects, LightsAreTakenOutOfTheScene)
     scene::SceneNodeVector lights;
     object.GetRootNode()->getSceneNodesFromType(scene::ESNT_LIGHT, lights);
     EXPECT_TRUE(lights.empty());
+    // The root's list names no freed light.
+    EXPECT_TRUE(static_cast<collada::CRootSceneNode*>(object.GetRootNode())->getLights().empty());
     EXPECT_NE(object.FindNode("lamp-node"), nullptr);
     EXPECT_NE(object.FindNode("block"), nullptr);
 }
