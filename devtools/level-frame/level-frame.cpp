@@ -30,7 +30,6 @@
 #include "databuild/Level.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/CustomEngineFactory.h"
-#include "gameplay/GameObjectList.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
@@ -154,15 +153,10 @@ private:
     WorldManager* m_world = nullptr;
 };
 
-// The level's solid block: the first object of list A whose record is type 0 with a mesh. Null when
-// the level has none.
+// The level's solid block, or null when the level has none.
 const GameObject* findBlock(const WorldManager& manager)
 {
-    for (GameObject* object = manager.GetGameObjectManager()->GetHead(); object;
-         object = GameObjectList::GetNext(object))
-        if (object->GetType() == 0 && object->GetWorldId() == 0 && object->GetSceneObject())
-            return object;
-    return nullptr;
+    return manager.GetGameObjectManager()->GetGameObjectByID(databuild::kLevelBlock);
 }
 
 vector3df horizontal(vector3df v)
