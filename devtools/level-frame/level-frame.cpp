@@ -303,7 +303,9 @@ int playLevel(LevelApplication& app, const std::string& root, const char* first,
         hero.SetSpeed(towardsBlock * (frame < WALKING_FRAMES ? walkingSpeed : 0.0f));
         device.run();
         placeCamera(*chapter.camera(), *manager.GetCameraManager(), hero, towardsBlock);
-        app._Draw(FRAME_MS);
+        // As the application's frame: the drawing takes the world's scaled time.
+        const float scale = app.WorldTimeScale();
+        app._Draw(scale != 1.0f ? int(float(FRAME_MS) * scale) : FRAME_MS);
         if (frame == 0 || frame == FRAMES - 1)
             if (const int status = saveFrame(*app.GetVideoDriver(), frame == 0 ? first : last))
                 return status;
