@@ -12,9 +12,9 @@
 // World 0 also has its scenes: the map (map.bdae), the floors floor.bdae and floor2.bdae, the
 // camera floor floor.bdae and the sky (sky.bdae). List A goes on after the type-6 record with a
 // solid block (type 0, flags 0x12, radius 100, block.bdae, at (0, 60, 600), ahead of the start
-// point along +z, push level -1: nobody pushes it) and a pushable pair: a pusher (push level 0) and the object it pushes (push
-// level 1), both type 0, flags 0x1E, radius 50, no mesh, side by side along +z at x = 600. The
-// level's files include the scene objects' scenes.
+// point along +z, push level -1: nobody pushes it) and a pushable pair: a pusher (push level 0)
+// and the object it pushes (push level 1), both type 0, flags 0x1E, radius 50, no mesh, side by
+// side along +z at x = 600. The level's files include the scene objects' scenes.
 #pragma once
 
 #include <array>

@@ -258,6 +258,9 @@ TEST_F(LevelRun, EveryPrefixOfEachResourcePlaysWithoutHarm)
     int runs = 0;
     for (const RootFile& file : files) {
         const int id = *file.entry.id;
+        // The scenes need a device to be read at all; their bad input is the scene objects'.
+        if (file.entry.dvdName.find(".bdae") != std::string::npos)
+            continue;
         const std::vector<uint8_t> bytes(file.content.begin(), file.content.end());
         const size_t dense = id == kLevelMetatypeTableId ? bytes.size() - 400 : 0;
         for (size_t cut = 0; cut < bytes.size(); cut += cut < dense ? 97 : 1) {

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The signature and header chunk of a PNG: a picture, not a scene.
+constexpr char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0";
+
 using vector3df = talvek::core::vector3d<float>;
 using triangle3df = talvek::core::triangle3d<float>;
 
@@ -89,9 +92,7 @@ std::vector<databuild::RootFile> floorFiles()
     databuild::RootFile picture;
     picture.entry.dvdName = "data/scenes/picture.bdae";
     picture.entry.id = kPictureId;
-    // The signature and header chunk of a PNG, not a scene.
-    picture.content =
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 33);
+    picture.content = std::string(kPngStart, sizeof kPngStart - 1);
     files.push_back(picture);
     return files;
 }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The signature and header chunk of a PNG: a picture, not a scene.
+constexpr char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0";
+
 constexpr int kPictureId = 4300;
 constexpr int kUnknownId = 4399;  // in no index
 
@@ -28,8 +31,7 @@ std::vector<databuild::RootFile> files(const databuild::Level& level)
     databuild::RootFile picture;
     picture.entry.dvdName = "data/scenes/picture.bdae";
     picture.entry.id = kPictureId;
-    picture.content =
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 33);
+    picture.content = std::string(kPngStart, sizeof kPngStart - 1);
     out.push_back(picture);
     return out;
 }
