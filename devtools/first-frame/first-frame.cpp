@@ -23,8 +23,6 @@
 // cannot be made, on a GL error, when a frame is flat (every pixel one colour), when the batched
 // frame is not the first one from fewer draws, or when the kit scene's events are not reported
 // once each, in order.
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +36,7 @@
 #include "HeadlessEgl.h"
 #include "databuild/DefaultEffects.h"
 #include "databuild/KitScene.h"
+#include "framecheck/FrameCheck.h"
 #include "talvek/IDevice.h"
 #include "talvek/InitSteps.h"
 #include "talvek/collada/CCameraSceneNode.h"
@@ -57,7 +56,6 @@
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/gl/CGLSLShaderManager.h"
 #include "talvek/video/gl/COpenGLES2Driver.h"
-#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "talvek/video/image/CImage.h"
 
 using namespace talvek;
@@ -140,18 +138,6 @@ boost::intrusive_ptr<CImage> checkerboard()
                             ((x / 16) + (y / 16)) % 2 == 0 ? SColor(240, 200, 60, 255)
                                                            : SColor(40, 90, 200, 255));
     return image;
-}
-
-bool isFlat(const CImage& image)
-{
-    const auto* pixels = static_cast<const std::uint8_t*>(image.getData());
-    const int bytes = image.getBytesPerPixel();
-    const core::dimension2d<int> size = image.getDimension();
-    for (int y = 0; y < size.Height; ++y)
-        for (int x = 0; x < size.Width; ++x)
-            if (std::memcmp(pixels, pixels + y * image.getPitch() + x * bytes, bytes) != 0)
-                return false;
-    return true;
 }
 
 // The shader of the lit material from the data folder's files; null when it does not build.
@@ -288,25 +274,6 @@ unsigned disagreements(const CImage& reference, const CImage& other)
     return count;
 }
 
-// The frame drawn into the pbuffer; null, with the line on stderr, on a GL error or when it is
-// flat.
-boost::intrusive_ptr<CImage> takeFrame(COpenGLES2Driver& driver)
-{
-    const GLenum glError = detail::gl().glGetError();
-    if (glError != GL_NO_ERROR) {
-        std::fprintf(stderr, "first-frame: GL error 0x%04X\n", glError);
-        return nullptr;
-    }
-    boost::intrusive_ptr<CImage> shot = driver.createScreenShot();
-    if (!shot)
-        fail("no screenshot");
-    else if (isFlat(*shot))
-        fail("the frame is flat");
-    else
-        return shot;
-    return nullptr;
-}
-
 // The frame written as a PNG whose path is printed.
 int saveFrame(COpenGLES2Driver& driver, const boost::intrusive_ptr<CImage>& shot,
               const std::string& output)
@@ -319,7 +286,7 @@ int saveFrame(COpenGLES2Driver& driver, const boost::intrusive_ptr<CImage>& shot
 
 int writeFrame(COpenGLES2Driver& driver, const std::string& output)
 {
-    const boost::intrusive_ptr<CImage> shot = takeFrame(driver);
+    const boost::intrusive_ptr<CImage> shot = framecheck::takeFrame(driver, "first-frame");
     return shot ? saveFrame(driver, shot, output) : 1;
 }
 
@@ -483,7 +450,7 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
         return driver.getDrawCallCount();
     };
     const unsigned unbatchedDraws = litFrame();
-    const boost::intrusive_ptr<CImage> unbatched = takeFrame(driver);
+    const boost::intrusive_ptr<CImage> unbatched = framecheck::takeFrame(driver, "first-frame");
     if (!unbatched)
         return 1;
     int status = saveFrame(driver, unbatched, output);
@@ -492,7 +459,7 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
     if (!batchMeshNodes(scene, meshes))
         return fail("the scene manager made no batch scene node");
     const unsigned batchedDraws = litFrame();
-    const boost::intrusive_ptr<CImage> batched = takeFrame(driver);
+    const boost::intrusive_ptr<CImage> batched = framecheck::takeFrame(driver, "first-frame");
     if (!batched)
         return 1;
     status = saveFrame(driver, batched, beside(output, "-batched"));

@@ -14,13 +14,9 @@
 // on a GL error, when a saved frame is flat (every pixel one colour), or when after the frames
 // the hero's box does not rest on the floor (within 0.5), he did not move towards the block, or
 // he passed into or through it.
-#include <GLES2/gl2.h>
-
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +24,7 @@
 #include "Video/EffectManager.h"
 #include "databuild/DefaultEffects.h"
 #include "databuild/Level.h"
+#include "framecheck/FrameCheck.h"
 #include "gameplay/CameraManager.h"
 #include "gameplay/CustomEngineFactory.h"
 #include "gameplay/GameObjectManager.h"
@@ -45,7 +42,6 @@
 #include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/video/CTextureManager.h"
 #include "talvek/video/IVideoDriver.h"
-#include "talvek/video/gl/detail/GLEntryPoints.h"
 #include "talvek/video/image/CImage.h"
 
 using namespace talvek;
@@ -78,32 +74,13 @@ int fail(const char* why)
     return 1;
 }
 
-bool isFlat(const video::CImage& image)
-{
-    const auto* pixels = static_cast<const std::uint8_t*>(image.getData());
-    const int bytes = image.getBytesPerPixel();
-    const core::dimension2d<int> size = image.getDimension();
-    for (int y = 0; y < size.Height; ++y)
-        for (int x = 0; x < size.Width; ++x)
-            if (std::memcmp(pixels, pixels + y * image.getPitch() + x * bytes, bytes) != 0)
-                return false;
-    return true;
-}
-
 // The frame in the pbuffer written as a PNG whose path is printed; non-zero, with the line on
 // stderr, on a GL error or when the frame is flat.
 int saveFrame(video::IVideoDriver& driver, const std::string& output)
 {
-    const GLenum glError = video::detail::gl().glGetError();
-    if (glError != GL_NO_ERROR) {
-        std::fprintf(stderr, "level-frame: GL error 0x%04X\n", glError);
-        return 1;
-    }
-    const boost::intrusive_ptr<video::CImage> shot = driver.createScreenShot();
+    const boost::intrusive_ptr<video::CImage> shot = framecheck::takeFrame(driver, "level-frame");
     if (!shot)
-        return fail("no screenshot");
-    if (isFlat(*shot))
-        return fail("a frame is flat");
+        return 1;
     // The engine writes its files into the data root, so the PNG is made there and then copied.
     std::error_code error;
     if (!driver.getTextureManager()->writeImageToFile(shot, FRAME_FILE) ||

@@ -4,12 +4,8 @@
 // track and animation.
 #include <gtest/gtest.h>
 
-#include <string>
-
-#include "KitSupport.h"
+#include "SceneFilesCheck.h"
 #include "databuild/GameScenes.h"
-#include "testsupport/TempDir.h"
-#include "testsupport/Tools.h"
 
 namespace {
 
@@ -106,19 +102,7 @@ elif d["clips"] or d["animations"] or d["events_track"]:
 
 TEST(GameScenesKit, TheReaderFindsWhatEachSceneHolds)
 {
-    testsupport::TempDir dir;
-    for (const databuild::RootFile& file : databuild::sceneObjectFiles()) {
-        const std::string base = file.entry.dvdName.substr(file.entry.dvdName.rfind('/') + 1);
-        const std::string name = base.substr(0, base.size() - 5);
-        dir.write(base, file.content);
-        const std::string json = kitsupport::readBack("bdae", dir.path() + "/" + base);
-        ASSERT_EQ(json.rfind("{", 0), 0u) << base << ": " << json;
-        dir.write(name + ".json", json);
-        const std::string out = testsupport::commandOutput(
-            std::string(testsupport::kPython) + " -c " + testsupport::shellQuote(kCheck) + " " +
-            name + " < " + testsupport::shellQuote(dir.path() + "/" + name + ".json"));
-        EXPECT_EQ(out, "") << base;
-    }
+    kitsupport::expectScenesPassCheck(databuild::sceneObjectFiles(), kCheck);
 }
 
 }  // namespace
