@@ -84,6 +84,13 @@ bool glRequired()
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
+std::string hexOf(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
 std::string hexOf(const std::vector<unsigned char>& bytes)
 {
     std::string hex;

@@ -2,6 +2,7 @@
 // Debian's python3 with numpy and Pillow, ...).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ std::vector<std::vector<std::string>> modelAnswers(const std::string& script,
 // odd last digit is left out.
 std::string hexOf(const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> bytesOfHex(const std::string& hex);
+// A 32-bit value (a pixel) as eight upper-case hex digits, for failure messages.
+std::string hexOf(std::uint32_t value);
 
 // True when no test may skip for want of something the machine lacks (GL, the comma-decimal
 // locale): TALVEK_REQUIRE_GL is set and not "0", as the test script (and so CI) sets it.

@@ -35,6 +35,7 @@
 #include "testsupport/GlesContext.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
 
 namespace game2dtest {
@@ -208,9 +209,7 @@ inline bool near(std::uint32_t a, std::uint32_t b, int tolerance)
 
 inline std::string hex(std::uint32_t pixel)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", pixel);
-    return text;
+    return testsupport::hexOf(pixel);
 }
 
 }  // namespace game2dtest

@@ -33,6 +33,7 @@
 #include "testsupport/GlesContext.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
 
 namespace scenetest {
@@ -197,9 +198,7 @@ inline bool nearRgb(std::uint32_t pixel, const std::array<uint8_t, 4>& rgba, int
 
 inline std::string hex(std::uint32_t pixel)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", pixel);
-    return text;
+    return testsupport::hexOf(pixel);
 }
 
 }  // namespace scenetest

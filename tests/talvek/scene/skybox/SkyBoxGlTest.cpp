@@ -63,9 +63,7 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance)
 
 std::string hex(std::uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
+    return testsupport::hexOf(value);
 }
 
 std::string rgb(std::uint32_t colour)

@@ -13,6 +13,7 @@
 #include "talvek/video/EDriverType.h"
 #include "talvek/video/ITexture.h"
 #include "testsupport/GlesContext.h"
+#include "testsupport/Tools.h"
 #include "testsupport/talvek/Adopt.h"
 
 namespace {
@@ -53,9 +54,7 @@ bool near(std::uint32_t a, std::uint32_t b, int tolerance)
 
 std::string hex(std::uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
+    return testsupport::hexOf(value);
 }
 
 class TwoDGl : public ::testing::TestWithParam<GlesVersion> {
