@@ -20,6 +20,8 @@ class CRecordingBaker : public testsupport::CPositionBaker {
 public:
     struct SCall {
         const unsigned char* SourceMap;
+        // The map's position slot as the bake read it: a default map lives only for the bake.
+        int SourcePosition;
         unsigned VertexStart, VertexEnd, FirstPrimitive, PrimitiveCount, VertexOffset,
             TriangleOffset, Mode;
     };
@@ -34,8 +36,9 @@ public:
               unsigned primitiveCount, unsigned vertexOffset, unsigned triangleOffset,
               unsigned mode) const override
     {
-        calls.push_back({sourceMap, vertexStart, vertexEnd, firstPrimitive, primitiveCount,
-                         vertexOffset, triangleOffset, mode});
+        calls.push_back({sourceMap, sourceMap ? sourceMap[video::EVA_POSITION] : -1, vertexStart,
+                         vertexEnd, firstPrimitive, primitiveCount, vertexOffset, triangleOffset,
+                         mode});
         CPositionBaker::bake(sourceStreams, sourcePrimitives, material, technique, sourceMap,
                              destinationStreams, destinationPrimitives, batchMaterial,
                              destinationMap, driver, vertexStart, vertexEnd, firstPrimitive,
@@ -131,7 +134,7 @@ TEST_F(BatchMeshUpdates, ASmallerSourceDrawsTheSegmentBackAndModeZeroOnlyTells)
     // Without an attribute map the bake reads a default map of the source's streams.
     ASSERT_EQ(recorder->calls.size(), 1u);
     ASSERT_NE(recorder->calls[0].SourceMap, nullptr);
-    EXPECT_EQ(recorder->calls[0].SourceMap[video::EVA_POSITION], 0);
+    EXPECT_EQ(recorder->calls[0].SourcePosition, 0);
     const std::vector<float> positions = positionsOf(*mesh->getMeshBuffer(0));
     EXPECT_EQ(std::vector<float>(positions.begin() + 9, positions.begin() + 18),
               (std::vector<float>{15, 25, 35, 16, 25, 35, 15, 26, 35}));
