@@ -255,14 +255,15 @@ SceneObject::SceneObject(int res, int worldId, bool animated, bool lighting)
         if (database.hasData())
             m_root = boost::intrusive_ptr<scene::ISceneNode>(
                 database.constructScene(driver, animated), false);
+        // A missing or unreadable file has had its line; this is a file that built nothing.
+        if (!m_root)
+            sys::println("SceneObject: resource %d has no scene", res);
     }
     findLevelNodes();
     if (driver)
         driver->setOption(video::EDO_MIPMAPS, mipMaps);
-    if (!m_root) {
-        sys::println("SceneObject: resource %d has no scene", res);
+    if (!m_root)
         return;
-    }
     if (animated && !m_root->getAnimators().empty())
         m_timeline = timelineOf(m_root->getAnimators().front());
     DeleteAllLight();

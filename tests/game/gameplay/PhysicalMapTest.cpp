@@ -346,7 +346,7 @@ TEST_F(PhysicalMapTest, ModelsWithoutFloorsGiveNoneAndBreakNothing)
         vector3df(5, 100, 0), vector3df(40, 40, 40), vector3df(0, 0, 0), vector3df(0, -50, 0));
     EXPECT_TRUE(hit.floor == -1 || hit.falling);
     EXPECT_EQ(map.CollideFloorPoint(vector3df(5, 100, 5), vector3df(5, -100, 5)).floor, -1);
-    EXPECT_GE(linesWith(log, "has no scene"), 3u);
+    EXPECT_GE(linesWith(log, "SceneObject::LoadSharedResFile: "), 3u);
 }
 
 TEST(PhysicalMapNoScene, WithoutASceneManagerFloorsAnswerNothing)

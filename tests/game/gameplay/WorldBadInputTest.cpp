@@ -100,7 +100,7 @@ TEST(WorldBadInput, MapsAndSkiesThatAreNoScenesLeaveAWorldWithoutTheirNodes)
         EXPECT_EQ(manager.GetPhysicalMap()->GetFloorCount(0), 0);
         // Listed maps: the root joins the scene even when none of them is a scene.
         EXPECT_TRUE(inSceneRoot(*screen.device().getSceneManager(), world.GetRootNode()));
-        EXPECT_TRUE(log.containsFragment("has no scene"));
+        EXPECT_TRUE(log.containsFragment("SceneObject::LoadSharedResFile: "));
     }
 }
 

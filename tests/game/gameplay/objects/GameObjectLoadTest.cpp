@@ -58,7 +58,7 @@ TEST_F(GameObjectLoad, TakesEveryCommonFieldOfTheRecord)
 
     // The mesh resource is not in the data: its scene object has no root.
     EXPECT_EQ(gamelog::lines(log).front(), "Loading game object: Lever_03...");
-    EXPECT_TRUE(log.contains("SceneObject: resource 88 has no scene"));
+    EXPECT_TRUE(log.contains("SceneObject::LoadSharedResFile: no resource 88"));
     EXPECT_EQ(object.GetId(), 42);
     EXPECT_EQ(object.GetType(), 0);
     EXPECT_EQ(object.GetWorldId(), 3);

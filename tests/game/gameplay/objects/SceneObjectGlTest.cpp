@@ -334,10 +334,9 @@ TEST_P(SceneObjects, AResourceWithoutSceneGivesAnObjectWithoutRoot)
         screen.log.clear();
         SceneObject object(c.res, 0, true, true);
         EXPECT_EQ(object.GetRootNode(), nullptr) << c.res;
+        // One line a failure.
         EXPECT_TRUE(screen.log.contains(c.line)) << c.res;
-        EXPECT_TRUE(
-            screen.log.contains("SceneObject: resource " + std::to_string(c.res) + " has no scene"))
-            << c.res;
+        EXPECT_FALSE(screen.log.containsFragment("has no scene")) << c.res;
         // Every operation does nothing.
         object.LoadAnimator(kAnimSceneId, nullptr);
         object.SwitchAnim("walk");
