@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "databuild/DefaultEffects.h"
+#include "databuild/KitScene.h"
 #include "databuild/layout.h"
 
 namespace databuild {
@@ -48,20 +49,11 @@ bdae::Geometry boxGeometry(const std::string& id, const SceneBox& box)
     bdae::Geometry g;
     g.id = id;
     g.streams = {{L::Float, 3, {}}, {L::U8, 4, {}}};
-    for (int axis = 0; axis < 3; ++axis)
-        for (float sign : {1.0f, -1.0f}) {
-            std::array<float, 3> n{}, u{}, v{};
-            n[axis] = sign;
-            u[(axis + (sign > 0 ? 1 : 2)) % 3] = 1;
-            v[(axis + (sign > 0 ? 2 : 1)) % 3] = 1;
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& c : corners) {
-                for (int k = 0; k < 3; ++k)
-                    g.streams[0].values.push_back(box.half[k] * (n[k] + c[0] * u[k] + c[1] * v[k]));
-                g.streams[1].values.insert(g.streams[1].values.end(), box.colour.begin(),
-                                           box.colour.end());
-            }
-        }
+    for (const CubeCorner& corner : cubeCorners()) {
+        for (int k = 0; k < 3; ++k)
+            g.streams[0].values.push_back(box.half[k] * corner.position[k]);
+        g.streams[1].values.insert(g.streams[1].values.end(), box.colour.begin(), box.colour.end());
+    }
     bdae::MeshBuffer buffer;
     buffer.sources[kPosition] = 0;
     buffer.sources[kColour] = 1;

@@ -122,22 +122,14 @@ struct Vertex {
 std::vector<Vertex> cubeVertices(float h)
 {
     std::vector<Vertex> out;
-    for (int axis = 0; axis < 3; ++axis)
-        for (float sign : {1.0f, -1.0f}) {
-            std::array<float, 3> n{}, u{}, v{};
-            n[axis] = sign;
-            u[(axis + (sign > 0 ? 1 : 2)) % 3] = 1;
-            v[(axis + (sign > 0 ? 2 : 1)) % 3] = 1;
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& c : corners) {
-                Vertex vertex;
-                for (int k = 0; k < 3; ++k)
-                    vertex.position[k] = h * (n[k] + c[0] * u[k] + c[1] * v[k]);
-                vertex.normal = n;
-                vertex.uv = {(c[0] + 1) / 2, (1 - c[1]) / 2};
-                out.push_back(vertex);
-            }
-        }
+    for (const CubeCorner& corner : cubeCorners()) {
+        Vertex vertex;
+        for (int k = 0; k < 3; ++k)
+            vertex.position[k] = h * corner.position[k];
+        vertex.normal = corner.normal;
+        vertex.uv = {(corner.onFace[0] + 1) / 2, (1 - corner.onFace[1]) / 2};
+        out.push_back(vertex);
+    }
     return out;
 }
 
@@ -523,6 +515,28 @@ std::string hexColour(uint32_t rgb)
 }
 
 }  // namespace
+
+std::vector<CubeCorner> cubeCorners()
+{
+    std::vector<CubeCorner> out;
+    for (int axis = 0; axis < 3; ++axis)
+        for (float sign : {1.0f, -1.0f}) {
+            std::array<float, 3> n{}, u{}, v{};
+            n[axis] = sign;
+            u[(axis + (sign > 0 ? 1 : 2)) % 3] = 1;
+            v[(axis + (sign > 0 ? 2 : 1)) % 3] = 1;
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : corners) {
+                CubeCorner corner;
+                for (int k = 0; k < 3; ++k)
+                    corner.position[k] = n[k] + c[0] * u[k] + c[1] * v[k];
+                corner.normal = n;
+                corner.onFace = {c[0], c[1]};
+                out.push_back(corner);
+            }
+        }
+    return out;
+}
 
 bdae::Document kitScene(const KitScenePlacement& placement, bool quantized)
 {

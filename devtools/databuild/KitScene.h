@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "databuild/Bdae.h"
 
@@ -31,6 +32,14 @@ constexpr const char* kKitScenePaneFragmentShader = "scene-pane.fsh";
 constexpr const char* kKitSceneSkinVertexShader = "scene-skin.vsh";
 constexpr const char* kKitSceneParticleVertexShader = "scene-particle.vsh";
 constexpr const char* kKitSceneParticleFragmentShader = "scene-particle.fsh";
+
+// The 24 face corners of the cube of half size 1 at the origin, four a face, counter-clockwise
+// seen from outside: the corner, its face's normal, and its place on the face (-1 to 1 each).
+struct CubeCorner {
+    std::array<float, 3> position, normal;
+    std::array<float, 2> onFace;
+};
+std::vector<CubeCorner> cubeCorners();
 
 // Where the scene's parts stand, as the documents place them.
 struct KitScenePlacement {
