@@ -60,8 +60,9 @@ inline void expectNear(const V3& actual, const V3& expected, double tolerance,
         << expected.X << ", " << expected.Y << ", " << expected.Z << ")";
 }
 
+// Members are public so that tables of cases can script the fixture.
 class CameraAnimatorTest : public streamtest::EngineTest {
-protected:
+public:
     // A camera of the manager's factory ("cameraFPS", "cameraMaya", "camera") below the root.
     talvek::scene::ICameraSceneNode* addCamera(const char* typeName)
     {
