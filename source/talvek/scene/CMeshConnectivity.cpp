@@ -371,7 +371,7 @@ long CMeshConnectivity::save(io::IWriteFile* file)
         os::logFailure(where, "no file");
         return 0;
     }
-    const std::uint64_t size = 16 + std::uint64_t(m_edges.size()) * EDGE_BYTES +
+    const std::uint64_t size = 20 + std::uint64_t(m_edges.size()) * EDGE_BYTES +
                                std::uint64_t(m_faces.size()) * FACE_BYTES;
     if (size > 0x7FFFFFFFu) {
         os::logFailure(where, "%llu bytes do not fit a file", (unsigned long long)size);
