@@ -47,114 +47,138 @@ std::uint32_t floatBits(float f)
     return bits;
 }
 
+// Positions of one stream, read unaligned.
+class CPositions {
+public:
+    CPositions(const unsigned char* data, const video::SVertexStream& stream)
+        : m_data(data), m_offset(stream.Offset), m_stride(stream.Stride)
+    {
+    }
+
+    vector3d<float> operator[](std::uint32_t vertex) const
+    {
+        float c[3];
+        std::memcpy(c, m_data + static_cast<std::uint32_t>(m_offset + vertex * m_stride), sizeof c);
+        return vector3d<float>(c[0], c[1], c[2]);
+    }
+
+private:
+    const unsigned char* m_data;
+    std::uint32_t m_offset;
+    std::uint32_t m_stride;
+};
+
+bool samePosition(const vector3d<float>& a, const vector3d<float>& b)
+{
+    return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+}
+
 // The first vertex met at each exact position: open addressing over the positions' bits. Equal
 // bits mean equal floats once -0 is folded into +0 and NaN is kept out, so a lookup finds what a
-// scan with float comparisons over the positions recorded so far would.
+// scan with float comparisons over the positions recorded so far would. A slot holds the vertex
+// and 16 more bits of the hash, so that most mismatches are told apart without reading the
+// position again; four bytes a slot keep the table small enough to stay in cache.
 class CPositionTable {
 public:
-    explicit CPositionTable(unsigned expected)
+    CPositionTable(const CPositions& positions, unsigned expected) : m_positions(positions)
     {
-        unsigned capacity = 16;
+        std::uint32_t capacity = 16;
         while (capacity < 2 * expected)
             capacity *= 2;
-        m_slots.assign(capacity, SSlot());
+        m_slots.assign(capacity, EMPTY);
         m_mask = capacity - 1;
     }
 
-    // The vertex recorded with `p`, after recording `vertex` with it when none was.
-    std::uint32_t findOrInsert(const vector3d<float>& p, std::uint32_t vertex)
+    // The vertex recorded with vertex's position, after recording `vertex` when none was.
+    std::uint32_t findOrInsert(std::uint32_t vertex, const vector3d<float>& p)
     {
-        const std::uint32_t x = floatBits(p.X), y = floatBits(p.Y), z = floatBits(p.Z);
-        std::uint32_t i = mix32(x * 0x9E3779B1u ^ mix32(y + 0x7F4A7C15u) ^ (z * 0xC2B2AE3Du));
-        for (;; i = (i + 1) & m_mask) {
-            SSlot& slot = m_slots[i & m_mask];
-            if (slot.Vertex == EMPTY) {
-                slot = SSlot{x, y, z, vertex};
+        const std::uint32_t h =
+            mix32(floatBits(p.X) * 0x9E3779B1u ^ mix32(floatBits(p.Y) + 0x7F4A7C15u) ^
+                  floatBits(p.Z) * 0xC2B2AE3Du);
+        // The tag never makes a slot read as empty.
+        const std::uint32_t tag = (h >> 16 == 0xFFFF ? 0xFFFE : h >> 16) << 16;
+        for (std::uint32_t i = h;; ++i) {
+            std::uint32_t& slot = m_slots[i & m_mask];
+            if (slot == EMPTY) {
+                slot = tag | vertex;
                 return vertex;
             }
-            if (slot.X == x && slot.Y == y && slot.Z == z)
-                return slot.Vertex;
+            if ((slot & 0xFFFF0000u) == tag && samePosition(m_positions[slot & 0xFFFF], p))
+                return slot & 0xFFFF;
         }
     }
 
 private:
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
-    struct SSlot {
-        std::uint32_t X = 0, Y = 0, Z = 0;
-        std::uint32_t Vertex = EMPTY;
-    };
-    Array<SSlot> m_slots;
+    const CPositions& m_positions;
+    Array<std::uint32_t> m_slots;
     std::uint32_t m_mask = 0;
 };
 
 // Edge number by vertex pair, growing at half load. Edges are only appended when no equal edge
-// exists, so the pair identifies one edge, the one a scan of the list would find.
+// exists, so the pair identifies one edge, the one a scan of the list would find. A slot holds
+// only the edge's number: the pair is read from the edge, which a mesh's neighbouring faces keep
+// in cache.
 class CEdgeTable {
 public:
-    explicit CEdgeTable(std::uint64_t expected)
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
+
+    CEdgeTable(const CMeshConnectivity::EdgeArray& edges, std::uint64_t expected) : m_edges(edges)
     {
         std::uint32_t capacity = 64;
-        while (capacity < 2 * expected && capacity < (1u << 31))
+        while (capacity < 2 * expected && capacity < (1u << 30))
             capacity *= 2;
-        m_slots.assign(capacity, SSlot());
+        m_slots.assign(capacity, EMPTY);
         m_mask = capacity - 1;
     }
 
-    // Where the edge's number lives; EMPTY when it is new (then store one with insert).
-    std::uint32_t find(std::uint32_t key, std::uint32_t*& slotOut)
+    // The slot that holds the edge (a, b), a < b, or the empty slot where it goes.
+    std::uint32_t& find(std::uint16_t a, std::uint16_t b)
     {
-        for (std::uint32_t i = mix32(key);; ++i) {
-            SSlot& slot = m_slots[i & m_mask];
-            if (slot.Edge == EMPTY || slot.Key == key) {
-                slotOut = &slot.Edge;
-                slot.Key = key;
-                return slot.Edge;
-            }
+        for (std::uint32_t i = hashOf(a, b);; ++i) {
+            std::uint32_t& slot = m_slots[i & m_mask];
+            if (slot == EMPTY || (m_edges[slot].Vertex[0] == a && m_edges[slot].Vertex[1] == b))
+                return slot;
         }
     }
 
+    // After an edge was stored in an empty slot.
     void inserted()
     {
         if (++m_count * 2 > m_slots.size())
             grow();
     }
 
-    static constexpr std::uint32_t EMPTY = 0xFFFFFFFFu;
-
 private:
-    struct SSlot {
-        std::uint32_t Key = 0;
-        std::uint32_t Edge = EMPTY;
-    };
+    static std::uint32_t hashOf(std::uint16_t a, std::uint16_t b)
+    {
+        return mix32((std::uint32_t(a) << 16 | b) * 0x9E3779B1u);
+    }
 
     void grow()
     {
-        Array<SSlot> old;
+        Array<std::uint32_t> old;
         old.swap(m_slots);
-        m_slots.assign(old.size() * 2, SSlot());
+        m_slots.assign(old.size() * 2, EMPTY);
         m_mask = std::uint32_t(m_slots.size() - 1);
-        for (const SSlot& s : old) {
-            if (s.Edge == EMPTY)
+        for (std::uint32_t edge : old) {
+            if (edge == EMPTY)
                 continue;
-            for (std::uint32_t i = mix32(s.Key);; ++i) {
-                SSlot& slot = m_slots[i & m_mask];
-                if (slot.Edge == EMPTY) {
-                    slot = s;
+            for (std::uint32_t i = hashOf(m_edges[edge].Vertex[0], m_edges[edge].Vertex[1]);; ++i) {
+                std::uint32_t& slot = m_slots[i & m_mask];
+                if (slot == EMPTY) {
+                    slot = edge;
                     break;
                 }
             }
         }
     }
 
-    Array<SSlot> m_slots;
+    const CMeshConnectivity::EdgeArray& m_edges;
+    Array<std::uint32_t> m_slots;
     std::uint32_t m_mask = 0;
     std::size_t m_count = 0;
 };
-
-std::uint32_t edgeKey(std::uint16_t a, std::uint16_t b)
-{
-    return (std::uint32_t(a) << 16) | b;
-}
 
 SEdge makeEdge(std::uint16_t a, std::uint16_t b)
 {
@@ -300,48 +324,38 @@ bool CMeshConnectivity::creatEdgeList(bool weld)
         if (!positionData)
             return os::logFailure(where, "position buffer cannot be mapped");
     }
-    auto positionOf = [positionData, positions](std::uint32_t v) {
-        float c[3];
-        std::memcpy(c, positionData + positions->getBytePosition(v), sizeof c);
-        return vector3d<float>(c[0], c[1], c[2]);
-    };
+    const CPositions positionOf(positionData, *positions);
 
     // Welded index of each vertex, found the first time the vertex is met.
-    constexpr std::uint16_t UNSEEN = 0xFFFF;
-    Array<std::uint16_t> welded;
-    Array<bool> seen;
-    if (weld) {
+    constexpr std::uint32_t UNSEEN = 0xFFFFFFFFu;
+    Array<std::uint32_t> welded;
+    if (weld)
         welded.assign(vertexCount, UNSEEN);
-        seen.assign(vertexCount, false);
-    }
-    CPositionTable table(weld ? vertexCount : 0);
+    CPositionTable table(positionOf, weld ? vertexCount : 0);
     auto weldedIndex = [&](std::uint16_t v) -> std::uint16_t {
         if (!weld)
             return v;
-        if (seen[v])
-            return welded[v];
-        seen[v] = true;
-        const vector3d<float> p = positionOf(v);
-        // NaN equals nothing, itself included: such a vertex keeps its own index.
-        if (std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z))
-            welded[v] = v;
-        else
-            welded[v] = static_cast<std::uint16_t>(table.findOrInsert(p, v));
-        return welded[v];
+        std::uint32_t& w = welded[v];
+        if (w == UNSEEN) {
+            const vector3d<float> p = positionOf[v];
+            // NaN equals nothing, itself included: such a vertex keeps its own index.
+            w = std::isnan(p.X) || std::isnan(p.Y) || std::isnan(p.Z) ? v
+                                                                      : table.findOrInsert(v, p);
+        }
+        return static_cast<std::uint16_t>(w);
     };
 
-    m_faces.assign(faceCount, SFace());
+    m_faces.resize(faceCount);
     m_edges.reserve(std::size_t(faceCount) * 3 / 2 + 1);
-    CEdgeTable edges(std::uint64_t(faceCount) * 3 / 2);
+    CEdgeTable edges(m_edges, std::uint64_t(faceCount) * 3 / 2);
     auto addEdge = [&](std::uint16_t a, std::uint16_t b, std::uint32_t face) {
         SEdge edge = makeEdge(a, b);
-        std::uint32_t* slot = nullptr;
-        const std::uint32_t found = edges.find(edgeKey(edge.Vertex[0], edge.Vertex[1]), slot);
-        if (found != CEdgeTable::EMPTY) {
-            m_edges[found].addFace(face);
+        std::uint32_t& slot = edges.find(edge.Vertex[0], edge.Vertex[1]);
+        if (slot != CEdgeTable::EMPTY) {
+            m_edges[slot].addFace(face);
             return;
         }
-        *slot = static_cast<std::uint32_t>(m_edges.size());
+        slot = static_cast<std::uint32_t>(m_edges.size());
         edge.addFace(face);
         m_edges.push_back(edge);
         edges.inserted();
@@ -355,7 +369,7 @@ bool CMeshConnectivity::creatEdgeList(bool weld)
         face.Index[0] = i;
         face.Index[1] = j;
         face.Index[2] = k;
-        const vector3d<float> a = positionOf(i), b = positionOf(j), c = positionOf(k);
+        const vector3d<float> a = positionOf[i], b = positionOf[j], c = positionOf[k];
         face.Normal = (c - a).crossProduct(b - a);
         addEdge(i, j, f);
         addEdge(j, k, f);
