@@ -329,9 +329,11 @@ bool CMeshConnectivity::creatEdgeList(bool weld)
     // Welded index of each vertex, found the first time the vertex is met.
     constexpr std::uint32_t UNSEEN = 0xFFFFFFFFu;
     Array<std::uint32_t> welded;
+    // 16-bit indices reach no further than vertex 65535, however many the streams hold.
+    const std::uint32_t reachable = vertexCount < 0x10000u ? vertexCount : 0x10000u;
     if (weld)
-        welded.assign(vertexCount, UNSEEN);
-    CPositionTable table(positionOf, weld ? vertexCount : 0);
+        welded.assign(reachable, UNSEEN);
+    CPositionTable table(positionOf, weld ? reachable : 0);
     auto weldedIndex = [&](std::uint16_t v) -> std::uint16_t {
         if (!weld)
             return v;

@@ -175,6 +175,24 @@ TEST_F(ConnectivityBuild, ASecondBuildGivesTheSameEdgesNotDoubledOnes)
     EXPECT_EQ(connectivity.getEdgeCount(), 6u);
 }
 
+TEST_F(ConnectivityBuild, MoreVerticesThanSixteenBitIndicesReachStillWeld)
+{
+    // 70,000 vertices at the origin but two; vertex 65535, met first, takes vertex 0's weld.
+    std::vector<Position> positions(70000, Position(0, 0, 0));
+    positions[1] = Position(1, 0, 0);
+    positions[2] = Position(0, 1, 0);
+    const BufferPtr buffer = bufferOf(positions, {65535, 1, 2, 0, 2, 1});
+    CMeshConnectivity connectivity(buffer);
+    log.clear();
+    ASSERT_TRUE(connectivity.creatEdgeList(true));
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(faceLine(connectivity.getFaces()[1]), "face 65535 2 1 0 00000000 00000000 3f800000");
+    ASSERT_EQ(connectivity.getEdgeCount(), 3u);
+    EXPECT_EQ(edgeLine(connectivity.getEdges()[0]), "edge 1 65535 0 1 2 0");
+    EXPECT_EQ(edgeLine(connectivity.getEdges()[1]), "edge 1 2 0 1 2 0");
+    EXPECT_EQ(edgeLine(connectivity.getEdges()[2]), "edge 2 65535 0 1 2 0");
+}
+
 TEST_F(ConnectivityBuild, AddEdgeWithFaceJoinsAnEqualEdgeOrAppends)
 {
     CMeshConnectivity connectivity(nullptr);

@@ -4,6 +4,7 @@
 // connectivity_file.py, and what that script writes from the model loads back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,38 @@ std::vector<std::uint8_t> written(const testsupport::TempDir& dir, const Lines& 
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
+// 150 triangles over 300 vertices that share 18 places (a +0 and a -0 among them, and one NaN
+// corner): welded, edges collect many faces and refuse the rest; not welded, the edges outgrow
+// the first guess of their number.
+BufferPtr triangleSoup()
+{
+    std::vector<Position> places;
+    for (int i = 0; i < 16; ++i)
+        places.push_back(Position(float(i % 4), float(i / 4), float((i * 7) % 3)));
+    places[0] = Position(0.f, 0.f, 0.f);
+    places.push_back(Position(-0.f, 0.f, -0.f));
+    places.push_back(Position(std::nanf(""), 1.f, 2.f));
+    std::vector<Position> positions;
+    for (unsigned v = 0; v < 300; ++v)
+        positions.push_back(places[(v * 5u) % places.size()]);
+    std::vector<std::uint16_t> indices;
+    std::uint32_t state = 41;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return std::uint16_t((state >> 8) % 300);
+    };
+    for (unsigned t = 0; t < 150; ++t) {
+        const std::uint16_t a = next();
+        std::uint16_t b = next(), c = next();
+        while (b == a)
+            b = next();
+        while (c == a || c == b)
+            c = next();
+        indices.insert(indices.end(), {a, b, c});
+    }
+    return bufferOf(positions, indices);
+}
+
 class ConnectivityModel : public GeometryTest {
 protected:
     std::vector<SShape> shapes()
@@ -106,6 +139,18 @@ TEST_F(ConnectivityModel, EveryShapeWeldedOrNotMatchesTheModelAndCrossesTheFileB
             }
         }
     }
+    {
+        const BufferPtr soup = triangleSoup();
+        const std::vector<float> positions =
+            geometrytest::valuesOf<float>(*soup, video::EVA_POSITION);
+        const std::vector<std::uint16_t> indices = geometrytest::indicesOf(*soup);
+        dir.write("soup.pos", bytesOf(positions.data(), positions.size() * 4));
+        dir.write("soup.idx", bytesOf(indices.data(), indices.size() * 2));
+        for (const char* weld : {"0", "1"}) {
+            cases.push_back(dir.file("soup") + " " + weld);
+            buffers.push_back(soup);
+        }
+    }
 
     const std::vector<std::vector<std::string>> answers = testsupport::modelAnswers(kModel, cases);
     std::size_t next = 0;
@@ -146,7 +191,7 @@ TEST_F(ConnectivityModel, EveryShapeWeldedOrNotMatchesTheModelAndCrossesTheFileB
         log.clear();
         EXPECT_EQ(loadBytes(loaded, file), long(file.size()));
         EXPECT_EQ(log.count(), 0u);
-        EXPECT_EQ(textOf(loaded, vertices, indices), expected);
+        EXPECT_TRUE(sameText(textOf(loaded, vertices, indices), expected, 0.f));
     }
     EXPECT_EQ(next, answers.size());
 }

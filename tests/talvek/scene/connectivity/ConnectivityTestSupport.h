@@ -113,7 +113,7 @@ inline std::vector<std::string> wordsOf(const std::string& line)
 }
 
 // Equal line for line, except that face normals may differ by `tolerance` x max(1, |expected|)
-// (fused multiply-adds may round the cross products differently).
+// (fused multiply-adds may round the cross products differently) and any NaN equals any other.
 inline ::testing::AssertionResult sameText(const Lines& actual, const Lines& expected,
                                            float tolerance = 1e-5f)
 {
@@ -129,7 +129,8 @@ inline ::testing::AssertionResult sameText(const Lines& actual, const Lines& exp
             close = a[w] == e[w];
         for (std::size_t w = 5; close && w < 8; ++w) {
             const float x = floatOf(a[w]), y = floatOf(e[w]);
-            close = std::fabs(x - y) <= tolerance * std::fmax(1.f, std::fabs(y));
+            close = (std::isnan(x) && std::isnan(y)) ||
+                    std::fabs(x - y) <= tolerance * std::fmax(1.f, std::fabs(y));
         }
         if (!close)
             return ::testing::AssertionFailure() << "line " << i << " is \"" << actual[i]
