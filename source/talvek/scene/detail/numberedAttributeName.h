@@ -3,8 +3,8 @@
 // The entries are numbered from 1 in decimal. Older attribute sets numbered them with one
 // character whose code is the number; such a name cannot be written into a well-formed XML file
 // (codes below 32 are not XML characters) and has only 255 values, after which it wraps to the
-// terminating zero and a reader that counts on would never stop. They are still read, up to the
-// 255 they can hold, when a set has no decimal entries.
+// terminating zero and a reader that counts on would never stop. Sets numbered that way are still
+// read, up to the 255 entries such names can tell apart.
 #pragma once
 
 #include <cstdio>
@@ -31,9 +31,9 @@ inline core::stringc characterNumberedAttributeName(const char* prefix, unsigned
 }
 
 // Calls take(index) with the attribute index of entries 1, 2, ... as long as one of that name
-// exists: the decimal names when the first exists, else the character-numbered ones. Entries
-// written in order are found next to each other without a search, so long lists read in
-// linear time.
+// exists: the character-numbered names when the first of them exists (a long list of those also
+// holds "Point1" to "Point9", as codes 49 to 57), else the decimal ones. Entries written in order
+// are found next to each other without a search, so long lists read in linear time.
 template <class Take>
 void forEachNumberedAttribute(const io::IAttributes& in, const char* prefix, Take&& take)
 {
@@ -43,20 +43,19 @@ void forEachNumberedAttribute(const io::IAttributes& in, const char* prefix, Tak
             return previous + 1;
         return in.findAttribute(name.c_str());
     };
-    int index = find(numberedAttributeName(prefix, 1), -1);
+    int index = find(characterNumberedAttributeName(prefix, 1), -1);
     if (index >= 0) {
         for (unsigned number = 2; index >= 0; ++number) {
             take(index);
-            index = find(numberedAttributeName(prefix, number), index);
+            index =
+                number <= 255 ? find(characterNumberedAttributeName(prefix, number), index) : -1;
         }
         return;
     }
-    index = -1;
-    for (unsigned number = 1; number <= 255; ++number) {
-        index = find(characterNumberedAttributeName(prefix, number), index);
-        if (index < 0)
-            return;
+    index = find(numberedAttributeName(prefix, 1), -1);
+    for (unsigned number = 2; index >= 0; ++number) {
         take(index);
+        index = find(numberedAttributeName(prefix, number), index);
     }
 }
 
