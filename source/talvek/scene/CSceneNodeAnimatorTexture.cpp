@@ -37,8 +37,11 @@ unsigned CSceneNodeAnimatorTexture::getFrameIndex(unsigned timeMs) const
     // Without a frame time there is no sequence to run through: the last frame stands.
     if (m_timePerFrame <= 0)
         return count - 1;
-    if (m_loop || timeMs < m_endTime)
-        return ((timeMs - m_startTime) / static_cast<unsigned>(m_timePerFrame)) % count;
+    // Measured from the start, so that a run across the clock's wrap plays as any other; until
+    // the end time, a run once ends on its last frame.
+    const unsigned elapsed = timeMs - m_startTime;
+    if (m_loop || elapsed < m_endTime - m_startTime)
+        return (elapsed / static_cast<unsigned>(m_timePerFrame)) % count;
     return count - 1;
 }
 

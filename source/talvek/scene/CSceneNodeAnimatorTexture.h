@@ -44,7 +44,7 @@ public:
     bool getLoop() const { return m_loop; }
     unsigned getStartTime() const { return m_startTime; }
     unsigned getEndTime() const { return m_endTime; }
-    // The index of the texture shown at that time; the texture count when there is none.
+    // The index of the texture shown at that time (0 without textures).
     unsigned getFrameIndex(unsigned timeMs) const;
 
 private:
