@@ -14,6 +14,8 @@
 #include "talvek/scene/CMeshSceneNode.h"
 #include "talvek/scene/CParticleSystemSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/CSceneNodeAnimatorCameraFPS.h"
+#include "talvek/scene/CSceneNodeAnimatorCameraMaya.h"
 #include "talvek/scene/CSkyBoxSceneNode.h"
 #include "talvek/scene/CTerrainSceneNode.h"
 #include "talvek/scene/CTextSceneNode.h"
@@ -27,6 +29,9 @@ namespace {
 // Codes of the shapes the factory makes as mesh nodes; no node reports them as its type.
 constexpr std::uint32_t CODE_CUBE = makeSceneNodeType('c', 'u', 'b', 'e');
 constexpr std::uint32_t CODE_SPHERE = makeSceneNodeType('s', 'p', 'h', 'r');
+// Codes of cameras made with an animator; the node itself reports the camera type.
+constexpr std::uint32_t CODE_CAMERA_MAYA = makeSceneNodeType('c', 'a', 'm', 'M');
+constexpr std::uint32_t CODE_CAMERA_FPS = makeSceneNodeType('c', 'a', 'm', 'F');
 
 struct SSceneNodeTypePair {
     E_SCENE_NODE_TYPE Type;
@@ -48,8 +53,8 @@ const SSceneNodeTypePair Types[] = {
     {ESNT_BILLBOARD, "billBoard"},
     {ESNT_ANIMATED_MESH, "animatedMesh"},
     {ESNT_PARTICLE_SYSTEM, "particleSystem"},
-    {static_cast<E_SCENE_NODE_TYPE>(makeSceneNodeType('c', 'a', 'm', 'M')), "cameraMaya"},
-    {static_cast<E_SCENE_NODE_TYPE>(makeSceneNodeType('c', 'a', 'm', 'F')), "cameraFPS"},
+    {static_cast<E_SCENE_NODE_TYPE>(CODE_CAMERA_MAYA), "cameraMaya"},
+    {static_cast<E_SCENE_NODE_TYPE>(CODE_CAMERA_FPS), "cameraFPS"},
 };
 constexpr unsigned TYPE_COUNT = sizeof(Types) / sizeof(Types[0]);
 
@@ -72,9 +77,9 @@ ISceneNode* makeShapeNode(const boost::intrusive_ptr<IMesh>& mesh)
 }  // namespace
 
 CDefaultSceneNodeFactory::CDefaultSceneNodeFactory(
-    CSceneManager* manager, gui::ICursorControl*,
+    CSceneManager* manager, gui::ICursorControl* cursorControl,
     const boost::intrusive_ptr<io::IFileSystem>& fileSystem)
-    : m_manager(manager), m_fileSystem(fileSystem)
+    : m_manager(manager), m_cursorControl(cursorControl), m_fileSystem(fileSystem)
 {
 }
 
@@ -98,13 +103,14 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
         return new (memory::EMH_DEFAULT) CTextSceneNode(
             -1, nullptr, m_manager ? m_manager->getSceneCollisionManager() : nullptr,
             core::vector3d<float>(0, 0, 0), u"example", video::SColor(255, 255, 255, 100));
-    case ESNT_CAMERA: {
-        ICameraSceneNode* camera = new (memory::EMH_DEFAULT) CCameraSceneNode(
-            -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 100), false);
-        if (m_manager)
-            m_manager->setActiveCamera(camera);
-        return camera;
-    }
+    case ESNT_CAMERA:
+        return makeCamera(nullptr);
+    case CODE_CAMERA_MAYA:
+        return makeCamera(new (memory::EMH_DEFAULT)
+                              CSceneNodeAnimatorCameraMaya(m_cursorControl, -1500, 200, 1500));
+    case CODE_CAMERA_FPS:
+        return makeCamera(new (memory::EMH_DEFAULT) CSceneNodeAnimatorCameraFPS(
+            m_cursorControl, 100, 500, 0, nullptr, 0, false));
     case ESNT_SKY_BOX:
         return new (memory::EMH_DEFAULT)
             CSkyBoxSceneNode(driver, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, -1);
@@ -128,9 +134,22 @@ ISceneNode* CDefaultSceneNodeFactory::makeSceneNode(E_SCENE_NODE_TYPE type) cons
             true, -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 0),
             core::vector3d<float>(1, 1, 1));
     default:
-        // The animated cameras arrive with their classes; a shadow volume is never made here.
+        // A shadow volume is never made here.
         return nullptr;
     }
+}
+
+ISceneNode* CDefaultSceneNodeFactory::makeCamera(ISceneNodeAnimator* animator) const
+{
+    ICameraSceneNode* camera = new (memory::EMH_DEFAULT) CCameraSceneNode(
+        -1, core::vector3d<float>(0, 0, 0), core::vector3d<float>(0, 0, 100), false);
+    if (animator) {
+        camera->addAnimator(animator);
+        animator->drop();
+    }
+    if (m_manager)
+        m_manager->setActiveCamera(camera);
+    return camera;
 }
 
 ISceneNode* CDefaultSceneNodeFactory::addSceneNode(E_SCENE_NODE_TYPE type, ISceneNode* parent)

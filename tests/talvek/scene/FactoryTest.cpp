@@ -7,8 +7,11 @@
 #include <string>
 
 #include "BuiltInNodeTestSupport.h"
+#include "FakeCursorControl.h"
 #include "talvek/scene/CDefaultSceneNodeAnimatorFactory.h"
 #include "talvek/scene/CDefaultSceneNodeFactory.h"
+#include "talvek/scene/CSceneNodeAnimatorCameraFPS.h"
+#include "talvek/scene/CSceneNodeAnimatorCameraMaya.h"
 #include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/scene/IMeshSceneNode.h"
 
@@ -170,8 +173,7 @@ TEST_F(Factory, EachNewCameraBecomesTheActiveOne)
 TEST_F(Factory, RowsOfOtherClassesAndWrongCaseMakeNothing)
 {
     ISceneNode* parent = manager->addSceneNode("empty");
-    for (const char* name :
-         {"shadowVolume", "cameraMaya", "cameraFPS", "Camera", "Empty", "unknown", ""}) {
+    for (const char* name : {"shadowVolume", "CameraFPS", "Camera", "Empty", "unknown", ""}) {
         EXPECT_EQ(nodes.addSceneNode(name, parent), nullptr) << name;
         EXPECT_EQ(manager->addSceneNode(name, parent), nullptr) << name;
     }
@@ -226,6 +228,67 @@ TEST_F(Factory, WithoutManagerShapesAndCamerasStillBehave)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->getReferenceCount(), 1);
     camera->drop();
+}
+
+TEST_F(Factory, AnimatedCameraRowsCarryTheirAnimator)
+{
+    const auto cursor = testsupport::adopt(new scenetest::FakeCursorControl());
+    CDefaultSceneNodeFactory withCursor{manager.get(), cursor.get(), device.getFileSystem()};
+    ISceneNode* parent = manager->addSceneNode("empty");
+    const struct {
+        const char* name;
+        char code[5];
+        E_SCENE_NODE_ANIMATOR_TYPE animator;
+        float rotateSpeed;
+        // Kept per millisecond by the first-person animator.
+        float moveSpeed;
+    } rows[] = {
+        {"cameraMaya", "camM", ESNAT_CAMERA_MAYA, -1500, 1500},
+        {"cameraFPS", "camF", ESNAT_CAMERA_FPS, 100, 0.5f},
+    };
+    for (const auto& row : rows) {
+        for (const bool byCode : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (byCode ? " by code" : " by name"));
+            const int cursorReferences = cursor->getReferenceCount();
+            ISceneNode* node = byCode ? withCursor.addSceneNode(code(row.code), parent)
+                                      : withCursor.addSceneNode(row.name, parent);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->getType(), ESNT_CAMERA);
+            EXPECT_EQ(node->getParent(), parent);
+            EXPECT_EQ(node->getID(), -1);
+            EXPECT_EQ(node->getPosition(), V3(0, 0, 0));
+            EXPECT_EQ(static_cast<ICameraSceneNode*>(node)->getTarget(), V3(0, 0, 100));
+            EXPECT_EQ(manager->getActiveCamera(), node);
+            EXPECT_EQ(node->getReferenceCount(), 2);
+            ASSERT_EQ(node->getAnimators().size(), 1u);
+            ISceneNodeAnimator* animator = node->getAnimators()[0];
+            EXPECT_EQ(animator->getType(), row.animator);
+            // Only the camera holds it.
+            EXPECT_EQ(animator->getReferenceCount(), 1);
+            EXPECT_EQ(cursor->getReferenceCount(), cursorReferences + 1);
+            if (row.animator == ESNAT_CAMERA_MAYA) {
+                const auto* maya = static_cast<CSceneNodeAnimatorCameraMaya*>(animator);
+                EXPECT_EQ(maya->getRotateSpeed(), row.rotateSpeed);
+                EXPECT_EQ(maya->getZoomSpeed(), 200.0f);
+                EXPECT_EQ(maya->getMoveSpeed(), row.moveSpeed);
+            } else {
+                const auto* fps = static_cast<CSceneNodeAnimatorCameraFPS*>(animator);
+                EXPECT_EQ(fps->getRotateSpeed(), row.rotateSpeed);
+                EXPECT_FLOAT_EQ(fps->getMoveSpeed(), row.moveSpeed);
+                EXPECT_EQ(fps->getJumpSpeed(), 0.0f);
+                EXPECT_TRUE(fps->hasVerticalMovement());
+                EXPECT_EQ(fps->getKeyMap().size(), 5u);
+            }
+        }
+    }
+    // Through the manager, whose factory has no cursor control here, and without a parent.
+    ISceneNode* loose = nodes.addSceneNode("cameraFPS", nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->getParent(), nullptr);
+    EXPECT_EQ(loose->getReferenceCount(), 2);
+    manager->setActiveCamera(nullptr);
+    loose->drop();
+    parent->remove();
 }
 
 }  // namespace
