@@ -1,6 +1,7 @@
-// What the animator tests share: a scene manager over a null driver with the engine running
-// (nodetest::NodeTest), the device timer set to a chosen time, nodes to animate, and vectors and
-// quaternions compared within a tolerance.
+// What the animator tests share: the engine running, a scene manager over a null driver that
+// also makes (empty) textures, materials of renderers with chosen shader parameters, the device
+// timer set to a chosen time, nodes to animate, and vectors and quaternions compared within a
+// tolerance.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../BuiltInNodeTestSupport.h"
 #include "talvek/core/quaternion.h"
@@ -17,7 +20,12 @@
 #include "talvek/os/Timer.h"
 #include "talvek/scene/CEmptySceneNode.h"
 #include "talvek/scene/ISceneNodeAnimator.h"
+#include "talvek/video/CMaterial.h"
+#include "talvek/video/SShaderParameterDef.h"
+#include "talvek/video/ShaderTestSupport.h"
 #include "testsupport/talvek/Adopt.h"
+#include "testsupport/talvek/CTestTexture.h"
+#include "testsupport/talvek/QuietNullDevice.h"
 
 namespace talvek {
 namespace core {
@@ -65,9 +73,44 @@ inline ::testing::AssertionResult nearQuaternion(const Quaternion& actual,
     return ::testing::AssertionFailure() << actual << ", expected " << expected;
 }
 
-class AnimatorTest : public nodetest::NodeTest {
+// The pass-logging null driver, whose textures are empty ones of the name asked for, so that
+// textures can be registered and found again by name.
+class CTexturingDriver : public nodetest::CPassDriver {
+public:
+    boost::intrusive_ptr<talvek::video::ITexture>
+    createTexture(const boost::intrusive_ptr<talvek::video::CImage>&, const char* name,
+                  bool) override
+    {
+        return boost::intrusive_ptr<talvek::video::ITexture>(
+            new testsupport::CTestTexture(name ? name : ""));
+    }
+};
+
+class AnimatorTest : public streamtest::EngineTest {
 protected:
+    using MaterialPtr = boost::intrusive_ptr<talvek::video::CMaterial>;
+
+    AnimatorTest() { driver.manager = manager.get(); }
     ~AnimatorTest() override { talvek::os::Timer::setTime(0); }
+
+    // A material of a new one-pass renderer `name` whose shader (of the same name) has these
+    // parameters.
+    MaterialPtr materialWith(const char* name,
+                             std::vector<talvek::video::SShaderParameterDef> parameters)
+    {
+        const auto shader = testsupport::adopt(
+            new shadertest::CTestShader(driver.shaders().getShaders().getNextId(), name, &driver));
+        shader->setParameters(0, std::move(parameters));
+        EXPECT_TRUE(driver.shaders().addShader(name, shader));
+        talvek::video::CMaterialRendererManager& renderers = driver.renderers();
+        EXPECT_TRUE(renderers.beginMaterialRenderer(name, true));
+        EXPECT_TRUE(renderers.beginTechnique(nullptr));
+        EXPECT_TRUE(
+            renderers.addRenderPass(shader, talvek::video::detail::renderpass::SRenderState()));
+        EXPECT_TRUE(renderers.endTechnique(true, 0));
+        return talvek::video::CMaterial::allocate(
+            renderers.getRenderer(renderers.endMaterialRenderer()), name);
+    }
 
     // A new empty node under the root (the root holds it).
     talvek::scene::ISceneNode* addNode(const V3& position = V3(0, 0, 0))
@@ -99,6 +142,12 @@ protected:
                     attributes.getString(i).c_str() + ";";
         return text;
     }
+
+    CTexturingDriver driver;
+    testsupport::CQuietNullDevice device{log};
+    boost::intrusive_ptr<talvek::scene::CSceneManager> manager =
+        testsupport::adopt(new talvek::scene::CSceneManager(&driver, device.getFileSystem(),
+                                                            nullptr, nullptr, nullptr));
 };
 
 }  // namespace animtest

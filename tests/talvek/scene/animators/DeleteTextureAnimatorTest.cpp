@@ -26,7 +26,6 @@ using scene::CSceneNodeAnimatorDelete;
 using scene::CSceneNodeAnimatorTexture;
 using TexturePtr = boost::intrusive_ptr<video::ITexture>;
 using Textures = CSceneNodeAnimatorTexture::Textures;
-using MaterialPtr = boost::intrusive_ptr<video::CMaterial>;
 
 class DeleteAnimator : public AnimatorTest {};
 
@@ -98,20 +97,13 @@ protected:
     // A material of a renderer whose shader has a colour and then a texture parameter.
     MaterialPtr texturedMaterial()
     {
-        const auto shader = testsupport::adopt(new shadertest::CTestShader(
-            driver.shaders().getShaders().getNextId(), "textured", &driver));
-        shader->setParameters(
-            0, {video::SShaderParameterDef(core::SSharedString("uColour"),
-                                           video::ESPT_DIFFUSE_COLOR, video::ESPVT_FLOAT4, 1, 0),
-                video::SShaderParameterDef(core::SSharedString("uTexture"), video::ESPT_TEXTURE,
-                                           video::ESPVT_SAMPLER2D, 1, 0, 0)});
-        EXPECT_TRUE(driver.shaders().addShader("textured", shader));
-        video::CMaterialRendererManager& renderers = driver.renderers();
-        EXPECT_TRUE(renderers.beginMaterialRenderer("textured", true));
-        EXPECT_TRUE(renderers.beginTechnique(nullptr));
-        EXPECT_TRUE(renderers.addRenderPass(shader, video::detail::renderpass::SRenderState()));
-        EXPECT_TRUE(renderers.endTechnique(true, 0));
-        return video::CMaterial::allocate(renderers.getRenderer(renderers.endMaterialRenderer()));
+        const std::string name = "textured" + std::to_string(++renderers);
+        return materialWith(
+            name.c_str(),
+            {video::SShaderParameterDef(core::SSharedString("uColour"), video::ESPT_DIFFUSE_COLOR,
+                                        video::ESPVT_FLOAT4, 1, 0),
+             video::SShaderParameterDef(core::SSharedString("uTexture"), video::ESPT_TEXTURE,
+                                        video::ESPVT_SAMPLER2D, 1, 0, 0)});
     }
 
     // A mesh node of one plane whose material 0 is `material`.
@@ -136,6 +128,7 @@ protected:
     }
 
     Textures textures;
+    int renderers = 0;
 };
 
 TEST_F(TextureAnimator, FramesFollowTheTime)
@@ -180,7 +173,10 @@ TEST_F(TextureAnimator, LeavesANodeWithoutTextureParameterOrMaterialAlone)
     CSceneNodeAnimatorTexture animator(textures, 100, true, 0);
     EXPECT_EQ(animator.getType(), scene::ESNAT_TEXTURE);
     // Material 0 without a texture parameter: unchanged, and the node draws as before.
-    const MaterialPtr plain = material("plain", false);
+    const MaterialPtr plain =
+        materialWith("plain", {video::SShaderParameterDef(core::SSharedString("uColour"),
+                                                          video::ESPT_DIFFUSE_COLOR,
+                                                          video::ESPVT_FLOAT4, 1, 0)});
     scene::ISceneNode* node = meshNode(plain);
     animator.animateNode(node, 150);
     EXPECT_EQ(node->getMaterial(0), plain);
