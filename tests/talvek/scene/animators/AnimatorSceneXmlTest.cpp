@@ -161,3 +161,124 @@ TEST_F(AnimatorSceneXml, SavedSceneWithEveryAnimatorLoadsBackEqual)
 }
 
 }  // namespace
+
+namespace {
+
+// A scene of one empty node "n" with the animators given as XML attribute blocks.
+std::string sceneWith(const std::string& animators)
+{
+    return "<?xml version=\"1.0\"?><talvek_scene><node type=\"empty\"><attributes><string "
+           "name=\"Name\" value=\"n\"/></attributes><animators>" +
+           animators + "</animators></node></talvek_scene>";
+}
+
+std::string animator(const std::string& type, const std::string& attributes)
+{
+    return "<attributes><string name=\"Type\" value=\"" + type + "\"/>" + attributes +
+           "</attributes>";
+}
+
+std::string vector(const std::string& name, const std::string& value)
+{
+    return "<vector3d name=\"" + name + "\" value=\"" + value + "\"/>";
+}
+
+std::string number(const char* kind, const std::string& name, const std::string& value)
+{
+    return std::string("<") + kind + " name=\"" + name + "\" value=\"" + value + "\"/>";
+}
+
+bool isFinite(const V3& v)
+{
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
+}
+
+TEST_F(AnimatorSceneXml, HostileAnimatorAttributesLoadAndAnimateWithoutHarm)
+{
+    const struct {
+        const char* what;
+        std::string animators;
+    } rows[] = {
+        {"fly circle NaN",
+         animator("flyCircle", vector("Center", "nan, 0, 0") + number("float", "Radius", "nan") +
+                                   number("float", "Speed", "inf") +
+                                   vector("Direction", "nan, nan, nan"))},
+        {"fly circle zero",
+         animator("flyCircle", number("float", "Radius", "0") + number("float", "Speed", "0") +
+                                   vector("Direction", "0, 0, 0"))},
+        {"fly straight",
+         animator("flyStraight", vector("Start", "inf, -inf, 0") + vector("End", "1e38, 0, 0") +
+                                     number("int", "TimeForWay", "-1") +
+                                     number("bool", "Loop", "true"))},
+        {"fly straight no time", animator("flyStraight", number("int", "TimeForWay", "0"))},
+        {"spline", animator("followSpline",
+                            number("float", "Speed", "nan") + number("float", "Tightness", "inf") +
+                                vector("Point1", "1, 2, 3") + vector("Point2", "nan, 0, 0"))},
+        {"spline without points", animator("followSpline", number("float", "Speed", "1e30"))},
+        {"rotation",
+         animator("rotation", "<quaternion name=\"Rotation\" value=\"nan, inf, 0, 0\"/>")},
+        {"rotation zero",
+         animator("rotation", "<quaternion name=\"Rotation\" value=\"0, 0, 0, 0\"/>")},
+        {"texture missing",
+         animator("texture", number("int", "TimePerFrame", "0") +
+                                 "<texture name=\"Texture1\" value=\"missing.png\"/>"
+                                 "<texture name=\"Texture2\" value=\"&lt;null&gt;;nowhere\"/>"
+                                 "<texture name=\"Texture3\" value=\"\"/>")},
+        {"texture negative", animator("texture", number("int", "TimePerFrame", "-2147483648"))},
+        {"deletion", animator("deletion", number("int", "Time", "nan"))},
+        {"collision", animator("collisionResponse", vector("Radius", "0, nan, inf") +
+                                                        vector("Gravity", "inf, -inf, nan") +
+                                                        vector("Translation", "1e38, 1e38, 1e38"))},
+        {"unknown", animator("wobble", "") + animator("", "")},
+        {"camera animators on an empty node",
+         animator("cameraFPS", "") + animator("cameraMaya", "")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto loaded = makeManager();
+        ASSERT_TRUE(scenexml::load(*loaded, scenexml::wide(sceneWith(row.animators))));
+        ISceneNode* node = loaded->getSceneNodeFromName("n");
+        ASSERT_NE(node, nullptr);
+        for (float step : {0.0f, 16.0f, 1000.0f, 4294967295.0f}) {
+            loaded->update(step, false);
+            loaded->drawAll();
+        }
+        if (std::string(row.what) != "deletion") {
+            EXPECT_EQ(loaded->getSceneNodeFromName("n"), node);
+        }
+        const std::string path = dir.file("hostile.xml");
+        EXPECT_TRUE(loaded->saveScene(path.c_str(), nullptr));
+        scenexml::expectXmllintAccepts(path);
+    }
+}
+
+TEST_F(AnimatorSceneXml, HostileValuesGiveTheSoundSettings)
+{
+    const auto loaded = makeManager();
+    std::string points;
+    for (int i = 1; i <= 10000; ++i)
+        points += vector("Point" + std::to_string(i), std::to_string(i) + ", 0, 0");
+    ASSERT_TRUE(scenexml::load(
+        *loaded, scenexml::wide(sceneWith(
+                     animator("flyCircle", vector("Direction", "0, 0, 0")) +
+                     animator("followSpline", number("float", "Speed", "nan") + points) +
+                     animator("texture", "<texture name=\"Texture1\" value=\"missing.png\"/>")))));
+    ISceneNode* node = loaded->getSceneNodeFromName("n");
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->getAnimators().size(), 3u);
+    const auto& circle = static_cast<const CSceneNodeAnimatorFlyCircle&>(*node->getAnimators()[0]);
+    EXPECT_EQ(circle.getDirection(), V3(0, 1, 0));
+    const auto& spline =
+        static_cast<const CSceneNodeAnimatorFollowSpline&>(*node->getAnimators()[1]);
+    ASSERT_EQ(spline.getPoints().size(), 10000u);
+    EXPECT_EQ(spline.getPoints()[9999], V3(10000, 0, 0));
+    const auto& texture = static_cast<const CSceneNodeAnimatorTexture&>(*node->getAnimators()[2]);
+    EXPECT_TRUE(texture.getTextures().empty());
+    // The spline without a segment number stands at its first point, which the circle's
+    // position before it does not change.
+    loaded->update(500, false);
+    EXPECT_EQ(node->getPosition(), V3(1, 0, 0));
+    EXPECT_TRUE(isFinite(node->getPosition()));
+}
+
+}  // namespace
