@@ -81,6 +81,7 @@ TEST_F(DeleteAnimator, CloneKeepsManagerAndTime)
     const AnimatorPtr clone = testsupport::adopt(animator.createClone());
     EXPECT_EQ(static_cast<const CSceneNodeAnimatorDelete&>(*clone).getDeleteTime(), 4321u);
     scene::ISceneNode* node = addNode();
+    const NodePtr hold(node);
     clone->animateNode(node, 4322);
     manager->drawAll();
     EXPECT_EQ(node->getParent(), nullptr);
