@@ -56,6 +56,34 @@ TEST_F(DeleteAnimator, QueuesItsNodeOnlyAfterItsTime)
     EXPECT_EQ(other->getParent(), manager->getRootSceneNode());
 }
 
+TEST_F(DeleteAnimator, OnlyATimeLaterThanTheDeleteTimeQueues)
+{
+    const struct {
+        std::uint32_t deleteTime;
+        std::uint32_t time;
+        bool queued;
+    } rows[] = {
+        {0, 0, false},
+        {0, 1, true},
+        {1000, 1000, false},
+        {1000, 1001, true},
+        // A clock set back before the time waits again.
+        {1000, 999, false},
+        // No time is later than the last one the clock holds.
+        {0xFFFFFFFFu, 0xFFFFFFFFu, false},
+        {0xFFFFFFFFu, 0, false},
+        {0xFFFFFFFEu, 0xFFFFFFFFu, true},
+    };
+    for (const auto& row : rows) {
+        scene::ISceneNode* node = addNode();
+        const NodePtr hold(node);
+        CSceneNodeAnimatorDelete(manager.get(), row.deleteTime).animateNode(node, row.time);
+        manager->drawAll();
+        EXPECT_EQ(node->getParent() == nullptr, row.queued) << row.deleteTime << " at " << row.time;
+        node->remove();
+    }
+}
+
 TEST_F(DeleteAnimator, DeletesNothingInEditorMode)
 {
     manager->getParameters().setAttribute("TALVEK_Editor", true);
