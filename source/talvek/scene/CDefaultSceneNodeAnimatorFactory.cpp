@@ -2,7 +2,20 @@
 
 #include <cstring>
 
+#include "talvek/TalvekAlloc.h"
+#include "talvek/core/quaternion.h"
 #include "talvek/gui/ICursorControl.h"
+#include "talvek/os/Timer.h"
+#include "talvek/scene/CSceneNodeAnimatorCameraFPS.h"
+#include "talvek/scene/CSceneNodeAnimatorCameraMaya.h"
+#include "talvek/scene/CSceneNodeAnimatorCollisionResponse.h"
+#include "talvek/scene/CSceneNodeAnimatorDelete.h"
+#include "talvek/scene/CSceneNodeAnimatorFlyCircle.h"
+#include "talvek/scene/CSceneNodeAnimatorFlyStraight.h"
+#include "talvek/scene/CSceneNodeAnimatorFollowSpline.h"
+#include "talvek/scene/CSceneNodeAnimatorRotation.h"
+#include "talvek/scene/CSceneNodeAnimatorTexture.h"
+#include "talvek/scene/ISceneNode.h"
 
 namespace talvek {
 namespace scene {
@@ -26,10 +39,57 @@ CDefaultSceneNodeAnimatorFactory::~CDefaultSceneNodeAnimatorFactory()
 }
 
 ISceneNodeAnimator*
-CDefaultSceneNodeAnimatorFactory::createSceneNodeAnimator(E_SCENE_NODE_ANIMATOR_TYPE, ISceneNode*)
+CDefaultSceneNodeAnimatorFactory::createSceneNodeAnimator(E_SCENE_NODE_ANIMATOR_TYPE type,
+                                                          ISceneNode* target)
 {
-    (void)m_manager;
-    return nullptr;
+    const unsigned now = os::Timer::getTime();
+    ISceneNodeAnimator* animator = nullptr;
+    switch (type) {
+    case ESNAT_FLY_CIRCLE:
+        animator = new (memory::EMH_DEFAULT) CSceneNodeAnimatorFlyCircle(
+            now, core::vector3d<float>(0, 0, 0), 10.0f, 0.001f, core::vector3d<float>(0, 1, 0));
+        break;
+    case ESNAT_FLY_STRAIGHT:
+        animator = new (memory::EMH_DEFAULT) CSceneNodeAnimatorFlyStraight(
+            core::vector3d<float>(0, 0, 0), core::vector3d<float>(100, 100, 100), 10000, true, now);
+        break;
+    case ESNAT_FOLLOW_SPLINE: {
+        CSceneNodeAnimatorFollowSpline::Points points;
+        points.push_back(core::vector3d<float>(0, 0, 0));
+        points.push_back(core::vector3d<float>(10, 5, 10));
+        animator = new (memory::EMH_DEFAULT) CSceneNodeAnimatorFollowSpline(0, points, 1.0f, 0.5f);
+        break;
+    }
+    case ESNAT_ROTATION:
+        animator = new (memory::EMH_DEFAULT)
+            CSceneNodeAnimatorRotation(now, core::quaternion(0.3f, 0.0f, 0.0f));
+        break;
+    case ESNAT_TEXTURE:
+        animator = new (memory::EMH_DEFAULT)
+            CSceneNodeAnimatorTexture(CSceneNodeAnimatorTexture::Textures(), 250, true, now);
+        break;
+    case ESNAT_DELETION:
+        animator = new (memory::EMH_DEFAULT) CSceneNodeAnimatorDelete(m_manager, now + 5000);
+        break;
+    case ESNAT_COLLISION_RESPONSE:
+        animator = new (memory::EMH_DEFAULT) CSceneNodeAnimatorCollisionResponse(
+            m_manager, nullptr, target, core::vector3d<float>(30, 60, 30),
+            core::vector3d<float>(0, -100, 0), core::vector3d<float>(0, 0, 0), 0.0005f);
+        break;
+    case ESNAT_CAMERA_FPS:
+        animator = new (memory::EMH_DEFAULT)
+            CSceneNodeAnimatorCameraFPS(m_cursorControl, 100, 500, 0, nullptr, 0, false);
+        break;
+    case ESNAT_CAMERA_MAYA:
+        animator = new (memory::EMH_DEFAULT)
+            CSceneNodeAnimatorCameraMaya(m_cursorControl, -1500, 200, 1500);
+        break;
+    default:
+        return nullptr;
+    }
+    if (animator && target)
+        target->addAnimator(animator);
+    return animator;
 }
 
 ISceneNodeAnimator* CDefaultSceneNodeAnimatorFactory::createSceneNodeAnimator(const char* typeName,

@@ -1,5 +1,5 @@
-// The factory of the built-in animator types. It names all nine; the animators themselves arrive
-// with their classes, so it makes none yet.
+// The factory of the built-in animator types: all nine by type or name, with fixed settings
+// (a scene file's attributes fill in the rest), timed from the device timer's current time.
 #pragma once
 
 #include "talvek/scene/ISceneNodeFactory.h"
@@ -22,6 +22,8 @@ public:
     CDefaultSceneNodeAnimatorFactory(CSceneManager* manager, gui::ICursorControl* cursorControl);
     ~CDefaultSceneNodeAnimatorFactory() override;
 
+    // One reference for the caller; a target, when given, holds one more. Null for a type it does
+    // not make.
     ISceneNodeAnimator* createSceneNodeAnimator(E_SCENE_NODE_ANIMATOR_TYPE type,
                                                 ISceneNode* target) override;
     ISceneNodeAnimator* createSceneNodeAnimator(const char* typeName, ISceneNode* target) override;

@@ -1,6 +1,6 @@
 // The default node and animator factories: both tables by index, code and name (exact case),
 // out-of-range answers, the rows that make their nodes (placement, parent, ownership, the active
-// camera), the rows whose classes are made elsewhere, and the animator rows that make nothing yet.
+// camera), the rows whose classes are made elsewhere, and the animator types outside the table.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -100,15 +100,16 @@ TEST_F(Factory, AnimatorTableByIndexAndName)
     EXPECT_EQ(CDefaultSceneNodeAnimatorFactory::getTypeFromName(nullptr), 10);
 }
 
-TEST_F(Factory, AnimatorsAreNotMadeYet)
+TEST_F(Factory, AnimatorTypesOutsideTheTableMakeNothing)
 {
     ISceneNode* target = manager->addSceneNode("empty");
-    for (unsigned i = 0; i <= 10; ++i) {
-        EXPECT_EQ(
-            animators.createSceneNodeAnimator(static_cast<E_SCENE_NODE_ANIMATOR_TYPE>(i), target),
-            nullptr);
-    }
-    EXPECT_EQ(animators.createSceneNodeAnimator("deletion", target), nullptr);
+    for (int type : {9, 10, 11, -1, 1000})
+        EXPECT_EQ(animators.createSceneNodeAnimator(static_cast<E_SCENE_NODE_ANIMATOR_TYPE>(type),
+                                                    target),
+                  nullptr)
+            << type;
+    for (const char* name : {"Deletion", "unknown", ""})
+        EXPECT_EQ(animators.createSceneNodeAnimator(name, target), nullptr) << name;
     EXPECT_EQ(animators.createSceneNodeAnimator(nullptr, target), nullptr);
     EXPECT_TRUE(target->getAnimators().empty());
 }

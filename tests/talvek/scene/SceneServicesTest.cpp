@@ -297,7 +297,11 @@ TEST(SceneFactories, DefaultTablesAnswerByIndexAndName)
               nullptr);
     EXPECT_EQ(CDefaultSceneNodeAnimatorFactory::getTypeFromName("flyCircle"), ESNAT_FLY_CIRCLE);
     EXPECT_EQ(CDefaultSceneNodeAnimatorFactory::getTypeFromName("flycircle"), ESNAT_UNKNOWN);
-    EXPECT_EQ(animators.createSceneNodeAnimator("deletion", nullptr), nullptr);
+    // Without a manager a deletion animator is still made; it then deletes nothing.
+    const auto deletion = adopt(animators.createSceneNodeAnimator("deletion", nullptr));
+    ASSERT_NE(deletion, nullptr);
+    EXPECT_EQ(deletion->getType(), ESNAT_DELETION);
+    EXPECT_EQ(animators.createSceneNodeAnimator("unknown", nullptr), nullptr);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ protected:
         handle->setName("handle");
         handle->setVisible(false);
         auto animator = adopt(new CTestAnimator());
+        animator->Type = CTestAnimatorFactory::TYPE;
         animator->Speed = 9;
         door->addAnimator(animator.get());
         ISceneNode* debug = manager.addSceneNode("empty");
@@ -135,7 +136,7 @@ TEST_F(SceneXml, SavedSceneIsWellFormedUtf16WithTheElementsInOrder)
                          node +
                          " door\n"
                          "    animators\n"
-                         "      attributes[Type,Speed] rotation\n"
+                         "      attributes[Type,Speed] testAnimator\n"
                          "    userData\n"
                          "      attributes[Owner] door\n"
                          "    node(empty)\n"

@@ -409,16 +409,20 @@ public:
     CallLog* Log;
 };
 
-// Makes CTestAnimator for "rotation" and adds it to the target.
+// Makes CTestAnimator for "testAnimator", a type of no built-in number (10, which the default
+// factory neither names nor makes), and adds it to the target.
 class CTestAnimatorFactory : public talvek::scene::ISceneNodeAnimatorFactory {
 public:
+    static constexpr talvek::scene::E_SCENE_NODE_ANIMATOR_TYPE TYPE = talvek::scene::ESNAT_UNKNOWN;
+
     talvek::scene::ISceneNodeAnimator*
     createSceneNodeAnimator(talvek::scene::E_SCENE_NODE_ANIMATOR_TYPE type,
                             talvek::scene::ISceneNode* target) override
     {
-        if (type != talvek::scene::ESNAT_ROTATION)
+        if (type != TYPE)
             return nullptr;
         auto* animator = new CTestAnimator();
+        animator->Type = TYPE;
         if (target)
             target->addAnimator(animator);
         ++Made;
@@ -427,24 +431,23 @@ public:
     talvek::scene::ISceneNodeAnimator*
     createSceneNodeAnimator(const char* name, talvek::scene::ISceneNode* target) override
     {
-        return name && std::string(name) == "rotation"
-                   ? createSceneNodeAnimator(talvek::scene::ESNAT_ROTATION, target)
-                   : nullptr;
+        return name && std::string(name) == "testAnimator" ? createSceneNodeAnimator(TYPE, target)
+                                                           : nullptr;
     }
     unsigned getCreatableSceneNodeAnimatorTypeCount() const override { return 1; }
     talvek::scene::E_SCENE_NODE_ANIMATOR_TYPE
     getCreateableSceneNodeAnimatorType(unsigned) const override
     {
-        return talvek::scene::ESNAT_ROTATION;
+        return TYPE;
     }
     const char* getCreateableSceneNodeAnimatorTypeName(unsigned) const override
     {
-        return "rotation";
+        return "testAnimator";
     }
     const char* getCreateableSceneNodeAnimatorTypeName(
         talvek::scene::E_SCENE_NODE_ANIMATOR_TYPE type) const override
     {
-        return type == talvek::scene::ESNAT_ROTATION ? "rotation" : nullptr;
+        return type == TYPE ? "testAnimator" : nullptr;
     }
 
     int Made = 0;
