@@ -56,10 +56,10 @@ struct SSilhouette {
 
     // Flags the faces that face the light (a point or spot position, or a directional light's
     // direction times the extrusion distance) and collects the edges between flagged and
-    // unflagged faces, in the order the flagged face lists its corners. `positions` holds three
-    // floats per vertex of the buffer.
+    // unflagged faces, in the order the flagged face lists its corners. Vertex i's position is
+    // slots[2i]; faces and edges reaching past vertexCount are left out.
     void createSilhouette(const core::vector3d<float>& light, bool directional,
-                          const float* positions, unsigned vertexCount);
+                          const core::vector3d<float>* slots, unsigned vertexCount);
 
     std::unique_ptr<CMeshConnectivity> Connectivity;
     ShadowArray<SShadowEdge> Edges;
