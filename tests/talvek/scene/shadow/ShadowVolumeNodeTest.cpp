@@ -137,9 +137,10 @@ TEST_F(ShadowVolumeNode, AMissingFileEffectOrTechniqueGivesNoMaterialAndOneLine)
         EXPECT_FALSE(IShadowVolumeSceneNode::Material);
         EXPECT_EQ(IShadowVolumeSceneNode::MaterialCount, 1u);
         // The node's own line, once, after what the loader says of the file.
-        ASSERT_FALSE(log.texts().empty());
-        EXPECT_EQ(log.texts().back(), c.line);
-        EXPECT_EQ(std::count_if(log.texts().begin(), log.texts().end(),
+        const std::vector<std::string> lines = log.texts();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.line);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& line) {
                                     return line.rfind("IShadowVolumeSceneNode", 0) == 0;
                                 }),
@@ -401,7 +402,7 @@ TEST_F(ShadowVolumeNode, BuffersThatAreNotSmall16BitTriangleListsMakeNoVolume)
     } cases[] = {
         {"32-bit indices", meshOf(repeatedCube(driver, 1, video::EIT_32BIT))},
         {"an index past the vertices", meshOf(repeatedCube(driver, 1, video::EIT_16BIT, 24))},
-        {"more vertices than 16-bit slots hold", scene::createSphereMesh(1, driver, 1, 182, 182)},
+        {"more vertices than 16-bit slots hold", meshOf(wideBuffer(driver, 32769))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
