@@ -191,6 +191,17 @@ TEST_P(ShadowGl, EveryMethodDarkensTheGroundThePointLightsProjectionOfTheCubePre
     shadow->remove();
 }
 
+// One z-fail frame for the call trace: two stencil passes over the volume, then the zone.
+TEST_P(ShadowGl, OneFrameDrawsTheVolumeInTwoStencilPassesThenTheZone)
+{
+    REQUIRE_GLES_CONTEXT(context, contextOptions(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(start());
+    shadowWith(scene::ESVT_DYNAMIC_ZFAIL);
+    frame();
+    expectShadow(context);
+    shadow->remove();
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ShadowGl, ::testing::Values(GlesVersion::ES2, GlesVersion::ES1),
                          versionName);
 
