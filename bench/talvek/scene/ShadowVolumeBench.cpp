@@ -6,6 +6,7 @@
 // (counter vertices).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -109,10 +110,11 @@ void BM_ShadowVolumeSilhouette_peer_packed(benchmark::State& state)
     std::vector<V3> slots(2 * n);
     std::vector<std::uint8_t> lit(faceCount);
     std::vector<std::uint16_t> indices(24 * faceCount);
+    // Normalised in single precision, as the node does.
     const auto extrude = [](const V3& v, const V3& light) {
-        V3 d = light - v;
-        d.normalize();
-        return v - d * kInfinity;
+        const V3 d = light - v;
+        const float lengthSq = d.getLengthSQ();
+        return v - d * (lengthSq > 0 ? kInfinity / std::sqrt(lengthSq) : kInfinity);
     };
     unsigned i = 0;
     for (auto _ : state) {

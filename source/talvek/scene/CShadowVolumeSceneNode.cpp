@@ -1,5 +1,6 @@
 #include "talvek/scene/CShadowVolumeSceneNode.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "talvek/TalvekAlloc.h"
@@ -301,11 +302,15 @@ Vector CShadowVolumeSceneNode::getProjectedVertex(const Vector& vertex, const Ve
     if (directional) {
         result = vertex - light;
     } else {
-        Vector direction = light - vertex;
-        if (normalize)
-            direction.normalize();
-        result = vertex - direction * m_infinity;
+        const Vector direction = light - vertex;
+        // In single precision: this runs for every extruded corner of every frame.
+        const float lengthSq = direction.getLengthSQ();
+        const float scale =
+            normalize && lengthSq > 0 ? m_infinity / std::sqrt(lengthSq) : m_infinity;
+        result = vertex - direction * scale;
     }
+    if (m_clipPlanes.empty())
+        return result;
     for (const core::plane3d<float>& plane : m_clipPlanes) {
         Vector crossing;
         if (plane.getIntersectionWithLimitedLine(vertex, result, crossing))

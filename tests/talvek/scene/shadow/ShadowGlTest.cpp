@@ -4,6 +4,7 @@
 // methods and both extrusion methods.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,12 +182,26 @@ TEST_P(ShadowGl, EveryMethodDarkensTheGroundThePointLightsProjectionOfTheCubePre
         {"z-pass, silhouette", scene::ESVT_STATIC_SILHOUETTE_ZPASS},
         {"z-fail, silhouette", scene::ESVT_STATIC_SILHOUETTE_ZFAIL},
     };
+    std::vector<std::uint8_t> first;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         shadowWith(c.type);
         ASSERT_TRUE(scene::IShadowVolumeSceneNode::Material);
         frame();
         expectShadow(context);
+        // All four give one image of the ground, away from the outlines the model marks (on the
+        // cube's own faces the volume's sides lie in the faces' planes, where the methods may
+        // round one pixel either way).
+        const std::vector<std::uint8_t> pixels = context.readPixels();
+        if (first.empty())
+            first = pixels;
+        ASSERT_EQ(pixels.size(), first.size());
+        unsigned differing = 0;
+        for (std::size_t p = 0; p < pixels.size(); ++p)
+            if (std::abs(int(pixels[p]) - int(first[p])) > 4 &&
+                (expected()[p / 4] == "s" || expected()[p / 4] == "g"))
+                ++differing;
+        EXPECT_EQ(differing, 0u);
     }
     shadow->remove();
 }

@@ -228,6 +228,66 @@ TEST_F(ShadowVolumeNode, MethodsExtrudeSilhouetteOrEveryLitEdgeWithCapsForZFail)
     }
 }
 
+TEST_F(ShadowVolumeNode, ZFailCapsTheLitFaceAtTheSurfaceAndReversedAtTheExtrusion)
+{
+    const intrusive_ptr<CShadowVolumeSceneNode> node = shadowOf(cube(), scene::ESVT_DYNAMIC_ZFAIL);
+    node->addLight(pointLight(V3(0, 10, 0)));
+    node->updateShadowVolumes();
+    ASSERT_EQ(node->getVolumeCount(), 1u);
+    const scene::SShadowVolume& volume = node->getVolume(0);
+    ASSERT_GE(volume.IndexCount, 12u);
+    // The two lit triangles' caps come first: (a, b, c), then (a + 1, c + 1, b + 1).
+    for (unsigned cap = 0; cap < 2; ++cap) {
+        const std::uint16_t* i = &volume.Indices[6 * cap];
+        EXPECT_EQ(i[3], i[0] + 1);
+        EXPECT_EQ(i[4], i[2] + 1);
+        EXPECT_EQ(i[5], i[1] + 1);
+        // The near cap faces the light, the far one away from it.
+        const V3 light(0, 10, 0);
+        EXPECT_TRUE(CShadowVolumeSceneNode::isFacing(volume.Vertices[i[0]], volume.Vertices[i[1]],
+                                                     volume.Vertices[i[2]], light, false));
+        EXPECT_FALSE(CShadowVolumeSceneNode::isFacing(volume.Vertices[i[3]], volume.Vertices[i[4]],
+                                                      volume.Vertices[i[5]], light, false));
+    }
+}
+
+TEST_F(ShadowVolumeNode, AStaticNodeKeepsItsCopiesUntilMarkedAndItsSilhouetteUntilTheLightMoves)
+{
+    const intrusive_ptr<scene::CMesh> mesh = intrusive_ptr<scene::CMesh>(new scene::CMesh());
+    mesh->addMeshBuffer(cube()->getMeshBuffer(0), nullptr, nullptr);
+    const intrusive_ptr<CShadowVolumeSceneNode> node =
+        shadowOf(mesh, scene::ESVT_STATIC_SILHOUETTE_ZPASS);
+    EXPECT_TRUE(node->isStatic() && node->needsUpdate() && node->isSilhouette());
+    const intrusive_ptr<video::CLight> light = pointLight(V3(0, 10, 0));
+    node->addLight(light);
+    node->updateShadowVolumes();
+    EXPECT_FALSE(node->needsUpdate());
+    const unsigned topEdges = unsigned(node->getVolume(0).Silhouette->Edges.size());
+    EXPECT_EQ(topEdges, 4u);
+    // The buffer's first vertex moves: a static node keeps its copy until it is marked.
+    video::SVertexStream& position =
+        *mesh->getMeshBuffer(0)->getVertexStreams()->getStream(video::EVA_POSITION);
+    auto* data = static_cast<unsigned char*>(position.Buffer->getData()) + position.Offset;
+    const V3 moved(7, 7, 7);
+    std::memcpy(data, &moved, sizeof moved);
+    node->updateShadowVolumes();
+    EXPECT_NE(node->getVolume(0).Vertices[0], moved);
+    node->setShadowMesh(mesh);
+    EXPECT_TRUE(node->needsUpdate());
+    node->updateShadowVolumes();
+    EXPECT_EQ(node->getVolume(0).Vertices[0], moved);
+    // A light from a corner direction sees three faces: six silhouette edges.
+    core::CMatrix4<float> m;
+    m.setTranslation(V3(10, 10, 10));
+    light->setAbsoluteTransformation(m);
+    node->setShadowMesh(cube());
+    node->updateShadowVolumes();
+    EXPECT_EQ(node->getVolume(0).Silhouette->Edges.size(), 6u);
+    // A dynamic node copies every update.
+    const intrusive_ptr<CShadowVolumeSceneNode> dynamic = shadowOf(mesh, scene::ESVT_DYNAMIC_ZPASS);
+    EXPECT_FALSE(dynamic->isStatic() || dynamic->needsUpdate() || dynamic->isSilhouette());
+}
+
 TEST_F(ShadowVolumeNode, LightsThatCastNothingMakeNoVolume)
 {
     // The parent stands at (0, 0, 0); a point light reaches twice its radius.
