@@ -176,11 +176,6 @@ TEST_F(ShadowVolumeNode, AStencilOfFewerThanEightBitsLowersEveryPassReference)
     }
 }
 
-// Indices of a volume by kind: the caps' triangles among them are counted by the caller.
-struct SVolumeShape {
-    unsigned Indices;
-};
-
 TEST_F(ShadowVolumeNode, MethodsExtrudeSilhouetteOrEveryLitEdgeWithCapsForZFail)
 {
     // A cube of 24 vertices lit from straight above: its top's two triangles face the light.
