@@ -37,6 +37,19 @@ bool isSilhouetteType(E_SHADOW_VOLUME_TYPE type)
     return (type & (4 | 8)) != 0;
 }
 
+// The vertex pushed away from the light; in single precision, as this runs for every extruded
+// corner of every frame.
+inline Vector extrude(const Vector& vertex, const Vector& light, bool directional, bool normalize,
+                      float distance)
+{
+    if (directional)
+        return vertex - light;
+    const Vector direction = light - vertex;
+    const float lengthSq = direction.getLengthSQ();
+    return vertex -
+           direction * (normalize && lengthSq > 0 ? distance / std::sqrt(lengthSq) : distance);
+}
+
 void* renderDataOf(std::uintptr_t pass)
 {
     return reinterpret_cast<void*>(pass);
@@ -298,25 +311,21 @@ bool CShadowVolumeSceneNode::isFacing(const Vector& a, const Vector& b, const Ve
 Vector CShadowVolumeSceneNode::getProjectedVertex(const Vector& vertex, const Vector& light,
                                                   bool directional, bool normalize) const
 {
-    Vector result;
-    if (directional) {
-        result = vertex - light;
-    } else {
-        const Vector direction = light - vertex;
-        // In single precision: this runs for every extruded corner of every frame.
-        const float lengthSq = direction.getLengthSQ();
-        const float scale =
-            normalize && lengthSq > 0 ? m_infinity / std::sqrt(lengthSq) : m_infinity;
-        result = vertex - direction * scale;
-    }
-    if (m_clipPlanes.empty())
-        return result;
+    Vector result = extrude(vertex, light, directional, normalize, m_infinity);
     for (const core::plane3d<float>& plane : m_clipPlanes) {
         Vector crossing;
         if (plane.getIntersectionWithLimitedLine(vertex, result, crossing))
             result = crossing;
     }
     return result;
+}
+
+inline core::vector3d<float> CShadowVolumeSceneNode::project(const Vector& vertex,
+                                                             const Vector& light, bool directional,
+                                                             bool normalize) const
+{
+    return m_clipPlanes.empty() ? extrude(vertex, light, directional, normalize, m_infinity)
+                                : getProjectedVertex(vertex, light, directional, normalize);
 }
 
 void CShadowVolumeSceneNode::addIndex(SShadowVolume& volume, unsigned slot)
@@ -334,9 +343,9 @@ void CShadowVolumeSceneNode::addCaps(SShadowVolume& volume, unsigned a, unsigned
                                      const Vector& light, bool directional)
 {
     Vector* slots = volume.Vertices.data();
-    slots[a + 1] = getProjectedVertex(slots[a], light, directional, true);
-    slots[b + 1] = getProjectedVertex(slots[b], light, directional, true);
-    slots[c + 1] = getProjectedVertex(slots[c], light, directional, true);
+    slots[a + 1] = project(slots[a], light, directional, true);
+    slots[b + 1] = project(slots[b], light, directional, true);
+    slots[c + 1] = project(slots[c], light, directional, true);
     addIndex(volume, a);
     addIndex(volume, b);
     addIndex(volume, c);
@@ -349,8 +358,8 @@ void CShadowVolumeSceneNode::addQuad(SShadowVolume& volume, unsigned p, unsigned
                                      const Vector& light, bool directional)
 {
     Vector* slots = volume.Vertices.data();
-    slots[p + 1] = getProjectedVertex(slots[p], light, directional, m_zfail);
-    slots[q + 1] = getProjectedVertex(slots[q], light, directional, m_zfail);
+    slots[p + 1] = project(slots[p], light, directional, m_zfail);
+    slots[q + 1] = project(slots[q], light, directional, m_zfail);
     addIndex(volume, p);
     addIndex(volume, p + 1);
     addIndex(volume, q);

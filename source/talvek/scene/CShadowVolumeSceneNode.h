@@ -157,6 +157,10 @@ private:
     void addCaps(SShadowVolume& volume, unsigned a, unsigned b, unsigned c,
                  const core::vector3d<float>& light, bool directional);
     void addIndex(SShadowVolume& volume, unsigned slot);
+    // getProjectedVertex, without the clip-plane walk when there are none.
+    core::vector3d<float> project(const core::vector3d<float>& vertex,
+                                  const core::vector3d<float>& light, bool directional,
+                                  bool normalize) const;
 
     video::IVideoDriver* m_driver;
     ShadowArray<SShadowVolume> m_volumes;
