@@ -338,4 +338,134 @@ bool writeDefaultEffects(const std::string& folder, std::string& error)
                           std::strlen(kFragmentShader), error);
 }
 
+namespace {
+
+constexpr const char* kShadowVertexShader =
+    "attribute highp vec4 Vertex;\n"
+    "uniform highp mat4 WorldViewProjectionMatrix;\n"
+    "#ifdef ZONE\n"
+    "attribute lowp vec4 color;\n"
+    "varying lowp vec4 vColor;\n"
+    "#endif\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = WorldViewProjectionMatrix * Vertex;\n"
+    "#ifdef ZONE\n"
+    "    vColor = color;\n"
+    "#endif\n"
+    "}\n";
+constexpr const char* kShadowFragmentShader = "precision mediump float;\n"
+                                              "#ifdef ZONE\n"
+                                              "varying lowp vec4 vColor;\n"
+                                              "#endif\n"
+                                              "void main()\n"
+                                              "{\n"
+                                              "#ifdef ZONE\n"
+                                              "    gl_FragColor = vColor;\n"
+                                              "#else\n"
+                                              "    gl_FragColor = vec4(0.0);\n"
+                                              "#endif\n"
+                                              "}\n";
+
+// Fields of the render-state record's words (the engine's full record): the stencil reference in
+// byte 2 of word 0; the stencil function and operations, and the culled side, in word 2; the
+// depth function in word 3; the stencil test in word 4.
+constexpr unsigned kStencilRefShift = 16;
+constexpr unsigned kStencilFuncShift = 18, kStencilFailShift = 21, kStencilZFailShift = 24,
+                   kStencilZPassShift = 27, kCullSideShift = 30;
+constexpr unsigned kDepthFuncShift = 12;
+constexpr uint32_t kCompareLess = 1, kCompareAlways = 7;
+constexpr uint32_t kKeep = 0, kIncrementWrap = 4, kDecrementWrap = 6;
+constexpr uint32_t kCullBack = 0, kCullFront = 1;
+
+void setBits(uint32_t& word, unsigned shift, unsigned width, uint32_t value)
+{
+    const uint32_t mask = ((1u << width) - 1u) << shift;
+    word = (word & ~mask) | ((value << shift) & mask);
+}
+
+bdae::RenderState stencilState(uint32_t compare, uint32_t zfail, uint32_t zpass)
+{
+    bdae::RenderState state;
+    setBits(state.words[0], kStencilRefShift, 8, kShadowVolumeStencilReference);
+    setBits(state.words[2], kStencilFuncShift, 3, compare);
+    setBits(state.words[2], kStencilFailShift, 3, kKeep);
+    setBits(state.words[2], kStencilZFailShift, 3, zfail);
+    setBits(state.words[2], kStencilZPassShift, 3, zpass);
+    state.words[4] |= 1u;  // stencil test
+    return state;
+}
+
+// One stencil pass: the other side culled, depth tested Less without writes.
+bdae::RenderState volumeState(uint32_t culled, uint32_t zfail, uint32_t zpass)
+{
+    bdae::RenderState state = stencilState(kCompareAlways, zfail, zpass);
+    setBits(state.words[2], kCullSideShift, 2, culled);
+    setBits(state.words[3], kDepthFuncShift, 3, kCompareLess);
+    state.flag(E::kCullFaceBit, true);
+    state.flag(E::kDepthTestBit, true);
+    state.flag(E::kDepthMaskBit, false);
+    return state;
+}
+
+bdae::RenderState zoneState()
+{
+    bdae::RenderState state = stencilState(kCompareLess, kKeep, kKeep);
+    state.words[0] = (state.words[0] & ~0xFFu) | kAlphaBlend;
+    state.flag(E::kBlendBit, true);
+    state.flag(E::kCullFaceBit, false);
+    state.flag(E::kDepthTestBit, false);
+    state.flag(E::kDepthMaskBit, false);
+    return state;
+}
+
+}  // namespace
+
+bdae::Document shadowVolumeEffects(const char* without)
+{
+    const struct {
+        const char* name;
+        bdae::RenderState state;
+        bool zone;
+    } techniques[] = {
+        {"DepthPassFirstPass", volumeState(kCullBack, kKeep, kDecrementWrap), false},
+        {"DepthPassSecondPass", volumeState(kCullFront, kKeep, kIncrementWrap), false},
+        {"DepthFailFirstPass", volumeState(kCullFront, kDecrementWrap, kKeep), false},
+        {"DepthFailSecondPass", volumeState(kCullBack, kIncrementWrap, kKeep), false},
+        {"DrawShadowZone", zoneState(), true},
+    };
+    bdae::Effect effect;
+    effect.id = kShadowVolumeEffect;
+    const SEffectKind untextured = {kShadowVolumeEffect, 0, true, true, 0, false, false};
+    for (const auto& t : techniques) {
+        if (without && std::strcmp(without, t.name) == 0)
+            continue;
+        effect.profiles[E::kFixedProfile].techniques.push_back(
+            bdae::Technique(t.name, {fixedPass(untextured, t.state)}));
+        bdae::Pass programmable;
+        programmable.renderState = t.state;
+        programmable.vertexFile = kShadowVolumeVertexShader;
+        programmable.fragmentFile = kShadowVolumeFragmentShader;
+        if (t.zone) {
+            programmable.vertexText = std::string("#define ZONE\n");
+            programmable.fragmentText = std::string("#define ZONE\n");
+        }
+        effect.profiles[E::kProgrammableProfile].techniques.push_back(
+            bdae::Technique(t.name, {programmable}));
+    }
+    bdae::Document document;
+    document.effects.push_back(effect);
+    return document;
+}
+
+bool writeShadowVolumeEffects(const std::string& folder, std::string& error, const char* without)
+{
+    const std::vector<uint8_t> bytes = bdae::write(shadowVolumeEffects(without));
+    return writeFileBytes(folder + "/" + kShadowVolumeFile, bytes.data(), bytes.size(), error) &&
+           writeFileBytes(folder + "/" + kShadowVolumeVertexShader, kShadowVertexShader,
+                          std::strlen(kShadowVertexShader), error) &&
+           writeFileBytes(folder + "/" + kShadowVolumeFragmentShader, kShadowFragmentShader,
+                          std::strlen(kShadowFragmentShader), error);
+}
+
 }  // namespace databuild

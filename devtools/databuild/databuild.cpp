@@ -18,6 +18,9 @@
 //   databuild customeffects <folder>
 //       writes the game's special effects, "CustomEffect.bdae", and their GLSL files (see
 //       DefaultEffects.h) into an existing folder
+//   databuild shadowvolume <folder>
+//       writes the shadow volumes' effects, "ShadowVolume.bdae", and their GLSL files (see
+//       DefaultEffects.h) into an existing folder
 //   databuild tracks <out.bdae>
 //       writes the kit's animations of every track kind (samples::trackAnimations, see
 //       BdaeSamples.h)
@@ -251,6 +254,15 @@ int defaultEffects(const char* folder)
     return 1;
 }
 
+int shadowVolumeEffects(const char* folder)
+{
+    std::string error;
+    if (databuild::writeShadowVolumeEffects(folder, error))
+        return 0;
+    std::cerr << "databuild: " << error << "\n";
+    return 1;
+}
+
 int customEffects(const char* folder)
 {
     std::string error;
@@ -377,6 +389,8 @@ int main(int argc, char** argv)
         return root(argv[3], argv[4], true);
     if (argc == 3 && std::strcmp(argv[1], "defaulteffects") == 0)
         return defaultEffects(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "shadowvolume") == 0)
+        return shadowVolumeEffects(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "customeffects") == 0)
         return customEffects(argv[2]);
 #ifdef DATABUILD_IMPORT
@@ -401,6 +415,7 @@ int main(int argc, char** argv)
                  "       databuild root [--pack-index] <manifest> <data root>\n"
                  "       databuild defaulteffects <folder>\n"
                  "       databuild customeffects <folder>\n"
+                 "       databuild shadowvolume <folder>\n"
                  "       databuild scene <folder>\n"
                  "       databuild tracks <out.bdae>\n"
                  "       databuild fontroot <folder> <language>\n"

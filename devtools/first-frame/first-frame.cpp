@@ -7,8 +7,12 @@
 //   three mesh nodes into one batch scene node, as the game compiles a map (culling off around
 //   the compile, a new node, set up to the end, no callback, no cells), which replaces them under
 //   the root: <output>-batched.png beside <output.png>. It prints both frames' draw calls on one
-//   line ("first-frame: 3 draws unbatched, 1 batched") and fails unless the batched frame takes
-//   fewer and agrees with the first within 2 per channel away from its edges.
+//   line ("first-frame: 6 draws unbatched, 4 batched") and fails unless the batched frame takes
+//   fewer and agrees with the first within 2 per channel away from its edges. The pbuffer has an
+//   8-bit stencil: the cube casts a z-fail shadow volume over its silhouette from the point light
+//   (the kit's "ShadowVolume.bdae" in the data folder), drawn in two stencil passes, and the
+//   scene manager darkens the shadowed ground with its shadow zone; the batched frame keeps the
+//   volume on a node standing where the cube stood.
 // - The second, the kit's scene (`databuild scene`) as a game ships it: the default effects file
 //   and the scene's archive in the data folder, the scene loaded from the archive by the scene
 //   manager's getMesh, which hangs it under the manager's root with its animator, under a 2D
@@ -45,8 +49,10 @@
 #include "talvek/collada/ISceneNodeAnimator.h"
 #include "talvek/io/IFileSystem.h"
 #include "talvek/scene/CBatchSceneNode.h"
+#include "talvek/scene/CEmptySceneNode.h"
 #include "talvek/scene/CLightSceneNode.h"
 #include "talvek/scene/CSceneManager.h"
+#include "talvek/scene/CShadowVolumeSceneNode.h"
 #include "talvek/scene/GeometryCreator.h"
 #include "talvek/scene/ICameraSceneNode.h"
 #include "talvek/scene/IMeshSceneNode.h"
@@ -181,10 +187,28 @@ void showWith(scene::ISceneNode& node, const boost::intrusive_ptr<CMaterial>& ma
     static_cast<scene::IMeshSceneNode&>(node).getMesh()->setMaterial(0, material, nullptr);
 }
 
-// The camera, the light and the three mesh nodes, which go into `meshes` too; false when a node
-// cannot be made.
+// The cube's place and size, which the shadow's holder takes after the batch replaced the cube.
+const core::vector3d<float> CUBE_POSITION(-2.2f, 1.5f, 0);
+const core::vector3d<float> CUBE_SCALE(2.4f, 2.4f, 2.4f);
+
+// A z-fail silhouette shadow volume of the mesh under `parent`, cast from the light; its volumes
+// are rebuilt before each frame (shadowFrame). Null when the shadow material cannot be had.
+scene::CShadowVolumeSceneNode* addShadow(scene::CSceneManager& scene, scene::ISceneNode& parent,
+                                         const boost::intrusive_ptr<const scene::IMesh>& mesh,
+                                         const boost::intrusive_ptr<CLight>& light)
+{
+    auto* shadow = new scene::CShadowVolumeSceneNode(scene.getVideoDriver(), mesh, -1,
+                                                     scene::ESVT_STATIC_SILHOUETTE_ZFAIL, 1000);
+    parent.addChild(shadow);
+    shadow->drop();
+    shadow->addLight(light);
+    return scene::IShadowVolumeSceneNode::Material ? shadow : nullptr;
+}
+
+// The camera, the light and the three mesh nodes, which go into `meshes` too, and the cube's
+// shadow; false when a node cannot be made.
 bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMaterial>& material,
-                scene::SceneNodeVector& meshes)
+                scene::SceneNodeVector& meshes, scene::CShadowVolumeSceneNode*& shadow)
 {
     auto* camera = static_cast<scene::ICameraSceneNode*>(scene.addSceneNode("camera"));
     auto* light = static_cast<scene::CLightSceneNode*>(scene.addSceneNode("light"));
@@ -203,9 +227,15 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
     light->getLightData()->DiffuseColor = SColorf(1.0f, 0.95f, 0.85f, 1.0f);
     scene.setAmbientLight(SColorf(0.05f, 0.05f, 0.1f, 1.0f));
 
-    cube->setPosition(-2.2f, 1.5f, 0);
-    cube->setScale(core::vector3d<float>(2.4f, 2.4f, 2.4f));
+    cube->setPosition(CUBE_POSITION);
+    cube->setScale(CUBE_SCALE);
     showWith(*cube, material);
+    // A darker shadow than the manager's default, so that the lit slopes show it clearly.
+    scene.setShadowColor(SColor(0, 0, 0, 150));
+    shadow = addShadow(scene, *cube, static_cast<scene::IMeshSceneNode*>(cube)->getMesh(),
+                       light->getLightData());
+    if (!shadow)
+        return false;
     // The factory's sphere has the radius 5.
     sphere->setPosition(2.2f, 1.2f, 0.5f);
     sphere->setScale(core::vector3d<float>(0.25f, 0.25f, 0.25f));
@@ -222,9 +252,15 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
 }
 
 // The mesh nodes compiled into one batch scene node the way the game compiles a map, the new node
-// under the root in their place; false when the manager makes none.
-bool batchMeshNodes(scene::CSceneManager& scene, const scene::SceneNodeVector& meshes)
+// under the root in their place, and the cube's shadow moved to a node where the cube stood;
+// false when the manager makes none.
+bool batchMeshNodes(scene::CSceneManager& scene, const scene::SceneNodeVector& meshes,
+                    scene::CShadowVolumeSceneNode*& shadow)
 {
+    // Held while it is out of the tree: the compile takes the mesh nodes' subtrees, the shadow
+    // keeps to its pass.
+    const boost::intrusive_ptr<scene::CShadowVolumeSceneNode> moved(shadow);
+    shadow->remove();
     scene.setCullingEnabled(false);
     scene::CBatchSceneNode* batch =
         scene.compile(meshes, nullptr, false, nullptr, core::vector3d<float>(0, 0, 0));
@@ -235,6 +271,12 @@ bool batchMeshNodes(scene::CSceneManager& scene, const scene::SceneNodeVector& m
         node->remove();
     scene.getRootSceneNode()->addChild(batch);
     batch->drop();
+    auto* holder = new scene::CEmptySceneNode(-1);
+    holder->setPosition(CUBE_POSITION);
+    holder->setScale(CUBE_SCALE);
+    scene.getRootSceneNode()->addChild(holder);
+    holder->drop();
+    holder->addChild(moved.get());
     return true;
 }
 
@@ -407,11 +449,14 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
     platform::HeadlessPbufferOptions options;
     options.width = WIDTH;
     options.height = HEIGHT;
+    // Mesa pairs a stencil only with 24-bit depth.
+    options.depthBits = 24;
+    options.stencilBits = 8;
     platform::HeadlessPbuffer pbuffer;
     if (!pbuffer.create(options))
         return fail(pbuffer.error().c_str());
     const auto device = boost::intrusive_ptr<IDevice>(
-        createDevice(E_DRIVER_TYPE(1), core::dimension2d<int>(WIDTH, HEIGHT), 32, false, false,
+        createDevice(E_DRIVER_TYPE(1), core::dimension2d<int>(WIDTH, HEIGHT), 32, false, true,
                      false, nullptr),
         false);
     if (!device || !device->getSceneManager())
@@ -433,8 +478,12 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
     const boost::intrusive_ptr<CMaterial> material = makeLitMaterial(driver, shader);
     if (!material)
         return fail("no lit material");
+    std::string error;
+    if (!databuild::writeShadowVolumeEffects(dataFolder, error))
+        return fail(error.c_str());
     scene::SceneNodeVector meshes;
-    if (!buildScene(scene, material, meshes))
+    scene::CShadowVolumeSceneNode* shadow = nullptr;
+    if (!buildScene(scene, material, meshes, shadow))
         return fail("cannot build the scene");
 
     // The frame's draw calls, as the driver counts them. The device's run starts each frame as a
@@ -443,8 +492,11 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
         device->run();
         driver.beginScene();
         driver.setClearColor(SColor(20, 20, 30, 255));
-        driver.clearBuffers(3);
+        driver.clearBuffers(7);
         scene.update(0, false);
+        // The volumes follow the light and the cube as they stand this frame.
+        scene.getRootSceneNode()->updateAbsolutePosition(true);
+        shadow->updateShadowVolumes();
         scene.drawAll();
         driver.endScene();
         return driver.getDrawCallCount();
@@ -456,7 +508,7 @@ int drawFrame(const char* output, const char* kitOutput, const std::string& data
     int status = saveFrame(driver, unbatched, output);
     if (status != 0)
         return status;
-    if (!batchMeshNodes(scene, meshes))
+    if (!batchMeshNodes(scene, meshes, shadow))
         return fail("the scene manager made no batch scene node");
     const unsigned batchedDraws = litFrame();
     const boost::intrusive_ptr<CImage> batched = framecheck::takeFrame(driver, "first-frame");

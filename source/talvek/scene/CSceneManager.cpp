@@ -37,9 +37,6 @@
 namespace talvek {
 namespace scene {
 
-boost::intrusive_ptr<video::CMaterial> IShadowVolumeSceneNode::Material;
-std::uint8_t IShadowVolumeSceneNode::TechniqueDraw = 0;
-
 namespace {
 
 const char16_t SCENE_ELEMENT[] = u"talvek_scene";
@@ -483,15 +480,12 @@ void CSceneManager::renderShadows(video::IVideoDriver* driver)
         sortList(m_shadowList);
     renderList(m_shadowList, ESNRP_SHADOW);
     driver->setColorMask(true, true, true, true);
-    if (count == 0)
-        return;
+    // Without the shadow material the volumes drew nothing, and the zone has no stencil test.
     const boost::intrusive_ptr<video::CMaterial>& material = IShadowVolumeSceneNode::Material;
-    std::uint8_t technique = 255;
-    if (material) {
-        material->setBaseTechnique(IShadowVolumeSceneNode::TechniqueDraw);
-        technique = material->getTechnique();
-    }
-    driver->setMaterial(material, technique, nullptr);
+    if (count == 0 || !material)
+        return;
+    material->setBaseTechnique(IShadowVolumeSceneNode::TechniqueDraw);
+    driver->setMaterial(material, material->getTechnique(), nullptr);
     const video::SColor colors[4] = {m_shadowColor, m_shadowColor, m_shadowColor, m_shadowColor};
     driver->drawFullScreenQuad(colors);
 }

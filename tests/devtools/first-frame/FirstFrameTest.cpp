@@ -2,9 +2,11 @@
 // deterministic): each PNG matches a table of known pixels on each mesh, lit and in shadow, and on
 // the clear colour (and for the kit's scene on its blended pane and 2D overlay), so a light that
 // moves or a mesh that goes missing fails it; the lit scene compiled into one batch scene node
-// matches the same table and its line counts fewer draws. The kit's scene at its three device times
-// holds the skinned arm's hand and the morph where the scene's model (kit_scene_model.py, numpy
-// over the records) puts them, and after 1.5 s its particles over the deflector floor, none below.
+// matches the same table and its line counts fewer draws. The cube's shadow volume darkens the
+// ground pixels behind it and the cube's side turned from the light. The kit's scene at its three
+// device times holds the skinned arm's hand and the morph where the scene's model
+// (kit_scene_model.py, numpy over the records) puts them, and after 1.5 s its particles over the
+// deflector floor, none below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,7 +65,7 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
                                       testsupport::shellQuote(printed) + " 2>/dev/null"),
               0);
     EXPECT_EQ(testsupport::readFile(printed),
-              png + "\n" + batchedPng + "\nfirst-frame: 3 draws unbatched, 1 batched\n" + kitPng +
+              png + "\n" + batchedPng + "\nfirst-frame: 6 draws unbatched, 4 batched\n" + kitPng +
                   "\n" + kitPngHalf + "\n" + kitPngEnd + "\n" + kitPngParticles + "\n" +
                   kitPngStill + "\n");
     // Cell centres of the checker texture, away from edges: the blue (40, 90, 200) and yellow
@@ -75,14 +77,21 @@ TEST(FirstFrame, DrawsTheLitSceneAndTheKitsSceneAsPngs)
         {488, 236, 27, 58, 130},   // cube, front face towards the light, blue
         {476, 204, 166, 133, 40},  // cube, front face, yellow
         {490, 177, 192, 154, 45},  // cube, top face, yellow
-        {429, 204, 48, 40, 15},    // cube, side turned from the light, yellow
-        {429, 224, 8, 18, 50},     // cube, side turned from the light, blue
+        // The cube's side turned from the light lies in its own shadow volume: the zone (black
+        // at 150 of 255) darkens it to 105/255 of its ambient look (48, 40, 15) and (8, 18, 50).
+        {429, 204, 20, 16, 6},     // cube, side turned from the light, yellow
+        {429, 224, 3, 7, 21},      // cube, side turned from the light, blue
         {349, 221, 47, 101, 216},  // sphere, towards the light, blue
         {263, 247, 48, 40, 15},    // sphere, turned from the light, yellow
         {114, 388, 24, 51, 117},   // hill plane, front left, blue
         {28, 424, 155, 125, 38},   // hill plane, front left, yellow
         {726, 352, 255, 228, 66},  // hill plane, slope facing the light, yellow
         {764, 300, 46, 100, 214},  // hill plane, slope facing the light, blue
+        // The cube's shadow on the ground between it and the sphere, and beside it in front:
+        // lit cells at 105/255.
+        {414, 262, 99, 79, 23},   // hill plane in the cube's shadow, yellow
+        {418, 276, 16, 36, 77},   // hill plane in the cube's shadow, blue
+        {400, 306, 38, 83, 179},  // hill plane beside the shadow, lit, blue
     };
     for (const std::string& frame : {png, batchedPng}) {
         SCOPED_TRACE("the lit scene in " + frame);

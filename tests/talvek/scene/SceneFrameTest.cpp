@@ -290,6 +290,8 @@ TEST_F(SceneFrame, ShadowCountsModulo256DecideTheSortAndTheQuad)
                  {256, false, false},
                  {257, true, false}};
     std::vector<int> data(300);
+    IShadowVolumeSceneNode::Material = driver.makeMaterial("shadowQuad", false);
+    IShadowVolumeSceneNode::TechniqueDraw = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Entries);
         manager->clear();
@@ -299,13 +301,21 @@ TEST_F(SceneFrame, ShadowCountsModulo256DecideTheSortAndTheQuad)
             node->RenderData = &data[static_cast<std::size_t>(c.Entries - i)];
         }
         CallLog calls = frame();
-        const bool quad = std::find(calls.begin(), calls.end(), "draw null 255") != calls.end();
+        const bool quad = std::find(calls.begin(), calls.end(), "draw shadowQuad 0") != calls.end();
         EXPECT_EQ(quad, c.Quad);
         if (c.Entries >= 2) {
             const auto first = std::find(calls.begin(), calls.end(), "colorMask 0000") + 1;
             EXPECT_EQ(*first, c.Sorted ? std::to_string(c.Entries - 1) : "0");
         }
     }
+    // Without the shadow material the volumes drew nothing: no zone either.
+    IShadowVolumeSceneNode::Material = nullptr;
+    manager->clear();
+    add("shadow", ESNRP_SHADOW);
+    const CallLog calls = frame();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.rfind("draw ", 0) == 0; }),
+              0);
 }
 
 TEST_F(SceneFrame, CurrentAndNextEntriesFollowTheList)
