@@ -7,11 +7,9 @@ int inGameMenuPos = 0;
 int helpMenuPos = 0;
 int inforMenuCurr = 0;
 int iPosHelpIGM = 3;
-int g_nScreenState = 0;
 int isClickBtnExit = 0;
 int isSelectOK = 0;
 int isMenuSaveWidget = 0;
-int g_isResetHightligh = 0;
 int checkPushBox = 0;
 bool g_isCustomizing = false;
 int g_hudFlashTimer = 0;
@@ -21,8 +19,8 @@ void ResetMenuGlobals()
 {
     menuCurr = selMenuItem = selTypeMenu = inGameMenuPos = helpMenuPos = inforMenuCurr = 0;
     iPosHelpIGM = 3;
-    g_nScreenState = isClickBtnExit = isSelectOK = isMenuSaveWidget = 0;
-    g_isResetHightligh = checkPushBox = 0;
+    isClickBtnExit = isSelectOK = isMenuSaveWidget = 0;
+    checkPushBox = 0;
     g_isCustomizing = false;
     g_hudFlashTimer = g_hudHoldTimer = 0;
 }

@@ -3,6 +3,9 @@
 // at start except iPosHelpIGM (3).
 #pragma once
 
+// g_nScreenState and g_isResetHightligh belong to the application shell (Application.h).
+#include "generic/core/Application.h"
+
 extern int menuCurr;
 extern int selMenuItem;
 extern int selTypeMenu;
@@ -10,12 +13,9 @@ extern int inGameMenuPos;
 extern int helpMenuPos;
 extern int inforMenuCurr;
 extern int iPosHelpIGM;
-extern int g_nScreenState;
 extern int isClickBtnExit;
 extern int isSelectOK;
 extern int isMenuSaveWidget;
-// Asks the visible "button_sword" to release its touch.
-extern int g_isResetHightligh;
 // The visible flag of "button_pushBox", copied each update.
 extern int checkPushBox;
 // True while the layout editor runs: set by a click on "Customize", cleared by "accept"/"back".
