@@ -30,7 +30,12 @@ public:
     struct _TouchPointInfo {
         long id;
         short x, y;
+        // The position at the start of this frame.
         short previousX, previousY;
+        // Where the touch began (while down), or where it ended (after its release).
+        short startX, startY;
+        // The kind of the last event taken for it (TouchEventType; TOUCH_MOVED after a move).
+        int state;
         int time;
         bool down;
         // Down without change for more than 300 ms.
