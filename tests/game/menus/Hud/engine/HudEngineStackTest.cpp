@@ -49,7 +49,8 @@ std::string levelsOf(const HudEngine& engine)
     for (int level = 0; level < engine.Size(); ++level) {
         const HudWidget* root = engine.GetLevel(level);
         out += std::string(level ? "," : "") + "[\"" + root->GetName() + "\"," +
-               (root->IsVisible() ? "true" : "false") + "]";
+               (root->IsVisible() ? "true" : "false") + "," +
+               (engine.HidesLower(level) ? "true" : "false") + "]";
     }
     return out + "]";
 }
