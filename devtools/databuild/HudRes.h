@@ -87,7 +87,7 @@ struct HudCommon {
 };
 constexpr int kHudCommonFields = 49;
 // Common-part bytes with both names and both script lists empty.
-constexpr int kHudCommonMinBytes = 57 * 4;
+constexpr int kHudCommonMinBytes = 53 * 4;
 
 struct HudNode {
     HudCommon common;
@@ -125,6 +125,15 @@ HudNode hudSampleNode(int code, const std::string& prefix = "w");
 // The in-game HUD of the kit level (resource kHudInGameId, listed first by 4021).
 constexpr int kHudInGameId = 4023;
 constexpr const char* kHudInGameName = "HUD_InGame";
+// Anims of the HUD sprite, one solid block each in a colour of its own.
+enum HudAnim {
+    kHudAnimPad = 0,
+    kHudAnimKnob,
+    kHudAnimCamera,
+    kHudAnimAttack,
+    kHudAnimPush,
+    kHudAnimCount
+};
 constexpr int kMovePadX = 70;
 constexpr int kMovePadY = 235;
 constexpr int kMovePadMaxRadius = 60;

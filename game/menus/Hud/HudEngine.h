@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "generic/io/TouchScreen/TouchScreenBase.h"
+#include "menus/Hud/HudWidget.h"
 #include "talvek/core/position2d.h"
 #include "talvek/core/vector2d.h"
 
 class DataStream;
-class HudWidget;
 
 class HudEngine {
 public:
@@ -115,6 +115,18 @@ private:
         int id = -1;
         HudWidget* widget = nullptr;
     };
+    struct Point {
+        int id;
+        int x;
+        int y;
+        bool down;
+    };
+
+    HudWidget* buildNode(DataStream& stream, HudWidget* parent, int arg, int depth);
+    HudWidget* buildPad(DataStream& stream, int code, bool& fitted);
+    // Notes why the tree being built fails; the root's builder logs it once.
+    void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    HudWidget::Context context() const;
 
     void showFromTop();
     void removeTop();
@@ -135,4 +147,8 @@ private:
     // Trees popped while the engine update ran, destroyed when it ends.
     std::vector<HudWidget*> m_pending;
     int m_updateDepth = 0;
+    // The frame's touch points, copied out of the touch screen.
+    std::vector<Point> m_points;
+    int m_loadingResource = -1;
+    char m_buildError[160] = {};
 };

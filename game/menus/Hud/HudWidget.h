@@ -181,7 +181,8 @@ public:
     void Pull(HudWidget* pulled, int distance, int step);
     void DisplaceRelativeToAnchor(HudWidget* pulled, int distance, int step, bool pull);
     bool IsWidgetMoving() const { return m_moving; }
-    void UpdateMoveDirction(float& position, float target, float speed);
+    // Advances one axis by this frame's step towards the target, or snaps onto it.
+    void UpdateMoveDirction(float& position, float target, float step);
     void ResetAutomats();
     void AddLifeFrame();
     int GetSaveId() const { return m_saveId; }
@@ -261,6 +262,14 @@ public:
     void PressByKey(bool withSound);
 
 protected:
+    // The main menu has been left and no menu pauses the world.
+    static bool InGameplayWithWorldRunning();
+    // The facade shows its hint dialog ("button_HintGroup").
+    static bool IsHintGroupShown();
+    // The HUD-wide click lock (held by the engine) is taken.
+    bool IsClickLockHeld() const;
+    // Gives the camera pad the right physical pad's state.
+    void HandRightPadToCamera();
     // Whether the HUD facade keeps this widget from being touched (tutorial).
     bool IsTutorialLocked() const;
     // The disable, selected or default anim, as the press logic rests on.

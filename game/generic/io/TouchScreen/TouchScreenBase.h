@@ -117,6 +117,9 @@ public:
     int QueuedEvents() const { return m_queueCount; }
     bool GetKeyPress(int index) const { return m_keyPresses[index]; }
     bool GetFunctionKey(int index) const { return m_functionKeys[index]; }
+    // Readers that consume a key clear it (or set it, for tests and injected keys).
+    void SetKeyPress(int index, bool value) { m_keyPresses[index] = value; }
+    void SetFunctionKey(int index, bool value) { m_functionKeys[index] = value; }
     bool GetFunctionKeyMirror(int index) const { return m_functionKeyMirror[index]; }
     void SetFunctionKeyMirror(int index, bool value) { m_functionKeyMirror[index] = value; }
     bool IsAnyKey() const { return m_anyKey; }
