@@ -27,6 +27,10 @@ void CameraRotatePad::UpdateTouchInfo(int dt)
     if (dt > 0)
         m_tapTimer = dt > INT_MAX - m_tapTimer ? INT_MAX : m_tapTimer + dt;
     HudWidget::UpdateTouchInfo(dt);
+    if (HasValidTouchPoint()) {
+        m_releaseX = m_touchX;
+        m_releaseY = m_touchY;
+    }
 }
 
 talvek::core::vector2d<float> CameraRotatePad::Get_MovePad_AxisValues() const
@@ -44,8 +48,8 @@ bool CameraRotatePad::IsTaped(int& x, int& y)
     if (!IsClicked())
         return false;
     sys::println("camera rotate");
-    x = static_cast<int>(m_touchX);
-    y = static_cast<int>(m_touchY);
+    x = static_cast<int>(m_releaseX);
+    y = static_cast<int>(m_releaseY);
     const float dx = std::trunc(m_touchStartX - static_cast<float>(x));
     const float dy = std::trunc(m_touchStartY - static_cast<float>(y));
     if (std::fabs(dx) <= kTapSlop && std::fabs(dy) <= kTapSlop) {

@@ -19,7 +19,7 @@
 #include "menus/Hud/HudEngine.h"
 #include "menus/Hud/HudWidget.h"
 #include "talvek/SEvent.h"
-#include "testsupport/LevelFixture.h"
+#include "game/testsupport/LevelFixture.h"
 
 namespace hudtest {
 

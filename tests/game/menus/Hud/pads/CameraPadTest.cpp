@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "jni/AppState.h"
-#include "testsupport/HudFrames.h"
+#include "game/testsupport/GameLog.h"
+#include "game/testsupport/HudFrames.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 
@@ -110,13 +111,13 @@ TEST_F(CameraPadTest, ATapIsLogged)
     int y = 0;
     log.clear();
     EXPECT_TRUE(pad->IsTaped(x, y));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"camera rotate", "CameraPressed!!!!!!!!!!!",
+    EXPECT_EQ(gamelog::lines(log), (std::vector<std::string>{"camera rotate", "CameraPressed!!!!!!!!!!!",
                                                      "TouchPointX:302,TouchPointY:97"}));
     hud.frames(2, 16);
     ASSERT_TRUE(press(300, 100, 20, 0));
     log.clear();
     EXPECT_FALSE(pad->IsTaped(x, y));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"camera rotate"})) << "a drag";
+    EXPECT_EQ(gamelog::lines(log), (std::vector<std::string>{"camera rotate"})) << "a drag";
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 100);
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/HudFrames.h"
+#include "game/testsupport/HudFrames.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 

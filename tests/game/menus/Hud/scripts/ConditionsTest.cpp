@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ScriptsFixture.h"
-#include "testsupport/GameObjectWithId.h"
+#include "game/testsupport/GameObjectWithId.h"
 
 namespace {
 
@@ -275,6 +275,9 @@ TEST_F(ScriptsTest, AWidgetGraphRunsOnTouchAndClick)
     EXPECT_EQ(stateName(), "rest") << "untouched";
 
     frames.down(0, 200, 250);
+    frames.frame(16);
+    EXPECT_TRUE(scripted->IsTouched());
+    // The automaton enters the target of a true transition on its next update.
     frames.frame(16);
     EXPECT_EQ(stateName(), "touched");
     EXPECT_EQ(play.GetQuitToMenuCount(), 1);

@@ -235,9 +235,10 @@ TEST_F(ScriptsTest, TheWeaponFanPlacesItsChildren)
             HudWidget* child = probe->GetChild(i);
             const bool fanned = i < c.count;
             EXPECT_EQ(child->IsVisible(), fanned) << c.count << " child " << i;
-            if (fanned)
+            if (fanned) {
                 EXPECT_EQ(child->GetRelativePosition(), c.places[static_cast<size_t>(i)])
                     << c.count << " child " << i;
+            }
         }
     }
 

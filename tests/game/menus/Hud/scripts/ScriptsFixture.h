@@ -22,7 +22,7 @@
 #include "menus/Hud/HudWidget.h"
 #include "menus/Hud/MenuGlobals.h"
 #include "states/MenuState.h"
-#include "testsupport/HudFrames.h"
+#include "game/testsupport/HudFrames.h"
 #include "testsupport/LogCapture.h"
 
 namespace scripttest {
@@ -90,7 +90,7 @@ inline databuild::HudNode hidden(databuild::HudNode node)
 inline databuild::HudNode inGameTree()
 {
     using hudtest::widgetNode;
-    databuild::HudNode root = widgetNode(0, "HUD_InGame", 240, 160, 480, 320);
+    databuild::HudNode root = widgetNode(0, "HUD_InGame", 0, 0, 480, 320);
     root.common.touchable = 0;
 
     // A widget of id 4 in the top-left quarter with five hidden children (two share id 3).
@@ -136,7 +136,7 @@ inline std::vector<databuild::RootFile> scriptFiles()
                                            databuild::writeHudList({kInGameHud})));
     files.push_back(hudtest::hudResource(kInGameHud, inGameTree()));
     for (const Menu& menu : kMenus) {
-        databuild::HudNode root = hudtest::widgetNode(0, menu.name, 240, 160, 480, 320);
+        databuild::HudNode root = hudtest::widgetNode(0, menu.name, 0, 0, 480, 320);
         root.common.touchable = 0;
         if (menu.id == Hud::RES_FINISH_GAME)
             root.children.push_back(hudtest::widgetNode(0, "finish_about", 240, 160, 100, 100));
