@@ -27,16 +27,17 @@ struct SettingsParts : ApplicationParts {
 
 databuild::RootFile language(int id, const char* code, const char* title)
 {
-    return gameplaytest::resource(
-        id, databuild::buildStringTables({{"Menu", {{"title", title}}}}),
-        std::string("data/texts/") + databuild::stringTableFileName(code));
+    return gameplaytest::resource(id, databuild::buildStringTables({{"Menu", {{"title", title}}}}),
+                                  std::string("data/texts/") +
+                                      databuild::stringTableFileName(code));
 }
 
 class LanguageInstructionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(root.writeOnly({language(6001, "en", "Tarvo"), language(6002, "fr", "Tarvo FR")}))
+        ASSERT_TRUE(
+            root.writeOnly({language(6001, "en", "Tarvo"), language(6002, "fr", "Tarvo FR")}))
             << root.error();
         application.SetParts(&parts);
     }
@@ -50,11 +51,11 @@ protected:
         if (!file)
             return "";
         std::fclose(file);
-        const std::string out = testsupport::commandOutput(
-            std::string(testsupport::kPython) + " " +
-            testsupport::shellQuote(testsupport::testSourceDir() +
-                                    "/game/generic/sys/save_files.py") +
-            " settings-read " + testsupport::shellQuote(path));
+        const std::string out =
+            testsupport::commandOutput(std::string(testsupport::kPython) + " " +
+                                       testsupport::shellQuote(testsupport::testSourceDir() +
+                                                               "/game/generic/sys/save_files.py") +
+                                       " settings-read " + testsupport::shellQuote(path));
         const size_t first = out.find(' ');
         const size_t second = out.find(' ', first + 1);
         return out.substr(first + 1, second - first - 1);
