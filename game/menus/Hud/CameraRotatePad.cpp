@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "generic/core/SysLog.h"
-#include "jni/AppState.h"
+#include "jni/AppLayer.h"
 
 CameraRotatePad* CameraRotatePad::m_instance = nullptr;
 
@@ -35,8 +35,7 @@ void CameraRotatePad::UpdateTouchInfo(int dt)
 
 talvek::core::vector2d<float> CameraRotatePad::Get_MovePad_AxisValues() const
 {
-    // The host sets -1 when no right pad is in use; 0 is a pad in use.
-    if (m_IsRightTouchPad < 0 || !m_active || !HasValidTouchPoint())
+    if (!IsRightTouchPadInUse() || !m_active || !HasValidTouchPoint())
         return talvek::core::vector2d<float>(0, 0);
     return talvek::core::vector2d<float>(m_touchX - m_touchStartX, m_touchY - m_touchStartY);
 }

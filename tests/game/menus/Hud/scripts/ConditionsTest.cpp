@@ -207,6 +207,30 @@ TEST_F(HeroConditionsTest, GraphTransitionsFireOnTheirConditions)
     }
 }
 
+// The hero's nearby slots: a treasure is taken only into an empty slot, a mirror or a bomb
+// always; a slot is emptied only by the id it holds.
+TEST_F(HeroConditionsTest, NearbySlotsKeepTheirRules)
+{
+    hero->SetNearbyTreasure(5, true);
+    hero->SetNearbyTreasure(6, true);
+    EXPECT_EQ(hero->GetNearbyTreasure(), 5);
+    hero->SetNearbyTreasure(6, false);
+    EXPECT_EQ(hero->GetNearbyTreasure(), 5);
+    hero->SetNearbyTreasure(5, false);
+    EXPECT_EQ(hero->GetNearbyTreasure(), -1);
+    for (auto slot :
+         {std::make_pair(&MainCharacter::SetNearbyMirror, &MainCharacter::GetNearbyMirror),
+          std::make_pair(&MainCharacter::SetNearbyBomb, &MainCharacter::GetNearbyBomb)}) {
+        (hero->*slot.first)(5, true);
+        (hero->*slot.first)(6, true);
+        EXPECT_EQ((hero->*slot.second)(), 6);
+        (hero->*slot.first)(5, false);
+        EXPECT_EQ((hero->*slot.second)(), 6);
+        (hero->*slot.first)(6, false);
+        EXPECT_EQ((hero->*slot.second)(), -1);
+    }
+}
+
 // A treasure offers the talk button only through its own talk flag, which no treasure keeps
 // yet: the answer is false even for a treasure that exists, and for a nearby id that is no
 // treasure.
