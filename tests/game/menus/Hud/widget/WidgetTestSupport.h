@@ -18,6 +18,7 @@
 #include "generic/io/DataStream.h"
 #include "generic/io/TouchScreen/TouchScreenWin32.h"
 #include "menus/Hud/HudEngine.h"
+#include "menus/Hud/HudStructs.h"
 #include "menus/Hud/HudWidget.h"
 #include "menus/Hud/MenuGlobals.h"
 #include "talvek/SEvent.h"
@@ -28,11 +29,14 @@ namespace widgettest {
 
 constexpr int kSprite = 10;
 constexpr int kTexture = 11;
-// The quadrant sprite's anims (0 "cycle", 100 units; 1 "still", 5 units) and a third, 10 units.
+// The same sprite under the name screens wider than 800 pixels load.
+constexpr int kSprite2x = 12;
+// The quadrant sprite's anims (0 "cycle", 100 units; 1 "still", 5 units), a third of 10 units and
+// five more of 5 units, so that the highlight anim 7 exists.
 constexpr int kCycleAnim = 0;
 constexpr int kStillAnim = 1;
 constexpr int kTenAnim = 2;
-constexpr int kAnimCount = 3;
+constexpr int kAnimCount = 8;
 // The first frame of the quadrant sprite is 32 x 32 pixels.
 constexpr int kFramePixels = 32;
 
@@ -40,12 +44,17 @@ inline std::vector<databuild::RootFile> spriteRoot()
 {
     databuild::Sprite sprite = databuild::quadrantSprite();
     sprite.anims.push_back({"ten", 10, {{0, 4, 0, 0, 0}, {1, 6, 0, 0, 0}}});
+    for (int i = 3; i < kAnimCount; ++i)
+        sprite.anims.push_back({"five" + std::to_string(i), 5, {{0, 5, 0, 0, 0}}});
     const std::vector<uint8_t> bytes = databuild::buildSprite(sprite);
     const testsupport::TempDir staging;
     const std::string png = staging.file("widget.png");
     EXPECT_TRUE(databuild::writeQuadrantTexture(png));
-    const std::vector<uint8_t> table = databuild::buildSpriteTextureTable({kSprite}, {kTexture});
+    const std::vector<uint8_t> table =
+        databuild::buildSpriteTextureTable({kSprite, kSprite2x}, {kTexture, kTexture});
     return {{{"data/sprites/widget.sprite", kSprite, std::nullopt},
+             std::string(bytes.begin(), bytes.end())},
+            {{"data/sprites/widget_2x.sprite", kSprite2x, std::nullopt},
              std::string(bytes.begin(), bytes.end())},
             {{"data/sprites/widget.png", kTexture, std::nullopt}, testsupport::readFile(png)},
             {{"data/sprite_textures.bin", ASprite::TEXTURE_TABLE_RESOURCE, std::nullopt},
@@ -112,6 +121,22 @@ public:
         DataStream stream(buffer, DataStream::ENDIAN_LITTLE);
         HudWidget* tree = m_engine.CreateAndLoadWidget(stream, nullptr, 0, 0);
         return tree && m_engine.Push(tree, false) != 0;
+    }
+
+    // The widget of the descriptor alone (no engine, no children), as the factory loads it.
+    static std::unique_ptr<HudWidget> load(const databuild::HudNode& node)
+    {
+        databuild::HudNode alone = node;
+        alone.children.clear();
+        std::vector<uint8_t> bytes = databuild::writeHudNode(alone);
+        BufferStream buffer(1, static_cast<int>(bytes.size()), bytes.data());
+        DataStream stream(buffer, DataStream::ENDIAN_LITTLE);
+        Structs::HudWidgetPure descriptor;
+        if (!descriptor.Read(stream))
+            return nullptr;
+        std::unique_ptr<HudWidget> widget(new HudWidget(alone.common.typeCode, nullptr));
+        widget->Load(descriptor);
+        return widget;
     }
 
     HudWidget* find(const char* name) const { return m_engine.FindWidgetByName(name); }

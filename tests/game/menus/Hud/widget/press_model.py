@@ -27,7 +27,7 @@ import numpy as np
 
 F32 = np.float32
 # Durations (animation time units, 30 a second) of the test sprite's anims: 0 is the rest anim.
-ANIMS = {0: 100, 1: 5, 2: 10}
+ANIMS = {0: 100, 1: 5, 2: 10, 3: 5, 4: 5, 5: 5, 6: 5, 7: 5}
 MS_PER_UNIT = F32(33.333332)
 HELD_MS = 300
 SLOTS = 4
