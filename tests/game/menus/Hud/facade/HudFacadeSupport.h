@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "databuild/HudRes.h"
+#include "databuild/StateGraph.h"
 #include "game/testsupport/LevelFixture.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
@@ -22,6 +23,9 @@ namespace hudfacadetest {
 constexpr int kInGameHud = 4040;
 // A menu of no facade operation (the help viewer pushed over the system menu).
 constexpr int kHelpViewer = 5001;
+// The hero's behaviour states: graph resource and state types by index.
+constexpr int kHeroGraph = 5003;
+constexpr int kHeroStateTypes[] = {10, 12, 13, 23};
 // A menu whose button pops it from its own script (instruction 183, then 182 of the viewer).
 constexpr int kSelfPoppingMenu = 5002;
 
@@ -93,6 +97,18 @@ inline databuild::HudNode inGameTree()
     return root;
 }
 
+inline databuild::StateGraph heroGraph()
+{
+    databuild::StateGraph graph;
+    for (const int type : kHeroStateTypes) {
+        databuild::GraphState state;
+        state.type = type;
+        state.name = "state_" + std::to_string(type);
+        graph.states.push_back(state);
+    }
+    return graph;
+}
+
 inline std::vector<databuild::RootFile> hudFiles()
 {
     using gameplaytest::resource;
@@ -114,6 +130,7 @@ inline std::vector<databuild::RootFile> hudFiles()
         resource(Hud::RES_CUTSCENE, tree(node("CutScene", 210, {node("HUD_CutScene", 211)}))),
         resource(kHelpViewer, tree(node("HelpViewer", 212))),
         resource(kSelfPoppingMenu, tree(selfPopping)),
+        resource(kHeroGraph, databuild::writeStateGraph(heroGraph())),
     };
 }
 
