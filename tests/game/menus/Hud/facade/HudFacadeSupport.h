@@ -26,7 +26,8 @@ constexpr int kHelpViewer = 5001;
 // The hero's behaviour states: graph resource and state types by index.
 constexpr int kHeroGraph = 5003;
 constexpr int kHeroStateTypes[] = {10, 12, 13, 23};
-// A menu whose button pops it from its own script (instruction 183, then 182 of the viewer).
+// A menu of two buttons: one pops the menu from its own script (instruction 183, then 182 of
+// the viewer), one pushes the viewer and the in-game menu (182 twice).
 constexpr int kSelfPoppingMenu = 5002;
 
 inline databuild::HudNode node(const std::string& name, int id,
@@ -112,9 +113,12 @@ inline databuild::StateGraph heroGraph()
 inline std::vector<databuild::RootFile> hudFiles()
 {
     using gameplaytest::resource;
-    databuild::HudNode selfPopping = node("SelfPopping", 300, {node("button_close", 301)});
+    databuild::HudNode selfPopping =
+        node("SelfPopping", 300, {node("button_close", 301), node("button_open", 302)});
     selfPopping.children[0].common.scriptIds = {183, 182};
     selfPopping.children[0].common.scriptParameters = {0, kHelpViewer};
+    selfPopping.children[1].common.scriptIds = {182, 182};
+    selfPopping.children[1].common.scriptParameters = {kHelpViewer, Hud::RES_IGM};
     return {
         resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})),
         resource(kInGameHud, tree(inGameTree())),

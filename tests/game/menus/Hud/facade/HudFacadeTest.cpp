@@ -246,13 +246,25 @@ TEST_F(HudFacade, AScriptWidgetRunsOnceOnTheNextUpdate)
     hud.UnRegisterScriptWidget(hud.GetInGameRoot());
     EXPECT_EQ(hud.GetRegisterScriptWidget(), close);
 
-    // Its scripts pop its own menu, then push the viewer: the menu leaves at once, the widget
-    // is freed only after the update, and the facade forgets it.
+    // Its first script pops its own menu, which goes at once with the widget: the facade
+    // forgets the widget and runs none of its further scripts (the push of the viewer).
     hud.Update(33);
     EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
-    EXPECT_EQ(top(), "HelpViewer");
-    EXPECT_EQ(hud.GetEngine()->Size(), 2);
+    EXPECT_EQ(top(), "HUD_InGame");
+    EXPECT_EQ(hud.GetEngine()->Size(), 1);
     EXPECT_EQ(named("button_close"), nullptr);
+
+    // A widget whose menu stays runs every script once, then is unregistered.
+    hud.PushMenu(kSelfPoppingMenu, true);
+    HudWidget* open = named("button_open");
+    ASSERT_NE(open, nullptr);
+    hud.RegisterScriptWidget(open);
+    hud.Update(33);
+    EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
+    EXPECT_EQ(top(), "IGM") << "the second of its two pushes";
+    EXPECT_EQ(hud.GetEngine()->Size(), 4);
+    hud.Update(33);
+    EXPECT_EQ(hud.GetEngine()->Size(), 4) << "once only";
 }
 
 TEST_F(HudFacade, NoReferenceOutlivesItsWidget)
