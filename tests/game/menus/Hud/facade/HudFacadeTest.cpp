@@ -290,6 +290,97 @@ TEST_F(HudFacade, NoReferenceOutlivesItsWidget)
         EXPECT_EQ(hud.GetNamedWidget(Hud::NamedWidget(which)), nullptr) << which;
 }
 
+TEST_F(HudFacade, OneDialogAtATimeUntilItsInfoEnds)
+{
+    struct Case {
+        const char* what;
+        void (*begin)(Hud&);
+        const char* dialog;
+        bool root;
+        bool lowerShown;
+    } const cases[] = {
+        {"info", [](Hud& h) { h.BeginShowInfo("text", 1, 2, false); }, "button_HintGroup", true,
+         false},
+        {"talk", [](Hud& h) { h.Talk(0x10007, 3, true); }, "button_HintGroup", true, false},
+        {"tutorial", [](Hud& h) { h.BegintShowTutorialDialog(0x10008, false); },
+         "button_TutorialHintGroup", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(hud.IsTalkEnd());
+        c.begin(hud);
+        ASSERT_TRUE(hud.IsShowInfo());
+        EXPECT_STREQ(hud.GetShownDialog()->GetName(), c.dialog);
+        EXPECT_EQ(hud.IsTalkRootDialog(), c.root);
+        EXPECT_EQ(hud.GetInGameRoot()->IsVisible(), c.lowerShown);
+        EXPECT_TRUE(hud.IsWeaponListHidden());
+        for (const char* weapon :
+             {"button_sword", "button_ironEagle", "button_ironFist", "button_ironChain"}) {
+            EXPECT_FALSE(inGame(weapon)->IsVisible()) << weapon;
+            EXPECT_FALSE(inGame(weapon)->IsActive()) << weapon;
+        }
+        EXPECT_FALSE(inGame("button_switchWeapon")->IsVisible());
+        // A second dialog waits for the first.
+        hud.BeginShowInfo("more", -1, -1, false);
+        EXPECT_EQ(hud.GetEngine()->Size(), 2);
+        // Only the root dialog ends in time; EndShowInfo ends either.
+        hud.EndAllTalkInTime();
+        if (hud.IsShowInfo())
+            hud.EndShowInfo();
+        EXPECT_TRUE(hud.IsTalkEnd());
+        EXPECT_EQ(top(), "HUD_InGame");
+        EXPECT_TRUE(hud.GetInGameRoot()->IsVisible());
+        hud.SetWeaponListHidden(false);
+    }
+}
+
+TEST_F(HudFacade, TheEngineEndsAPushedInfoDialog)
+{
+    hud.BeginShowInfo("text", -1, -1, false);
+    hud.GetEngine()->SetEndInfo(true);
+    hud.Update(16);
+    EXPECT_TRUE(hud.IsTalkEnd());
+    EXPECT_FALSE(hud.GetEngine()->GetEndInfo());
+    EXPECT_EQ(top(), "HUD_InGame");
+}
+
+TEST_F(HudFacade, CutScenesHideTheWeaponListWhenTheyEnd)
+{
+    hud.PushCutSceneMenu();
+    ASSERT_TRUE(hud.IsInCutSceneMenu());
+    EXPECT_TRUE(named("HUD_CutScene")->IsVisible());
+    EXPECT_FALSE(hud.IsWeaponListHidden());
+    hud.PopCutSceneMenu();
+    EXPECT_FALSE(hud.IsInCutSceneMenu());
+    EXPECT_TRUE(hud.IsWeaponListHidden());
+    EXPECT_EQ(top(), "HUD_InGame");
+}
+
+TEST_F(HudFacade, InTheMiniGameTheMenuButtonCannotBeTouched)
+{
+    EXPECT_NE(inGame("button_toIGM")->GetTouchZoneWidth(), 0);
+    play.SetMiniGame(true);
+    hud.Load();
+    EXPECT_EQ(inGame("button_toIGM")->GetTouchZoneWidth(), 0);
+    EXPECT_EQ(inGame("button_toIGM")->GetTouchZoneHeight(), 0);
+    play.SetMiniGame(false);
+}
+
+TEST_F(HudFacade, HidingTheChangeWeaponButtonFreesItsTouch)
+{
+    hudtest::TestTouchScreen touches;
+    hud.GetEngine()->SetTouchScreen(&touches);
+    HudWidget* change = inGame("button_switchWeapon");
+    ASSERT_NE(change, nullptr);
+    touches.down(7, 10, 10);
+    touches.frame();
+    EXPECT_TRUE(hud.GetEngine()->MapTouch(7, change));
+    EXPECT_TRUE(hud.GetEngine()->IsTouchMapped(7));
+    hud.HideChangeWeaponButton();
+    EXPECT_FALSE(change->IsVisible());
+    EXPECT_FALSE(hud.GetEngine()->IsTouchMapped(7));
+}
+
 TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
 {
     using gameplaytest::resource;
