@@ -8,8 +8,8 @@
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/MainCharacter.h"
-#include "generic/core/Application.h"
 #include "generic/anim/AnimObject.h"
+#include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/io/DataStream.h"
 #include "generic/io/TouchScreen/TouchScreenWin32.h"
@@ -57,7 +57,6 @@ const char* const Hud::s_namedWidgets[W_COUNT] = {
     "boss_healthBar",
     "fireBoss_healthBar",
 };
-
 
 namespace {
 
@@ -264,10 +263,16 @@ void Hud::UpdateWidgetsAction(int)
         }
         return;
     }
-    if (HudWidget* widget = m_scriptWidget) {
-        widget->PerformScripts();
-        UnRegisterScriptWidget(widget);
-    }
+    HudWidget* widget = m_scriptWidget;
+    if (!widget)
+        return;
+    // Its scripts run one by one while it lives: one may pop the widget's own menu, and the
+    // engine frees a tree popped outside its own update at once (ForgetWidget then clears the
+    // registration, which ends the run).
+    const int count = widget->GetScriptCount();
+    for (int i = 0; i < count && m_scriptWidget == widget; ++i)
+        widget->PerformScript(i);
+    UnRegisterScriptWidget(widget);
 }
 
 void Hud::Render()

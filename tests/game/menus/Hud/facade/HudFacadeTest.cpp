@@ -246,13 +246,25 @@ TEST_F(HudFacade, AScriptWidgetRunsOnceOnTheNextUpdate)
     hud.UnRegisterScriptWidget(hud.GetInGameRoot());
     EXPECT_EQ(hud.GetRegisterScriptWidget(), close);
 
-    // Its scripts pop its own menu, then push the viewer: the menu leaves at once, the widget
-    // is freed only after the update, and the facade forgets it.
+    // Its first script pops its own menu, which goes at once with the widget: the facade
+    // forgets the widget and runs none of its further scripts (the push of the viewer).
     hud.Update(33);
     EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
-    EXPECT_EQ(top(), "HelpViewer");
-    EXPECT_EQ(hud.GetEngine()->Size(), 2);
+    EXPECT_EQ(top(), "HUD_InGame");
+    EXPECT_EQ(hud.GetEngine()->Size(), 1);
     EXPECT_EQ(named("button_close"), nullptr);
+
+    // A widget whose menu stays runs every script once, then is unregistered.
+    hud.PushMenu(kSelfPoppingMenu, true);
+    HudWidget* open = named("button_open");
+    ASSERT_NE(open, nullptr);
+    hud.RegisterScriptWidget(open);
+    hud.Update(33);
+    EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
+    EXPECT_EQ(top(), "IGM") << "the second of its two pushes";
+    EXPECT_EQ(hud.GetEngine()->Size(), 4);
+    hud.Update(33);
+    EXPECT_EQ(hud.GetEngine()->Size(), 4) << "once only";
 }
 
 TEST_F(HudFacade, NoReferenceOutlivesItsWidget)
@@ -276,6 +288,97 @@ TEST_F(HudFacade, NoReferenceOutlivesItsWidget)
     EXPECT_EQ(hud.GetTrophyMessageWidget(), nullptr);
     for (int which = 0; which < Hud::W_COUNT; ++which)
         EXPECT_EQ(hud.GetNamedWidget(Hud::NamedWidget(which)), nullptr) << which;
+}
+
+TEST_F(HudFacade, OneDialogAtATimeUntilItsInfoEnds)
+{
+    struct Case {
+        const char* what;
+        void (*begin)(Hud&);
+        const char* dialog;
+        bool root;
+        bool lowerShown;
+    } const cases[] = {
+        {"info", [](Hud& h) { h.BeginShowInfo("text", 1, 2, false); }, "button_HintGroup", true,
+         false},
+        {"talk", [](Hud& h) { h.Talk(0x10007, 3, true); }, "button_HintGroup", true, false},
+        {"tutorial", [](Hud& h) { h.BegintShowTutorialDialog(0x10008, false); },
+         "button_TutorialHintGroup", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(hud.IsTalkEnd());
+        c.begin(hud);
+        ASSERT_TRUE(hud.IsShowInfo());
+        EXPECT_STREQ(hud.GetShownDialog()->GetName(), c.dialog);
+        EXPECT_EQ(hud.IsTalkRootDialog(), c.root);
+        EXPECT_EQ(hud.GetInGameRoot()->IsVisible(), c.lowerShown);
+        EXPECT_TRUE(hud.IsWeaponListHidden());
+        for (const char* weapon :
+             {"button_sword", "button_ironEagle", "button_ironFist", "button_ironChain"}) {
+            EXPECT_FALSE(inGame(weapon)->IsVisible()) << weapon;
+            EXPECT_FALSE(inGame(weapon)->IsActive()) << weapon;
+        }
+        EXPECT_FALSE(inGame("button_switchWeapon")->IsVisible());
+        // A second dialog waits for the first.
+        hud.BeginShowInfo("more", -1, -1, false);
+        EXPECT_EQ(hud.GetEngine()->Size(), 2);
+        // Only the root dialog ends in time; EndShowInfo ends either.
+        hud.EndAllTalkInTime();
+        if (hud.IsShowInfo())
+            hud.EndShowInfo();
+        EXPECT_TRUE(hud.IsTalkEnd());
+        EXPECT_EQ(top(), "HUD_InGame");
+        EXPECT_TRUE(hud.GetInGameRoot()->IsVisible());
+        hud.SetWeaponListHidden(false);
+    }
+}
+
+TEST_F(HudFacade, TheEngineEndsAPushedInfoDialog)
+{
+    hud.BeginShowInfo("text", -1, -1, false);
+    hud.GetEngine()->SetEndInfo(true);
+    hud.Update(16);
+    EXPECT_TRUE(hud.IsTalkEnd());
+    EXPECT_FALSE(hud.GetEngine()->GetEndInfo());
+    EXPECT_EQ(top(), "HUD_InGame");
+}
+
+TEST_F(HudFacade, CutScenesHideTheWeaponListWhenTheyEnd)
+{
+    hud.PushCutSceneMenu();
+    ASSERT_TRUE(hud.IsInCutSceneMenu());
+    EXPECT_TRUE(named("HUD_CutScene")->IsVisible());
+    EXPECT_FALSE(hud.IsWeaponListHidden());
+    hud.PopCutSceneMenu();
+    EXPECT_FALSE(hud.IsInCutSceneMenu());
+    EXPECT_TRUE(hud.IsWeaponListHidden());
+    EXPECT_EQ(top(), "HUD_InGame");
+}
+
+TEST_F(HudFacade, InTheMiniGameTheMenuButtonCannotBeTouched)
+{
+    EXPECT_NE(inGame("button_toIGM")->GetTouchZoneWidth(), 0);
+    play.SetMiniGame(true);
+    hud.Load();
+    EXPECT_EQ(inGame("button_toIGM")->GetTouchZoneWidth(), 0);
+    EXPECT_EQ(inGame("button_toIGM")->GetTouchZoneHeight(), 0);
+    play.SetMiniGame(false);
+}
+
+TEST_F(HudFacade, HidingTheChangeWeaponButtonFreesItsTouch)
+{
+    hudtest::TestTouchScreen touches;
+    hud.GetEngine()->SetTouchScreen(&touches);
+    HudWidget* change = inGame("button_switchWeapon");
+    ASSERT_NE(change, nullptr);
+    touches.down(7, 10, 10);
+    touches.frame();
+    EXPECT_TRUE(hud.GetEngine()->MapTouch(7, change));
+    EXPECT_TRUE(hud.GetEngine()->IsTouchMapped(7));
+    hud.HideChangeWeaponButton();
+    EXPECT_FALSE(change->IsVisible());
+    EXPECT_FALSE(hud.GetEngine()->IsTouchMapped(7));
 }
 
 TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
