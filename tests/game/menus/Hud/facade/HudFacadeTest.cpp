@@ -3,8 +3,11 @@
 // HUD list.
 #include "HudFacadeSupport.h"
 
+#include "databuild/StrTable.h"
 #include "game/menus/Hud/engine/HudEngineTestSupport.h"
 #include "game/testsupport/GameLog.h"
+#include "generic/io/BufferStream.h"
+#include "generic/texts/StringMgr.h"
 #include "testsupport/LogCapture.h"
 
 namespace hudfacadetest {
@@ -379,6 +382,48 @@ TEST_F(HudFacade, HidingTheChangeWeaponButtonFreesItsTouch)
     hud.HideChangeWeaponButton();
     EXPECT_FALSE(change->IsVisible());
     EXPECT_FALSE(hud.GetEngine()->IsTouchMapped(7));
+}
+
+// String 196771 is data: only "%d" (a, then b) and "%%" are expanded, every other byte stays,
+// and the text is cut to 255 bytes.
+TEST_F(HudFacade, TheMiniGameOverTitleFormatsOnlyItsTwoNumbers)
+{
+    struct Case {
+        std::string format;
+        std::string shown;
+    } const cases[] = {
+        {"Score %d of %d", "Score 12 of -3"},
+        {"100%% %d", "100% 12"},
+        {"%s %n %x %d %d %d", "%s %n %x 12 -3 %d"},
+        {"%", "%"},
+        {"end %", "end %"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string(250, 'b') + "%d%d", std::string(250, 'b') + "12-3"},
+        {std::string(252, 'c') + "%d%d", std::string(252, 'c') + "12-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.substr(0, 40));
+        // Table 3, string 163: 196771.
+        std::vector<databuild::Table> tables(4);
+        for (int t = 0; t < 4; ++t)
+            tables[size_t(t)].name = "t" + std::to_string(t);
+        for (int k = 0; k <= 163; ++k)
+            tables[3].strings.push_back({"s" + std::to_string(k), k == 163 ? c.format : "x"});
+        std::vector<uint8_t> bytes = databuild::buildStringTables(tables);
+        BufferStream stream(1, int(bytes.size()), bytes.data());
+        StringMgr strings(0);
+        strings.SetLanguage(TypeLanguage(0), stream);
+        ASSERT_STREQ(strings.GetString(196771), c.format.c_str());
+
+        hud.PushMiniGameOverMenu(12, -3);
+        EXPECT_TRUE(play.IsPaused());
+        HudWidget* title = named("MiniGameOver_Title");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(title->GetOwnStr(), nullptr);
+        EXPECT_EQ(std::string(title->GetOwnStr()), c.shown);
+        hud.PopMenu();
+        play.SetPaused(false);
+    }
 }
 
 TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
