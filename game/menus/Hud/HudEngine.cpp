@@ -8,7 +8,9 @@
 #include "generic/core/SysLog.h"
 #include "generic/io/DataStream.h"
 #include "generic/res/ResStream.h"
+#include "menus/Hud/CameraRotatePad.h"
 #include "menus/Hud/Hud.h"
+#include "menus/Hud/HudMovePad.h"
 #include "menus/Hud/HudStructs.h"
 #include "menus/Hud/HudWidget.h"
 #include "talvek/video/CMaterial.h"
@@ -257,8 +259,13 @@ HudWidget* HudEngine::buildPad(DataStream& stream, int code, bool& fitted)
     fitted = descriptor.Read(stream);
     if (!fitted)
         return nullptr;
-    // The pads' own classes take their place once they exist; until then the common part.
-    HudWidget* widget = new HudWidget(code, this);
+    if (code == 3) {
+        HudMovePad* pad = new HudMovePad(code, this);
+        pad->Load(static_cast<const Structs::HudMovePadBasePure&>(descriptor));
+        return pad;
+    }
+    // The knob (2) and the camera pad (5) use the common part only.
+    HudWidget* widget = code == 5 ? new CameraRotatePad(code, this) : new HudWidget(code, this);
     widget->Load(descriptor);
     return widget;
 }
