@@ -29,7 +29,7 @@ public:
     // pad in use, the pad is active and it holds a touch; else (0, 0).
     talvek::core::vector2d<float> Get_MovePad_AxisValues() const;
     // On the frame the pad is clicked: the release point in whole units, and whether it was a tap
-    // rather than a drag. x and y are 0 on every other answer.
+    // rather than a drag. x and y are 0 when the pad was not clicked.
     bool IsTaped(int& x, int& y);
     // A tap that came within kDoubleTapMs of the previous tap; every tap restarts the timer.
     bool IsDoubleTaped();

@@ -292,8 +292,11 @@ void HudWidget::UpdateStateAnim(int dt, bool apply)
             }
             longPressTest = true;
         } else {
+            // The count is shared: only the widget that was pressing gives it up, or every idle
+            // widget updated before the pressed one would keep it from reaching a long press.
+            if (m_pressState != PRESS_IDLE)
+                g_hudHoldTimer = 0;
             m_pressState = PRESS_IDLE;
-            g_hudHoldTimer = 0;
             longPressTest = true;
         }
         if (longPressTest) {
