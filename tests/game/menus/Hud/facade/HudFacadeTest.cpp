@@ -426,6 +426,64 @@ TEST_F(HudFacade, TheMiniGameOverTitleFormatsOnlyItsTwoNumbers)
     }
 }
 
+TEST(HudFacadeLoading, ABrokenListedHudLeavesTheFacadeEmptyButWorking)
+{
+    using gameplaytest::resource;
+    const std::vector<uint8_t> whole = tree(inGameTree());
+    for (const size_t cut : {size_t(0), size_t(3), size_t(4), whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        gameplaytest::LevelRoot root;
+        ASSERT_TRUE(root.writeOnly(
+            {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})),
+             resource(kInGameHud, std::vector<uint8_t>(whole.begin(), whole.begin() + cut))}))
+            << root.error();
+        Hud hud;
+        hud.Load();
+        ASSERT_NE(hud.GetEngine(), nullptr);
+        EXPECT_EQ(hud.GetEngine()->Size(), 0);
+        EXPECT_EQ(hud.GetInGameRoot(), nullptr);
+        for (int which = 0; which < Hud::W_COUNT; ++which)
+            EXPECT_EQ(hud.GetNamedWidget(Hud::NamedWidget(which)), nullptr);
+        hud.Update(16);
+        hud.Render();
+        hud.SetTutorialFlash(1, 2);
+        EXPECT_FALSE(hud.IsInTutorial());
+        hud.SetTutorialLock(1, true);
+        hud.PushSysIGM();
+        hud.PopSysIGM();
+        hud.SetHudByMC();
+    }
+}
+
+TEST(HudFacadeLoading, TheMenuAndTheLanguageChoiceLoadTheirOwn)
+{
+    using gameplaytest::resource;
+    gameplaytest::LevelRoot root;
+    ASSERT_TRUE(root.writeOnly({
+        resource(Hud::RES_HUD_LIST_MENU, databuild::writeHudList({4050, 4051})),
+        resource(4050, tree(node("MainMenu", 1))),
+        resource(4051, tree(node("OtherMenu", 2))),
+        resource(Hud::RES_CHOOSE_LANGUAGE, tree(node("ChooseLanguage", 3))),
+        resource(Hud::RES_SYS_IGM, tree(node("SysIGM", 4))),
+    })) << root.error();
+    Hud hud;
+    hud.LoadMenu();
+    ASSERT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_STREQ(hud.GetEngine()->GetRoot()->GetName(), "MainMenu") << "the first listed only";
+    EXPECT_EQ(hud.GetHudListCount(), 2);
+    EXPECT_EQ(hud.GetInGameRoot(), nullptr);
+    hud.PushSysIGM();
+    EXPECT_TRUE(hud.IsInSysIGM());
+    // A new engine: the menu flags go with the old one's menus.
+    hud.LoadChooseLanguage();
+    ASSERT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_STREQ(hud.GetEngine()->GetRoot()->GetName(), "ChooseLanguage");
+    EXPECT_FALSE(hud.IsInSysIGM());
+    hud.PushSysIGM();
+    EXPECT_EQ(hud.GetEngine()->Size(), 2);
+    EXPECT_EQ(hud.GetSysIGMDepth(), 2);
+}
+
 TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
 {
     using gameplaytest::resource;
@@ -436,6 +494,9 @@ TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
         {"missing", {}},
         {"empty", {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({}))}},
         {"cut", {resource(Hud::RES_HUD_LIST_INGAME, {2, 0, 0, 0, 0x28, 0x0F, 0, 0})}},
+        {"count -1", {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({4040}, -1))}},
+        {"count INT_MAX",
+         {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({4040}, 0x7FFFFFFF))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
