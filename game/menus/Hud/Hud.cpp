@@ -237,11 +237,9 @@ void Hud::Update(int dt)
 {
     if (!m_engine)
         return;
-    // Trees popped from here on (a script popping its own menu) are destroyed only when the
-    // whole update is over, so no widget that runs is freed under it.
     m_engine->Update(dt);
     UpdateWidgetsAction(dt);
-    if (HudWidget* root = m_engine ? m_engine->GetRoot() : nullptr)
+    if (HudWidget* root = m_engine->GetRoot())
         root->AddLifeFrame();
     if (m_trophyMessage) {
         m_trophyMessage->Update(dt);

@@ -133,6 +133,8 @@ inline std::vector<databuild::RootFile> hudFiles()
                             button("igm_BackToLastCP", 209, 300, 100)}))),
         resource(Hud::RES_CUTSCENE, tree(node("CutScene", 210, {node("HUD_CutScene", 211)}))),
         resource(kHelpViewer, tree(node("HelpViewer", 212))),
+        resource(Hud::RES_MINI_GAME_OVER,
+                 tree(node("MiniGameOver", 217, {node("MiniGameOver_Title", 218)}))),
         resource(Hud::RES_INFO_DIALOG,
                  tree(node("InfoDialog", 213, {node("button_HintGroup", 214)}))),
         resource(Hud::RES_TUTORIAL_DIALOG,

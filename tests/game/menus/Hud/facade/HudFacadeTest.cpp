@@ -3,8 +3,11 @@
 // HUD list.
 #include "HudFacadeSupport.h"
 
+#include "databuild/StrTable.h"
 #include "game/menus/Hud/engine/HudEngineTestSupport.h"
 #include "game/testsupport/GameLog.h"
+#include "generic/io/BufferStream.h"
+#include "generic/texts/StringMgr.h"
 #include "testsupport/LogCapture.h"
 
 namespace hudfacadetest {
@@ -381,6 +384,106 @@ TEST_F(HudFacade, HidingTheChangeWeaponButtonFreesItsTouch)
     EXPECT_FALSE(hud.GetEngine()->IsTouchMapped(7));
 }
 
+// String 196771 is data: only "%d" (a, then b) and "%%" are expanded, every other byte stays,
+// and the text is cut to 255 bytes.
+TEST_F(HudFacade, TheMiniGameOverTitleFormatsOnlyItsTwoNumbers)
+{
+    struct Case {
+        std::string format;
+        std::string shown;
+    } const cases[] = {
+        {"Score %d of %d", "Score 12 of -3"},
+        {"100%% %d", "100% 12"},
+        {"%s %n %x %d %d %d", "%s %n %x 12 -3 %d"},
+        {"%", "%"},
+        {"end %", "end %"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string(250, 'b') + "%d%d", std::string(250, 'b') + "12-3"},
+        {std::string(252, 'c') + "%d%d", std::string(252, 'c') + "12-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.substr(0, 40));
+        // Table 3, string 163: 196771.
+        std::vector<databuild::Table> tables(4);
+        for (int t = 0; t < 4; ++t)
+            tables[size_t(t)].name = "t" + std::to_string(t);
+        for (int k = 0; k <= 163; ++k)
+            tables[3].strings.push_back({"s" + std::to_string(k), k == 163 ? c.format : "x"});
+        std::vector<uint8_t> bytes = databuild::buildStringTables(tables);
+        BufferStream stream(1, int(bytes.size()), bytes.data());
+        StringMgr strings(0);
+        strings.SetLanguage(TypeLanguage(0), stream);
+        ASSERT_STREQ(strings.GetString(196771), c.format.c_str());
+
+        hud.PushMiniGameOverMenu(12, -3);
+        EXPECT_TRUE(play.IsPaused());
+        HudWidget* title = named("MiniGameOver_Title");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(title->GetOwnStr(), nullptr);
+        EXPECT_EQ(std::string(title->GetOwnStr()), c.shown);
+        hud.PopMenu();
+        play.SetPaused(false);
+    }
+}
+
+TEST(HudFacadeLoading, ABrokenListedHudLeavesTheFacadeEmptyButWorking)
+{
+    using gameplaytest::resource;
+    const std::vector<uint8_t> whole = tree(inGameTree());
+    for (const size_t cut : {size_t(0), size_t(3), size_t(4), whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        gameplaytest::LevelRoot root;
+        ASSERT_TRUE(root.writeOnly(
+            {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})),
+             resource(kInGameHud, std::vector<uint8_t>(whole.begin(), whole.begin() + cut))}))
+            << root.error();
+        Hud hud;
+        hud.Load();
+        ASSERT_NE(hud.GetEngine(), nullptr);
+        EXPECT_EQ(hud.GetEngine()->Size(), 0);
+        EXPECT_EQ(hud.GetInGameRoot(), nullptr);
+        for (int which = 0; which < Hud::W_COUNT; ++which)
+            EXPECT_EQ(hud.GetNamedWidget(Hud::NamedWidget(which)), nullptr);
+        hud.Update(16);
+        hud.Render();
+        hud.SetTutorialFlash(1, 2);
+        EXPECT_FALSE(hud.IsInTutorial());
+        hud.SetTutorialLock(1, true);
+        hud.PushSysIGM();
+        hud.PopSysIGM();
+        hud.SetHudByMC();
+    }
+}
+
+TEST(HudFacadeLoading, TheMenuAndTheLanguageChoiceLoadTheirOwn)
+{
+    using gameplaytest::resource;
+    gameplaytest::LevelRoot root;
+    ASSERT_TRUE(root.writeOnly({
+        resource(Hud::RES_HUD_LIST_MENU, databuild::writeHudList({4050, 4051})),
+        resource(4050, tree(node("MainMenu", 1))),
+        resource(4051, tree(node("OtherMenu", 2))),
+        resource(Hud::RES_CHOOSE_LANGUAGE, tree(node("ChooseLanguage", 3))),
+        resource(Hud::RES_SYS_IGM, tree(node("SysIGM", 4))),
+    })) << root.error();
+    Hud hud;
+    hud.LoadMenu();
+    ASSERT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_STREQ(hud.GetEngine()->GetRoot()->GetName(), "MainMenu") << "the first listed only";
+    EXPECT_EQ(hud.GetHudListCount(), 2);
+    EXPECT_EQ(hud.GetInGameRoot(), nullptr);
+    hud.PushSysIGM();
+    EXPECT_TRUE(hud.IsInSysIGM());
+    // A new engine: the menu flags go with the old one's menus.
+    hud.LoadChooseLanguage();
+    ASSERT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_STREQ(hud.GetEngine()->GetRoot()->GetName(), "ChooseLanguage");
+    EXPECT_FALSE(hud.IsInSysIGM());
+    hud.PushSysIGM();
+    EXPECT_EQ(hud.GetEngine()->Size(), 2);
+    EXPECT_EQ(hud.GetSysIGMDepth(), 2);
+}
+
 TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
 {
     using gameplaytest::resource;
@@ -391,6 +494,9 @@ TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
         {"missing", {}},
         {"empty", {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({}))}},
         {"cut", {resource(Hud::RES_HUD_LIST_INGAME, {2, 0, 0, 0, 0x28, 0x0F, 0, 0})}},
+        {"count -1", {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({4040}, -1))}},
+        {"count INT_MAX",
+         {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({4040}, 0x7FFFFFFF))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
