@@ -22,14 +22,15 @@ public:
     CameraRotatePad(int typeCode, HudEngine* engine);
     ~CameraRotatePad() override;
 
-    // Adds the frame time to the tap timer, then the base.
+    // Adds the frame time to the tap timer, then the base; keeps the touch position while the
+    // pad holds a touch, as the release point.
     void UpdateTouchInfo(int dt) override;
 
     // The drag offset (touch position minus touch start) while the host reports the right touch
     // pad in use, the pad is active and it holds a touch; else (0, 0).
     talvek::core::vector2d<float> Get_MovePad_AxisValues() const;
     // On the frame the pad is clicked: the release point in whole units, and whether it was a tap
-    // rather than a drag. x and y are 0 on every other answer.
+    // rather than a drag. x and y are 0 when the pad was not clicked.
     bool IsTaped(int& x, int& y);
     // A tap that came within kDoubleTapMs of the previous tap; every tap restarts the timer.
     bool IsDoubleTaped();
@@ -39,4 +40,8 @@ public:
 
 private:
     int m_tapTimer = 0;
+    // The last touch position seen while down: the release frees the touch slot and resets the
+    // widget's touch position before the click completes.
+    float m_releaseX = 0;
+    float m_releaseY = 0;
 };

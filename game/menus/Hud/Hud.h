@@ -249,6 +249,10 @@ private:
     // empty.
     bool LoadHudList(int resourceId);
     void NewEngine();
+    // The trophy widget, then the engine (which pops every menu); the menu flags reset.
+    void DeleteEngine();
+    // Lets the video driver free what the popped or hidden menus no longer use.
+    void DropUnusedResources();
     // Pushes a menu; the stack size afterwards (its depth).
     int PushTracked(int id, bool keepLowerVisible);
     // Pops every level at or above the depth.
@@ -256,8 +260,6 @@ private:
     void SetWidgetVisible(HudWidget* widget, bool visible);
     HudWidget* FindInCurrent(const char* name) const;
     bool HeroAlive() const;
-    void ShowDialogLine(const char* text, int a, int b, bool pause, bool skippable,
-                        const char* voice);
 
     HudEngine* m_engine = nullptr;
     HudMovePad* m_movePad = nullptr;
@@ -285,6 +287,7 @@ private:
     HudNumCounterWidget* m_questTime = nullptr;
     HudNumCounterWidget* m_moneyCounter = nullptr;
     HudWidget* m_trophyMessage = nullptr;
+    bool m_trophyLoaded = false;
     HudHpBar* m_bossBar = nullptr;
     HudHpBar* m_fireBossBar = nullptr;
     HudWidget* m_shownDialog = nullptr;

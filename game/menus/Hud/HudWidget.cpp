@@ -357,8 +357,8 @@ void HudWidget::UpdateAnim(int dt)
 
 void HudWidget::UpdateChildInteractions(int, bool afterChildren)
 {
-    if (afterChildren && m_pulledWidget && m_anchorWidget == this)
-        Pull(m_pulledWidget, m_pullDistance, m_pullStep);
+    if (afterChildren && m_pulledWidget && m_anchorWidget)
+        m_anchorWidget->Pull(m_pulledWidget, m_pullDistance, m_pullStep);
 }
 
 bool HudWidget::InGameplayWithWorldRunning()

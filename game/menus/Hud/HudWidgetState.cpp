@@ -8,6 +8,11 @@ bool HudWidgetState::Read(DataStream& stream)
 {
     if (!SA_State::Read(stream))
         return false;
+    // Both ints or neither: a cut tail makes no state.
+    if (stream.Size() - stream.Tell() < 8) {
+        Free();
+        return false;
+    }
     param = stream.ReadInt();
     instructionId = stream.ReadInt();
     return true;
