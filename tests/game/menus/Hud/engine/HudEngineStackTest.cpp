@@ -201,13 +201,15 @@ public:
 
     int updates = 0;
     bool popSelf = false;
-    bool aliveAfterPop = false;
+    // Outlives the widget: read after the engine destroyed it.
+    static bool aliveAfterPop;
     static std::vector<std::string> renderOrder;
 
 private:
     int* m_destroyed;
 };
 std::vector<std::string> CountingRoot::renderOrder;
+bool CountingRoot::aliveAfterPop = false;
 
 TEST_F(HudEngineStack, OnlyTheTopUpdatesAndEveryVisibleLevelDrawsBottomFirst)
 {
@@ -239,8 +241,9 @@ TEST_F(HudEngineStack, AMenuPoppedByItsOwnWidgetGoesAtOnceAndIsDestroyedAfterThe
     engine.Push(lower, false);
     engine.Push(upper, false);
     upper->popSelf = true;
+    CountingRoot::aliveAfterPop = false;
     engine.Update(16);
-    EXPECT_TRUE(upper->aliveAfterPop);
+    EXPECT_TRUE(CountingRoot::aliveAfterPop);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(engine.Size(), 1);
     EXPECT_EQ(engine.GetRoot(), lower);
