@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "generic/core/SysLog.h"
-#include "jni/AppState.h"
+#include "jni/AppLayer.h"
 
 CameraRotatePad* CameraRotatePad::m_instance = nullptr;
 
@@ -27,12 +27,15 @@ void CameraRotatePad::UpdateTouchInfo(int dt)
     if (dt > 0)
         m_tapTimer = dt > INT_MAX - m_tapTimer ? INT_MAX : m_tapTimer + dt;
     HudWidget::UpdateTouchInfo(dt);
+    if (HasValidTouchPoint()) {
+        m_releaseX = m_touchX;
+        m_releaseY = m_touchY;
+    }
 }
 
 talvek::core::vector2d<float> CameraRotatePad::Get_MovePad_AxisValues() const
 {
-    // The host sets -1 when no right pad is in use; 0 is a pad in use.
-    if (m_IsRightTouchPad < 0 || !m_active || !HasValidTouchPoint())
+    if (!IsRightTouchPadInUse() || !m_active || !HasValidTouchPoint())
         return talvek::core::vector2d<float>(0, 0);
     return talvek::core::vector2d<float>(m_touchX - m_touchStartX, m_touchY - m_touchStartY);
 }
@@ -44,8 +47,8 @@ bool CameraRotatePad::IsTaped(int& x, int& y)
     if (!IsClicked())
         return false;
     sys::println("camera rotate");
-    x = static_cast<int>(m_touchX);
-    y = static_cast<int>(m_touchY);
+    x = static_cast<int>(m_releaseX);
+    y = static_cast<int>(m_releaseY);
     const float dx = std::trunc(m_touchStartX - static_cast<float>(x));
     const float dy = std::trunc(m_touchStartY - static_cast<float>(y));
     if (std::fabs(dx) <= kTapSlop && std::fabs(dy) <= kTapSlop) {

@@ -22,7 +22,8 @@ public:
     CameraRotatePad(int typeCode, HudEngine* engine);
     ~CameraRotatePad() override;
 
-    // Adds the frame time to the tap timer, then the base.
+    // Adds the frame time to the tap timer, then the base; keeps the touch position while the
+    // pad holds a touch, as the release point.
     void UpdateTouchInfo(int dt) override;
 
     // The drag offset (touch position minus touch start) while the host reports the right touch
@@ -39,4 +40,8 @@ public:
 
 private:
     int m_tapTimer = 0;
+    // The last touch position seen while down: the release frees the touch slot and resets the
+    // widget's touch position before the click completes.
+    float m_releaseX = 0;
+    float m_releaseY = 0;
 };

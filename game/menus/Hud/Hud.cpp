@@ -8,8 +8,8 @@
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/MainCharacter.h"
-#include "generic/core/Application.h"
 #include "generic/anim/AnimObject.h"
+#include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
 #include "generic/io/DataStream.h"
 #include "generic/io/TouchScreen/TouchScreenWin32.h"
@@ -57,7 +57,6 @@ const char* const Hud::s_namedWidgets[W_COUNT] = {
     "boss_healthBar",
     "fireBoss_healthBar",
 };
-
 
 namespace {
 
@@ -238,11 +237,9 @@ void Hud::Update(int dt)
 {
     if (!m_engine)
         return;
-    // Trees popped from here on (a script popping its own menu) are destroyed only when the
-    // whole update is over, so no widget that runs is freed under it.
     m_engine->Update(dt);
     UpdateWidgetsAction(dt);
-    if (HudWidget* root = m_engine ? m_engine->GetRoot() : nullptr)
+    if (HudWidget* root = m_engine->GetRoot())
         root->AddLifeFrame();
     if (m_trophyMessage) {
         m_trophyMessage->Update(dt);
@@ -264,10 +261,16 @@ void Hud::UpdateWidgetsAction(int)
         }
         return;
     }
-    if (HudWidget* widget = m_scriptWidget) {
-        widget->PerformScripts();
-        UnRegisterScriptWidget(widget);
-    }
+    HudWidget* widget = m_scriptWidget;
+    if (!widget)
+        return;
+    // Its scripts run one by one while it lives: one may pop the widget's own menu, and the
+    // engine frees a tree popped outside its own update at once (ForgetWidget then clears the
+    // registration, which ends the run).
+    const int count = widget->GetScriptCount();
+    for (int i = 0; i < count && m_scriptWidget == widget; ++i)
+        widget->PerformScript(i);
+    UnRegisterScriptWidget(widget);
 }
 
 void Hud::Render()

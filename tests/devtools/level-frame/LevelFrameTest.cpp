@@ -5,6 +5,10 @@
 // hero's box comes down onto the path below the camera, which follows his walk at a fixed height,
 // and the block grows as he nears it; so a hero who falls through the floor, never walks or
 // walks through the block, a camera that loses him, or a map or sky that goes missing fails it.
+// Over the world the in-game HUD is drawn at the screen's scale of its 480 x 320 units: the move
+// pad and its knob at the pad's place, the knob dragged 40 units right by the finger that goes
+// down at frame 30, still there at 45, home again at 89 after the finger left at 60; the pad's
+// axes read (0.6, 0) while it is dragged and (0, 0) otherwise.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "databuild/GameScenes.h"
+#include "databuild/HudRes.h"
+#include "databuild/Sprite.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/PngPixels.h"
 #include "testsupport/TempDir.h"
@@ -22,6 +28,21 @@
 namespace {
 
 using Colour = std::array<std::uint8_t, 4>;
+
+Colour rgb(std::uint32_t value)
+{
+    return {std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value), 255};
+}
+
+// A HUD point's pixel on the 800 x 480 screen.
+int px(float hudX)
+{
+    return int(hudX * 800 / 480);
+}
+int py(float hudY)
+{
+    return int(hudY * 480 / 320);
+}
 
 struct SPixel {
     int X, Y;  // (0, 0) the top-left corner
@@ -85,20 +106,29 @@ TEST(LevelFrame, PlaysTheKitsLevelAndSavesItsFirstAndLastFrames)
     REQUIRE_GLES_CONTEXT(context);
     testsupport::TempDir folder;
     const std::string first = folder.file("level-frame-0.png");
+    const std::string held = folder.file("level-frame-29.png");
+    const std::string dragged = folder.file("level-frame-45.png");
     const std::string last = folder.file("level-frame-89.png");
     const std::string printed = folder.file("printed.txt");
     // It succeeds (also at exit, where the sanitizers report), prints the PNGs' paths and where
     // the hero went: down from the start point onto the floor and along the path, his front
-    // short of the block's face.
-    ASSERT_EQ(testsupport::runCommand(std::string(LEVEL_FRAME_PROGRAM) + " " +
-                                      testsupport::shellQuote(first) + " " +
-                                      testsupport::shellQuote(last) + " >" +
-                                      testsupport::shellQuote(printed) + " 2>/dev/null"),
+    // short of the block's face; and at 29, 45, 89 the knob and the pad's axes.
+    ASSERT_EQ(testsupport::runCommand(
+                  std::string(LEVEL_FRAME_PROGRAM) + " " + testsupport::shellQuote(first) + " " +
+                  testsupport::shellQuote(held) + " " + testsupport::shellQuote(dragged) + " " +
+                  testsupport::shellQuote(last) + " >" + testsupport::shellQuote(printed) +
+                  " 2>/dev/null"),
               0);
-    EXPECT_EQ(testsupport::readFile(printed),
-              first + "\n" + last + "\n" +
-                  "level-frame: the hero went from (0.0, 60.0, 0.0) to (0.0, 0.0, 448.8), his "
-                  "box's bottom at 0.00; his front at 488.8, the block's face at 500.0\n");
+    EXPECT_EQ(
+        testsupport::readFile(printed),
+        first + "\n" + held + "\n" +
+            "level-frame: frame 29: the knob at (70.0, 235.0), the pad's axes (0.00, 0.00)\n" +
+            dragged + "\n" +
+            "level-frame: frame 45: the knob at (110.0, 235.0), the pad's axes (0.60, 0.00)\n" +
+            last + "\n" +
+            "level-frame: frame 89: the knob at (70.0, 235.0), the pad's axes (0.00, 0.00)\n" +
+            "level-frame: the hero went from (0.0, 60.0, 0.0) to (0.0, 0.0, 448.8), his "
+            "box's bottom at 0.00; his front at 488.8, the block's face at 500.0\n");
 
     using namespace databuild;
     const Frame start(first);
@@ -139,12 +169,64 @@ TEST(LevelFrame, PlaysTheKitsLevelAndSavesItsFirstAndLastFrames)
     EXPECT_GT(end.count(kBlockColour), 4 * start.count(kBlockColour));
 }
 
-TEST(LevelFrame, WithoutTwoOutputPathsPrintsItsUsage)
+// The program draws the pad as the kit's quadrant picture, 64 pixels square, and the knob as its
+// lower-right quadrant, 32 pixels square, each centred on its widget.
+TEST(LevelFrame, DrawsTheMovePadAndTheKnobTheFingerDrags)
+{
+    REQUIRE_GLES_CONTEXT(context);
+    testsupport::TempDir folder;
+    std::vector<std::string> frames;
+    std::string command = LEVEL_FRAME_PROGRAM;
+    for (const char* name : {"0", "29", "45", "89"}) {
+        frames.push_back(folder.file(std::string("frame-") + name + ".png"));
+        command += " " + testsupport::shellQuote(frames.back());
+    }
+    ASSERT_EQ(testsupport::runCommand(command + " >/dev/null 2>&1"), 0);
+
+    using namespace databuild;
+    const std::array<std::uint32_t, 4> quadrants = quadrantColours();
+    const Colour knob = rgb(quadrants[2]);
+    // The pad's centre at 800 x 480.
+    const int x = px(kMovePadX);
+    const int y = py(kMovePadY);
+    struct Case {
+        int frame;
+        int knobX;  // pixels
+    } const cases[] = {{0, x}, {1, x}, {2, px(kMovePadX + 40)}, {3, x}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(frames[c.frame]);
+        const Frame shot(frames[c.frame]);
+        ASSERT_TRUE(shot.ok());
+        std::vector<SPixel> golden = {
+            {c.knobX, y, knob, "the knob's centre"},
+            {c.knobX - 14, y - 14, knob, "the knob's upper left"},
+            {c.knobX + 14, y + 14, knob, "the knob's lower right"},
+            {x - 28, y - 28, rgb(quadrants[0]), "the pad's upper left"},
+            {x + 28, y - 28, rgb(quadrants[1]), "the pad's upper right"},
+            {x - 28, y + 28, rgb(quadrants[3]), "the pad's lower left"},
+        };
+        if (c.knobX != x) {
+            golden.push_back({x + 8, y - 8, rgb(quadrants[1]), "the pad where the knob was"});
+            golden.push_back({x - 8, y + 8, rgb(quadrants[3]), "the pad where the knob was"});
+        }
+        shot.expectPixels(golden);
+        EXPECT_FALSE(shot.is(x - 34, y - 34, rgb(quadrants[0]))) << "the pad ends at its size";
+        if (c.knobX != x) {
+            EXPECT_FALSE(shot.is(c.knobX + 18, y, knob)) << "the knob ends at its size";
+        }
+    }
+}
+
+TEST(LevelFrame, WithoutFourOutputPathsPrintsItsUsage)
 {
     EXPECT_EQ(testsupport::runCommand(std::string(LEVEL_FRAME_PROGRAM) + " >/dev/null 2>&1"), 2);
     EXPECT_EQ(testsupport::runCommand(std::string(LEVEL_FRAME_PROGRAM) + " only-one.png" +
                                       " >/dev/null 2>&1"),
               2);
+    EXPECT_EQ(testsupport::runCommand(std::string(LEVEL_FRAME_PROGRAM) + " 0.png 89.png" +
+                                      " >/dev/null 2>&1"),
+              2)
+        << "the two paths of old";
 }
 
 }  // namespace

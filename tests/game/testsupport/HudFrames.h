@@ -14,12 +14,12 @@
 
 #include "databuild/HudRes.h"
 #include "databuild/StateGraph.h"
+#include "game/testsupport/LevelFixture.h"
 #include "generic/io/TouchScreen/TouchScreenWin32.h"
 #include "menus/Hud/Hud.h"
 #include "menus/Hud/HudEngine.h"
 #include "menus/Hud/HudWidget.h"
 #include "talvek/SEvent.h"
-#include "testsupport/LevelFixture.h"
 
 namespace hudtest {
 
@@ -87,6 +87,7 @@ public:
 
 class HudFrames {
 public:
+    // Frames on a data root of their own, of no level (write() gives it its files).
     HudFrames() { engine.SetTouchScreen(&touch); }
     ~HudFrames() { engine.PopAll(); }
 

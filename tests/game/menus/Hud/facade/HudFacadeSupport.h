@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "databuild/HudRes.h"
+#include "databuild/StateGraph.h"
 #include "game/testsupport/LevelFixture.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
@@ -22,7 +23,11 @@ namespace hudfacadetest {
 constexpr int kInGameHud = 4040;
 // A menu of no facade operation (the help viewer pushed over the system menu).
 constexpr int kHelpViewer = 5001;
-// A menu whose button pops it from its own script (instruction 183, then 182 of the viewer).
+// The hero's behaviour states: graph resource and state types by index.
+constexpr int kHeroGraph = 5003;
+constexpr int kHeroStateTypes[] = {10, 12, 13, 23};
+// A menu of two buttons: one pops the menu from its own script (instruction 183, then 182 of
+// the viewer), one pushes the viewer and the in-game menu (182 twice).
 constexpr int kSelfPoppingMenu = 5002;
 
 inline databuild::HudNode node(const std::string& name, int id,
@@ -93,12 +98,27 @@ inline databuild::HudNode inGameTree()
     return root;
 }
 
+inline databuild::StateGraph heroGraph()
+{
+    databuild::StateGraph graph;
+    for (const int type : kHeroStateTypes) {
+        databuild::GraphState state;
+        state.type = type;
+        state.name = "state_" + std::to_string(type);
+        graph.states.push_back(state);
+    }
+    return graph;
+}
+
 inline std::vector<databuild::RootFile> hudFiles()
 {
     using gameplaytest::resource;
-    databuild::HudNode selfPopping = node("SelfPopping", 300, {node("button_close", 301)});
+    databuild::HudNode selfPopping =
+        node("SelfPopping", 300, {node("button_close", 301), node("button_open", 302)});
     selfPopping.children[0].common.scriptIds = {183, 182};
     selfPopping.children[0].common.scriptParameters = {0, kHelpViewer};
+    selfPopping.children[1].common.scriptIds = {182, 182};
+    selfPopping.children[1].common.scriptParameters = {kHelpViewer, Hud::RES_IGM};
     return {
         resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})),
         resource(kInGameHud, tree(inGameTree())),
@@ -113,7 +133,14 @@ inline std::vector<databuild::RootFile> hudFiles()
                             button("igm_BackToLastCP", 209, 300, 100)}))),
         resource(Hud::RES_CUTSCENE, tree(node("CutScene", 210, {node("HUD_CutScene", 211)}))),
         resource(kHelpViewer, tree(node("HelpViewer", 212))),
+        resource(Hud::RES_MINI_GAME_OVER,
+                 tree(node("MiniGameOver", 217, {node("MiniGameOver_Title", 218)}))),
+        resource(Hud::RES_INFO_DIALOG,
+                 tree(node("InfoDialog", 213, {node("button_HintGroup", 214)}))),
+        resource(Hud::RES_TUTORIAL_DIALOG,
+                 tree(node("TutorialDialog", 215, {node("button_TutorialHintGroup", 216)}))),
         resource(kSelfPoppingMenu, tree(selfPopping)),
+        resource(kHeroGraph, databuild::writeStateGraph(heroGraph())),
     };
 }
 

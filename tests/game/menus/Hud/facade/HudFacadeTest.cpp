@@ -3,8 +3,11 @@
 // HUD list.
 #include "HudFacadeSupport.h"
 
+#include "databuild/StrTable.h"
 #include "game/menus/Hud/engine/HudEngineTestSupport.h"
 #include "game/testsupport/GameLog.h"
+#include "generic/io/BufferStream.h"
+#include "generic/texts/StringMgr.h"
 #include "testsupport/LogCapture.h"
 
 namespace hudfacadetest {
@@ -246,13 +249,25 @@ TEST_F(HudFacade, AScriptWidgetRunsOnceOnTheNextUpdate)
     hud.UnRegisterScriptWidget(hud.GetInGameRoot());
     EXPECT_EQ(hud.GetRegisterScriptWidget(), close);
 
-    // Its scripts pop its own menu, then push the viewer: the menu leaves at once, the widget
-    // is freed only after the update, and the facade forgets it.
+    // Its first script pops its own menu, which goes at once with the widget: the facade
+    // forgets the widget and runs none of its further scripts (the push of the viewer).
     hud.Update(33);
     EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
-    EXPECT_EQ(top(), "HelpViewer");
-    EXPECT_EQ(hud.GetEngine()->Size(), 2);
+    EXPECT_EQ(top(), "HUD_InGame");
+    EXPECT_EQ(hud.GetEngine()->Size(), 1);
     EXPECT_EQ(named("button_close"), nullptr);
+
+    // A widget whose menu stays runs every script once, then is unregistered.
+    hud.PushMenu(kSelfPoppingMenu, true);
+    HudWidget* open = named("button_open");
+    ASSERT_NE(open, nullptr);
+    hud.RegisterScriptWidget(open);
+    hud.Update(33);
+    EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
+    EXPECT_EQ(top(), "IGM") << "the second of its two pushes";
+    EXPECT_EQ(hud.GetEngine()->Size(), 4);
+    hud.Update(33);
+    EXPECT_EQ(hud.GetEngine()->Size(), 4) << "once only";
 }
 
 TEST_F(HudFacade, NoReferenceOutlivesItsWidget)
@@ -278,6 +293,197 @@ TEST_F(HudFacade, NoReferenceOutlivesItsWidget)
         EXPECT_EQ(hud.GetNamedWidget(Hud::NamedWidget(which)), nullptr) << which;
 }
 
+TEST_F(HudFacade, OneDialogAtATimeUntilItsInfoEnds)
+{
+    struct Case {
+        const char* what;
+        void (*begin)(Hud&);
+        const char* dialog;
+        bool root;
+        bool lowerShown;
+    } const cases[] = {
+        {"info", [](Hud& h) { h.BeginShowInfo("text", 1, 2, false); }, "button_HintGroup", true,
+         false},
+        {"talk", [](Hud& h) { h.Talk(0x10007, 3, true); }, "button_HintGroup", true, false},
+        {"tutorial", [](Hud& h) { h.BegintShowTutorialDialog(0x10008, false); },
+         "button_TutorialHintGroup", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(hud.IsTalkEnd());
+        c.begin(hud);
+        ASSERT_TRUE(hud.IsShowInfo());
+        EXPECT_STREQ(hud.GetShownDialog()->GetName(), c.dialog);
+        EXPECT_EQ(hud.IsTalkRootDialog(), c.root);
+        EXPECT_EQ(hud.GetInGameRoot()->IsVisible(), c.lowerShown);
+        EXPECT_TRUE(hud.IsWeaponListHidden());
+        for (const char* weapon :
+             {"button_sword", "button_ironEagle", "button_ironFist", "button_ironChain"}) {
+            EXPECT_FALSE(inGame(weapon)->IsVisible()) << weapon;
+            EXPECT_FALSE(inGame(weapon)->IsActive()) << weapon;
+        }
+        EXPECT_FALSE(inGame("button_switchWeapon")->IsVisible());
+        // A second dialog waits for the first.
+        hud.BeginShowInfo("more", -1, -1, false);
+        EXPECT_EQ(hud.GetEngine()->Size(), 2);
+        // Only the root dialog ends in time; EndShowInfo ends either.
+        hud.EndAllTalkInTime();
+        if (hud.IsShowInfo())
+            hud.EndShowInfo();
+        EXPECT_TRUE(hud.IsTalkEnd());
+        EXPECT_EQ(top(), "HUD_InGame");
+        EXPECT_TRUE(hud.GetInGameRoot()->IsVisible());
+        hud.SetWeaponListHidden(false);
+    }
+}
+
+TEST_F(HudFacade, TheEngineEndsAPushedInfoDialog)
+{
+    hud.BeginShowInfo("text", -1, -1, false);
+    hud.GetEngine()->SetEndInfo(true);
+    hud.Update(16);
+    EXPECT_TRUE(hud.IsTalkEnd());
+    EXPECT_FALSE(hud.GetEngine()->GetEndInfo());
+    EXPECT_EQ(top(), "HUD_InGame");
+}
+
+TEST_F(HudFacade, CutScenesHideTheWeaponListWhenTheyEnd)
+{
+    hud.PushCutSceneMenu();
+    ASSERT_TRUE(hud.IsInCutSceneMenu());
+    EXPECT_TRUE(named("HUD_CutScene")->IsVisible());
+    EXPECT_FALSE(hud.IsWeaponListHidden());
+    hud.PopCutSceneMenu();
+    EXPECT_FALSE(hud.IsInCutSceneMenu());
+    EXPECT_TRUE(hud.IsWeaponListHidden());
+    EXPECT_EQ(top(), "HUD_InGame");
+}
+
+TEST_F(HudFacade, InTheMiniGameTheMenuButtonCannotBeTouched)
+{
+    EXPECT_NE(inGame("button_toIGM")->GetTouchZoneWidth(), 0);
+    play.SetMiniGame(true);
+    hud.Load();
+    EXPECT_EQ(inGame("button_toIGM")->GetTouchZoneWidth(), 0);
+    EXPECT_EQ(inGame("button_toIGM")->GetTouchZoneHeight(), 0);
+    play.SetMiniGame(false);
+}
+
+TEST_F(HudFacade, HidingTheChangeWeaponButtonFreesItsTouch)
+{
+    hudtest::TestTouchScreen touches;
+    hud.GetEngine()->SetTouchScreen(&touches);
+    HudWidget* change = inGame("button_switchWeapon");
+    ASSERT_NE(change, nullptr);
+    touches.down(7, 10, 10);
+    touches.frame();
+    EXPECT_TRUE(hud.GetEngine()->MapTouch(7, change));
+    EXPECT_TRUE(hud.GetEngine()->IsTouchMapped(7));
+    hud.HideChangeWeaponButton();
+    EXPECT_FALSE(change->IsVisible());
+    EXPECT_FALSE(hud.GetEngine()->IsTouchMapped(7));
+}
+
+// String 196771 is data: only "%d" (a, then b) and "%%" are expanded, every other byte stays,
+// and the text is cut to 255 bytes.
+TEST_F(HudFacade, TheMiniGameOverTitleFormatsOnlyItsTwoNumbers)
+{
+    struct Case {
+        std::string format;
+        std::string shown;
+    } const cases[] = {
+        {"Score %d of %d", "Score 12 of -3"},
+        {"100%% %d", "100% 12"},
+        {"%s %n %x %d %d %d", "%s %n %x 12 -3 %d"},
+        {"%", "%"},
+        {"end %", "end %"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string(250, 'b') + "%d%d", std::string(250, 'b') + "12-3"},
+        {std::string(252, 'c') + "%d%d", std::string(252, 'c') + "12-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.substr(0, 40));
+        // Table 3, string 163: 196771.
+        std::vector<databuild::Table> tables(4);
+        for (int t = 0; t < 4; ++t)
+            tables[size_t(t)].name = "t" + std::to_string(t);
+        for (int k = 0; k <= 163; ++k)
+            tables[3].strings.push_back({"s" + std::to_string(k), k == 163 ? c.format : "x"});
+        std::vector<uint8_t> bytes = databuild::buildStringTables(tables);
+        BufferStream stream(1, int(bytes.size()), bytes.data());
+        StringMgr strings(0);
+        strings.SetLanguage(TypeLanguage(0), stream);
+        ASSERT_STREQ(strings.GetString(196771), c.format.c_str());
+
+        hud.PushMiniGameOverMenu(12, -3);
+        EXPECT_TRUE(play.IsPaused());
+        HudWidget* title = named("MiniGameOver_Title");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(title->GetOwnStr(), nullptr);
+        EXPECT_EQ(std::string(title->GetOwnStr()), c.shown);
+        hud.PopMenu();
+        play.SetPaused(false);
+    }
+}
+
+TEST(HudFacadeLoading, ABrokenListedHudLeavesTheFacadeEmptyButWorking)
+{
+    using gameplaytest::resource;
+    const std::vector<uint8_t> whole = tree(inGameTree());
+    for (const size_t cut : {size_t(0), size_t(3), size_t(4), whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        gameplaytest::LevelRoot root;
+        ASSERT_TRUE(root.writeOnly(
+            {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})),
+             resource(kInGameHud, std::vector<uint8_t>(whole.begin(), whole.begin() + cut))}))
+            << root.error();
+        Hud hud;
+        hud.Load();
+        ASSERT_NE(hud.GetEngine(), nullptr);
+        EXPECT_EQ(hud.GetEngine()->Size(), 0);
+        EXPECT_EQ(hud.GetInGameRoot(), nullptr);
+        for (int which = 0; which < Hud::W_COUNT; ++which)
+            EXPECT_EQ(hud.GetNamedWidget(Hud::NamedWidget(which)), nullptr);
+        hud.Update(16);
+        hud.Render();
+        hud.SetTutorialFlash(1, 2);
+        EXPECT_FALSE(hud.IsInTutorial());
+        hud.SetTutorialLock(1, true);
+        hud.PushSysIGM();
+        hud.PopSysIGM();
+        hud.SetHudByMC();
+    }
+}
+
+TEST(HudFacadeLoading, TheMenuAndTheLanguageChoiceLoadTheirOwn)
+{
+    using gameplaytest::resource;
+    gameplaytest::LevelRoot root;
+    ASSERT_TRUE(root.writeOnly({
+        resource(Hud::RES_HUD_LIST_MENU, databuild::writeHudList({4050, 4051})),
+        resource(4050, tree(node("MainMenu", 1))),
+        resource(4051, tree(node("OtherMenu", 2))),
+        resource(Hud::RES_CHOOSE_LANGUAGE, tree(node("ChooseLanguage", 3))),
+        resource(Hud::RES_SYS_IGM, tree(node("SysIGM", 4))),
+    })) << root.error();
+    Hud hud;
+    hud.LoadMenu();
+    ASSERT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_STREQ(hud.GetEngine()->GetRoot()->GetName(), "MainMenu") << "the first listed only";
+    EXPECT_EQ(hud.GetHudListCount(), 2);
+    EXPECT_EQ(hud.GetInGameRoot(), nullptr);
+    hud.PushSysIGM();
+    EXPECT_TRUE(hud.IsInSysIGM());
+    // A new engine: the menu flags go with the old one's menus.
+    hud.LoadChooseLanguage();
+    ASSERT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_STREQ(hud.GetEngine()->GetRoot()->GetName(), "ChooseLanguage");
+    EXPECT_FALSE(hud.IsInSysIGM());
+    hud.PushSysIGM();
+    EXPECT_EQ(hud.GetEngine()->Size(), 2);
+    EXPECT_EQ(hud.GetSysIGMDepth(), 2);
+}
+
 TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
 {
     using gameplaytest::resource;
@@ -288,6 +494,9 @@ TEST(HudFacadeLoading, WithoutAHudListLoadsNothing)
         {"missing", {}},
         {"empty", {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({}))}},
         {"cut", {resource(Hud::RES_HUD_LIST_INGAME, {2, 0, 0, 0, 0x28, 0x0F, 0, 0})}},
+        {"count -1", {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({4040}, -1))}},
+        {"count INT_MAX",
+         {resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({4040}, 0x7FFFFFFF))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

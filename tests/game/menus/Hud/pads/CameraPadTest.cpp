@@ -4,10 +4,12 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/testsupport/GameLog.h"
+#include "game/testsupport/HudFrames.h"
 #include "jni/AppState.h"
-#include "testsupport/HudFrames.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 
@@ -75,8 +77,8 @@ protected:
 // reported either way, and the model agrees on every case.
 TEST_F(CameraPadTest, ATapLiesWithinFourUnits)
 {
-    const int offsets[][2] = {{0, 0},  {4, 0},  {0, 4},  {-4, 4}, {4, -4}, {5, 0},
-                              {0, -5}, {-5, 0}, {3, 5},  {30, 2}, {-60, -40}};
+    const int offsets[][2] = {{0, 0},  {4, 0},  {0, 4}, {-4, 4}, {4, -4},   {5, 0},
+                              {0, -5}, {-5, 0}, {3, 5}, {30, 2}, {-60, -40}};
     std::vector<std::string> questions;
     std::vector<std::vector<int>> answers;
     for (const auto& offset : offsets) {
@@ -92,13 +94,13 @@ TEST_F(CameraPadTest, ATapLiesWithinFourUnits)
         EXPECT_FALSE(pad->IsTaped(later, later)) << "one click a release";
         EXPECT_EQ(later, 0);
     }
-    const std::vector<std::vector<std::string>> model = testsupport::modelAnswers(kModel, questions);
+    const std::vector<std::vector<std::string>> model =
+        testsupport::modelAnswers(kModel, questions);
     ASSERT_EQ(model.size(), questions.size());
     for (size_t i = 0; i < questions.size(); ++i) {
         ASSERT_EQ(model[i].size(), 3u);
-        EXPECT_EQ(answers[i],
-                  (std::vector<int>{std::stoi(model[i][0]), std::stoi(model[i][1]),
-                                    std::stoi(model[i][2])}))
+        EXPECT_EQ(answers[i], (std::vector<int>{std::stoi(model[i][0]), std::stoi(model[i][1]),
+                                                std::stoi(model[i][2])}))
             << questions[i];
     }
 }
@@ -110,13 +112,14 @@ TEST_F(CameraPadTest, ATapIsLogged)
     int y = 0;
     log.clear();
     EXPECT_TRUE(pad->IsTaped(x, y));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"camera rotate", "CameraPressed!!!!!!!!!!!",
-                                                     "TouchPointX:302,TouchPointY:97"}));
+    EXPECT_EQ(gamelog::lines(log),
+              (std::vector<std::string>{"camera rotate", "CameraPressed!!!!!!!!!!!",
+                                        "TouchPointX:302,TouchPointY:97"}));
     hud.frames(2, 16);
     ASSERT_TRUE(press(300, 100, 20, 0));
     log.clear();
     EXPECT_FALSE(pad->IsTaped(x, y));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"camera rotate"})) << "a drag";
+    EXPECT_EQ(gamelog::lines(log), (std::vector<std::string>{"camera rotate"})) << "a drag";
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 100);
 }
@@ -193,6 +196,39 @@ TEST_F(CameraPadTest, TheDragOffsetIsReadWhileTheRightPadIsInUse)
     hud.up(0, 340, 80);
     hud.frames(3, 16);
     EXPECT_EQ(pad->Get_MovePad_AxisValues(), vector2d<float>(0, 0)) << "lifted";
+}
+
+// Points far off the screen: a finger dragged there reads its offset as it is, and slides out of
+// the pad, which cancels the press (no click, so no tap); a touch that begins off the pad never
+// reaches it.
+TEST_F(CameraPadTest, FarPointsAreDragsOrNothing)
+{
+    hud.down(0, 300, 100);
+    hud.frame(16);
+    hud.move(0, 32767, 32767);
+    hud.frame(16);
+    EXPECT_EQ(pad->Get_MovePad_AxisValues(), vector2d<float>(32767 - 300, 32767 - 100));
+    hud.up(0, 32767, 32767);
+    EXPECT_FALSE(untilClicked());
+    int x = -7;
+    int y = -7;
+    EXPECT_FALSE(pad->IsTaped(x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    for (const auto& point : {std::pair<int, int>{-1, -1}, {32767, 100}, {100, 100}, {-1, 200}}) {
+        hud.down(1, point.first, point.second);
+        hud.up(1, point.first, point.second);
+        EXPECT_FALSE(untilClicked()) << point.first;
+        EXPECT_EQ(pad->Get_MovePad_AxisValues(), vector2d<float>(0, 0));
+    }
+    // The screen's corner is the pad's corner: a tap there is a tap.
+    hud.frame(500);
+    hud.down(1, 480, 320);
+    hud.up(1, 480, 320);
+    ASSERT_TRUE(untilClicked());
+    EXPECT_TRUE(pad->IsTaped(x, y));
+    EXPECT_EQ(x, 480);
+    EXPECT_EQ(y, 320);
 }
 
 // A pad left alone for ever keeps its timer at the top: no wrap into a double tap.

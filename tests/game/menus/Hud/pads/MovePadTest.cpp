@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
-#include "testsupport/HudFrames.h"
+#include "game/testsupport/HudFrames.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/Tools.h"
 
@@ -42,8 +43,8 @@ protected:
     void push(int maxRadius, int deadRadius, int width, bool knobFollows)
     {
         hud.engine.PopAll();
-        ASSERT_TRUE(hud.write({hudtest::hudResource(
-            kPadHud, padTree(maxRadius, deadRadius, width, knobFollows))}))
+        ASSERT_TRUE(hud.write(
+            {hudtest::hudResource(kPadHud, padTree(maxRadius, deadRadius, width, knobFollows))}))
             << hud.root.error();
         ASSERT_NE(hud.engine.Push(kPadHud, false, 0), 0);
         pad = HudMovePad::m_instance;
@@ -70,8 +71,8 @@ TEST_F(MovePadTest, AxesFollowTheKnobOffsetAsTheModelSays)
         int width;
     };
     const Radii radii[] = {{60, 10, 120}, {100, 20, 200}, {60, 0, 120}, {-1, -1, 151}, {-1, 5, 80}};
-    const vector2d<float> offsets[] = {{0, 0},   {5, 0},    {10, 0},    {11, 0},   {0, -30},
-                                       {30, 40}, {60, 0},   {100, 0},   {200, 0},  {-35, -35},
+    const vector2d<float> offsets[] = {{0, 0},   {5, 0},     {10, 0},      {11, 0},  {0, -30},
+                                       {30, 40}, {60, 0},    {100, 0},     {200, 0}, {-35, -35},
                                        {0, 80},  {-0.5f, 0}, {-75, 0.25f}, {37, -59}};
     for (const Radii& r : radii) {
         ASSERT_NO_FATAL_FAILURE(push(r.maxRadius, r.deadRadius, r.width, false));
@@ -134,14 +135,18 @@ TEST_F(MovePadTest, ARadiusThatLeavesNoRoomReadsZeroWithALine)
         int maxRadius, deadRadius, width;
         const char* line;
     } const cases[] = {
-        {10, 10, 120, "HudMovePad::Init: max radius 10 is not above dead radius 10, the pad reads "
-                      "(0, 0)"},
-        {5, 10, 120, "HudMovePad::Init: max radius 5 is not above dead radius 10, the pad reads "
-                     "(0, 0)"},
-        {-1, 30, 60, "HudMovePad::Init: max radius 30 is not above dead radius 30, the pad reads "
-                     "(0, 0)"},
-        {-1, -1, 1, "HudMovePad::Init: max radius 0 is not above dead radius 0, the pad reads "
-                    "(0, 0)"},
+        {10, 10, 120,
+         "HudMovePad::Init: max radius 10 is not above dead radius 10, the pad reads "
+         "(0, 0)"},
+        {5, 10, 120,
+         "HudMovePad::Init: max radius 5 is not above dead radius 10, the pad reads "
+         "(0, 0)"},
+        {-1, 30, 60,
+         "HudMovePad::Init: max radius 30 is not above dead radius 30, the pad reads "
+         "(0, 0)"},
+        {-1, -1, 1,
+         "HudMovePad::Init: max radius 0 is not above dead radius 0, the pad reads "
+         "(0, 0)"},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -184,7 +189,8 @@ TEST_F(MovePadTest, AFingerOnTheKnobDrivesTheAxes)
     hud.frame(16);
     answers.push_back(pad->Get_MovePad_AxisValues());
     questions.push_back("axes 10 60 120 -24 -32");
-    const std::vector<std::vector<std::string>> model = testsupport::modelAnswers(kModel, questions);
+    const std::vector<std::vector<std::string>> model =
+        testsupport::modelAnswers(kModel, questions);
     ASSERT_EQ(model.size(), questions.size());
     for (size_t i = 0; i < questions.size(); ++i) {
         EXPECT_NEAR(answers[i].X, std::stof(model[i][0]), 1e-5f) << questions[i];
@@ -196,6 +202,39 @@ TEST_F(MovePadTest, AFingerOnTheKnobDrivesTheAxes)
     EXPECT_FALSE(knob->IsTouched());
     EXPECT_EQ(knob->GetAbsolutePosition(), position2d<float>(70, 235)) << "home again";
     EXPECT_EQ(pad->Get_MovePad_AxisValues(), vector2d<float>(0, 0));
+}
+
+// A finger dragged far off the screen (or to its edges) keeps the axes finite and at the clip;
+// three hundred moves in one frame change nothing of that.
+TEST_F(MovePadTest, FarFingersKeepTheAxesBounded)
+{
+    ASSERT_NO_FATAL_FAILURE(push(60, 10, 120, true));
+    const float most = 60.0f / 50.0f;
+    const int targets[][2] = {{-1, -1}, {480, 320}, {32767, 32767}, {-32768, 235}, {70, 32767}};
+    for (const auto& target : targets) {
+        hud.down(0, 70, 235);
+        hud.frame(16);
+        ASSERT_TRUE(knob->IsTouched());
+        hud.move(0, target[0], target[1]);
+        hud.frame(16);
+        const vector2d<float> axes = pad->Get_MovePad_AxisValues();
+        EXPECT_TRUE(std::isfinite(axes.X) && std::isfinite(axes.Y)) << target[0];
+        // A point with a negative coordinate is no valid touch point: the knob stays home.
+        const bool valid = target[0] >= 0 && target[1] >= 0;
+        EXPECT_NEAR(axes.getLength(), valid ? most : 0.0f, 1e-4f) << target[0] << " " << target[1];
+        hud.up(0, target[0], target[1]);
+        hud.frames(2, 16);
+        EXPECT_EQ(pad->Get_MovePad_AxisValues(), vector2d<float>(0, 0));
+    }
+
+    hud.down(0, 70, 235);
+    for (int i = 0; i < 300; ++i)
+        hud.move(0, 70 + i % 200, 235 - i % 90);
+    hud.frame(16);
+    const vector2d<float> axes = pad->Get_MovePad_AxisValues();
+    EXPECT_LE(axes.getLength(), most + 1e-4f);
+    hud.up(0, 70, 235);
+    hud.frames(2, 16);
 }
 
 // Showing, activating and deactivating the pad reach the knob; an inactive pad or knob reads

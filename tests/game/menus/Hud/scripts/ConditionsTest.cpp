@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ScriptsFixture.h"
-#include "testsupport/GameObjectWithId.h"
+#include "game/testsupport/GameObjectWithId.h"
 
 namespace {
 
@@ -135,6 +135,102 @@ TEST_F(HeroConditionsTest, HeroConditionsReadTheHero)
     }
 }
 
+// The same conditions as transitions of kit widget graphs: each fires its state's instruction
+// only once its condition holds.
+TEST_F(HeroConditionsTest, GraphTransitionsFireOnTheirConditions)
+{
+    struct GraphCase {
+        int id;
+        Hero falseHero;
+        Hero trueHero;
+    };
+    const GraphCase cases[] = {
+        {146, Hero{}, with([](Hero& h) { h.bomb = 3; })},
+        {148, Hero{}, with([](Hero& h) { h.mirror = 3; })},
+        {150, with([](Hero& h) { h.treasure = 3, h.riding = true; }),
+         with([](Hero& h) { h.treasure = 3; })},
+        {151, Hero{}, with([](Hero& h) { h.status = 8; })},
+        {152, Hero{}, with([](Hero& h) { h.status = 16; })},
+        {153, Hero{}, with([](Hero& h) { h.status = 4; })},
+        {154, with([](Hero& h) { h.status = 4; }), Hero{}},
+        {156, with([](Hero& h) { h.riding = true, h.state = HORSE_RUN; }),
+         with([](Hero& h) { h.riding = true, h.state = HORSE_IDLE; })},
+        {157, Hero{}, with([](Hero& h) { h.horse = 1; })},
+        {164, with([](Hero& h) { h.mask = 3; }), Hero{}},
+        {165, Hero{}, with([](Hero& h) { h.mask = 3; })},
+        {166, Hero{}, with([](Hero& h) { h.mask = 7; })},
+        {167, Hero{}, with([](Hero& h) { h.mask = 15; })},
+        {168, Hero{}, with([](Hero& h) { h.mask = 31; })},
+        {171, Hero{}, with([](Hero& h) { h.state = SPRINT; })},
+    };
+    HudEngine& engine = *facade->GetEngine();
+    const int base = engine.Size();
+    for (const GraphCase& c : cases) {
+        for (bool holds : {false, true}) {
+            apply(holds ? c.trueHero : c.falseHero);
+            const int quits = play.GetQuitToMenuCount();
+            facade->PushMenu(kConditionHud + c.id, true);
+            ASSERT_EQ(engine.Size(), base + 1) << c.id;
+            frames.frames(2, 16);
+            EXPECT_EQ(play.GetQuitToMenuCount() - quits, holds ? 1 : 0) << c.id << " " << holds;
+            facade->PopMenu();
+        }
+    }
+
+    // The facade's and the once-a-change conditions.
+    struct Once {
+        int id;
+        std::function<void(bool)> set;
+    };
+    const Once others[] = {
+        {159,
+         [this](bool on) {
+             if (on)
+                 facade->PushIGM(0);
+         }},
+        {170, [this](bool on) { facade->SetWeaponListHidden(on); }},
+        {172, [this](bool on) { hero->SetAbilityMaskSeen(on ? -1 : hero->GetAbilityMask()); }},
+    };
+    for (const Once& c : others) {
+        for (bool holds : {false, true}) {
+            c.set(holds);
+            const int quits = play.GetQuitToMenuCount();
+            const int size = engine.Size();
+            facade->PushMenu(kConditionHud + c.id, true);
+            frames.frames(2, 16);
+            EXPECT_EQ(play.GetQuitToMenuCount() - quits, holds ? 1 : 0) << c.id << " " << holds;
+            while (engine.Size() > size)
+                facade->PopMenu();
+        }
+        facade->PopIGM();
+        facade->SetWeaponListHidden(false);
+    }
+}
+
+// The hero's nearby slots: a treasure is taken only into an empty slot, a mirror or a bomb
+// always; a slot is emptied only by the id it holds.
+TEST_F(HeroConditionsTest, NearbySlotsKeepTheirRules)
+{
+    hero->SetNearbyTreasure(5, true);
+    hero->SetNearbyTreasure(6, true);
+    EXPECT_EQ(hero->GetNearbyTreasure(), 5);
+    hero->SetNearbyTreasure(6, false);
+    EXPECT_EQ(hero->GetNearbyTreasure(), 5);
+    hero->SetNearbyTreasure(5, false);
+    EXPECT_EQ(hero->GetNearbyTreasure(), -1);
+    for (auto slot :
+         {std::make_pair(&MainCharacter::SetNearbyMirror, &MainCharacter::GetNearbyMirror),
+          std::make_pair(&MainCharacter::SetNearbyBomb, &MainCharacter::GetNearbyBomb)}) {
+        (hero->*slot.first)(5, true);
+        (hero->*slot.first)(6, true);
+        EXPECT_EQ((hero->*slot.second)(), 6);
+        (hero->*slot.first)(5, false);
+        EXPECT_EQ((hero->*slot.second)(), 6);
+        (hero->*slot.first)(6, false);
+        EXPECT_EQ((hero->*slot.second)(), -1);
+    }
+}
+
 // A treasure offers the talk button only through its own talk flag, which no treasure keeps
 // yet: the answer is false even for a treasure that exists, and for a nearby id that is no
 // treasure.
@@ -186,7 +282,7 @@ TEST_F(HeroConditionsTest, ANearBoxBecomesTheHerosTarget)
         int state;
         bool riding;
         int expected;
-    } cases[] = {{IDLE, false, 1}, {MOVE, false, 1}, {PUSH, false, 1},  {CLIMB, true, 1},
+    } cases[] = {{IDLE, false, 1},  {MOVE, false, 1},   {PUSH, false, 1}, {CLIMB, true, 1},
                  {CLIMB, false, 0}, {SPRINT, false, 0}, {-1, true, 0}};
     for (const auto& c : cases) {
         hero->SetScriptTargetId(-1);
@@ -275,6 +371,9 @@ TEST_F(ScriptsTest, AWidgetGraphRunsOnTouchAndClick)
     EXPECT_EQ(stateName(), "rest") << "untouched";
 
     frames.down(0, 200, 250);
+    frames.frame(16);
+    EXPECT_TRUE(scripted->IsTouched());
+    // The automaton enters the target of a true transition on its next update.
     frames.frame(16);
     EXPECT_EQ(stateName(), "touched");
     EXPECT_EQ(play.GetQuitToMenuCount(), 1);

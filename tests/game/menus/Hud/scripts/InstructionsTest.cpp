@@ -20,10 +20,14 @@ TEST_F(ScriptsTest, MenuAndGameplayInstructionsReachTheirStates)
         int quits;
         int restarts;
     } const cases[] = {
-        {184, {MenuState::CONTINUE_GAME}, 0, 0}, {186, {MenuState::START_NEW_GAME}, 0, 0},
-        {188, {MenuState::TO_ZEQ}, 0, 0},        {189, {MenuState::TO_TRVLIVE}, 0, 0},
-        {190, {MenuState::RESET_GAME}, 0, 0},    {203, {MenuState::START_MINI_GAME}, 0, 0},
-        {195, {}, 0, 1},                         {196, {}, 1, 0},
+        {184, {MenuState::CONTINUE_GAME}, 0, 0},
+        {186, {MenuState::START_NEW_GAME}, 0, 0},
+        {188, {MenuState::TO_ZEQ}, 0, 0},
+        {189, {MenuState::TO_TRVLIVE}, 0, 0},
+        {190, {MenuState::RESET_GAME}, 0, 0},
+        {203, {MenuState::START_MINI_GAME}, 0, 0},
+        {195, {}, 0, 1},
+        {196, {}, 1, 0},
         // A fresh game has nothing to lose: straight to a new game.
         {185, {MenuState::START_NEW_GAME}, 0, 0},
     };
@@ -235,9 +239,10 @@ TEST_F(ScriptsTest, TheWeaponFanPlacesItsChildren)
             HudWidget* child = probe->GetChild(i);
             const bool fanned = i < c.count;
             EXPECT_EQ(child->IsVisible(), fanned) << c.count << " child " << i;
-            if (fanned)
+            if (fanned) {
                 EXPECT_EQ(child->GetRelativePosition(), c.places[static_cast<size_t>(i)])
                     << c.count << " child " << i;
+            }
         }
     }
 

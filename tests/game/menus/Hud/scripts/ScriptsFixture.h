@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
+#include "game/testsupport/HudFrames.h"
 #include "gameplay/GameObjectManager.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
@@ -22,7 +23,6 @@
 #include "menus/Hud/HudWidget.h"
 #include "menus/Hud/MenuGlobals.h"
 #include "states/MenuState.h"
-#include "testsupport/HudFrames.h"
 #include "testsupport/LogCapture.h"
 
 namespace scripttest {
@@ -31,6 +31,13 @@ constexpr int kInGameHud = 4100;
 constexpr int kHeroGraph = 5100;
 constexpr int kProbeGraph = 5101;
 constexpr int kScriptedGraph = 5102;
+// Per condition id c: graph kConditionGraph + c waits in "wait" until c is true, then enters
+// "fired", which asks the gameplay state to quit; HUD resource kConditionHud + c is one widget
+// running it.
+constexpr int kConditionGraph = 5200;
+constexpr int kConditionHud = 4200;
+constexpr int kGraphConditions[] = {146, 148, 150, 151, 152, 153, 154, 156, 157,
+                                    159, 164, 165, 166, 167, 168, 170, 171, 172};
 
 // The hero's behaviour states, by index in kHeroGraph: name and state type.
 struct HeroState {
@@ -38,8 +45,14 @@ struct HeroState {
     int type;
 };
 constexpr HeroState kHeroStates[] = {
-    {"idle", 10},       {"move", 12},          {"push", 23},        {"climb", 13},
-    {"sprint", 29},     {"horse_idle", 10},    {"horse_idle_look", 12}, {"horse_idl", 10},
+    {"idle", 10},
+    {"move", 12},
+    {"push", 23},
+    {"climb", 13},
+    {"sprint", 29},
+    {"horse_idle", 10},
+    {"horse_idle_look", 12},
+    {"horse_idl", 10},
     {"horse_run", 12},
 };
 enum HeroStateIndex {
@@ -60,15 +73,13 @@ struct Menu {
     const char* name;
 };
 constexpr Menu kMenus[] = {
-    {4043, "HUD_IGM"},      {4065, "HUD_SysIGM"},   {4064, "HUD_Shop"},
-    {4023, "HUD_AirShip"},  {4060, "HUD_Confirm"},  {4057, "HUD_MiniGame"},
-    {4031, "HUD_Finish"},   {4067, "HUD_Trophy"},
+    {4043, "HUD_IGM"},     {4065, "HUD_SysIGM"},   {4064, "HUD_Shop"},   {4023, "HUD_AirShip"},
+    {4060, "HUD_Confirm"}, {4057, "HUD_MiniGame"}, {4031, "HUD_Finish"}, {4067, "HUD_Trophy"},
 };
 
 class RecordingSound : public SoundManager {
 public:
-    int PlayEx(int id, const talvek::core::vector3d<float>*, bool, float, float, int,
-               bool) override
+    int PlayEx(int id, const talvek::core::vector3d<float>*, bool, float, float, int, bool) override
     {
         played.push_back(id);
         return 1;
@@ -90,7 +101,7 @@ inline databuild::HudNode hidden(databuild::HudNode node)
 inline databuild::HudNode inGameTree()
 {
     using hudtest::widgetNode;
-    databuild::HudNode root = widgetNode(0, "HUD_InGame", 240, 160, 480, 320);
+    databuild::HudNode root = widgetNode(0, "HUD_InGame", 0, 0, 480, 320);
     root.common.touchable = 0;
 
     // A widget of id 4 in the top-left quarter with five hidden children (two share id 3).
@@ -132,11 +143,11 @@ inline databuild::HudNode inGameTree()
 inline std::vector<databuild::RootFile> scriptFiles()
 {
     std::vector<databuild::RootFile> files;
-    files.push_back(gameplaytest::resource(Hud::RES_HUD_LIST_INGAME,
-                                           databuild::writeHudList({kInGameHud})));
+    files.push_back(
+        gameplaytest::resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})));
     files.push_back(hudtest::hudResource(kInGameHud, inGameTree()));
     for (const Menu& menu : kMenus) {
-        databuild::HudNode root = hudtest::widgetNode(0, menu.name, 240, 160, 480, 320);
+        databuild::HudNode root = hudtest::widgetNode(0, menu.name, 0, 0, 480, 320);
         root.common.touchable = 0;
         if (menu.id == Hud::RES_FINISH_GAME)
             root.children.push_back(hudtest::widgetNode(0, "finish_about", 240, 160, 100, 100));
@@ -157,6 +168,17 @@ inline std::vector<databuild::RootFile> scriptFiles()
                                                              {"touched", 196, 0, {{161, 2}}},
                                                              {"clicked", 180, 0, {}},
                                                          }));
+    for (int id : kGraphConditions) {
+        files.push_back(hudtest::widgetGraph(kConditionGraph + id, {
+                                                                       {"wait", -1, 0, {{id, 1}}},
+                                                                       {"fired", 196, 0, {}},
+                                                                   }));
+        databuild::HudNode root =
+            hudtest::widgetNode(0, "condition_" + std::to_string(id), 0, 0, 480, 320);
+        root.common.touchable = 0;
+        root.common.automatonGraph = kConditionGraph + id;
+        files.push_back(hudtest::hudResource(kConditionHud + id, root));
+    }
     return files;
 }
 
