@@ -105,3 +105,28 @@ TEST(WidgetTouch, HostileAnimIndicesAreSafe)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WidgetTouch, APressIsReportedOnceAPress)
+{
+    REQUIRE_GAME_2D(screen, 800, 480, Driver::Null, {});
+    Rig rig;
+    ASSERT_TRUE(rig.push(widgettest::rootNode({widgettest::plainNode("once", 99, 100, 30, 30)})));
+    HudWidget* w = rig.find("once");
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_FALSE(w->IsPressedOnce());
+        rig.touch(1, 165, 150, 1);
+        rig.frame(33);
+        EXPECT_TRUE(w->IsPressed());
+        EXPECT_TRUE(w->IsPressedOnce()) << press;
+        EXPECT_FALSE(w->IsPressedOnce()) << press;
+        rig.frame(33);
+        EXPECT_FALSE(w->IsPressedOnce()) << "still held: " << press;
+        rig.touch(0, 165, 150, 1);
+        rig.frame(33);
+        EXPECT_FALSE(w->IsPressed());
+    }
+}
+
+}  // namespace
