@@ -59,3 +59,74 @@ TEST(WidgetTouch, ADestroyedWidgetLeavesNoTouchSlot)
 }
 
 }  // namespace
+
+namespace {
+
+// Anim indices from a hostile descriptor: negative and far past the sprite's anims, through
+// presses, clicks and drawing on the null driver.
+TEST(WidgetTouch, HostileAnimIndicesAreSafe)
+{
+    REQUIRE_GAME_2D(screen, 800, 480, Driver::Null, widgettest::spriteRoot());
+    struct Case {
+        int defaultAnim, pressAnim, pressedAnim, disableAnim, selectedAnim;
+    } const cases[] = {
+        {-1, -1, -1, -1, -1},
+        {10000, 10000, 10000, 10000, 10000},
+        {-1, 10000, -1, -7, 10000},
+        {10000, -5, 0x7FFFFFFF, -1, -0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        databuild::HudNode n = widgettest::plainNode("hostile", 99, 100, 30, 30);
+        n.common.spriteId = widgettest::kSprite;
+        n.common.defaultAnim = c.defaultAnim;
+        n.common.pressAnim = c.pressAnim;
+        n.common.pressedAnim = c.pressedAnim;
+        n.common.disableAnim = c.disableAnim;
+        n.common.selectedAnim = c.selectedAnim;
+        n.common.width = n.common.height = -1;
+        ASSERT_TRUE(rig.push(widgettest::rootNode({n})));
+        HudWidget* w = rig.find("hostile");
+        for (int i = 0; i < 3; ++i) {
+            rig.touch(1, 165, 150, 1);
+            rig.frame(33);
+            rig.frame(250);
+            rig.touch(0, 165, 150, 1);
+            rig.frame(33);
+            rig.engine().Render();
+            w->SetDisabled(i == 1);
+            w->SetSelected(i == 2);
+            w->DeActivate();
+            w->Activate();
+        }
+        const int anim = w->GetCurrentAnim();
+        EXPECT_TRUE(anim >= -1 && anim < widgettest::kAnimCount) << anim;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WidgetTouch, APressIsReportedOnceAPress)
+{
+    REQUIRE_GAME_2D(screen, 800, 480, Driver::Null, {});
+    Rig rig;
+    ASSERT_TRUE(rig.push(widgettest::rootNode({widgettest::plainNode("once", 99, 100, 30, 30)})));
+    HudWidget* w = rig.find("once");
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_FALSE(w->IsPressedOnce());
+        rig.touch(1, 165, 150, 1);
+        rig.frame(33);
+        EXPECT_TRUE(w->IsPressed());
+        EXPECT_TRUE(w->IsPressedOnce()) << press;
+        EXPECT_FALSE(w->IsPressedOnce()) << press;
+        rig.frame(33);
+        EXPECT_FALSE(w->IsPressedOnce()) << "still held: " << press;
+        rig.touch(0, 165, 150, 1);
+        rig.frame(33);
+        EXPECT_FALSE(w->IsPressed());
+    }
+}
+
+}  // namespace

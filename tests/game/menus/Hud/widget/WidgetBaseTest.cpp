@@ -448,14 +448,18 @@ TEST(WidgetLayout, LoadsSavedPlacesAndTheSlidePadsFixedOnes)
         EXPECT_EQ(w->GetRelativePosition().Y, c.y) << c.saveId << " " << c.slideOpen;
         EXPECT_EQ(w->GetDefaultPosition().X, c.x) << c.saveId;
     }
-    m_IsSlideEnable = 0;
-    // Without a slot of its id the widget stays.
+    // Without a slot of its id the widget stays, unless the slide is open.
     databuild::HudNode n = node("slot", 1, 2);
     n.common.saveInfo = {5, -1, -1, 1, 2};
     std::unique_ptr<HudWidget> w = Rig::load(n);
     Slots slots = freeSlots();
+    m_IsSlideEnable = 0;
     w->LoadWidgetInfo(slots.data());
     EXPECT_EQ(w->GetRelativePosition().X, 1);
+    m_IsSlideEnable = 1;
+    w->LoadWidgetInfo(slots.data());
+    EXPECT_EQ(w->GetRelativePosition().X, 459);
+    m_IsSlideEnable = 0;
 }
 
 TEST(WidgetLayout, TheEditorKeepsDraggedWidgetsOnTheScreen)
