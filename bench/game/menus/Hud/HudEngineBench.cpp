@@ -99,7 +99,9 @@ void BM_HudEngineCollide(benchmark::State& state)
 }
 BENCHMARK(BM_HudEngineCollide);
 
-void BM_PlainRectangleTests(benchmark::State& state)
+// The floor of both the frame and its hit tests: the same rectangles tested in a plain loop,
+// the last one hit winning.
+void plainRectangleTests(benchmark::State& state)
 {
     std::vector<Rect> rects;
     benchTree(rects);
@@ -116,7 +118,17 @@ void BM_PlainRectangleTests(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_PlainRectangleTests);
+void BM_HudEngineUpdate_floor_rectloop(benchmark::State& state)
+{
+    plainRectangleTests(state);
+}
+BENCHMARK(BM_HudEngineUpdate_floor_rectloop);
+
+void BM_HudEngineCollide_floor_rectloop(benchmark::State& state)
+{
+    plainRectangleTests(state);
+}
+BENCHMARK(BM_HudEngineCollide_floor_rectloop);
 
 void BM_HudEngineBuild(benchmark::State& state)
 {
@@ -133,7 +145,7 @@ void BM_HudEngineBuild(benchmark::State& state)
 }
 BENCHMARK(BM_HudEngineBuild);
 
-void BM_ReadIntsOfTheTree(benchmark::State& state)
+void BM_HudEngineBuild_floor_readint(benchmark::State& state)
 {
     std::vector<Rect> rects;
     std::vector<uint8_t> bytes = writeHudNode(benchTree(rects));
@@ -146,6 +158,6 @@ void BM_ReadIntsOfTheTree(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_ReadIntsOfTheTree);
+BENCHMARK(BM_HudEngineBuild_floor_readint);
 
 }  // namespace

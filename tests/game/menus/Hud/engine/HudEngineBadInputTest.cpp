@@ -115,22 +115,27 @@ TEST(HudEngineBadInput, OwnListCountsPastTheBytesFailTheTree)
     }
 }
 
-TEST(HudEngineBadInput, EveryPrefixOfTheInGameHudFails)
+TEST(HudEngineBadInput, EveryPrefixOfAKitHudFails)
 {
-    const std::vector<uint8_t> whole = writeHudNode(inGameHud());
-    HudEngine engine;
-    HudWidget* built = hudtest::build(engine, whole);
-    ASSERT_NE(built, nullptr);
-    delete built;
-    testsupport::LogCapture log;
-    for (size_t size = 0; size < whole.size(); ++size) {
-        std::vector<uint8_t> prefix(whole.begin(), whole.begin() + static_cast<long>(size));
-        HudWidget* tree = hudtest::build(engine, prefix);
-        EXPECT_EQ(tree, nullptr) << size;
-        delete tree;
+    HudNode everyCode = hudSampleNode(0, "root");
+    for (int code : hudWidgetCodes())
+        everyCode.children.push_back(hudSampleNode(code));
+    for (const HudNode& tree : {inGameHud(), everyCode}) {
+        const std::vector<uint8_t> whole = writeHudNode(tree);
+        HudEngine engine;
+        HudWidget* built = hudtest::build(engine, whole);
+        ASSERT_NE(built, nullptr);
+        delete built;
+        testsupport::LogCapture log;
+        for (size_t size = 0; size < whole.size(); ++size) {
+            std::vector<uint8_t> prefix(whole.begin(), whole.begin() + static_cast<long>(size));
+            HudWidget* cut = hudtest::build(engine, prefix);
+            EXPECT_EQ(cut, nullptr) << size;
+            delete cut;
+        }
+        // One line a prefix.
+        EXPECT_EQ(gamelog::lines(log).size(), whole.size());
     }
-    // One line a prefix.
-    EXPECT_EQ(gamelog::lines(log).size(), whole.size());
 }
 
 TEST(HudEngineBadInput, NestingPast64LevelsFails)
