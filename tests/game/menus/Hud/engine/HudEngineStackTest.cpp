@@ -97,10 +97,10 @@ TEST_F(HudEngineStack, PushesPopsAndSwitchesLeaveWhatTheModelLeaves)
         {"push", 0, true},   {"pop", -1, false},   {"pop", -1, false},    {"pop", -1, false},
         {"pop", -1, false},  {"switch", 2, true},  {"popall", -1, false}, {"pop", -1, false},
         {"push", 3, true}};
-    const std::string model =
-        testsupport::commandOutput(std::string(testsupport::kPython) + " " +
-                                   testsupport::shellQuote(HUD_ENGINE_TESTS "/stack_model.py") +
-                                   " " + testsupport::shellQuote(modelJson(operations)));
+    const std::string model = testsupport::commandOutput(
+        std::string(testsupport::kPython) + " " +
+        testsupport::shellQuote(TEST_SOURCE_DIR "/game/menus/Hud/engine/stack_model.py") + " " +
+        testsupport::shellQuote(modelJson(operations)));
 
     HudEngine engine;
     std::string ours = "[";
