@@ -1,6 +1,7 @@
 // A HUD resource from any bytes, driven for ten frames: the first 30 bytes are ten frames of one
-// touch event each (kind and finger in the first byte, then x and y, reaching past the HUD's
-// edges on every side); the rest is the tree. It is built through the engine's builder, pushed,
+// touch event each (kind and finger in the low five bits of the first byte, then x and y,
+// reaching past the HUD's edges on every side) and, in its top three bits, a key held that
+// frame; the rest is the tree. It is built through the engine's builder, pushed,
 // updated ten times with the touches arriving through the touch screen, rendered, and popped.
 // The touch slots hold only fingers that are down and each at most once; a tree that builds is
 // on the stack until popped.
@@ -28,6 +29,16 @@ public:
     float getRightBound() override { return 480; }
     float getTopBound() override { return 0; }
     float getBottomBound() override { return 320; }
+
+    // Holds one of the function keys and one of the one-shot key presses for the frame.
+    void holdKey(int key)
+    {
+        ClearFunctionKey();
+        m_functionKeys[key % FK_COUNT] = true;
+        m_functionKeyMirror[key % FK_COUNT] = true;
+        m_keyPresses[key % KEY_PRESS_COUNT] = true;
+        m_anyKey = true;
+    }
 };
 
 }  // namespace
@@ -69,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
             break;
         }
+        if (kind >> 5)
+            touches.holdKey((kind >> 5) - 1 + static_cast<int>(frame));
         touches.update(static_cast<int>(16 * (frame + 1)));
         engine.Update(16);
         std::set<int> held;
