@@ -4,8 +4,9 @@ stack and which levels are visible.
 
     stack_model.py '<json list of operations>'
 An operation is ["push", name, keep], ["switch", name, keep], ["pop"], ["popall"] or
-["popunder"]. Prints one JSON line: per operation {"result": r, "levels": [[name, visible], ...]}
-(bottom first; r is 0 or 1 for pushes and switches, null otherwise).
+["popunder"]. Prints one JSON line: per operation {"result": r, "levels": [[name, visible,
+hides_lower], ...]} (bottom first; r is 0 or 1 for pushes and switches, null otherwise;
+hides_lower: the level's push hid the menus below it).
 """
 import json
 import sys
@@ -61,7 +62,8 @@ def main():
         elif operation[0] == "popunder":
             pop_under(stack)
         out.append({"result": result,
-                    "levels": [[level["name"], level["visible"]] for level in stack]})
+                    "levels": [[level["name"], level["visible"], level["hides"]]
+                               for level in stack]})
     json.dump(out, sys.stdout, separators=(",", ":"))
     sys.stdout.write("\n")
 
