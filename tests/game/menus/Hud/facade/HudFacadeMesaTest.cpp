@@ -216,6 +216,9 @@ TEST_P(HudFacadeMesa, TextLandsAsItsFontDrawsItAtTheWidgetsPlace)
         EXPECT_EQ(differing, 0u);
         EXPECT_GT(lit, 100u) << "the text is drawn";
     }
+    // The fonts' sprite data goes back to the resource manager, which goes before the screen's
+    // application.
+    CFontMgr::Get()->ReleaseFonts();
     ASprite::ForgetTextureTable();
 }
 
