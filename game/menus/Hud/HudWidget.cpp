@@ -930,14 +930,16 @@ void HudWidget::LoadWidgetInfo(const GameSettings::SWidgetSaveInfo* slots)
         for (int i = 0; i < kSaveSlots && !slot; ++i)
             if (slots[i].id == m_saveId)
                 slot = &slots[i];
-        if (slot) {
-            position2d<float> at(static_cast<float>(slot->x), static_cast<float>(slot->y));
-            if (m_IsSlideEnable) {
-                if (m_saveId >= 2 && m_saveId <= 6)
-                    at = kSlideOpenPositions[m_saveId - 2];
-                else if (m_saveId > 6)
-                    at = position2d<float>(0, 0);
-            }
+        bool place = slot != nullptr;
+        position2d<float> at;
+        if (slot)
+            at = position2d<float>(static_cast<float>(slot->x), static_cast<float>(slot->y));
+        // With the slide-out pad open the pad's layout is fixed, whatever is saved.
+        if (m_IsSlideEnable && m_saveId >= 2) {
+            at = m_saveId <= 6 ? kSlideOpenPositions[m_saveId - 2] : position2d<float>(0, 0);
+            place = true;
+        }
+        if (place) {
             m_relativeX = m_defaultX = at.X;
             m_relativeY = m_defaultY = at.Y;
         }

@@ -546,8 +546,12 @@ void HudWidget::KeyRulesOfTouchInfo()
         return;
     if (backKey(screen)) {
         HudWidget* yes = visible(FindWidgetByName("button_YesYes"));
-        if (HudWidget* target = yes ? yes : visible(FindWidgetByName("button_No")))
+        if (HudWidget* target = yes ? yes : visible(FindWidgetByName("button_No"))) {
             target->PressByKey(true);
+            // Ancestors update first: without this a visible "button_No" would find itself in
+            // its own update and answer the question a second time, the other way.
+            screen->SetKeyPress(TouchScreenBase::KEY_PRESS_BACK, false);
+        }
     }
     if (g_nScreenState == 2 && backKey(screen)) {
         if (HudWidget* exit = visible(FindWidgetByName("button_Exit")))
@@ -642,10 +646,14 @@ void HudWidget::KeyNavigationOfMenus()
                     unhighlight(lastChild(GetChild(i)));
             }
     } else if (nameIs(m_name, "igm_MCDead")) {
-        if (down)
+        // Arrow flags stay set while the key is held: one step a press.
+        if (down) {
             ++menuCurr;
-        else if (up)
+            consume(screen, TouchScreenBase::FK_DOWN);
+        } else if (up) {
             --menuCurr;
+            consume(screen, TouchScreenBase::FK_UP);
+        }
         // The position wraps before the centre key picks its item: no item -1 or 2.
         if (menuCurr < 0)
             menuCurr = 1;
@@ -679,10 +687,13 @@ void HudWidget::KeyNavigationOfMenus()
                 break;
             }
         }
-        if (down)
+        if (down) {
             iPosHelpIGM = iPosHelpIGM >= 7 ? 3 : iPosHelpIGM + 1;
-        else if (up)
+            consume(screen, TouchScreenBase::FK_DOWN);
+        } else if (up) {
             iPosHelpIGM = iPosHelpIGM <= 3 ? 7 : iPosHelpIGM - 1;
+            consume(screen, TouchScreenBase::FK_UP);
+        }
         if (iPosHelpIGM < 3 || iPosHelpIGM > 7)
             iPosHelpIGM = 3;
         HudWidget* current = GetChild(iPosHelpIGM);
@@ -724,7 +735,8 @@ void HudWidget::KeyRulesOfStateAnim()
                                FindWidgetByName("IGM_Help"), FindWidgetByName("IGM_BackToMM")};
         if (items[0]) {
             helpMenuPos = 0;
-            // One step a key press, however many ancestors see the same item.
+            // One step a key press: the flags stay set while a key is held, and every ancestor
+            // of the menu sees the same items.
             if (down) {
                 inGameMenuPos = wrapStep(inGameMenuPos, 1, 5);
                 consume(screen, TouchScreenBase::FK_DOWN);
@@ -763,6 +775,7 @@ void HudWidget::KeyRulesOfStateAnim()
         for (int i = 0; i < 5; ++i)
             any = (items[i] = FindWidgetByName(kInfoItems[i])) != nullptr || any;
         if (any) {
+            // One step a key press, as above.
             if (down) {
                 inforMenuCurr = wrapStep(inforMenuCurr, 1, 5);
                 consume(screen, TouchScreenBase::FK_DOWN);

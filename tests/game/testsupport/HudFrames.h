@@ -87,6 +87,7 @@ public:
 
 class HudFrames {
 public:
+    // Frames on a data root of their own, of no level (write() gives it its files).
     HudFrames() { engine.SetTouchScreen(&touch); }
     ~HudFrames() { engine.PopAll(); }
 

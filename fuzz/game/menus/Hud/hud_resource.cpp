@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t frame = 0; frame < kFrames; ++frame) {
         const uint8_t kind = control[3 * frame];
         const long id = (kind >> 2) & 7;
-        const talvek::core::vector2d<short> at(static_cast<short>(control[3 * frame + 1] * 2 - 16),
-                                               static_cast<short>(control[3 * frame + 2] * 3 / 2 - 16));
+        const talvek::core::vector2d<short> at(
+            static_cast<short>(control[3 * frame + 1] * 2 - 16),
+            static_cast<short>(control[3 * frame + 2] * 3 / 2 - 16));
         switch (kind & 3) {
         case 1:
             touches.touchBegan(at, id);

@@ -18,7 +18,7 @@ using widgettest::Rig;
 
 constexpr const char* kModel = "game/menus/Hud/widget/press_model.py";
 
-struct WidgetSpec {
+struct WidgetSetup {
     int x, y, zoneW, zoneH;
     int pressLoop = 0;
     int lock = 0;
@@ -38,7 +38,7 @@ struct Frame {
 
 struct Timeline {
     const char* what;
-    std::vector<WidgetSpec> widgets;
+    std::vector<WidgetSetup> widgets;
     std::vector<Frame> frames;
 };
 
@@ -84,7 +84,7 @@ std::vector<Frame> at(std::vector<Event> events, int dt = 33)
 std::string modelLine(const Timeline& t)
 {
     std::ostringstream line;
-    for (const WidgetSpec& w : t.widgets)
+    for (const WidgetSetup& w : t.widgets)
         line << "W " << w.x << ' ' << w.y << ' ' << w.zoneW << ' ' << w.zoneH << ' ' << w.pressLoop
              << ' ' << w.lock << ' ' << w.moved << ' ' << w.pressedAnim << ' ';
     for (const Frame& f : t.frames) {
@@ -100,7 +100,7 @@ std::string modelLine(const Timeline& t)
     return line.str();
 }
 
-databuild::HudNode nodeOf(const WidgetSpec& w, int index)
+databuild::HudNode nodeOf(const WidgetSetup& w, int index)
 {
     databuild::HudNode node =
         widgettest::plainNode("w" + std::to_string(index), w.x, w.y, w.zoneW, w.zoneH);
@@ -156,19 +156,19 @@ int clicks(const std::string& answer, size_t index)
     return count;
 }
 
-const WidgetSpec kButton{99, 99, 40, 40};
+const WidgetSetup kButton{99, 99, 40, 40};
 
 std::vector<Timeline> timelines()
 {
-    WidgetSpec loopOne = kButton;
+    WidgetSetup loopOne = kButton;
     loopOne.pressLoop = 1;
-    WidgetSpec lockedA{99, 99, 40, 40, 0, 1, 0, widgettest::kTenAnim};
-    WidgetSpec lockedB{201, 99, 40, 40, 0, 1, 0, widgettest::kTenAnim};
-    WidgetSpec animated{99, 99, 40, 40, 0, 0, 0, widgettest::kTenAnim};
-    WidgetSpec takesMoved{150, 99, 40, 40, 0, 0, 1};
-    WidgetSpec edge{471, 99, 40, 40};
-    WidgetSpec noZone{99, 99, 0, 40};
-    WidgetSpec negativeZone{99, 99, -5, -5};
+    WidgetSetup lockedA{99, 99, 40, 40, 0, 1, 0, widgettest::kTenAnim};
+    WidgetSetup lockedB{201, 99, 40, 40, 0, 1, 0, widgettest::kTenAnim};
+    WidgetSetup animated{99, 99, 40, 40, 0, 0, 0, widgettest::kTenAnim};
+    WidgetSetup takesMoved{150, 99, 40, 40, 0, 0, 1};
+    WidgetSetup edge{471, 99, 40, 40};
+    WidgetSetup noZone{99, 99, 0, 40};
+    WidgetSetup negativeZone{99, 99, -5, -5};
     std::vector<Timeline> list = {
         {"a tap clicks once", {kButton}, at({down(99, 99)}) + idle(2) + at({up(99, 99)}) + idle(3)},
         {"down and up in one frame still click",

@@ -144,9 +144,11 @@ TEST(WidgetSize, ComesFromTheSpriteInHudUnits)
         int expectW, expectH, expectZoneW, expectZoneH;
     } const cases[] = {
         // 32 pixels / (800 / 480) = 19.2, / (480 / 320) = 21.3.
-        {800, 480, -1, -1, -1, -1, 19, 21, 19, 21},  {854, 480, -1, -1, -1, -1, 17, 21, 17, 21},
+        {800, 480, -1, -1, -1, -1, 19, 21, 19, 21},
+        {854, 480, -1, -1, -1, -1, 17, 21, 17, 21},
         // 1024 / 480 is 2.1333334 in floats, so 32 pixels are 14.999999 units.
-        {1024, 768, -1, -1, -1, -1, 14, 13, 14, 13}, {800, 480, 50, -1, -1, 7, 19, 21, 19, 7},
+        {1024, 768, -1, -1, -1, -1, 14, 13, 14, 13},
+        {800, 480, 50, -1, -1, 7, 19, 21, 19, 7},
         {800, 480, 50, 60, -1, -1, 50, 60, 50, 60},
     };
     for (const Case& c : cases) {
@@ -446,14 +448,18 @@ TEST(WidgetLayout, LoadsSavedPlacesAndTheSlidePadsFixedOnes)
         EXPECT_EQ(w->GetRelativePosition().Y, c.y) << c.saveId << " " << c.slideOpen;
         EXPECT_EQ(w->GetDefaultPosition().X, c.x) << c.saveId;
     }
-    m_IsSlideEnable = 0;
-    // Without a slot of its id the widget stays.
+    // Without a slot of its id the widget stays, unless the slide is open.
     databuild::HudNode n = node("slot", 1, 2);
     n.common.saveInfo = {5, -1, -1, 1, 2};
     std::unique_ptr<HudWidget> w = Rig::load(n);
     Slots slots = freeSlots();
+    m_IsSlideEnable = 0;
     w->LoadWidgetInfo(slots.data());
     EXPECT_EQ(w->GetRelativePosition().X, 1);
+    m_IsSlideEnable = 1;
+    w->LoadWidgetInfo(slots.data());
+    EXPECT_EQ(w->GetRelativePosition().X, 459);
+    m_IsSlideEnable = 0;
 }
 
 TEST(WidgetLayout, TheEditorKeepsDraggedWidgetsOnTheScreen)
