@@ -2,6 +2,10 @@
 
 #include "databuild/Bytes.h"
 
+#include <algorithm>
+
+#include <cstdio>
+
 namespace databuild {
 namespace {
 
@@ -141,7 +145,106 @@ std::vector<int32_t> run(int code, int k, int count)
     return ints;
 }
 
+struct HudBlock {
+    int units;
+    uint32_t rgb;
+};
+
+// The blocks in anim order; the camera pad's is empty.
+const HudBlock kHudBlocks[kHudAnimCount] = {{kHudPadSize, kHudPadColour},
+                                            {kHudKnobSize, kHudKnobColour},
+                                            {0, 0},
+                                            {kHudButtonSize, kHudAttackColour},
+                                            {kHudButtonSize, kHudPushColour}};
+
+int pixelsX(int units)
+{
+    return units * 800 / 480;
+}
+
+int pixelsY(int units)
+{
+    return units * 480 / 320;
+}
+
+// Left edge of block k in the picture.
+int blockX(int k)
+{
+    int x = 0;
+    for (int j = 0; j < k; ++j)
+        x += pixelsX(kHudBlocks[j].units) + 1;
+    return x;
+}
+
 }  // namespace
+
+Sprite hudSprite()
+{
+    Sprite sprite;
+    SpriteImage image;
+    image.width = blockX(kHudAnimCount);
+    for (const HudBlock& block : kHudBlocks)
+        image.height = std::max(image.height, pixelsY(block.units));
+    image.indices.assign(static_cast<size_t>(image.width * image.height), 0);
+    std::vector<uint32_t> palette = {0};
+    for (int k = 0; k < kHudAnimCount; ++k) {
+        const int w = pixelsX(kHudBlocks[k].units), h = pixelsY(kHudBlocks[k].units);
+        palette.push_back(0xFF000000u | kHudBlocks[k].rgb);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.indices[static_cast<size_t>(y * image.width + blockX(k) + x)] =
+                    static_cast<uint8_t>(k + 1);
+        SpriteModule module;
+        module.x = static_cast<int16_t>(blockX(k));
+        // An empty anim still names a module of one transparent pixel.
+        module.width = static_cast<int16_t>(std::max(w, 1));
+        module.height = static_cast<int16_t>(std::max(h, 1));
+        sprite.modules.push_back(module);
+        SpriteFrame frame;
+        frame.name = "hud_" + std::to_string(k);
+        frame.bound = {-w / 2, w - w / 2, -h / 2, h - h / 2};
+        if (w > 0)
+            frame.fmodules.push_back({static_cast<uint16_t>(k), static_cast<int16_t>(-w / 2),
+                                      static_cast<int16_t>(-h / 2), 0, 0});
+        frame.rects.push_back(frame.bound);
+        sprite.frames.push_back(frame);
+        SpriteAnim anim;
+        anim.name = frame.name;
+        anim.duration = 100;
+        anim.frames = {{static_cast<uint16_t>(k), 100, 0, 0, 0}};
+        sprite.anims.push_back(anim);
+    }
+    image.palettes.push_back(palette);
+    sprite.images.push_back(image);
+    return sprite;
+}
+
+bool writeHudTexture(const std::string& path)
+{
+    const Sprite sprite = hudSprite();
+    const SpriteImage& image = sprite.images[0];
+    std::vector<std::string> arguments = {
+        "convert", "-size", std::to_string(image.width) + "x" + std::to_string(image.height),
+        "xc:none", "+antialias"};
+    for (int k = 0; k < kHudAnimCount; ++k) {
+        const int w = pixelsX(kHudBlocks[k].units), h = pixelsY(kHudBlocks[k].units);
+        if (w <= 0 || h <= 0)
+            continue;
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%06X", kHudBlocks[k].rgb);
+        arguments.insert(arguments.end(),
+                         {"-fill", colour, "-draw",
+                          "rectangle " + std::to_string(blockX(k)) + ",0 " +
+                              std::to_string(blockX(k) + w - 1) + "," + std::to_string(h - 1)});
+    }
+    arguments.push_back("PNG32:" + path);
+    std::string error;
+    if (!runProgram(".", arguments, error)) {
+        std::fprintf(stderr, "writeHudTexture: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
 
 HudValue HudValue::i(int32_t value)
 {
@@ -293,7 +396,7 @@ HudNode hudSampleNode(int code, const std::string& prefix)
     return node;
 }
 
-HudNode inGameHud()
+HudNode inGameHud(int sprite)
 {
     HudNode root;
     root.common.name = kHudInGameName;
@@ -307,6 +410,8 @@ HudNode inGameHud()
     pad.common.id = 1;
     pad.common.touchable = 0;
     pad.common.defaultAnim = kHudAnimPad;
+    pad.common.spriteId = sprite;
+    pad.common.width = pad.common.height = kHudPadSize;
     pad.common.x = kMovePadX;
     pad.common.y = kMovePadY;
     pad.tail = {HudValue::s("MovePad_Knob"), HudValue::i(kMovePadMaxRadius),
@@ -319,6 +424,8 @@ HudNode inGameHud()
     knob.common.followsFinger = 1;
     knob.common.returnsHome = 1;
     knob.common.defaultAnim = kHudAnimKnob;
+    knob.common.spriteId = sprite;
+    knob.common.width = knob.common.height = kHudKnobSize;
     knob.tail = {HudValue::s(""), HudValue::i(-1), HudValue::i(-1)};
     pad.children.push_back(knob);
 
@@ -338,6 +445,8 @@ HudNode inGameHud()
     attack.common.name = "button_attack";
     attack.common.id = 4;
     attack.common.defaultAnim = kHudAnimAttack;
+    attack.common.spriteId = sprite;
+    attack.common.width = attack.common.height = kHudButtonSize;
     attack.common.x = 430;
     attack.common.y = 270;
 
@@ -346,6 +455,8 @@ HudNode inGameHud()
     push.common.id = 5;
     push.common.visible = 0;
     push.common.defaultAnim = kHudAnimPush;
+    push.common.spriteId = sprite;
+    push.common.width = push.common.height = kHudButtonSize;
     push.common.x = 380;
     push.common.y = 270;
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "databuild/Sprite.h"
+
 namespace databuild {
 
 constexpr int kHudListInGameId = 4021;
@@ -123,7 +125,7 @@ std::vector<HudValue> hudSampleTail(int code);
 HudNode hudSampleNode(int code, const std::string& prefix = "w");
 
 // The in-game HUD of the kit level (resource kHudInGameId, listed first by 4021).
-constexpr int kHudInGameId = 4023;
+constexpr int kHudInGameId = 4040;
 constexpr const char* kHudInGameName = "HUD_InGame";
 // Anims of the HUD sprite, one solid block each in a colour of its own.
 enum HudAnim {
@@ -134,10 +136,28 @@ enum HudAnim {
     kHudAnimPush,
     kHudAnimCount
 };
+// The pad's and the knob's sizes (HUD units, square) and the RGB (0xRRGGBB) of their anims in
+// the HUD sprite; the attack and push-box buttons are 20 x 20; the camera pad draws nothing.
+constexpr int kHudPadSize = 60;
+constexpr int kHudKnobSize = 30;
+constexpr int kHudButtonSize = 20;
+constexpr uint32_t kHudPadColour = 0x2060C0;
+constexpr uint32_t kHudKnobColour = 0xF0C020;
+constexpr uint32_t kHudAttackColour = 0xC02030;
+constexpr uint32_t kHudPushColour = 0x30A040;
 constexpr int kMovePadX = 70;
 constexpr int kMovePadY = 235;
 constexpr int kMovePadMaxRadius = 60;
 constexpr int kMovePadDeadRadius = 10;
-HudNode inGameHud();
+// The HUD sprite: one image of a block per anim (HudAnim order, left to right, a pixel apart),
+// each anim one frame of its block centred on the widget's place, sized for an 800 x 480
+// screen (a block of s HUD units is s x 800 / 480 by s x 480 / 320 pixels). The camera pad's
+// anim is empty. writeHudTexture writes the picture it draws from (ImageMagick, 32-bit PNG).
+Sprite hudSprite();
+bool writeHudTexture(const std::string& path);
+
+// With a sprite id the pad, the knob and the two buttons show their anims of that sprite
+// (hudSprite()); without one (-1, the level's) they draw nothing.
+HudNode inGameHud(int sprite = -1);
 
 }  // namespace databuild

@@ -415,6 +415,14 @@ void HudEngine::DestroyPending()
     }
 }
 
+void HudEngine::EndDeferDestroy()
+{
+    if (m_updateDepth > 0)
+        --m_updateDepth;
+    if (m_updateDepth == 0)
+        DestroyPending();
+}
+
 void HudEngine::dropUnusedResources()
 {
     talvek::video::IVideoDriver* driver =
@@ -472,9 +480,7 @@ void HudEngine::Update(int dt)
 
     if (m_stackCount > 0)
         m_stack[m_stackCount - 1]->Update(dt);
-    --m_updateDepth;
-    if (m_updateDepth == 0)
-        DestroyPending();
+    EndDeferDestroy();
 }
 
 void HudEngine::Render()

@@ -105,6 +105,10 @@ public:
     // Destroys the trees popped while an update ran; the engine does so itself when its
     // outermost update ends.
     void DestroyPending();
+    // Holds back the destruction of popped trees from outside the engine's update (the facade
+    // runs widget scripts around it); nests with the update, the outermost end destroys them.
+    void BeginDeferDestroy() { ++m_updateDepth; }
+    void EndDeferDestroy();
 
     // The touch screen the engine reads; the application's when none was set.
     void SetTouchScreen(TouchScreenBase* touchScreen) { m_touchScreen = touchScreen; }

@@ -251,6 +251,25 @@ TEST_F(HudEngineStack, AMenuPoppedByItsOwnWidgetGoesAtOnceAndIsDestroyedAfterThe
     EXPECT_EQ(lower->updates, 0);
 }
 
+TEST_F(HudEngineStack, ADeferredPopOutsideTheUpdateDestroysAtTheOutermostEnd)
+{
+    HudEngine engine;
+    int destroyed = 0;
+    engine.Push(new CountingRoot(&engine, "lower", nullptr), false);
+    engine.Push(new CountingRoot(&engine, "upper", &destroyed), false);
+    engine.BeginDeferDestroy();
+    engine.Pop();
+    EXPECT_EQ(engine.Size(), 1);
+    engine.Update(16);  // nested inside the hold: the tree stays
+    EXPECT_EQ(destroyed, 0);
+    engine.EndDeferDestroy();
+    EXPECT_EQ(destroyed, 1);
+    // Unbalanced ends change nothing.
+    engine.EndDeferDestroy();
+    engine.Pop();
+    EXPECT_TRUE(engine.IsEmpty());
+}
+
 TEST_F(HudEngineStack, FindsSearchTheTopTreeOnly)
 {
     HudEngine engine;

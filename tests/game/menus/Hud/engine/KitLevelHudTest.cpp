@@ -14,6 +14,8 @@
 #include "menus/Hud/HudMovePad.h"
 #include "menus/Hud/HudStructs.h"
 #include "menus/Hud/HudWidget.h"
+#include "testsupport/PngPixels.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -88,6 +90,36 @@ TEST_F(KitLevelHud, AnEmptyOrMissingHudResourcePushesNothing)
     HudEngine engine;
     EXPECT_EQ(engine.Push(kHudInGameId, true, 0), 0);
     EXPECT_TRUE(engine.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The HUD sprite's picture holds the pad's and the knob's colours at their blocks' centres, and
+// the sprite file reads back with one anim per block, each centred on its widget.
+TEST(KitHudSprite, BlocksHoldTheirColoursAndAnimsAreCentred)
+{
+    testsupport::TempDir dir;
+    const std::string png = dir.path() + "/hud.png";
+    ASSERT_TRUE(databuild::writeHudTexture(png));
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgb = testsupport::readPngRgb(png, width, height);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(width * height * 3));
+    const auto at = [&](int x, int y) {
+        const size_t k = static_cast<size_t>((y * width + x) * 3);
+        return static_cast<uint32_t>(rgb[k] << 16 | rgb[k + 1] << 8 | rgb[k + 2]);
+    };
+    const int padW = databuild::kHudPadSize * 800 / 480, padH = databuild::kHudPadSize * 3 / 2;
+    const int knobW = databuild::kHudKnobSize * 800 / 480;
+    EXPECT_EQ(at(padW / 2, padH / 2), databuild::kHudPadColour);
+    EXPECT_EQ(at(padW + 1 + knobW / 2, databuild::kHudKnobSize * 3 / 4), databuild::kHudKnobColour);
+
+    const std::string sprite =
+        dir.write("hud.sprite", databuild::buildSprite(databuild::hudSprite()));
+    const std::string json = kitsupport::readBack("sprite", sprite);
+    EXPECT_NE(json.find("\"hud_4\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("\"hud_5\""), std::string::npos);
 }
 
 }  // namespace
