@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -256,7 +257,7 @@ TEST_F(ScriptsTest, TheWeaponFanPlacesItsChildren)
         << "mirrored in the bottom-right quarter";
     EXPECT_EQ(far->GetChild(1)->GetRelativePosition(), position2d<float>(-73, -43));
 
-    for (int count : {0, 5, -1, 1000}) {
+    for (int count : {0, 5, -1, 1000, INT_MIN, INT_MAX}) {
         probe->ProcessScriptInstruction(131, -1);
         facade->SetWeaponListHidden(true);
         probe->ProcessScriptInstruction(132, count);
@@ -316,7 +317,7 @@ TEST_F(ScriptsTest, SoundStopsAndUnknownIdsDoNothing)
     EXPECT_EQ(sound.stopped[1].first, 0);
 
     const int size = facade->GetEngine()->Size();
-    for (int id : {0, 130, 134, 145, 179, 191, 206, 208, -1, 100000})
+    for (int id : {0, 130, 134, 145, 179, 191, 206, 208, -1, 100000, INT_MIN, INT_MAX})
         probe->ProcessScriptInstruction(id, 4060);
     EXPECT_EQ(facade->GetEngine()->Size(), size);
     EXPECT_TRUE(menu.GetRequests().size() == 1) << "only the push's own instruction";
