@@ -1,15 +1,22 @@
 // The in-game HUD the facade loads, drawn by Mesa's GL ES 2.0 driver at three screen sizes: each
 // widget's sprite lands at its HUD place scaled by the viewport over 480 x 320, within a pixel;
 // the 1024 x 768 place of a descriptor is taken only at that size; the trophy widget is drawn
-// above a menu that hides the HUD.
+// above a menu that hides the HUD; text is drawn by the widget's font at the widget's place.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "HudFacadeSupport.h"
+#include "databuild/StrTable.h"
 #include "game/generic/anim/SpriteTestSupport.h"
 #include "game/testsupport/Game2DTestSupport.h"
+#include "generic/io/BufferStream.h"
+#include "generic/texts/CFont.h"
+#include "generic/texts/CFontMgr.h"
+#include "generic/texts/StringMgr.h"
+#include "generic/texts/TypeLanguage.h"
 
 namespace hudfacadetest {
 namespace {
@@ -113,6 +120,106 @@ TEST_P(HudFacadeMesa, SpritesLandAtTheirHudPlacesScaledToTheScreen)
         EXPECT_FALSE(game2dtest::near(screen.pixel(int(60 * sx) + 1, int(50 * sy) + 1), red(), 2))
             << "the HUD under the menu is hidden";
     }
+}
+
+// The kit's font root of English with the facade's HUD added: a widget's own text and a text of
+// the string tables, each drawn through the HUD and then straight through its font at the
+// widget's place plus its text offset, with its width and anchor (where the font puts its glyphs
+// is held to its pen model by the font's own tests): the two frames are the same, and show text.
+struct TextWidget {
+    const char* name;
+    int x, y, font, offsetX, offsetY, maxWidth, anchor, stringId;
+    const char* own;
+};
+const TextWidget kTexts[] = {
+    {"own_text", 80, 60, 0, 4, -6, 200, 0, -1, "ABC abc"},
+    {"table_text", 300, 220, 3, -10, 8, 120, 1, 0x00000001, nullptr},
+};
+
+std::vector<databuild::RootFile> textFiles(const std::string& root, std::string& error)
+{
+    const databuild::FontRoot fonts = databuild::writeFontRoot(root, LANGUAGE_EN);
+    if (!fonts.ok) {
+        error = fonts.error;
+        return {};
+    }
+    std::vector<databuild::RootFile> files;
+    for (const auto& [name, id] : fonts.ids) {
+        databuild::RootFile file;
+        file.entry.dvdName = name;
+        file.entry.id = id;
+        file.content = testsupport::readFile(root + "/" + name);
+        files.push_back(file);
+    }
+    databuild::HudNode tree_ = node("HUD_InGame", 100);
+    for (const TextWidget& t : kTexts) {
+        databuild::HudNode text = node(t.name, -1);
+        text.common.x = t.x;
+        text.common.y = t.y;
+        text.common.font = t.font;
+        text.common.textOffsetX = t.offsetX;
+        text.common.textOffsetY = t.offsetY;
+        text.common.textMaxWidth = t.maxWidth;
+        text.common.textAnchor = t.anchor;
+        text.common.textStringId = t.stringId;
+        tree_.children.push_back(text);
+    }
+    files.push_back(
+        gameplaytest::resource(Hud::RES_HUD_LIST_INGAME, databuild::writeHudList({kInGameHud})));
+    files.push_back(gameplaytest::resource(kInGameHud, tree(tree_)));
+    return files;
+}
+
+TEST_P(HudFacadeMesa, TextLandsAsItsFontDrawsItAtTheWidgetsPlace)
+{
+    const auto [width, height] = GetParam();
+    REQUIRE_GAME_2D(screen, width, height);
+    std::string error;
+    const std::vector<databuild::RootFile> files = textFiles(screen.root(), error);
+    ASSERT_FALSE(files.empty()) << error;
+    ASSERT_TRUE(screen.index(files)) << screen.error();
+    ASprite::ForgetTextureTable();
+    std::vector<databuild::Table> tables(1);
+    tables[0].name = "menu";
+    tables[0].strings = {{"zero", "unused"}, {"one", "Table TEXT"}};
+    const std::vector<uint8_t> bytes = databuild::buildStringTables(tables);
+    BufferStream stream(1, int(bytes.size()), const_cast<uint8_t*>(bytes.data()));
+    ASSERT_NE(StringMgr::Get(), nullptr);
+    StringMgr::Get()->SetLanguage(LANGUAGE_EN, stream);
+    ASSERT_STREQ(StringMgr::Get()->GetString(1), "Table TEXT");
+    ASSERT_NE(CFontMgr::Get(), nullptr);
+    CFontMgr::Get()->LoadFonts(LANGUAGE_EN);
+    {
+        Hud hud;
+        hud.Load();
+        ASSERT_NE(hud.GetInGameRoot(), nullptr);
+        for (const TextWidget& t : kTexts)
+            if (t.own)
+                hud.GetEngine()->FindWidgetByName(t.name)->SetStr(t.own);
+        screen.frame(kClear, [&] { hud.Render(); });
+        const std::vector<std::uint8_t> drawn = screen.pixels();
+        screen.frame(kClear, [&] {
+            for (const TextWidget& t : kTexts) {
+                CFont* font = CFontMgr::Get()->GetFont(t.font);
+                ASSERT_NE(font, nullptr) << t.font;
+                font->DrawWrappedPage(t.own ? t.own : "Table TEXT", t.x + t.offsetX,
+                                      t.y + t.offsetY, t.maxWidth, 0, -1, t.anchor);
+            }
+        });
+        const std::vector<std::uint8_t> expected = screen.pixels();
+        ASSERT_EQ(drawn.size(), expected.size());
+        size_t differing = 0, lit = 0;
+        for (size_t i = 0; i < drawn.size(); i += 4) {
+            differing += std::memcmp(&drawn[i], &expected[i], 3) != 0;
+            lit += drawn[i] || drawn[i + 1] || drawn[i + 2];
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, 100u) << "the text is drawn";
+    }
+    // The fonts' sprite data goes back to the resource manager, which goes before the screen's
+    // application.
+    CFontMgr::Get()->ReleaseFonts();
+    ASprite::ForgetTextureTable();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudFacadeMesa,

@@ -150,6 +150,36 @@ TEST_F(HudFacade, TheNinthTutorialLockIsIgnored)
     EXPECT_FALSE(hud.IsLockedInTutorial(nullptr));
 }
 
+TEST_F(HudFacade, ALockedWidgetTakesNoTouch)
+{
+    hudtest::TestTouchScreen touches;
+    hud.GetEngine()->SetTouchScreen(&touches);
+    HudWidget* attack = inGame("button_attack");
+    ASSERT_NE(attack, nullptr);
+    attack->SetSize(40, 40);
+    attack->SetTouchDetectionZoneSize(40, 40);
+    attack->SetRelativePosition(talvek::core::position2d<float>(200, 200));
+    hud.SetTutorialLock(attack->GetId(), true);
+    ASSERT_TRUE(hud.IsLockedInTutorial(attack));
+
+    touches.down(1, 200, 200);
+    touches.frame();
+    hud.Update(16);
+    EXPECT_FALSE(attack->IsTouched());
+    EXPECT_FALSE(attack->IsPressed());
+    touches.up(1, 200, 200);
+    touches.frame();
+    hud.Update(16);
+
+    // Unlocked, the same finger presses it.
+    hud.SetTutorialLock(attack->GetId(), false);
+    touches.down(2, 200, 200);
+    touches.frame();
+    hud.Update(16);
+    EXPECT_TRUE(attack->IsTouched());
+    EXPECT_TRUE(attack->IsPressed());
+}
+
 TEST_F(HudFacade, TutorialFlashMarksTheWidgetsOfTheIds)
 {
     hud.SetTutorialFlash(404, 2);
