@@ -5,6 +5,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Video/EffectManager.h"
+#include "Video/NightEffectProxy.h"
 #include "Video/ShowItemEffectProxy.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
@@ -91,8 +92,11 @@ constexpr int kSoundFanfare = 2553;
 constexpr int kSoundChime = 2550;
 constexpr int kSoundItem = 2549;
 constexpr float kItemFadeSeconds = 0.1f;
-// The screen effect of the hero's death.
-constexpr EFFECTSTATE kEffectDeath = static_cast<EFFECTSTATE>(4);
+// The screen effect of the hero's death (the darkening effect), the entry it adds to its list
+// and its fade.
+constexpr EFFECTSTATE kEffectDeath = EFFECTSTATE_NIGHT;
+constexpr int kDeathVisibleObject = -2;
+constexpr int kDeathFadeMs = 3000;
 
 MainCharacter* hero()
 {
@@ -1034,8 +1038,17 @@ void Hud::EndShowItem()
 
 void Hud::BeginShowDeadEffect()
 {
-    if (Application::s_instance && Application::s_instance->GetDevice())
-        EffectManager::GetInstance()->pushState(kEffectDeath);
+    if (!Application::s_instance || !Application::s_instance->GetDevice())
+        return;
+    EffectManager* effects = EffectManager::GetInstance();
+    effects->pushState(kEffectDeath);
+    // The fade starts again: the whole of its time ahead, from full darkness.
+    if (NightEffectProxy* death = effects->GetNightProxy()) {
+        death->AddVisibleObject(kDeathVisibleObject);
+        death->SetElapsed(0);
+        death->SetDuration(kDeathFadeMs);
+        death->SetAlpha(255);
+    }
 }
 
 void Hud::EndShowDeadEffect()

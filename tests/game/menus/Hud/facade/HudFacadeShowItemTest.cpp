@@ -1,6 +1,7 @@
-// The item showcase the facade opens: the kit level's block scene handed to the showcase effect,
-// every other sound paused with a short fade, the item's sound by its resource; and the way
-// back.
+// The screen effects the facade opens. The item showcase: the kit level's block scene handed to
+// the showcase effect, every other sound paused with a short fade, the item's sound by its
+// resource; and the way back. The death effect of the game-over menus: the darkening effect with
+// its fade started again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Video/EffectManager.h"
+#include "Video/NightEffectProxy.h"
 #include "Video/ShowItemEffectProxy.h"
 #include "databuild/GameScenes.h"
 #include "databuild/Level.h"
@@ -84,6 +86,38 @@ TEST(HudFacadeShowItem, TheItemsSceneGoesToTheShowcaseWithItsSound)
             EXPECT_EQ(effects->GetShowItemProxy()->getItemSceneNode(), nullptr)
                 << "the showcase lets the item go";
             EXPECT_EQ(sounds.log.resumed, std::vector<int>{-1});
+        }
+    }
+    EffectManager::DestroyInstance();
+}
+
+TEST(HudFacadeShowItem, TheGameOverMenusStartTheDeathEffectAgain)
+{
+    REQUIRE_GAME_2D(screen);
+    EffectManager* effects = EffectManager::GetInstance(&screen.device());
+    NightEffectProxy* death = effects->GetNightProxy();
+    ASSERT_NE(death, nullptr);
+    {
+        SoundScope sounds;
+        Hud hud;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            // Part way through a fade.
+            death->SetElapsed(1234);
+            death->SetDuration(500);
+            death->SetAlpha(17);
+            if (round == 0)
+                hud.PushGameOverMenu();
+            else
+                hud.PushMiniGameOverMenu(1, 2);
+            EXPECT_EQ(effects->getCurrentState(), EFFECTSTATE_NIGHT);
+            EXPECT_EQ(death->GetElapsed(), 0);
+            EXPECT_EQ(death->GetDuration(), 3000);
+            EXPECT_EQ(death->GetAlpha(), 255);
+            ASSERT_FALSE(death->GetVisibleObjects().empty());
+            EXPECT_EQ(death->GetVisibleObjects().back(), -2);
+            hud.EndShowDeadEffect();
+            EXPECT_EQ(effects->getCurrentState(), EFFECTSTATE_DEFAULT);
         }
     }
     EffectManager::DestroyInstance();
