@@ -6,8 +6,10 @@
 // (the world's clear colour, the scene's update, the effect manager's proxy, which draws the
 // scene through the scene manager's drawAll, then the HUD in the 2D pass) and then updating the
 // HUD and the world manager. World 0 is loaded through the world manager's loading task and
-// entered with InitToWorld(0), then the HUD facade loads the in-game HUD; a camera of this
-// program follows behind the hero. Of 90 frames of 33 ms, the first 60 give the hero his walking
+// entered with InitToWorld(0), then the HUD facade loads the in-game HUD, whose move pad and
+// knob this program draws with a sprite of its own (the kit's quadrant picture; the HUD's other
+// widgets draw nothing, so the world shows around them); a camera of this program follows behind
+// the hero. Of 90 frames of 33 ms, the first 60 give the hero his walking
 // speed towards the level's solid block. Touches reach the device as the host's do, in pixels:
 // at frame 30 a finger goes down on the move pad's knob, at frame 31 it moves 40 HUD units to the
 // right, and it is held until it is lifted at frame 60. The frames 0, 29, 45 and 89 are saved

@@ -5,9 +5,12 @@
 
 #include "Audio/SoundManager.h"
 #include "Video/EffectManager.h"
+#include "Video/NightEffectProxy.h"
+#include "Video/ShowItemEffectProxy.h"
 #include "gameplay/Gameplay.h"
 #include "gameplay/WorldManager.h"
 #include "gameplay/objects/MainCharacter.h"
+#include "gameplay/objects/SceneObject.h"
 #include "generic/anim/AnimObject.h"
 #include "generic/core/Application.h"
 #include "generic/core/SysLog.h"
@@ -82,8 +85,18 @@ constexpr int kStatusFist = 4;
 constexpr int kStatusEagle = 8;
 constexpr int kStatusChain = 16;
 constexpr int kAbilityUnarmed = 2;
-// The screen effect of the hero's death.
-constexpr EFFECTSTATE kEffectDeath = static_cast<EFFECTSTATE>(4);
+// The item showcase: its sounds by item resource, and the fade of every other sound.
+constexpr int kItemWithFanfare = 545;
+constexpr int kItemWithChime = 464;
+constexpr int kSoundFanfare = 2553;
+constexpr int kSoundChime = 2550;
+constexpr int kSoundItem = 2549;
+constexpr float kItemFadeSeconds = 0.1f;
+// The screen effect of the hero's death (the darkening effect), the entry it adds to its list
+// and its fade.
+constexpr EFFECTSTATE kEffectDeath = EFFECTSTATE_NIGHT;
+constexpr int kDeathVisibleObject = -2;
+constexpr int kDeathFadeMs = 3000;
 
 MainCharacter* hero()
 {
@@ -993,14 +1006,49 @@ void Hud::UnlockAllTutorialLock()
     m_lockCount = 0;
 }
 
-void Hud::BeginShowItem(int) {}
+void Hud::BeginShowItem(int resourceId)
+{
+    if (!Application::s_instance || !Application::s_instance->GetDevice())
+        return;
+    EffectManager* effects = EffectManager::GetInstance();
+    effects->pushState(EFFECTSTATE_SHOW_ITEM);
+    {
+        // The item's scene, built as a scene object builds its own; the showcase keeps its own
+        // reference on the root, which the scene object lets go of here.
+        const SceneObject item(resourceId, -1, false, false);
+        if (ShowItemEffectProxy* showcase = effects->GetShowItemProxy())
+            showcase->setItemSceneNode(item.GetRootNode());
+    }
+    if (SoundManager* sounds = SoundManager::s_instance) {
+        sounds->PauseAllSounds(-1, kItemFadeSeconds);
+        sounds->PlaySFX(resourceId == kItemWithFanfare ? kSoundFanfare
+                        : resourceId == kItemWithChime ? kSoundChime
+                                                       : kSoundItem,
+                        false, 0);
+    }
+}
 
-void Hud::EndShowItem() {}
+void Hud::EndShowItem()
+{
+    if (Application::s_instance && Application::s_instance->GetDevice())
+        EffectManager::GetInstance()->popState();
+    if (SoundManager::s_instance)
+        SoundManager::s_instance->ResumeAllSounds(-1);
+}
 
 void Hud::BeginShowDeadEffect()
 {
-    if (Application::s_instance && Application::s_instance->GetDevice())
-        EffectManager::GetInstance()->pushState(kEffectDeath);
+    if (!Application::s_instance || !Application::s_instance->GetDevice())
+        return;
+    EffectManager* effects = EffectManager::GetInstance();
+    effects->pushState(kEffectDeath);
+    // The fade starts again: the whole of its time ahead, from full darkness.
+    if (NightEffectProxy* death = effects->GetNightProxy()) {
+        death->AddVisibleObject(kDeathVisibleObject);
+        death->SetElapsed(0);
+        death->SetDuration(kDeathFadeMs);
+        death->SetAlpha(255);
+    }
 }
 
 void Hud::EndShowDeadEffect()
