@@ -250,7 +250,11 @@ void Hud::Update(int dt)
 {
     if (!m_engine)
         return;
-    m_engine->Update(dt);
+    // Trees popped during the whole update (a script widget popping its own menu) leave the
+    // stack at once and are destroyed only when it is over, so no widget is freed while it runs.
+    HudEngine* engine = m_engine;
+    engine->BeginDeferDestroy();
+    engine->Update(dt);
     UpdateWidgetsAction(dt);
     if (HudWidget* root = m_engine->GetRoot())
         root->AddLifeFrame();
@@ -258,6 +262,7 @@ void Hud::Update(int dt)
         m_trophyMessage->Update(dt);
         m_trophyMessage->AddLifeFrame();
     }
+    engine->EndDeferDestroy();
 }
 
 void Hud::UpdateWidgetsAction(int)
@@ -275,15 +280,14 @@ void Hud::UpdateWidgetsAction(int)
         return;
     }
     HudWidget* widget = m_scriptWidget;
-    if (!widget)
+    if (!widget || !m_engine)
         return;
-    // Its scripts run one by one while it lives: one may pop the widget's own menu, and the
-    // engine frees a tree popped outside its own update at once (ForgetWidget then clears the
-    // registration, which ends the run).
-    const int count = widget->GetScriptCount();
-    for (int i = 0; i < count && m_scriptWidget == widget; ++i)
-        widget->PerformScript(i);
+    // Its scripts may pop the widget's own menu: the tree outlives the run.
+    HudEngine* engine = m_engine;
+    engine->BeginDeferDestroy();
+    widget->PerformScripts();
     UnRegisterScriptWidget(widget);
+    engine->EndDeferDestroy();
 }
 
 void Hud::Render()

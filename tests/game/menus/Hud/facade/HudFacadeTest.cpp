@@ -279,13 +279,14 @@ TEST_F(HudFacade, AScriptWidgetRunsOnceOnTheNextUpdate)
     hud.UnRegisterScriptWidget(hud.GetInGameRoot());
     EXPECT_EQ(hud.GetRegisterScriptWidget(), close);
 
-    // Its first script pops its own menu, which goes at once with the widget: the facade
-    // forgets the widget and runs none of its further scripts (the push of the viewer).
+    // Its first script pops its own menu, which leaves the stack at once; the widget lives on
+    // until the update is over, so its second script pushes the viewer.
     hud.Update(33);
     EXPECT_EQ(hud.GetRegisterScriptWidget(), nullptr);
-    EXPECT_EQ(top(), "HUD_InGame");
-    EXPECT_EQ(hud.GetEngine()->Size(), 1);
+    EXPECT_EQ(top(), "HelpViewer");
+    EXPECT_EQ(hud.GetEngine()->Size(), 2);
     EXPECT_EQ(named("button_close"), nullptr);
+    hud.PopMenu();
 
     // A widget whose menu stays runs every script once, then is unregistered.
     hud.PushMenu(kSelfPoppingMenu, true);
