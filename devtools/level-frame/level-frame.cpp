@@ -6,22 +6,20 @@
 // (the world's clear colour, the scene's update, the effect manager's proxy, which draws the
 // scene through the scene manager's drawAll, then the HUD in the 2D pass) and then updating the
 // HUD and the world manager. World 0 is loaded through the world manager's loading task and
-// entered with InitToWorld(0), then the HUD facade loads the in-game HUD, whose move pad and
-// knob this program draws with a sprite of its own (the kit's quadrant picture; the HUD's other
-// widgets draw nothing, so the world shows around them); a camera of this program follows behind
-// the hero. Of 90 frames of 33 ms, the first 60 give the hero his walking
-// speed towards the level's solid block. Touches reach the device as the host's do, in pixels:
-// at frame 30 a finger goes down on the move pad's knob, at frame 31 it moves 40 HUD units to the
-// right, and it is held until it is lifted at frame 60. The frames 0, 29, 45 and 89 are saved
-// (their paths printed); at 29, 45 and 89 one line tells where the knob is and what the pad's
-// axes read; then one line tells where the hero started and ended and where the block's near
-// face is.
-// Exits non-zero, with one line on stderr, when the device, the level, the world or the HUD
-// cannot be made, on a GL error, when a saved frame is flat (every pixel one colour), when the
-// pad's and the knob's colours are not at their HUD places scaled to the screen (the knob home
-// at 29 and 89, 40 units right at 45) or the axes do not read (0, 0), (0.6, 0), (0, 0), or when
-// after the frames the hero's box does not rest on the floor (within 0.5), he did not move
-// towards the block, or he passed into or through it.
+// entered with InitToWorld(0), then the HUD facade loads the kit's in-game HUD, drawn with the
+// kit's HUD sprite (the move pad, its knob and the attack button; the camera pad draws nothing,
+// so the world shows around them); a camera of this program follows behind the hero. Of 90 frames
+// of 33 ms, the first 60 give the hero his walking speed towards the level's solid block. Touches
+// reach the device as the host's do, in pixels: at frame 30 a finger goes down on the move pad's
+// knob, at frame 31 it moves 40 HUD units to the right, and it is held until it is lifted at
+// frame 60. The frames 0, 29, 45 and 89 are saved (their paths printed); at 29, 45 and 89 one line
+// tells where the knob is and what the pad's axes read; then one line tells where the hero started
+// and ended and where the block's near face is. Exits non-zero, with one line on stderr, when the
+// device, the level, the world or the HUD cannot be made, on a GL error, when a saved frame is flat
+// (every pixel one colour), when the pad's and the knob's colours are not at their HUD places
+// scaled to the screen (the knob home at 29 and 89, 40 units right at 45) or the axes do not read
+// (0, 0), (0.6, 0), (0, 0), or when after the frames the hero's box does not rest on the floor
+// (within 0.5), he did not move towards the block, or he passed into or through it.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,20 +84,14 @@ constexpr float HUD_HEIGHT = 320;
 constexpr float AXIS_TOLERANCE = 0.01f;
 // How far a colour channel of the frame may be from the sprite's.
 constexpr int COLOUR_TOLERANCE = 2;
-// The HUD's sprite: the kit's quadrant picture (64 pixels square, four colours, upper left
-// clockwise), its three screen variants and its texture. Its anim 0, the pad, is the whole
-// picture centred on the widget; anim 1, the knob, the lower-right quadrant centred on it.
+// The kit's HUD sprite (a block of a colour of its own per anim, centred on its widget), its
+// three screen variants and its texture.
 constexpr int HUD_SPRITE = 6000;
 constexpr int HUD_SPRITE_2X = 6001;
 constexpr int HUD_SPRITE_3X = 6002;
 constexpr int HUD_TEXTURE = 6003;
-constexpr int PAD_PIXELS = 64;
-constexpr int KNOB_PIXELS = 32;
-constexpr int PAD_QUADRANT = 0;
-constexpr int KNOB_QUADRANT = 2;
-// Where the pad is checked, from its centre in pixels: in its upper-left quadrant, past the
-// knob's corner.
-constexpr int PAD_PROBE = -24;
+// How far inside a block's edge its colour is checked, in HUD units.
+constexpr float EDGE_MARGIN = 2;
 // The loading task takes one call per world step; far more than the level needs.
 constexpr int MAX_LOAD_CALLS = 100;
 // The saved frame's name in the data root.
@@ -188,35 +180,8 @@ private:
     Hud* m_hud = nullptr;
 };
 
-// The HUD sprite with the pad's and the knob's anims.
-databuild::Sprite hudSprite()
-{
-    databuild::Sprite sprite = databuild::quadrantSprite();
-    sprite.frames.clear();
-    sprite.anims.clear();
-    const struct {
-        const char* name;
-        uint16_t module;
-        int16_t half;
-    } looks[] = {{"pad", 4, PAD_PIXELS / 2}, {"knob", KNOB_QUADRANT, KNOB_PIXELS / 2}};
-    for (const auto& look : looks) {
-        databuild::SpriteFrame frame;
-        frame.name = look.name;
-        frame.bound = {-look.half, look.half, -look.half, look.half};
-        frame.fmodules.push_back({look.module, int16_t(-look.half), int16_t(-look.half), 0, 0});
-        frame.rects.push_back(frame.bound);
-        databuild::SpriteAnim anim;
-        anim.name = look.name;
-        anim.duration = 100;
-        anim.frames = {{uint16_t(sprite.frames.size()), 100, 0, 0, 0}};
-        sprite.frames.push_back(frame);
-        sprite.anims.push_back(anim);
-    }
-    return sprite;
-}
-
-// The sprite's files for the data root; false (the reason in `error`) when the picture cannot
-// be drawn.
+// The kit's HUD sprite files for the data root; false (the reason in `error`) when its picture
+// cannot be drawn.
 bool hudSpriteFiles(std::vector<databuild::RootFile>& files, std::string& error)
 {
     char folder[] = "/tmp/level-frame-hud-XXXXXX";
@@ -226,9 +191,8 @@ bool hudSpriteFiles(std::vector<databuild::RootFile>& files, std::string& error)
     }
     const std::string picture = std::string(folder) + "/hud.png";
     std::string png;
-    if (databuild::writeQuadrantTexture(picture)) {
-        FILE* file = std::fopen(picture.c_str(), "rb");
-        if (file) {
+    if (databuild::writeHudTexture(picture)) {
+        if (FILE* file = std::fopen(picture.c_str(), "rb")) {
             char buffer[4096];
             for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
                 png.append(buffer, n);
@@ -241,7 +205,7 @@ bool hudSpriteFiles(std::vector<databuild::RootFile>& files, std::string& error)
         error = "the HUD picture cannot be drawn";
         return false;
     }
-    const std::vector<uint8_t> spriteBytes = databuild::buildSprite(hudSprite());
+    const std::vector<uint8_t> spriteBytes = databuild::buildSprite(databuild::hudSprite());
     const std::string sprite(spriteBytes.begin(), spriteBytes.end());
     const auto add = [&files](const char* name, int id, const std::string& content) {
         databuild::RootFile file;
@@ -261,29 +225,12 @@ bool hudSpriteFiles(std::vector<databuild::RootFile>& files, std::string& error)
     return true;
 }
 
-// The kit's level, its move pad and knob drawn with the HUD sprite (the other widgets draw
-// nothing, so the world shows around them).
+// The kit's level with its in-game HUD drawn by the HUD sprite (the level's own draws nothing).
 databuild::Level levelWithHudSprite()
 {
     databuild::Level level = databuild::testLevel();
-    for (databuild::HudNode& node : level.hud.children) {
-        if (node.common.name != "MovePad")
-            continue;
-        node.common.spriteId = HUD_SPRITE;
-        node.common.defaultAnim = 0;
-        for (databuild::HudNode& child : node.children)
-            if (child.common.name == "MovePad_Knob") {
-                child.common.spriteId = HUD_SPRITE;
-                child.common.defaultAnim = 1;
-            }
-    }
+    level.hud = databuild::inGameHud(HUD_SPRITE);
     return level;
-}
-
-// The colour of a quadrant of the HUD picture as 0xRRGGBB.
-uint32_t quadrantRgb(int quadrant)
-{
-    return databuild::quadrantColours()[size_t(quadrant)] & 0xFFFFFF;
 }
 
 // A HUD point as the host's touch: the first pixel whose HUD unit, as the touch screen truncates
@@ -348,24 +295,20 @@ int checkPad(const video::CImage& shot, int frame, HudMovePad& pad, const HudWid
     const float wantX = knobOffset > databuild::kMovePadDeadRadius ? reach : 0.0f;
     if (!(std::fabs(axes.X - wantX) <= AXIS_TOLERANCE) || !(std::fabs(axes.Y) <= AXIS_TOLERANCE))
         return fail("the move pad's axes do not follow the knob");
-    const int knobX = pixelX(knobAt.X);
-    const int knobY = pixelY(knobAt.Y);
-    const uint32_t knobRgb = quadrantRgb(KNOB_QUADRANT);
-    // Its centre and near its four sides.
-    const int in = KNOB_PIXELS / 2 - 2;
-    const int sides[5][2] = {{0, 0}, {-in, 0}, {in, 0}, {0, -in}, {0, in}};
+    // The knob's block: its centre and inside its four sides.
+    const float in = float(databuild::kHudKnobSize) / 2 - EDGE_MARGIN;
+    const float sides[5][2] = {{0, 0}, {-in, 0}, {in, 0}, {0, -in}, {0, in}};
     for (const auto& d : sides)
-        if (!hasColour(shot, knobX + d[0], knobY + d[1], knobRgb))
+        if (!hasColour(shot, pixelX(knobAt.X + d[0]), pixelY(knobAt.Y + d[1]),
+                       databuild::kHudKnobColour))
             return fail("the knob's colour is not at its place");
-    const int padX = pixelX(homeX);
-    const int padY = pixelY(homeY);
-    if (!hasColour(shot, padX + PAD_PROBE, padY + PAD_PROBE, quadrantRgb(PAD_QUADRANT)))
+    // The pad's block below the knob's, and at its centre once the knob has left it.
+    const float below = float(databuild::kHudKnobSize + databuild::kHudPadSize) / 4;
+    if (!hasColour(shot, pixelX(homeX), pixelY(homeY + below), databuild::kHudPadColour))
         return fail("the pad's colour is not at its place");
-    // Home, the knob covers the pad's centre; away, the pad's upper-right quadrant shows there.
-    const uint32_t centre = knobOffset == 0 ? knobRgb : quadrantRgb(1);
-    if (!hasColour(shot, padX + KNOB_PIXELS / 4, padY - KNOB_PIXELS / 4, centre))
-        return fail(knobOffset == 0 ? "the knob does not cover the pad's centre"
-                                    : "the pad's colour is not where the knob left it");
+    if (knobOffset > databuild::kHudKnobSize / 2 &&
+        !hasColour(shot, pixelX(homeX), pixelY(homeY), databuild::kHudPadColour))
+        return fail("the pad's colour is not where the knob left it");
     return 0;
 }
 

@@ -19,7 +19,6 @@
 
 #include "databuild/GameScenes.h"
 #include "databuild/HudRes.h"
-#include "databuild/Sprite.h"
 #include "testsupport/GlesContext.h"
 #include "testsupport/PngPixels.h"
 #include "testsupport/TempDir.h"
@@ -140,7 +139,7 @@ TEST(LevelFrame, PlaysTheKitsLevelAndSavesItsFirstAndLastFrames)
         {400, 50, kSkyColour, "the sky"},
         {20, 60, kSkyColour, "the sky"},
         {100, 300, kMapGroundColour, "the ground"},
-        {700, 400, kMapGroundColour, "the ground"},
+        {680, 400, kMapGroundColour, "the ground left of the attack button"},
         {400, 450, kMapPathColour, "the path"},
         {400, 230, kHeroColour, "the hero"},
         {400, 292, kMapPathColour, "the path below the falling hero"},
@@ -151,7 +150,7 @@ TEST(LevelFrame, PlaysTheKitsLevelAndSavesItsFirstAndLastFrames)
     end.expectPixels({
         {400, 50, kSkyColour, "the sky"},
         {100, 300, kMapGroundColour, "the ground"},
-        {700, 400, kMapGroundColour, "the ground"},
+        {680, 400, kMapGroundColour, "the ground left of the attack button"},
         {400, 450, kMapPathColour, "the path"},
         {400, 260, kHeroColour, "the hero"},
         {400, 305, kHeroColour, "the hero's box on the path"},
@@ -169,8 +168,8 @@ TEST(LevelFrame, PlaysTheKitsLevelAndSavesItsFirstAndLastFrames)
     EXPECT_GT(end.count(kBlockColour), 4 * start.count(kBlockColour));
 }
 
-// The program draws the pad as the kit's quadrant picture, 64 pixels square, and the knob as its
-// lower-right quadrant, 32 pixels square, each centred on its widget.
+// The kit's HUD sprite: the pad a block of 60 HUD units, the knob one of 30 centred on their
+// widgets, the attack button one of 20; the camera pad draws nothing.
 TEST(LevelFrame, DrawsTheMovePadAndTheKnobTheFingerDrags)
 {
     REQUIRE_GLES_CONTEXT(context);
@@ -184,36 +183,35 @@ TEST(LevelFrame, DrawsTheMovePadAndTheKnobTheFingerDrags)
     ASSERT_EQ(testsupport::runCommand(command + " >/dev/null 2>&1"), 0);
 
     using namespace databuild;
-    const std::array<std::uint32_t, 4> quadrants = quadrantColours();
-    const Colour knob = rgb(quadrants[2]);
-    // The pad's centre at 800 x 480.
-    const int x = px(kMovePadX);
-    const int y = py(kMovePadY);
+    const Colour pad = rgb(kHudPadColour);
+    const Colour knob = rgb(kHudKnobColour);
+    const float x = kMovePadX;
+    const float y = kMovePadY;
+    const float padHalf = kHudPadSize / 2.0f;
+    const float knobHalf = kHudKnobSize / 2.0f;
     struct Case {
         int frame;
-        int knobX;  // pixels
-    } const cases[] = {{0, x}, {1, x}, {2, px(kMovePadX + 40)}, {3, x}};
+        float knobX;
+    } const cases[] = {{0, x}, {1, x}, {2, x + 40}, {3, x}};
     for (const Case& c : cases) {
         SCOPED_TRACE(frames[c.frame]);
         const Frame shot(frames[c.frame]);
         ASSERT_TRUE(shot.ok());
         std::vector<SPixel> golden = {
-            {c.knobX, y, knob, "the knob's centre"},
-            {c.knobX - 14, y - 14, knob, "the knob's upper left"},
-            {c.knobX + 14, y + 14, knob, "the knob's lower right"},
-            {x - 28, y - 28, rgb(quadrants[0]), "the pad's upper left"},
-            {x + 28, y - 28, rgb(quadrants[1]), "the pad's upper right"},
-            {x - 28, y + 28, rgb(quadrants[3]), "the pad's lower left"},
+            {px(c.knobX), py(y), knob, "the knob's centre"},
+            {px(c.knobX - knobHalf + 2), py(y - knobHalf + 2), knob, "the knob's upper left"},
+            {px(c.knobX + knobHalf - 2), py(y + knobHalf - 2), knob, "the knob's lower right"},
+            {px(x - padHalf + 2), py(y - padHalf + 2), pad, "the pad's upper left"},
+            {px(x + padHalf - 2), py(y + padHalf - 2), pad, "the pad's lower right"},
+            {px(430), py(270), rgb(kHudAttackColour), "the attack button"},
         };
-        if (c.knobX != x) {
-            golden.push_back({x + 8, y - 8, rgb(quadrants[1]), "the pad where the knob was"});
-            golden.push_back({x - 8, y + 8, rgb(quadrants[3]), "the pad where the knob was"});
-        }
+        if (c.knobX != x)
+            golden.push_back({px(x), py(y), pad, "the pad's centre, which the knob left"});
         shot.expectPixels(golden);
-        EXPECT_FALSE(shot.is(x - 34, y - 34, rgb(quadrants[0]))) << "the pad ends at its size";
-        if (c.knobX != x) {
-            EXPECT_FALSE(shot.is(c.knobX + 18, y, knob)) << "the knob ends at its size";
-        }
+        EXPECT_FALSE(shot.is(px(x - padHalf - 3), py(y), pad)) << "the pad ends at its size";
+        EXPECT_FALSE(shot.is(px(c.knobX + knobHalf + 3), py(y), knob))
+            << "the knob ends at its size";
+        EXPECT_EQ(shot.count(rgb(kHudPushColour)), 0) << "the push-box button is hidden";
     }
 }
 
