@@ -142,6 +142,9 @@ Level testLevel()
     hero.speedD = 300;
     hero.speedH = 800;
     level.metatypes.entries.push_back(hero);
+
+    level.hudList = {kHudInGameId};
+    level.hud = inGameHud();
     return level;
 }
 
@@ -155,7 +158,9 @@ std::vector<RootFile> levelFiles(const Level& level)
         file(kLevelMetatypeTableId, "data/level/metatypes.bin",
              writeMetatypeTable(level.metatypes)),
         file(kLevelQuestListId, "data/level/quests.bin", writeQuestList(level.quests)),
-        file(kLevelGoblinGraphId, "data/level/goblin.graph", writeStateGraph(level.goblinGraph))};
+        file(kLevelGoblinGraphId, "data/level/goblin.graph", writeStateGraph(level.goblinGraph)),
+        file(kHudListInGameId, "data/hud/hud_list.bin", writeHudList(level.hudList)),
+        file(kHudInGameId, "data/hud/hud_ingame.bin", writeHudNode(level.hud))};
     for (std::vector<RootFile> scenes : {worldSceneFiles(), sceneObjectFiles()})
         for (RootFile& scene : scenes)
             files.push_back(std::move(scene));

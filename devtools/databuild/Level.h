@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "databuild/GameRecords.h"
+#include "databuild/HudRes.h"
 #include "databuild/ResArray.h"
 #include "databuild/StateGraph.h"
 
@@ -84,6 +85,9 @@ struct Level {
     records::EntryList metatypes;
     records::QuestList quests;
     StateGraph goblinGraph;
+    // Resource 4021 lists the in-game HUD (kHudInGameId), written from `hud`.
+    std::vector<int32_t> hudList;
+    HudNode hud;
 };
 
 StateGraph levelGoblinGraph();

@@ -1,9 +1,10 @@
 // The gameplay state as the rest of the game sees it: the current chapter, the current world
-// manager (null while no level is loaded), the clear colour of the current world's scenes and
-// whether the game is paused by an in-game menu. There is one, s_instance (null until the
-// gameplay state exists). The gameplay state fills the world as it loads a level; until it does,
-// whoever stands in for it sets the world (not owned). A chapter change is recorded for the state
-// to carry out. Renderer thread only.
+// manager (null while no level is loaded), the clear colour of the current world's scenes,
+// whether the game is paused by an in-game menu and whether a mini-game runs. There is one,
+// s_instance (null until the gameplay state exists). The gameplay state fills the world as it
+// loads a level; until it does, whoever stands in for it sets the world (not owned). A chapter
+// change, a quit to the main menu and a chapter restart are recorded for the state to carry out.
+// Renderer thread only.
 #pragma once
 
 #include "talvek/video/SColor.h"
@@ -25,6 +26,9 @@ public:
     void SetWorld(WorldManager* world) { m_world = world; }
     bool IsPaused() const { return m_paused; }
     void SetPaused(bool paused) { m_paused = paused; }
+    // Checkpoint saves are skipped and the in-game menu stays shut while a mini-game runs.
+    bool IsMiniGame() const { return m_miniGame; }
+    void SetMiniGame(bool on) { m_miniGame = on; }
 
     int GetChapter() const { return m_chapter; }
     void SetChapter(int chapter) { m_chapter = chapter; }
@@ -36,6 +40,12 @@ public:
     // The last request, and how many were made.
     const ChapterChange& GetChapterChange() const { return m_chapterChange; }
     int GetChapterChangeCount() const { return m_chapterChangeCount; }
+    // Requests to leave for the main menu and to play the chapter again from its last
+    // checkpoint; counted for the state to carry out.
+    void QuitToMenu() { ++m_quitToMenuCount; }
+    void RestartChapter() { ++m_restartChapterCount; }
+    int GetQuitToMenuCount() const { return m_quitToMenuCount; }
+    int GetRestartChapterCount() const { return m_restartChapterCount; }
 
     // The world of the gameplay state, or null when there is no state or no level.
     static WorldManager* CurrentWorld() { return s_instance ? s_instance->m_world : nullptr; }
@@ -43,8 +53,11 @@ public:
 private:
     WorldManager* m_world = nullptr;
     bool m_paused = false;
+    bool m_miniGame = false;
     int m_chapter = 0;
     talvek::video::SColor m_clearColor;
     ChapterChange m_chapterChange;
     int m_chapterChangeCount = 0;
+    int m_quitToMenuCount = 0;
+    int m_restartChapterCount = 0;
 };

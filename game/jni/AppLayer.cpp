@@ -19,6 +19,9 @@ namespace {
 constexpr int kManufacturerHtc = 3;
 constexpr int kSoundSlots = 1500;
 constexpr int kWindowBits = 16;
+// The screen the game's own touch points are given on.
+constexpr long long kInjectedWidth = 800;
+constexpr long long kInjectedHeight = 480;
 
 enum HostAction { HOST_ACTION_UP = 0, HOST_ACTION_DOWN = 1, HOST_ACTION_MOVE = 2 };
 enum HostKey {
@@ -201,6 +204,37 @@ void appOnTouch(int action, int x, int y, int pointer)
         return;
     }
     postPointer(pointer, x, y, kind);
+}
+
+void InjectTouch(int action, int x, int y, int pointer)
+{
+    isNotMove = 0;
+    if (!initialized || !device || !app)
+        return;
+    talvek::EPOINTER_INPUT_EVENT kind;
+    switch (action) {
+    case HOST_ACTION_DOWN:
+        kind = talvek::EPIE_PRESSED;
+        break;
+    case HOST_ACTION_MOVE:
+        kind = talvek::EPIE_MOVED;
+        break;
+    case HOST_ACTION_UP:
+        kind = talvek::EPIE_RELEASED;
+        break;
+    default:
+        return;
+    }
+    // 64-bit products: a started size and a point from data stay exact and cannot overflow.
+    const long long width = app->GetScreenWidth();
+    const long long height = app->GetScreenHeight();
+    postPointer(pointer, static_cast<int>(x * width / kInjectedWidth),
+                static_cast<int>(y * height / kInjectedHeight), kind);
+}
+
+bool IsRightTouchPadInUse()
+{
+    return m_IsRightTouchPad >= 0;
 }
 
 void appOnKeyDown(int key)

@@ -28,6 +28,13 @@ APP_EXPORT void appResume();
 // Host touch actions 1 (down), 2 (move), 0 (up) become engine pointer events. Hooked by its
 // exported name, hence a real function.
 APP_EXPORT __attribute__((noinline)) void appOnTouch(int action, int x, int y, int pointer);
+// A touch the game makes itself, at a point of an 800 x 480 screen: scaled to the screen size
+// the game was started with and posted to the device as a host touch is, not through appOnTouch,
+// which the porting layer wraps and would rescale a second time. Clears isNotMove like a host
+// touch; nothing before the game is initialised or for an unknown action.
+void InjectTouch(int action, int x, int y, int pointer);
+// The host reports the right touch pad in use (its pointer is 0 or more).
+bool IsRightTouchPadInUse();
 APP_EXPORT void appOnKeyDown(int key);
 APP_EXPORT void appOnKeyUp(int key);
 APP_EXPORT void appOnOrientation(int x, float y, int z);

@@ -15,6 +15,10 @@
     read_data.py graph <state graph> [tail=N]  {"states": [{"type": T, "sub": S, "name": ...,
                                                 "lists": [[...]], "tail": bytes}]}
         (N: bytes of the owner's own fields behind every record, read raw; default 0)
+    read_data.py hud <HUD resource>  {"root": node}; a node is {"common": {...}, "own": {...},
+                                     "children": [nodes]}, fields named as in the descriptor
+                                     tables, lists "per N" as lists of whole N-int records
+    read_data.py hudlist <resource 4021 or 4022>  {"ids": [...]}
 
 Names and texts are bytes, shown as Latin-1 text (one character a byte); a string without a name
 has "name": null. Only the standard library's struct is used. A file that does not hold what its
@@ -1049,10 +1053,136 @@ def read_graph(data, tail=0):
     return {"states": states}
 
 
+# The common part of every HUD descriptor, in file order: (name, kind); kinds: "i" int, "b" bool
+# (an int, non-zero true), "s" string (null when its length is 0), "l" list, "save" five ints.
+HUD_COMMON = [
+    ("type_code", "i"), ("pull_distance", "i"), ("pull_step", "i"), ("pulled_name", "s"),
+    ("anchor_name", "s"), ("active", "b"), ("returns_home", "b"), ("touchable", "b"),
+    ("click_sound", "i"), ("default_anim", "i"), ("default_loop", "i"), ("disable_anim", "i"),
+    ("disable_loop", "i"), ("disabled", "b"), ("follows_finger", "b"), ("id", "i"),
+    ("uses_click_lock", "b"), ("x_1024", "i"), ("y_1024", "i"), ("accepts_moved_finger", "b"),
+    ("selection_to_children", "b"), ("automaton_graph", "i"), ("name", "s"), ("press_anim", "i"),
+    ("press_loop", "i"), ("pressed_anim", "i"), ("pressed_loop", "i"), ("resets_position", "b"),
+    ("save_record", "save"), ("script_parameters", "l"), ("script_instruction_ids", "l"),
+    ("selected_anim", "i"), ("selected_loop", "i"), ("spare_value", "i"), ("width", "i"),
+    ("height", "i"), ("sprite_id", "i"), ("text_anchor", "i"), ("font", "i"),
+    ("text_string_id", "i"), ("line_spacing", "i"), ("text_max_width", "i"),
+    ("text_offset_x", "i"), ("text_offset_y", "i"), ("touch_zone_width", "i"),
+    ("touch_zone_height", "i"), ("visible", "b"), ("x", "i"), ("y", "i")]
+
+HUD_PAD = [("knob_name", "s"), ("max_radius", "i"), ("dead_radius", "i")]
+
+# The fields after the common part, by type code; "lN": a list read as records of N ints.
+HUD_OWN = {
+    0: [], 9: [], 10: [], 22: [], 23: [], 24: [],
+    2: HUD_PAD, 3: HUD_PAD, 5: HUD_PAD,
+    6: [("track_end_x", "i"), ("track_start_x", "i"), ("setting", "i")],
+    7: [("trophies", "l5"), ("rows_per_page", "i"), ("locked_icon_anim", "i")],
+    8: [("page_resources", "l"), ("tab_widget_ids", "l"), ("page_title_strings", "l")],
+    11: [("text_beside_icon", "b"), ("refresh_hero_buttons", "b"), ("dim_screen", "b"),
+         ("end_info_with_last_line", "b"), ("lines_per_page", "i"), ("plain_text_width", "i"),
+         ("plain_text_x", "i"), ("plain_text_y", "i"), ("typewriter", "b")],
+    12: [("weapon_description_base", "i"), ("locked_weapon_string", "i"), ("weapon_count", "i"),
+         ("coin_item", "i"), ("potion_descriptions", "l"), ("potion_items", "l"),
+         ("spare_1", "i"), ("spare_2", "i"), ("story_descriptions", "l"), ("story_item", "i"),
+         ("story_titles", "l")],
+    13: [("first_background_anim", "i"), ("collectibles", "l"), ("slots_per_page", "i"),
+         ("first_anims", "l")],
+    14: [("station_icon_anim", "i"), ("chapters", "l4"), ("clip_window_height", "i"),
+         ("clip_window_width", "i"), ("world_map_page", "b"), ("rotating", "b"),
+         ("quest_icon_anim_3", "i"), ("quest_icon_anim_4", "i"), ("exit_icon_anim_0", "i"),
+         ("exit_icon_anim_1", "i"), ("world_icons", "l5"), ("regions", "l5"),
+         ("icon_sprite", "i"), ("params", "l6"), ("shop_icon_anim", "i"),
+         ("quest_icon_anim_1", "i"), ("quest_icon_anim_2", "i"), ("transport_icon_anim", "i"),
+         ("transports", "l5"), ("transport_sprite", "i"), ("transport_touch_height", "i"),
+         ("transport_touch_width", "i"), ("slide_speed", "i")],
+    15: [("active_status_anim", "i"), ("failed_status_anim", "i"),
+         ("finished_status_anim", "i"), ("rows_per_page", "i")],
+    16: [("item_descriptions", "l"), ("item_names", "l"), ("spare_1", "i"), ("buy_label", "i"),
+         ("spare_2", "i"), ("coin_item", "i"), ("first_big_image_anim", "i"), ("spare_3", "i"),
+         ("spare_4", "i"), ("spare_5", "i"), ("sell_label", "i"), ("items", "l"),
+         ("spare_6", "i")],
+    17: [("fade_in_time", "i"), ("fade_out_time", "i"), ("message_anim", "i"),
+         ("trophy_message_anim", "i"), ("trophies", "l5"), ("show_time", "i")],
+    18: [("out_offset_x", "i"), ("out_offset_y", "i"), ("slide_in_when_opened", "b"),
+         ("slide_out_on_choice", "b"), ("spare", "b"), ("check_main_buttons", "b"),
+         ("child_out_offsets", "l2"), ("slide_speed", "i")],
+    19: [("mode", "i"), ("bar_normal_anim", "i"), ("bar_low_anim", "i"),
+         ("back_normal_anim", "i"), ("back_low_anim", "i"), ("low_threshold_percent", "i"),
+         ("hidden_offset_x", "i"), ("hidden_offset_y", "i"), ("slide_speed", "i")],
+    20: [("wide_positions", "l2"), ("station_names", "l"), ("positions", "l2")],
+    21: [("target_kind", "i"), ("ball_fill_anim", "i"), ("ball_back_anim", "i"),
+         ("ball_front_anim", "i"), ("ball_spacing", "i"), ("ball_sprite", "i"),
+         ("balls_x", "i"), ("balls_y", "i"), ("fill_speed", "i"), ("reversed", "b"),
+         ("step_hp", "i")],
+    25: [("touch_scrolling", "i"), ("black_background", "i"), ("loop", "i"),
+         ("text_area_offset_y", "i"), ("text_area_height", "i")],
+    26: [("pages", "l4")],
+}
+
+
+def hud_fields(r, layout):
+    out = {}
+    for name, kind in layout:
+        if kind == "i":
+            out[name] = r.int32()
+        elif kind == "b":
+            out[name] = r.int32() != 0
+        elif kind == "s":
+            length = r.int32()
+            out[name] = text(r.take(length)) if length else None
+        elif kind == "save":
+            out[name] = [r.int32() for _ in range(5)]
+        else:
+            count = r.int32()
+            if count < 0:
+                raise ValueError("list count %d at %d" % (count, r.at - 4))
+            ints = list(struct.unpack("<%di" % count, r.take(4 * count)))
+            if kind == "l":
+                out[name] = ints
+            else:
+                per = int(kind[1:])
+                out[name] = [ints[k:k + per] for k in range(0, count - count % per, per)]
+    return out
+
+
+def hud_node(r, depth):
+    if depth > 64:
+        raise ValueError("nodes nested past 64 levels at %d" % r.at)
+    at = r.at
+    code = struct.unpack("<i", r.data[r.at:r.at + 4])[0] if r.at + 4 <= len(r.data) else None
+    if code not in HUD_OWN:
+        raise ValueError("type code %r at %d builds no widget" % (code, at))
+    common = hud_fields(r, HUD_COMMON)
+    own = hud_fields(r, HUD_OWN[code])
+    count = r.int32()
+    if count < 0:
+        raise ValueError("child count %d at %d" % (count, r.at - 4))
+    children = [hud_node(r, depth + 1) for _ in range(count)]
+    return {"common": common, "own": own, "children": children}
+
+
+def read_hud(data):
+    """A HUD resource: one widget node and its subtree; bytes after it are reported."""
+    r = Reader(data)
+    root = hud_node(r, 1)
+    return {"root": root, "trailing": len(data) - r.at}
+
+
+def read_hudlist(data):
+    r = Reader(data)
+    count = r.int32()
+    if count < 0:
+        raise ValueError("count %d" % count)
+    ids = list(struct.unpack("<%di" % count, r.take(4 * count)))
+    return {"ids": ids, "trailing": len(data) - r.at}
+
+
 def main():
     readers = {"resarray": read_resarray, "strtable": read_strtable, "bres": read_bres,
                "bdae": read_bdae, "sprite": read_sprite, "spritetex": read_spritetex,
-               "chartable": read_chartable, "graph": read_graph}
+               "chartable": read_chartable, "graph": read_graph, "hud": read_hud,
+               "hudlist": read_hudlist}
     arguments = sys.argv[1:]
     options = arguments[2:]
     graph_tail = len(arguments) == 3 and arguments[0] == "graph" and \

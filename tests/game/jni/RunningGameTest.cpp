@@ -16,6 +16,9 @@
 #include "generic/texts/StringMgr.h"
 #include "jni/AppLayer.h"
 #include "jni/HostCalls.h"
+#include "menus/Hud/HudStructs.h"
+#include "menus/Hud/HudWidget.h"
+#include "menus/Hud/MenuGlobals.h"
 #include "states/StandInState.h"
 #include "talvek/IDevice.h"
 #include "talvek/video/CTextureManager.h"
@@ -631,3 +634,90 @@ TEST_F(RunningGameTest, ScrambledEntriesOverThreeHundredFramesStayQuiet)
 }
 
 }  // namespace
+
+// The game's own touches are points of an 800 x 480 screen: scaled to the size the game was
+// started with and posted to the device without the exported entry (which the porting layer
+// wraps and would scale again), clearing the centre key's flag as a host touch does.
+TEST_F(RunningGameTest, InjectedTouchesAreScaledAndPostedThroughTheGamesOwnPath)
+{
+    initialized = 1;
+    struct Case {
+        int startedW, startedH;
+        short x, y;  // the touch screen's record over the 800 x 480 viewport
+    } const cases[] = {
+        {800, 480, 474, 231},
+        {400, 240, 237, 115},
+        {1600, 960, 948, 462},
+    };
+    int now = 5000;
+    for (const Case& c : cases) {
+        app->SetScreenSize(c.startedW, c.startedH);
+        isNotMove = 1;
+        log.clear();
+        InjectTouch(1, 790, 347, 5);
+        EXPECT_EQ(isNotMove, 0);
+        EXPECT_FALSE(log.contains("x 790, Y 347")) << "not through appOnTouch";
+        ASSERT_EQ(touches().QueuedEvents(), 1);
+        touches().update(now += 16);
+        const TouchScreenBase::_TouchPointInfo* point = touches().getTouchPointInfo(5);
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(point->x, c.x) << c.startedW;
+        EXPECT_EQ(point->y, c.y) << c.startedW;
+        touches().Reset();
+    }
+    app->SetScreenSize(800, 480);
+    InjectTouch(7, 1, 1, 5);
+    EXPECT_EQ(touches().QueuedEvents(), 0) << "an unknown action";
+    initialized = 0;
+    InjectTouch(1, 1, 1, 5);
+    EXPECT_EQ(touches().QueuedEvents(), 0) << "nothing before the menu is loaded";
+}
+
+// During gameplay the centre key stands in for a touch of the visible push button: one touch a
+// key press, logged as the game logs it.
+TEST_F(RunningGameTest, ThePushButtonsCentreKeyTouchIsInjectedOnceAPress)
+{
+    initialized = 1;
+    struct GameplayParts : FrameParts {
+        bool IsMainMenuFinished() override { return true; }
+        bool IsWorldPaused() override { return paused; }
+        bool paused = false;
+    } gameplay;
+    gameplay.env = env;
+    app->SetParts(&gameplay);
+    Structs::HudWidgetPure descriptor;
+    descriptor.name.Reset(strdup("button_pushBox"));
+    descriptor.visible = true;
+    descriptor.active = true;
+    HudWidget push(0, nullptr);
+    push.Load(descriptor);
+    struct Case {
+        bool paused;
+        bool visible;
+        int key;  // isNotMove
+        int touches;
+    } const cases[] = {
+        {false, true, 1, 1},
+        {false, true, 0, 0},
+        {true, true, 1, 0},
+        {false, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        gameplay.paused = c.paused;
+        push.SetVisible(c.visible);
+        isNotMove = c.key;
+        NeedResetControl = 0;
+        log.clear();
+        push.Update(16);
+        push.Update(16);
+        EXPECT_EQ(touches().QueuedEvents(), c.touches) << c.paused << c.visible << c.key;
+        EXPECT_EQ(count("appOnTouch(1,790,347,5)"), c.touches);
+        EXPECT_EQ(NeedResetControl, c.touches);
+        touches().Reset();
+    }
+    checkPushBox = 0;
+    isNotMove = 0;
+    NeedResetControl = 0;
+    app->SetParts(&parts);
+    initialized = 0;
+}

@@ -149,8 +149,9 @@ void TouchScreenBase::processTouchEvent(const _TouchEvent& event)
         }
         _TouchPointInfo& point = found->second;
         ++point.pressCount;
-        point.x = point.previousX = event.x;
-        point.y = point.previousY = event.y;
+        point.x = point.previousX = point.startX = event.x;
+        point.y = point.previousY = point.startY = event.y;
+        point.state = TOUCH_BEGAN;
         point.down = true;
         point.held = false;
         point.time = m_now;
@@ -160,12 +161,13 @@ void TouchScreenBase::processTouchEvent(const _TouchEvent& event)
         return;
     _TouchPointInfo& point = found->second;
     point.time = m_now;
+    point.state = event.type;
     switch (event.type) {
     case TOUCH_ENDED:
         point.previousX = point.x;
         point.previousY = point.y;
-        point.x = event.x;
-        point.y = event.y;
+        point.x = point.startX = event.x;
+        point.y = point.startY = event.y;
         point.down = false;
         break;
     case TOUCH_MOVED:
@@ -173,8 +175,8 @@ void TouchScreenBase::processTouchEvent(const _TouchEvent& event)
         point.y = event.y;
         break;
     case TOUCH_CANCELLED:
-        point.previousX = point.x;
-        point.previousY = point.y;
+        point.previousX = point.startX = point.x;
+        point.previousY = point.startY = point.y;
         point.x = -100;
         point.y = -100;
         point.down = false;

@@ -30,7 +30,12 @@ public:
     struct _TouchPointInfo {
         long id;
         short x, y;
+        // The position at the start of this frame.
         short previousX, previousY;
+        // Where the touch began (while down), or where it ended (after its release).
+        short startX, startY;
+        // The kind of the last event taken for it (TouchEventType; TOUCH_MOVED after a move).
+        int state;
         int time;
         bool down;
         // Down without change for more than 300 ms.
@@ -112,6 +117,9 @@ public:
     int QueuedEvents() const { return m_queueCount; }
     bool GetKeyPress(int index) const { return m_keyPresses[index]; }
     bool GetFunctionKey(int index) const { return m_functionKeys[index]; }
+    // Readers that consume a key clear it (or set it, for tests and injected keys).
+    void SetKeyPress(int index, bool value) { m_keyPresses[index] = value; }
+    void SetFunctionKey(int index, bool value) { m_functionKeys[index] = value; }
     bool GetFunctionKeyMirror(int index) const { return m_functionKeyMirror[index]; }
     void SetFunctionKeyMirror(int index, bool value) { m_functionKeyMirror[index] = value; }
     bool IsAnyKey() const { return m_anyKey; }

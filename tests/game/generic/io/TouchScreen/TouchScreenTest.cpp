@@ -425,3 +425,50 @@ TEST(TouchPadAreaTest, PadEventsOnlyLog)
 }
 
 }  // namespace
+
+// A record keeps where its touch began across frames and moves (a drag reads its whole way from
+// it), the kind of its last event, and after the release where it ended.
+TEST_F(TouchScreenTest, RecordsKeepWhereTheTouchBeganAndItsLastEvent)
+{
+    struct Step {
+        talvek::EPOINTER_INPUT_EVENT kind;
+        int x, y;  // pixels of 800 x 480
+        short startX, startY;
+        int state;
+        bool down;
+    } const steps[] = {
+        {talvek::EPIE_PRESSED, 100, 150, 60, 100, TouchScreenBase::TOUCH_BEGAN, true},
+        {talvek::EPIE_MOVED, 200, 150, 60, 100, TouchScreenBase::TOUCH_MOVED, true},
+        {talvek::EPIE_MOVED, 300, 300, 60, 100, TouchScreenBase::TOUCH_MOVED, true},
+        {talvek::EPIE_RELEASED, 400, 300, 240, 200, TouchScreenBase::TOUCH_ENDED, false},
+        {talvek::EPIE_PRESSED, 500, 450, 300, 300, TouchScreenBase::TOUCH_BEGAN, true},
+    };
+    int now = 1000;
+    for (const Step& s : steps) {
+        screen.onEvent(pointer(3, s.x, s.y, s.kind));
+        screen.update(now += 16);
+        const Point& p = point(3);
+        EXPECT_EQ(p.startX, s.startX) << s.x;
+        EXPECT_EQ(p.startY, s.startY) << s.x;
+        EXPECT_EQ(p.state, s.state) << s.x;
+        EXPECT_EQ(p.down, s.down) << s.x;
+    }
+    // A tap posted within one frame is seen down at its point, then up there.
+    screen.onEvent(pointer(4, 50, 60, talvek::EPIE_PRESSED));
+    screen.onEvent(pointer(4, 50, 60, talvek::EPIE_RELEASED));
+    screen.update(now += 16);
+    EXPECT_TRUE(point(4).down);
+    EXPECT_EQ(point(4).startX, 30);
+    screen.update(now += 16);
+    EXPECT_FALSE(point(4).down);
+    EXPECT_EQ(point(4).startX, 30);
+    EXPECT_EQ(point(4).state, TouchScreenBase::TOUCH_ENDED);
+    // A cancelled record keeps where it was last.
+    screen.touchBegan(vector2d<short>(10, 20), 5);
+    screen.touchMoved(vector2d<short>(11, 22), 5);
+    screen.update(now += 16);
+    screen.touchCancelled(vector2d<short>(0, 0), 5);
+    screen.update(now += 16);
+    EXPECT_EQ(point(5).startX, 11);
+    EXPECT_EQ(point(5).state, TouchScreenBase::TOUCH_CANCELLED);
+}
