@@ -232,8 +232,13 @@ bool buildScene(scene::CSceneManager& scene, const boost::intrusive_ptr<CMateria
     showWith(*cube, material);
     // A darker shadow than the manager's default, so that the lit slopes show it clearly.
     scene.setShadowColor(SColor(0, 0, 0, 150));
-    shadow = addShadow(scene, *cube, static_cast<scene::IMeshSceneNode*>(cube)->getMesh(),
-                       light->getLightData());
+    // The volume is cast from a cube a little inside the drawn one: caps that lay on the drawn
+    // faces would fight them in the depth test, and the batched cube's depths round otherwise.
+    const boost::intrusive_ptr<scene::CMesh> caster =
+        scene::createCubeMesh(0x60003, scene.getVideoDriver(), 0.98f);
+    if (!caster)
+        return false;
+    shadow = addShadow(scene, *cube, caster, light->getLightData());
     if (!shadow)
         return false;
     // The factory's sphere has the radius 5.
