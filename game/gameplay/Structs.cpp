@@ -5,24 +5,6 @@
 
 namespace Structs {
 
-namespace {
-
-// A record whose fields did not all fit goes back to its defaults, holding no buffer.
-template <class Record> bool settle(Record& record, const RecordReader& reader)
-{
-    if (!reader.Ok())
-        record = Record();
-    return reader.Ok();
-}
-
-template <class Record> bool readTo(Record& record, DataStream& stream, int size)
-{
-    RecordReader reader(stream, size);
-    return record.Read(reader);
-}
-
-}  // namespace
-
 OwnedString& OwnedString::operator=(OwnedString&& other) noexcept
 {
     if (this != &other)
@@ -123,7 +105,7 @@ void RecordReader::List(IntList& list)
 
 bool GameObjectHeader::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool GameObjectHeader::Read(RecordReader& reader)
@@ -131,12 +113,12 @@ bool GameObjectHeader::Read(RecordReader& reader)
     type = reader.Int();
     id = reader.Int();
     reader.String(name);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool GameObjectBasic::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool GameObjectBasic::Read(RecordReader& reader)
@@ -159,12 +141,12 @@ bool GameObjectBasic::Read(RecordReader& reader)
     reader.Vector(scale);
     drawObb = reader.Int();
     cullDistance = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Character::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Character::Read(RecordReader& reader)
@@ -199,12 +181,12 @@ bool Character::Read(RecordReader& reader)
     resistance4 = reader.Int();
     customValue = reader.Int();
     reader.List(weapons);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool MainCharacter::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool MainCharacter::Read(RecordReader& reader)
@@ -215,24 +197,24 @@ bool MainCharacter::Read(RecordReader& reader)
     speedG = reader.Int();
     speedD = reader.Int();
     speedH = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Bomb::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Bomb::Read(RecordReader& reader)
 {
     Character::Read(reader);
     reachRadius = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Treasure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Treasure::Read(RecordReader& reader)
@@ -245,12 +227,12 @@ bool Treasure::Read(RecordReader& reader)
     openFlag = reader.Int();
     keyItem = reader.Int();
     talkText = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool IceDemonPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool IceDemonPure::Read(RecordReader& reader)
@@ -260,24 +242,24 @@ bool IceDemonPure::Read(RecordReader& reader)
     reader.List(iceWalls);
     reader.List(lightSources);
     reader.List(mirrors);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool FinalBossPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool FinalBossPure::Read(RecordReader& reader)
 {
     Character::Read(reader);
     reader.List(teleportPoints);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool TriggerZone::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool TriggerZone::Read(RecordReader& reader)
@@ -285,12 +267,12 @@ bool TriggerZone::Read(RecordReader& reader)
     GameObjectBasic::Read(reader);
     zoneValue = reader.Int();
     linkedObjectId = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool CameraTriggerZone::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool CameraTriggerZone::Read(RecordReader& reader)
@@ -298,12 +280,12 @@ bool CameraTriggerZone::Read(RecordReader& reader)
     TriggerZone::Read(reader);
     reader.String(cameraName);
     cameraId = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool WorldSwitcher::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool WorldSwitcher::Read(RecordReader& reader)
@@ -311,12 +293,12 @@ bool WorldSwitcher::Read(RecordReader& reader)
     TriggerZone::Read(reader);
     worldA = reader.Int();
     worldB = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool RespawnPoint::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool RespawnPoint::Read(RecordReader& reader)
@@ -328,12 +310,12 @@ bool RespawnPoint::Read(RecordReader& reader)
     valueC = reader.Int();
     valueA = reader.Int();
     spawnMetatype = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool JumpArea::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool JumpArea::Read(RecordReader& reader)
@@ -342,24 +324,24 @@ bool JumpArea::Read(RecordReader& reader)
     jumpMode = reader.Int();
     firstElevatorId = reader.Int();
     secondElevatorId = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool DeadArea::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool DeadArea::Read(RecordReader& reader)
 {
     GameObjectBasic::Read(reader);
     killsHero = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Box::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Box::Read(RecordReader& reader)
@@ -369,12 +351,12 @@ bool Box::Read(RecordReader& reader)
     limitMin = reader.Int();
     xRail = reader.Int();
     zRail = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool LightSource::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool LightSource::Read(RecordReader& reader)
@@ -382,24 +364,24 @@ bool LightSource::Read(RecordReader& reader)
     GameObjectBasic::Read(reader);
     pitchSteps = reader.Int();
     yawSteps = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Mirror::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Mirror::Read(RecordReader& reader)
 {
     LightSource::Read(reader);
     narrowTilt = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Elevator::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Elevator::Read(RecordReader& reader)
@@ -408,12 +390,12 @@ bool Elevator::Read(RecordReader& reader)
     initialFloor = reader.Int();
     reader.List(floorOffsets);
     elevatorSpeed = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Door::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Door::Read(RecordReader& reader)
@@ -421,12 +403,12 @@ bool Door::Read(RecordReader& reader)
     TriggerZone::Read(reader);
     doorValue1 = reader.Int();
     doorValue2 = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool TransportMC::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool TransportMC::Read(RecordReader& reader)
@@ -435,12 +417,12 @@ bool TransportMC::Read(RecordReader& reader)
     chapter = reader.Int();
     objectId = reader.Int();
     worldId = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool IronChain::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool IronChain::Read(RecordReader& reader)
@@ -450,12 +432,12 @@ bool IronChain::Read(RecordReader& reader)
     chainTexture = reader.Int();
     firstChainSize = reader.Int();
     secondSpeed = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool LightingChain::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool LightingChain::Read(RecordReader& reader)
@@ -465,12 +447,12 @@ bool LightingChain::Read(RecordReader& reader)
     chainTexture = reader.Int();
     firstChainSize = reader.Int();
     segmentCount = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Weapon::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Weapon::Read(RecordReader& reader)
@@ -478,12 +460,12 @@ bool Weapon::Read(RecordReader& reader)
     GameObjectBasic::Read(reader);
     damageBonus = reader.Int();
     weaponNode = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Attack::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Attack::Read(RecordReader& reader)
@@ -501,12 +483,12 @@ bool Attack::Read(RecordReader& reader)
     projectileMetatype = reader.Int();
     slowMotionOnKill = reader.Int();
     effectFlags = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Item::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Item::Read(RecordReader& reader)
@@ -514,12 +496,12 @@ bool Item::Read(RecordReader& reader)
     GameObjectHeader::Read(reader);
     for (int& value : values)
         value = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Quest::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Quest::Read(RecordReader& reader)
@@ -538,12 +520,12 @@ bool Quest::Read(RecordReader& reader)
     prerequisiteQuest = reader.Int();
     visible = reader.Int();
     timeLimit = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool QuestCondition::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool QuestCondition::Read(RecordReader& reader)
@@ -556,12 +538,12 @@ bool QuestCondition::Read(RecordReader& reader)
     group = reader.Int();
     requiredCount = reader.Int();
     showGps = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool WorldDescriptor::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool WorldDescriptor::Read(RecordReader& reader)
@@ -592,31 +574,31 @@ bool WorldDescriptor::Read(RecordReader& reader)
     clearGreen = reader.Int();
     clearRed = reader.Int();
     skyBox = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool Node::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool Node::Read(RecordReader& reader)
 {
     worldId = reader.Int();
     reader.List(neighbours);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool QuestList::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool QuestList::Read(RecordReader& reader)
 {
     reserved = reader.Int();
     reader.List(quests);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 }  // namespace Structs

@@ -142,6 +142,22 @@ private:
     bool m_ok = true;
 };
 
+// A record whose fields did not all fit goes back to its defaults, holding no buffer; true when
+// they fitted.
+template <class Record> bool SettleRecord(Record& record, const RecordReader& reader)
+{
+    if (!reader.Ok())
+        record = Record();
+    return reader.Ok();
+}
+
+// Reads a record through its reader form from at most `size` bytes of the stream.
+template <class Record> bool ReadRecord(Record& record, DataStream& stream, int size)
+{
+    RecordReader reader(stream, size);
+    return record.Read(reader);
+}
+
 // Begins every object, metatype, attack, item, quest and quest-condition record.
 struct GameObjectHeader {
     bool Read(DataStream& stream, int size = RecordReader::kStreamEnd);

@@ -70,6 +70,24 @@ void resumeFrame()
     }
 }
 
+// The pointer event of a host touch action; false for an action the game ignores.
+bool pointerKind(int action, talvek::EPOINTER_INPUT_EVENT& kind)
+{
+    switch (action) {
+    case HOST_ACTION_DOWN:
+        kind = talvek::EPIE_PRESSED;
+        return true;
+    case HOST_ACTION_MOVE:
+        kind = talvek::EPIE_MOVED;
+        return true;
+    case HOST_ACTION_UP:
+        kind = talvek::EPIE_RELEASED;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void postPointer(int pointer, int x, int y, talvek::EPOINTER_INPUT_EVENT kind)
 {
     talvek::SEvent event;
@@ -189,20 +207,10 @@ void appOnTouch(int action, int x, int y, int pointer)
         !(app->Parts().IsMainMenuFinished() && !app->Parts().IsWorldPaused()))
         return;
     talvek::EPOINTER_INPUT_EVENT kind;
-    switch (action) {
-    case HOST_ACTION_DOWN:
-        kind = talvek::EPIE_PRESSED;
-        sys::println("flag = %d", action);
-        break;
-    case HOST_ACTION_MOVE:
-        kind = talvek::EPIE_MOVED;
-        break;
-    case HOST_ACTION_UP:
-        kind = talvek::EPIE_RELEASED;
-        break;
-    default:
+    if (!pointerKind(action, kind))
         return;
-    }
+    if (action == HOST_ACTION_DOWN)
+        sys::println("flag = %d", action);
     postPointer(pointer, x, y, kind);
 }
 
@@ -212,19 +220,8 @@ void InjectTouch(int action, int x, int y, int pointer)
     if (!initialized || !device || !app)
         return;
     talvek::EPOINTER_INPUT_EVENT kind;
-    switch (action) {
-    case HOST_ACTION_DOWN:
-        kind = talvek::EPIE_PRESSED;
-        break;
-    case HOST_ACTION_MOVE:
-        kind = talvek::EPIE_MOVED;
-        break;
-    case HOST_ACTION_UP:
-        kind = talvek::EPIE_RELEASED;
-        break;
-    default:
+    if (!pointerKind(action, kind))
         return;
-    }
     // 64-bit products: a started size and a point from data stay exact and cannot overflow.
     const long long width = app->GetScreenWidth();
     const long long height = app->GetScreenHeight();

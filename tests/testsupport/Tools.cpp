@@ -91,6 +91,16 @@ std::string hexOf(std::uint32_t value)
     return text;
 }
 
+bool pixelsNear(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
 std::string hexOf(const std::vector<unsigned char>& bytes)
 {
     std::string hex;

@@ -38,6 +38,8 @@ std::string hexOf(const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> bytesOfHex(const std::string& hex);
 // A 32-bit value (a pixel) as eight upper-case hex digits, for failure messages.
 std::string hexOf(std::uint32_t value);
+// Two packed pixels (one channel a byte) whose every channel differs by at most `tolerance`.
+bool pixelsNear(std::uint32_t a, std::uint32_t b, int tolerance);
 
 // True when no test may skip for want of something the machine lacks (GL, the comma-decimal
 // locale): TALVEK_REQUIRE_GL is set and not "0", as the test script (and so CI) sets it.

@@ -6,19 +6,6 @@ namespace Structs {
 
 namespace {
 
-template <class Record> bool settle(Record& record, const RecordReader& reader)
-{
-    if (!reader.Ok())
-        record = Record();
-    return reader.Ok();
-}
-
-template <class Record> bool readTo(Record& record, DataStream& stream, int size)
-{
-    RecordReader reader(stream, size);
-    return record.Read(reader);
-}
-
 bool readBool(RecordReader& reader)
 {
     return reader.Int() != 0;
@@ -37,13 +24,13 @@ void listPer(RecordReader& reader, IntList& list, int per)
 
 bool HudList::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudList::Read(RecordReader& reader)
 {
     reader.List(ids);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool WidgetSaveInfo::Read(RecordReader& reader)
@@ -58,7 +45,7 @@ bool WidgetSaveInfo::Read(RecordReader& reader)
 
 bool HudWidgetPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudWidgetPure::Read(RecordReader& reader)
@@ -118,12 +105,12 @@ bool HudWidgetPure::Read(RecordReader& reader)
     visible = readBool(reader);
     x = reader.Int();
     y = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudMovePadBasePure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudMovePadBasePure::Read(RecordReader& reader)
@@ -132,12 +119,12 @@ bool HudMovePadBasePure::Read(RecordReader& reader)
     reader.String(knobName);
     maxRadius = reader.Int();
     deadRadius = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudSettingScrollBarPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudSettingScrollBarPure::Read(RecordReader& reader)
@@ -146,12 +133,12 @@ bool HudSettingScrollBarPure::Read(RecordReader& reader)
     trackEndX = reader.Int();
     trackStartX = reader.Int();
     setting = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudAchievementMenuPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudAchievementMenuPure::Read(RecordReader& reader)
@@ -160,12 +147,12 @@ bool HudAchievementMenuPure::Read(RecordReader& reader)
     listPer(reader, trophies, 5);
     rowsPerPage = reader.Int();
     lockedIconAnim = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudIGMMenuPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudIGMMenuPure::Read(RecordReader& reader)
@@ -174,12 +161,12 @@ bool HudIGMMenuPure::Read(RecordReader& reader)
     reader.List(pageResources);
     reader.List(tabWidgetIds);
     reader.List(pageTitleStrings);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudDialogWidgetPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudDialogWidgetPure::Read(RecordReader& reader)
@@ -194,12 +181,12 @@ bool HudDialogWidgetPure::Read(RecordReader& reader)
     plainTextX = reader.Int();
     plainTextY = reader.Int();
     typewriter = readBool(reader);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudIGMInventoryPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudIGMInventoryPure::Read(RecordReader& reader)
@@ -216,12 +203,12 @@ bool HudIGMInventoryPure::Read(RecordReader& reader)
     reader.List(storyDescriptions);
     storyItem = reader.Int();
     reader.List(storyTitles);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudIGMCollectionPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudIGMCollectionPure::Read(RecordReader& reader)
@@ -231,12 +218,12 @@ bool HudIGMCollectionPure::Read(RecordReader& reader)
     reader.List(collectibles);
     slotsPerPage = reader.Int();
     reader.List(firstAnims);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudIGMMapPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudIGMMapPure::Read(RecordReader& reader)
@@ -265,12 +252,12 @@ bool HudIGMMapPure::Read(RecordReader& reader)
     transportTouchHeight = reader.Int();
     transportTouchWidth = reader.Int();
     slideSpeed = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudIGMQuestPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudIGMQuestPure::Read(RecordReader& reader)
@@ -280,12 +267,12 @@ bool HudIGMQuestPure::Read(RecordReader& reader)
     failedStatusAnim = reader.Int();
     finishedStatusAnim = reader.Int();
     rowsPerPage = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudShoppingPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudShoppingPure::Read(RecordReader& reader)
@@ -304,12 +291,12 @@ bool HudShoppingPure::Read(RecordReader& reader)
     sellLabel = reader.Int();
     reader.List(items);
     spare6 = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudHeadUpMessagePure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudHeadUpMessagePure::Read(RecordReader& reader)
@@ -321,12 +308,12 @@ bool HudHeadUpMessagePure::Read(RecordReader& reader)
     trophyMessageAnim = reader.Int();
     listPer(reader, trophies, 5);
     showTime = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudMainMenuPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudMainMenuPure::Read(RecordReader& reader)
@@ -340,12 +327,12 @@ bool HudMainMenuPure::Read(RecordReader& reader)
     checkMainButtons = readBool(reader);
     listPer(reader, childOutOffsets, 2);
     slideSpeed = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudNumCounterWidgetPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudNumCounterWidgetPure::Read(RecordReader& reader)
@@ -360,12 +347,12 @@ bool HudNumCounterWidgetPure::Read(RecordReader& reader)
     hiddenOffsetX = reader.Int();
     hiddenOffsetY = reader.Int();
     slideSpeed = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudAirShipMenuPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudAirShipMenuPure::Read(RecordReader& reader)
@@ -374,12 +361,12 @@ bool HudAirShipMenuPure::Read(RecordReader& reader)
     listPer(reader, widePositions, 2);
     reader.List(stationNames);
     listPer(reader, positions, 2);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudHpBarPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudHpBarPure::Read(RecordReader& reader)
@@ -396,12 +383,12 @@ bool HudHpBarPure::Read(RecordReader& reader)
     fillSpeed = reader.Int();
     reversed = readBool(reader);
     stepHp = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudAboutMenuPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudAboutMenuPure::Read(RecordReader& reader)
@@ -412,19 +399,19 @@ bool HudAboutMenuPure::Read(RecordReader& reader)
     loop = reader.Int();
     textAreaOffsetY = reader.Int();
     textAreaHeight = reader.Int();
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 bool HudHelpViewerPure::Read(DataStream& stream, int size)
 {
-    return readTo(*this, stream, size);
+    return ReadRecord(*this, stream, size);
 }
 
 bool HudHelpViewerPure::Read(RecordReader& reader)
 {
     HudWidgetPure::Read(reader);
     listPer(reader, pages, 4);
-    return settle(*this, reader);
+    return SettleRecord(*this, reader);
 }
 
 }  // namespace Structs

@@ -33,16 +33,6 @@ constexpr int kSize = 32;
 // Red, green, blue and white frames, as 0xRRGGBBAA.
 const std::uint32_t kFrames[] = {0xD02010FFu, 0x20C040FFu, 0x3040E0FFu, 0xF0F0F0FFu};
 
-bool near(std::uint32_t a, std::uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
 std::string rgb(std::uint32_t colour)
 {
     return "rgb(" + std::to_string(colour >> 24) + "," + std::to_string(colour >> 16 & 0xFF) + "," +
@@ -147,7 +137,7 @@ TEST_P(TextureAnimatorGl, TheNodeShowsTheFramesInTurn)
         for (const auto& step : row.steps) {
             time += step.first;
             const std::uint32_t pixel = frameAfter(step.first, context);
-            EXPECT_TRUE(near(pixel, kFrames[step.second], 4))
+            EXPECT_TRUE(testsupport::pixelsNear(pixel, kFrames[step.second], 4))
                 << "at " << time << ": " << testsupport::hexOf(pixel) << ", frame " << step.second;
         }
         node->removeAnimators();
@@ -156,7 +146,7 @@ TEST_P(TextureAnimatorGl, TheNodeShowsTheFramesInTurn)
     auto* still = new scene::CSceneNodeAnimatorTexture(frames, 0, true, 0);
     node->addAnimator(still);
     still->drop();
-    EXPECT_TRUE(near(frameAfter(10, context), kFrames[3], 4));
+    EXPECT_TRUE(testsupport::pixelsNear(frameAfter(10, context), kFrames[3], 4));
 }
 
 const char* versionName(const ::testing::TestParamInfo<GlesVersion>& info)

@@ -51,16 +51,6 @@ std::uint32_t quadrantColour(unsigned face, unsigned quadrant)
     return r << 24 | g << 16 | b << 8 | 0xFF;
 }
 
-bool near(std::uint32_t a, std::uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
 std::string hex(std::uint32_t value)
 {
     return testsupport::hexOf(value);
@@ -174,7 +164,7 @@ protected:
     void expectPixel(int x, int y, std::uint32_t expected, const std::string& what) const
     {
         const std::uint32_t actual = pixel(x, y);
-        EXPECT_TRUE(near(actual, expected, 6))
+        EXPECT_TRUE(testsupport::pixelsNear(actual, expected, 6))
             << what << " (" << x << ", " << y << "): " << hex(actual) << ", expected "
             << hex(expected);
     }
@@ -274,7 +264,7 @@ TEST_P(SkyBoxGlModel, PerspectiveFramesShowTheModelsFaceAndQuadrantAtEverySample
         EXPECT_GE(samples.size(), 50u);
         for (const SkyBoxModel::SSample& s : samples) {
             const std::uint32_t expected = quadrantColour(s.Face, s.Quadrant);
-            if (!near(pixel(s.X, s.Y), expected, 6) && ++wrong <= 3)
+            if (!testsupport::pixelsNear(pixel(s.X, s.Y), expected, 6) && ++wrong <= 3)
                 expectPixel(s.X, s.Y, expected,
                             "face " + std::to_string(s.Face) + " quadrant " +
                                 std::to_string(s.Quadrant));
@@ -305,7 +295,8 @@ TEST_P(SkyBoxGl, FacesWithoutPictureAreSkipped)
         const std::uint32_t centre = pixel(kSize / 2, kSize / 2);
         // The centre blends the four quadrants; their red is the face's.
         if (some[l.Face])
-            EXPECT_TRUE(near(centre & 0xFF0000FF, quadrantColour(l.Face, 0) & 0xFF0000FF, 6))
+            EXPECT_TRUE(testsupport::pixelsNear(centre & 0xFF0000FF,
+                                                quadrantColour(l.Face, 0) & 0xFF0000FF, 6))
                 << "face " << l.Face << ": " << hex(centre);
         else
             expectPixel(kSize / 2, kSize / 2, kClear, "untextured face " + std::to_string(l.Face));

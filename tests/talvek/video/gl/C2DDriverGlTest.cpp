@@ -42,16 +42,6 @@ testsupport::GlesContextOptions contextOptions(GlesVersion version)
     return options;
 }
 
-bool near(std::uint32_t a, std::uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = int(a >> shift & 0xFF) - int(b >> shift & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
 std::string hex(std::uint32_t value)
 {
     return testsupport::hexOf(value);
@@ -103,7 +93,7 @@ protected:
     void expectPixel(int x, int y, std::uint32_t expected, int tolerance = 3) const
     {
         const std::uint32_t actual = at(x, y);
-        EXPECT_TRUE(near(actual, expected, tolerance))
+        EXPECT_TRUE(testsupport::pixelsNear(actual, expected, tolerance))
             << "(" << x << ", " << y << "): " << hex(actual) << ", expected " << hex(expected);
     }
 
@@ -244,7 +234,7 @@ TEST_P(TwoDGl, LinesAndPolygonsHitTheirPoints)
     auto litNear = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (near(at(x + dx, y + dy), 0x00FF00FFu, 8))
+                if (testsupport::pixelsNear(at(x + dx, y + dy), 0x00FF00FFu, 8))
                     return true;
         return false;
     };
@@ -395,7 +385,7 @@ TEST_P(TwoDGl, EachBuiltInTypeDrawsAsItsNameSays)
                     hidden ? 0x404040FFu : blended(d.Mirrored ? texel.Mirrored : texel.Color);
                 // The colour buffer's own alpha is not compared.
                 const std::uint32_t actual = at(texel.X, texel.Y) | 0xFF;
-                EXPECT_TRUE(near(actual, expected, 4))
+                EXPECT_TRUE(testsupport::pixelsNear(actual, expected, 4))
                     << "(" << texel.X << ", " << texel.Y << ") over depth " << d.Depth
                     << (d.Mirrored ? ", mirrored: " : ": ") << hex(actual) << ", expected "
                     << hex(expected);
