@@ -102,10 +102,8 @@ HudWidget* HudEngine::FindWidgetByType(int type) const
     return root ? root->FindWidgetByType(type) : nullptr;
 }
 
-TouchScreenBase* HudEngine::GetTouchScreen() const
+TouchScreenBase* HudEngine::ApplicationTouchScreen()
 {
-    if (m_touchScreen)
-        return m_touchScreen;
     return Application::s_instance ? Application::s_instance->GetTouchScreen() : nullptr;
 }
 
@@ -589,13 +587,14 @@ bool HudEngine::IsTouchMapped(int id) const
 
 const TouchScreenBase::_TouchPointInfo* HudEngine::GetTouchPointInfo(HudWidget* widget)
 {
-    TouchScreenBase* touchScreen = GetTouchScreen();
-    if (!touchScreen || !widget)
+    if (!widget)
         return nullptr;
+    // The slots first: most widgets hold none, and the touch screen is not needed then.
     for (TouchSlot& slot : m_slots) {
         if (slot.widget != widget)
             continue;
-        if (slot.id == -1)
+        TouchScreenBase* touchScreen = GetTouchScreen();
+        if (slot.id == -1 || !touchScreen)
             return nullptr;
         const TouchScreenBase::_TouchPointInfo* info = touchScreen->getTouchPointInfo(slot.id);
         if (!info) {

@@ -112,7 +112,11 @@ public:
 
     // The touch screen the engine reads; the application's when none was set.
     void SetTouchScreen(TouchScreenBase* touchScreen) { m_touchScreen = touchScreen; }
-    TouchScreenBase* GetTouchScreen() const;
+    // Inline: every widget asks for it several times a frame.
+    TouchScreenBase* GetTouchScreen() const
+    {
+        return m_touchScreen ? m_touchScreen : ApplicationTouchScreen();
+    }
 
 private:
     struct TouchSlot {
@@ -126,6 +130,7 @@ private:
         bool down;
     };
 
+    static TouchScreenBase* ApplicationTouchScreen();
     HudWidget* buildNode(DataStream& stream, HudWidget* parent, int arg, int depth);
     HudWidget* buildPad(DataStream& stream, int code, bool& fitted);
     // Notes why the tree being built fails; the root's builder logs it once.
