@@ -735,11 +735,6 @@ void HudWidget::RefreshChildrenContext()
         m_children[i]->SetContext(context);
 }
 
-position2d<float> HudWidget::GetAbsolutePosition() const
-{
-    return position2d<float>(m_context.x + m_relativeX, m_context.y + m_relativeY);
-}
-
 position2d<float> HudWidget::GetRelativePosition() const
 {
     return position2d<float>(m_relativeX, m_relativeY);

@@ -129,7 +129,11 @@ public:
     const Context& GetContext() const { return m_context; }
     Context CreateChildContext() const;
     void RefreshChildrenContext();
-    talvek::core::position2d<float> GetAbsolutePosition() const;
+    talvek::core::position2d<float> GetAbsolutePosition() const
+    {
+        return talvek::core::position2d<float>(m_context.x + m_relativeX,
+                                               m_context.y + m_relativeY);
+    }
     talvek::core::position2d<float> GetRelativePosition() const;
     void SetRelativePosition(const talvek::core::position2d<float>& position);
     void SetRelativePosition(const talvek::core::vector2d<float>& position);
@@ -280,6 +284,11 @@ protected:
     void CenterKeyPushBox();
     void PlayClickSound();
     void ShowAnimFromStart(int anim, int loop);
+    // The widget's own part of CollideTouchPoint, without its children.
+    bool CollidesSelf(talvek::core::position2d<float> point, bool alreadyMapped)
+    {
+        return m_touchable && (!alreadyMapped || m_acceptsMovedFinger) && TestInZone(point);
+    }
 
     // The names that key rules, click sounds and the layout editor single out. Resolved once
     // when the name is set: the frame runs these checks for every widget, and a name compare

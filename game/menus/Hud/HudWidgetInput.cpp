@@ -429,14 +429,20 @@ HudWidget* HudWidget::CollideTouchPoint(position2d<float> point, bool alreadyMap
     if (!m_active || !m_visible)
         return nullptr;
     HudWidget* hit = nullptr;
-    for (int i = 0; i < m_childCount; ++i)
-        if (HudWidget* found = m_children[i]->CollideTouchPoint(point, alreadyMapped))
+    for (int i = 0; i < m_childCount; ++i) {
+        HudWidget* child = m_children[i];
+        // Leaves, most of a tree, are tested here: a call each costs more than their test.
+        HudWidget* found = nullptr;
+        if (child->m_childCount > 0)
+            found = child->CollideTouchPoint(point, alreadyMapped);
+        else if (child->m_active && child->m_visible && child->CollidesSelf(point, alreadyMapped))
+            found = child;
+        if (found)
             hit = found;
+    }
     if (hit)
         return hit;
-    if (m_touchable && (!alreadyMapped || m_acceptsMovedFinger) && TestInZone(point))
-        return this;
-    return nullptr;
+    return CollidesSelf(point, alreadyMapped) ? this : nullptr;
 }
 
 void HudWidget::OnTouchBegin()
