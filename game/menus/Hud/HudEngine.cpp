@@ -585,26 +585,19 @@ bool HudEngine::IsTouchMapped(int id) const
     return false;
 }
 
-const TouchScreenBase::_TouchPointInfo* HudEngine::GetTouchPointInfo(HudWidget* widget)
+const TouchScreenBase::_TouchPointInfo* HudEngine::touchPointOfSlot(TouchSlot& slot)
 {
-    if (!widget)
+    TouchScreenBase* touchScreen = GetTouchScreen();
+    if (slot.id == -1 || !touchScreen)
         return nullptr;
-    // The slots first: most widgets hold none, and the touch screen is not needed then.
-    for (TouchSlot& slot : m_slots) {
-        if (slot.widget != widget)
-            continue;
-        TouchScreenBase* touchScreen = GetTouchScreen();
-        if (slot.id == -1 || !touchScreen)
-            return nullptr;
-        const TouchScreenBase::_TouchPointInfo* info = touchScreen->getTouchPointInfo(slot.id);
-        if (!info) {
-            // The point left the touch screen without a release this engine saw.
-            slot = TouchSlot();
-            widget->ResetTouchInfo();
-        }
-        return info;
+    const TouchScreenBase::_TouchPointInfo* info = touchScreen->getTouchPointInfo(slot.id);
+    if (!info) {
+        // The point left the touch screen without a release this engine saw.
+        HudWidget* widget = slot.widget;
+        slot = TouchSlot();
+        widget->ResetTouchInfo();
     }
-    return nullptr;
+    return info;
 }
 
 HudWidget* HudEngine::CollideCursor(int x, int y, bool alreadyMapped)

@@ -719,6 +719,10 @@ void HudWidget::KeyNavigationOfMenus()
 
 void HudWidget::KeyRulesOfStateAnim()
 {
+    // Each rule below belongs to a menu that is open; the frame of every other widget ends here.
+    const bool helpItem = helpMenuPos >= 1 && helpMenuPos <= 3;
+    if (selTypeMenu != 4 && !helpItem && menuCurr != 4 && selTypeMenu != 7 && !isClickBtnExit)
+        return;
     TouchScreenBase* screen = keys(m_engine);
     if (!screen)
         return;
