@@ -102,10 +102,8 @@ HudWidget* HudEngine::FindWidgetByType(int type) const
     return root ? root->FindWidgetByType(type) : nullptr;
 }
 
-TouchScreenBase* HudEngine::GetTouchScreen() const
+TouchScreenBase* HudEngine::ApplicationTouchScreen()
 {
-    if (m_touchScreen)
-        return m_touchScreen;
     return Application::s_instance ? Application::s_instance->GetTouchScreen() : nullptr;
 }
 
@@ -587,25 +585,19 @@ bool HudEngine::IsTouchMapped(int id) const
     return false;
 }
 
-const TouchScreenBase::_TouchPointInfo* HudEngine::GetTouchPointInfo(HudWidget* widget)
+const TouchScreenBase::_TouchPointInfo* HudEngine::touchPointOfSlot(TouchSlot& slot)
 {
     TouchScreenBase* touchScreen = GetTouchScreen();
-    if (!touchScreen || !widget)
+    if (slot.id == -1 || !touchScreen)
         return nullptr;
-    for (TouchSlot& slot : m_slots) {
-        if (slot.widget != widget)
-            continue;
-        if (slot.id == -1)
-            return nullptr;
-        const TouchScreenBase::_TouchPointInfo* info = touchScreen->getTouchPointInfo(slot.id);
-        if (!info) {
-            // The point left the touch screen without a release this engine saw.
-            slot = TouchSlot();
-            widget->ResetTouchInfo();
-        }
-        return info;
+    const TouchScreenBase::_TouchPointInfo* info = touchScreen->getTouchPointInfo(slot.id);
+    if (!info) {
+        // The point left the touch screen without a release this engine saw.
+        HudWidget* widget = slot.widget;
+        slot = TouchSlot();
+        widget->ResetTouchInfo();
     }
-    return nullptr;
+    return info;
 }
 
 HudWidget* HudEngine::CollideCursor(int x, int y, bool alreadyMapped)

@@ -78,7 +78,14 @@ public:
     void UnmapAllTouch();
     bool IsTouchMapped(int id) const;
     // The touch screen's record of the slot held by `widget`; null when it holds none.
-    const TouchScreenBase::_TouchPointInfo* GetTouchPointInfo(HudWidget* widget);
+    const TouchScreenBase::_TouchPointInfo* GetTouchPointInfo(HudWidget* widget)
+    {
+        // Inline up to the slot search: every widget asks each frame, and most hold no slot.
+        for (TouchSlot& slot : m_slots)
+            if (slot.widget == widget && widget)
+                return touchPointOfSlot(slot);
+        return nullptr;
+    }
     HudWidget* CollideCursor(int x, int y, bool alreadyMapped);
     int GetSlotTouchId(int slot) const;
     HudWidget* GetSlotWidget(int slot) const;
@@ -112,7 +119,11 @@ public:
 
     // The touch screen the engine reads; the application's when none was set.
     void SetTouchScreen(TouchScreenBase* touchScreen) { m_touchScreen = touchScreen; }
-    TouchScreenBase* GetTouchScreen() const;
+    // Inline: every widget asks for it several times a frame.
+    TouchScreenBase* GetTouchScreen() const
+    {
+        return m_touchScreen ? m_touchScreen : ApplicationTouchScreen();
+    }
 
 private:
     struct TouchSlot {
@@ -126,6 +137,8 @@ private:
         bool down;
     };
 
+    static TouchScreenBase* ApplicationTouchScreen();
+    const TouchScreenBase::_TouchPointInfo* touchPointOfSlot(TouchSlot& slot);
     HudWidget* buildNode(DataStream& stream, HudWidget* parent, int arg, int depth);
     HudWidget* buildPad(DataStream& stream, int code, bool& fitted);
     // Notes why the tree being built fails; the root's builder logs it once.

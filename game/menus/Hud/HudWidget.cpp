@@ -149,6 +149,7 @@ void HudWidget::Load(const Structs::HudWidgetPure& d)
 {
     std::free(m_name);
     m_name = duplicate(d.name.Get());
+    m_role = RoleOfName(m_name);
     m_id = d.id;
     m_saveId = d.saveInfo.saveId;
     m_width = d.width;
@@ -229,6 +230,41 @@ void HudWidget::Load(const Structs::HudWidgetPure& d)
     if (d.textStringId >= 0)
         SetStrById(d.textStringId);
     m_currentAnim = m_defaultAnim;
+}
+
+HudWidget::Role HudWidget::RoleOfName(const char* name)
+{
+    static const struct {
+        const char* name;
+        Role role;
+    } kRoles[] = {
+        {"button_pushBox", Role::PUSH_BOX},
+        {"button_sword", Role::SWORD},
+        {"igm_BackToMM", Role::BACK_TO_MENU_SOUND},
+        {"igm_BackToLastCP", Role::BACK_TO_MENU_SOUND},
+        {"Customize", Role::CUSTOMIZE},
+        {"accept", Role::CUSTOMIZE_END},
+        {"back", Role::CUSTOMIZE_END},
+        {"button_Menu_Back", Role::MENU_BACK},
+        {"IGM_BackToMM", Role::IGM_BACK_TO_MM},
+        {"button_Info", Role::INFO},
+        {"Hud_SysIGM_Option", Role::SYS_IGM_OPTION},
+        {"HUD_Menu_Option", Role::MENU_OPTION},
+        {"igm_MCDead", Role::MC_DEAD},
+        {"Hud_SysIGM_Help_Basic", Role::HELP_PAGE},
+        {"Hud_SysIGM_Help_Collection", Role::HELP_PAGE},
+        {"Hud_SysIGM_Help_Weapon", Role::HELP_PAGE},
+        {"Hud_SysIGM_Help_History", Role::HELP_PAGE},
+        {"Hud_SysIGM_Help", Role::HELP},
+        {"HUD_IGM_Restart", Role::RESTART_CHOICE},
+        {"HUD_IGM_BackToMM", Role::RESTART_CHOICE},
+        {"MovePad_Save", Role::MOVE_PAD_SAVE},
+        {"IGM_Save", Role::IGM_SAVE},
+    };
+    for (const auto& entry : kRoles)
+        if (nameIs(name, entry.name))
+            return entry.role;
+    return Role::NONE;
 }
 
 void HudWidget::Init()
@@ -312,7 +348,7 @@ void HudWidget::Update(int dt)
     } else if (m_active && m_visible) {
         UpdateTouchInfo(dt);
         UpdateStateAnim(dt, false);
-        if (!(InGameplayWithWorldRunning() && IsHintGroupShown() && m_IsSlideEnable))
+        if (!(m_IsSlideEnable && InGameplayWithWorldRunning() && IsHintGroupShown()))
             UpdateClickStatus();
         UpdateSelf(dt);
         UpdateChildInteractions(dt, false);
@@ -699,11 +735,6 @@ void HudWidget::RefreshChildrenContext()
         m_children[i]->SetContext(context);
 }
 
-position2d<float> HudWidget::GetAbsolutePosition() const
-{
-    return position2d<float>(m_context.x + m_relativeX, m_context.y + m_relativeY);
-}
-
 position2d<float> HudWidget::GetRelativePosition() const
 {
     return position2d<float>(m_relativeX, m_relativeY);
@@ -734,10 +765,10 @@ void HudWidget::SetAbsolutePosition(const position2d<float>& position)
         // Half the size before the editor's minimum raises it; a negative side counts as 0.
         const float halfW = static_cast<float>(m_width > 0 ? m_width / 2 : 0);
         const float halfH = static_cast<float>(m_height > 0 ? m_height / 2 : 0);
-        if (nameIs(m_name, "MovePad_Save")) {
+        if (m_role == Role::MOVE_PAD_SAVE) {
             m_width = m_width < 80 ? 80 : m_width;
             m_height = m_height < 80 ? 80 : m_height;
-        } else if (nameIs(m_name, "IGM_Save")) {
+        } else if (m_role == Role::IGM_SAVE) {
             m_width = m_width < 80 ? 80 : m_width;
             m_height = m_height < 40 ? 40 : m_height;
         }
@@ -749,7 +780,7 @@ void HudWidget::SetAbsolutePosition(const position2d<float>& position)
             x = halfW;
         if (y - halfH < 0)
             y = halfH;
-        if (nameIs(m_name, "IGM_Save") && x < 110)
+        if (m_role == Role::IGM_SAVE && x < 110)
             x = 110;
     }
     m_relativeX = x;

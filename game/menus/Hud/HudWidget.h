@@ -129,7 +129,11 @@ public:
     const Context& GetContext() const { return m_context; }
     Context CreateChildContext() const;
     void RefreshChildrenContext();
-    talvek::core::position2d<float> GetAbsolutePosition() const;
+    talvek::core::position2d<float> GetAbsolutePosition() const
+    {
+        return talvek::core::position2d<float>(m_context.x + m_relativeX,
+                                               m_context.y + m_relativeY);
+    }
     talvek::core::position2d<float> GetRelativePosition() const;
     void SetRelativePosition(const talvek::core::position2d<float>& position);
     void SetRelativePosition(const talvek::core::vector2d<float>& position);
@@ -280,6 +284,35 @@ protected:
     void CenterKeyPushBox();
     void PlayClickSound();
     void ShowAnimFromStart(int anim, int loop);
+    // The widget's own part of CollideTouchPoint, without its children.
+    bool CollidesSelf(talvek::core::position2d<float> point, bool alreadyMapped)
+    {
+        return m_touchable && (!alreadyMapped || m_acceptsMovedFinger) && TestInZone(point);
+    }
+
+    // The names that key rules, click sounds and the layout editor single out. Resolved once
+    // when the name is set: the frame runs these checks for every widget, and a name compare
+    // each time dominated it.
+    enum class Role : unsigned char {
+        NONE,
+        PUSH_BOX,            // "button_pushBox"
+        SWORD,               // "button_sword"
+        BACK_TO_MENU_SOUND,  // "igm_BackToMM", "igm_BackToLastCP"
+        CUSTOMIZE,           // "Customize"
+        CUSTOMIZE_END,       // "accept", "back"
+        MENU_BACK,           // "button_Menu_Back"
+        IGM_BACK_TO_MM,      // "IGM_BackToMM"
+        INFO,                // "button_Info"
+        SYS_IGM_OPTION,      // "Hud_SysIGM_Option"
+        MENU_OPTION,         // "HUD_Menu_Option"
+        MC_DEAD,             // "igm_MCDead"
+        HELP_PAGE,           // "Hud_SysIGM_Help_Basic", _Collection, _Weapon, _History
+        HELP,                // "Hud_SysIGM_Help"
+        RESTART_CHOICE,      // "HUD_IGM_Restart", "HUD_IGM_BackToMM"
+        MOVE_PAD_SAVE,       // "MovePad_Save"
+        IGM_SAVE,            // "IGM_Save"
+    };
+    static Role RoleOfName(const char* name);
 
     AnimObject* m_animObject = nullptr;
     int m_currentAnim = 0;
@@ -374,6 +407,7 @@ protected:
     int m_objectAnimOffsetX = 0;
     int m_objectAnimOffsetY = 0;
     bool m_useObjectAnimOffset = false;
+    Role m_role = Role::NONE;
 
     // A record the widget makes itself (physical pad, direction keys) stands in for the touch
     // screen's; m_touchInfo then points here.

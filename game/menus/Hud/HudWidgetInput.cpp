@@ -1,8 +1,6 @@
 // The input side of HudWidget: the frame's touch point, the press state machine that turns
 // presses into clicks (long press, slide-out, the HUD-wide click lock), hit tests over a tree,
 // and the hardware keys that press and highlight the items of named menus.
-#include <cstring>
-
 #include "Audio/SoundManager.h"
 #include "generic/anim/AnimObject.h"
 #include "generic/core/Application.h"
@@ -27,11 +25,6 @@ constexpr int kRestartChoiceAnim = 21;
 constexpr int kToggleStringYes = 0x30004;
 constexpr int kToggleStringNo = 0x30005;
 constexpr int kBackStringId = 0x3000B;
-
-bool nameIs(const char* name, const char* expected)
-{
-    return name && std::strcmp(name, expected) == 0;
-}
 
 void playSound(int id)
 {
@@ -108,9 +101,9 @@ int wrapStep(int value, int step, int count)
 // The centre key stands in for a touch of the push button while the hero can push.
 void HudWidget::CenterKeyPushBox()
 {
-    if (nameIs(m_name, "button_pushBox"))
+    if (m_role == Role::PUSH_BOX)
         checkPushBox = m_visible ? 1 : 0;
-    if (!InGameplayWithWorldRunning() || !checkPushBox || !isNotMove)
+    if (!checkPushBox || !isNotMove || !InGameplayWithWorldRunning())
         return;
     NeedResetControl = 1;
     sys::println("appOnTouch(1,790,347,5)");
@@ -119,7 +112,7 @@ void HudWidget::CenterKeyPushBox()
 
 void HudWidget::UpdateTouchInfo(int)
 {
-    if (g_isResetHightligh && m_visible && nameIs(m_name, "button_sword")) {
+    if (g_isResetHightligh && m_visible && m_role == Role::SWORD) {
         OnTouchUp();
         g_isResetHightligh = false;
     }
@@ -274,9 +267,7 @@ void HudWidget::UpdateStateAnim(int dt, bool apply)
             if (m_engine)
                 m_engine->SetClickLock(true);
             if (!m_disabled && !m_selected && m_clickSound != -1)
-                playSound(nameIs(m_name, "igm_BackToMM") || nameIs(m_name, "igm_BackToLastCP")
-                              ? kBackToMenuSound
-                              : m_clickSound);
+                playSound(m_role == Role::BACK_TO_MENU_SOUND ? kBackToMenuSound : m_clickSound);
         } else if (m_pressState == PRESS_SLID_OUT &&
                    (m_nextPressState == PRESS_IDLE || m_nextPressState == PRESS_DOWN) && !inside) {
             m_pressState = m_nextPressState = PRESS_CANCELLED;
@@ -380,18 +371,18 @@ bool HudWidget::IsClicked()
 {
     if ((m_usesClickLock && IsClickLockHeld()) || !m_clicked)
         return false;
-    if (nameIs(m_name, "Customize"))
+    if (m_role == Role::CUSTOMIZE)
         g_isCustomizing = true;
-    else if (nameIs(m_name, "accept") || nameIs(m_name, "back"))
+    else if (m_role == Role::CUSTOMIZE_END)
         g_isCustomizing = false;
     if (TouchScreenBase* screen = keys(m_engine))
         screen->ClearKeyPresses();
     isClickBtnExit = 0;
-    if (nameIs(m_name, "button_Menu_Back")) {
+    if (m_role == Role::MENU_BACK) {
         selTypeMenu = 13;
-    } else if (nameIs(m_name, "IGM_BackToMM")) {
+    } else if (m_role == Role::IGM_BACK_TO_MM) {
         selTypeMenu = 4;
-    } else if (nameIs(m_name, "button_Info")) {
+    } else if (m_role == Role::INFO) {
         inforMenuCurr = 0;
         selTypeMenu = 7;
     }
@@ -414,7 +405,7 @@ bool HudWidget::IsPressedOnce()
 
 bool HudWidget::TestInZone(position2d<float> point)
 {
-    if (IsTutorialLocked() || m_touchZoneWidth <= 0 || m_touchZoneHeight <= 0)
+    if (m_touchZoneWidth <= 0 || m_touchZoneHeight <= 0)
         return false;
     if (point.X < 0 || point.X > kHudWidth || point.Y < 0 || point.Y > kHudHeight)
         return false;
@@ -423,6 +414,9 @@ bool HudWidget::TestInZone(position2d<float> point)
     const float halfH = static_cast<float>(m_touchZoneHeight / 2);
     if (point.X < at.X - halfW || point.X > at.X + halfW || point.Y < at.Y - halfH ||
         point.Y > at.Y + halfH)
+        return false;
+    // Asked last: the facade's lookup costs more than the rectangle, and most points miss.
+    if (IsTutorialLocked())
         return false;
     m_pressed = true;
     if (m_pressOnceState == 0)
@@ -435,14 +429,20 @@ HudWidget* HudWidget::CollideTouchPoint(position2d<float> point, bool alreadyMap
     if (!m_active || !m_visible)
         return nullptr;
     HudWidget* hit = nullptr;
-    for (int i = 0; i < m_childCount; ++i)
-        if (HudWidget* found = m_children[i]->CollideTouchPoint(point, alreadyMapped))
+    for (int i = 0; i < m_childCount; ++i) {
+        HudWidget* child = m_children[i];
+        // Leaves, most of a tree, are tested here: a call each costs more than their test.
+        HudWidget* found = nullptr;
+        if (child->m_childCount > 0)
+            found = child->CollideTouchPoint(point, alreadyMapped);
+        else if (child->m_active && child->m_visible && child->CollidesSelf(point, alreadyMapped))
+            found = child;
+        if (found)
             hit = found;
+    }
     if (hit)
         return hit;
-    if (m_touchable && (!alreadyMapped || m_acceptsMovedFinger) && TestInZone(point))
-        return this;
-    return nullptr;
+    return CollidesSelf(point, alreadyMapped) ? this : nullptr;
 }
 
 void HudWidget::OnTouchBegin()
@@ -593,10 +593,10 @@ void HudWidget::KeyRulesOfTouchInfo()
         }
     }
     const bool centre = key(screen, TouchScreenBase::FK_CONFIRM);
-    if (centre && menuCurr == 5 && nameIs(m_name, "Hud_SysIGM_Option"))
+    if (centre && menuCurr == 5 && m_role == Role::SYS_IGM_OPTION)
         if (HudWidget* back = FindWidgetByName("Sys_IGM_Back"))
             back->PressByKey(true);
-    if (centre && selMenuItem == 3 && nameIs(m_name, "HUD_Menu_Option"))
+    if (centre && selMenuItem == 3 && m_role == Role::MENU_OPTION)
         if (HudWidget* back = FindWidgetByName("button_Menu_Back"))
             back->PressByKey(true);
     if (key(screen, TouchScreenBase::FK_KEY227)) {
@@ -607,7 +607,7 @@ void HudWidget::KeyRulesOfTouchInfo()
             if ((target = FindWidgetByName(name)) != nullptr)
                 break;
         if (visible(target)) {
-            if (nameIs(target->GetName(), "button_Menu_Back") && Application::s_instance &&
+            if (target->m_role == Role::MENU_BACK && Application::s_instance &&
                 !Application::s_instance->Parts().IsMainMenuFinished())
                 selMenuItem = 3;
             target->PressByKey(true);
@@ -618,14 +618,14 @@ void HudWidget::KeyRulesOfTouchInfo()
 
 void HudWidget::KeyNavigationOfMenus()
 {
-    if (!m_name)
+    if (m_role == Role::NONE)
         return;
     TouchScreenBase* screen = keys(m_engine);
     const bool up = key(screen, TouchScreenBase::FK_UP);
     const bool down = key(screen, TouchScreenBase::FK_DOWN);
     const bool centre = key(screen, TouchScreenBase::FK_CONFIRM);
 
-    if (nameIs(m_name, "Hud_SysIGM_Option")) {
+    if (m_role == Role::SYS_IGM_OPTION) {
         if (menuCurr == 0)
             menuCurr = 1;
         if (HudWidget* child = GetChild(2)) {
@@ -645,7 +645,7 @@ void HudWidget::KeyNavigationOfMenus()
                 for (int i = 3; i <= 7; ++i)
                     unhighlight(lastChild(GetChild(i)));
             }
-    } else if (nameIs(m_name, "igm_MCDead")) {
+    } else if (m_role == Role::MC_DEAD) {
         // Arrow flags stay set while the key is held: one step a press.
         if (down) {
             ++menuCurr;
@@ -668,10 +668,7 @@ void HudWidget::KeyNavigationOfMenus()
             consume(screen, TouchScreenBase::FK_CONFIRM);
         }
         highlight(items ? items->GetChild(menuCurr) : nullptr);
-    } else if (nameIs(m_name, "Hud_SysIGM_Help_Basic") ||
-               nameIs(m_name, "Hud_SysIGM_Help_Collection") ||
-               nameIs(m_name, "Hud_SysIGM_Help_Weapon") ||
-               nameIs(m_name, "Hud_SysIGM_Help_History")) {
+    } else if (m_role == Role::HELP_PAGE) {
         if (HudWidget* child = GetChild(4)) {
             child->SetAnim(kHelpAnim, 0);
             if (centre) {
@@ -679,7 +676,7 @@ void HudWidget::KeyNavigationOfMenus()
                 consume(screen, TouchScreenBase::FK_CONFIRM);
             }
         }
-    } else if (nameIs(m_name, "Hud_SysIGM_Help")) {
+    } else if (m_role == Role::HELP) {
         for (int i = 3; i <= 7; ++i) {
             HudWidget* child = GetChild(i);
             if (child && child->IsVisible() && child->UsesClickLock() && child->IsPressed()) {
@@ -707,7 +704,7 @@ void HudWidget::KeyNavigationOfMenus()
             requestState(current, 1);
             consume(screen, TouchScreenBase::FK_CONFIRM);
         }
-    } else if (nameIs(m_name, "HUD_IGM_Restart") || nameIs(m_name, "HUD_IGM_BackToMM")) {
+    } else if (m_role == Role::RESTART_CHOICE) {
         if (key(screen, TouchScreenBase::FK_LEFT) || key(screen, TouchScreenBase::FK_RIGHT)) {
             selMenuItem = selMenuItem == 2 ? 1 : 2;
             consume(screen, TouchScreenBase::FK_LEFT);
@@ -722,6 +719,10 @@ void HudWidget::KeyNavigationOfMenus()
 
 void HudWidget::KeyRulesOfStateAnim()
 {
+    // Each rule below belongs to a menu that is open; the frame of every other widget ends here.
+    const bool helpItem = helpMenuPos >= 1 && helpMenuPos <= 3;
+    if (selTypeMenu != 4 && !helpItem && menuCurr != 4 && selTypeMenu != 7 && !isClickBtnExit)
+        return;
     TouchScreenBase* screen = keys(m_engine);
     if (!screen)
         return;
