@@ -16,11 +16,6 @@ class HudEngine;
 class HudWidget;
 class HudMovePad;
 class CameraRotatePad;
-class HudMessageWidget;
-class HudHeadUpMessage;
-class HudNumCounterWidget;
-class HudHpBar;
-class HudDialogWidget;
 
 class Hud {
 public:
@@ -119,7 +114,8 @@ public:
     // The dialog shown now (the info or tutorial dialog), or null.
     HudWidget* GetShownDialog() const { return m_shownDialog; }
 
-    // Messages, counters and bars.
+    // Messages, counters and bars: the message, head-up, counter and HP-bar widgets are plain
+    // widgets yet, so what these would tell them is dropped.
     void AddHudMessage(int id, int a, int b, int c);
     void ClearHudMessage();
     void AddHeadUpMessage(const char* text, int a, bool b);
@@ -278,18 +274,8 @@ private:
     bool m_airShipOpen = false;
     int m_shopDepth = 0;
     bool m_shopOpen = false;
-    // Typed views of the message, counter and bar widgets; null while the loaded widgets are not
-    // of those classes.
-    HudMessageWidget* m_hudMessage = nullptr;
-    HudMessageWidget* m_autoSave = nullptr;
-    HudHeadUpMessage* m_headUpMessage = nullptr;
-    HudHeadUpMessage* m_tutorialHeadUpMessage = nullptr;
-    HudNumCounterWidget* m_questTime = nullptr;
-    HudNumCounterWidget* m_moneyCounter = nullptr;
     HudWidget* m_trophyMessage = nullptr;
     bool m_trophyLoaded = false;
-    HudHpBar* m_bossBar = nullptr;
-    HudHpBar* m_fireBossBar = nullptr;
     HudWidget* m_shownDialog = nullptr;
     HudWidget* m_scriptWidget = nullptr;
     HudWidget* m_finishAbout = nullptr;
