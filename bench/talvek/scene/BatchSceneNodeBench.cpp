@@ -27,8 +27,8 @@ constexpr int kSegments = 10000;
 struct SBatchScene {
     SBatchScene()
     {
-        if (!talvek::init())
-            std::abort();
+        // Another benchmark of the program may have run the init steps already.
+        talvek::init();
         device = new testsupport::CQuietNullDevice;
         manager = device->getSceneManager();
         video::IVideoDriver& driver = *device->getVideoDriver();
